@@ -87,8 +87,10 @@
 #include "editor/ops/zoom.h"
 #include "editor/playhead_tracker.h"
 #include "editor/region_actions.h"
+#include "editor/region_view_index.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/scroll_controls.h"
+#include "editor/selection_rules.h"
 #include "editor/tempo_curve.h"
 #include "editor/time_bars.h"
 #include "editor/view_history.h"
@@ -165,6 +167,8 @@ Editor::Editor ()
 	_markers.reset (new MarkerDisplay (this));
 	_autoscroll.reset (new Autoscroll (this));
 	_canvas_cursor.reset (new CanvasCursor (this));
+	_region_views.reset (new RegionViewIndex (this));
+	_selection_rules.reset (new SelectionRules (this));
 	setup_selection ();
 	_region_actions.reset (new RegionActions (*this, _selection));
 

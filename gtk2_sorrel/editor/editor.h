@@ -11,7 +11,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <gdkmm/rectangle.h>
@@ -41,12 +40,10 @@
 #include "editor/editor_context.h"
 #include "editor/ops/gui_lock.h"
 #include "editor/ops/step_entry.h"
-#include "lanes/object_click.h"
 #include "lanes/public_editor.h"
 #include "lanes/track_view_list.h"
 
 namespace SORREL {
-class RouteGroup;
 class VCA;
 class Track;
 class AudioRegion;
@@ -100,14 +97,15 @@ class MixerStrip;
 class MouseCursors;
 class PlaylistSelector;
 class VerboseCursor;
-class StreamView;
 class UndoHistory;
 class CursorContext;
 class RegionSelection;
 class RegionActions;
+class RegionViewIndex;
 class RegionLayeringOrderEditor;
 class RhythmFerret;
 class ScrollControls;
+class SelectionRules;
 class AnalysisWindow;
 class TimeSelection;
 namespace Guikit {
@@ -392,30 +390,28 @@ public:
 	AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const override;
 	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
 	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const override;
-	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
+	/* the region views the editor knows and the region lookups
+	 * (region_view_index.h); these forward there */
+	RegionViewIndex& region_views () const { return *_region_views; }
+	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const override;
 	void get_per_region_note_selection (
-		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats>>>>>&) const;
-	void region_view_added (RegionView*);
-	/* region lookups (editor_lookups.cc) */
+		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats>>>>>&)
+		const override;
+	void region_view_added (RegionView*) override;
 	void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
 	void get_regions_after (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
-	/* appends the views of the regions equivalent to one on every track
-	 * lane: by a shared source, or by the region list's rule */
-	void get_regions_corresponding_to (boost::shared_ptr<SORREL::Region>, std::vector<RegionView*>&,
-					   bool src_comparison) const;
 	RegionSelection get_regions_from_selection_and_mouse (SORREL::samplepos_t) const override;
 	RegionSelection
 	get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
 						   bool from_context_menu = false,
 						   bool from_outside_canvas = false) override;
-	void region_view_removed ();
 	/* the lanes show the time selection where they are selected */
 	void time_selection_changed ();
 	void set_mouse_mode (Editing::MouseMode, bool force = false);
 	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set,
 				 bool no_remove = false) override;
 	void set_selection (std::list<Selectable*>, Selection::Operation);
-	bool extend_selection_to_track (TimeAxisView&);
+	bool extend_selection_to_track (TimeAxisView&) override;
 	void begin_reversible_command (std::string const& name) override;
 	void commit_reversible_command () override;
 	void abort_reversible_command () override;
@@ -571,28 +567,12 @@ public:
 	void set_clicked_regionview (RegionView* rv) { _clicked_regionview = rv; }
 	void set_clicked_selection (uint32_t id) { _clicked_selection = id; }
 
-	/* click selection and equivalent regions: editor_selection.cc */
-	/* the route group's flag for a shared property (RouteGroup::is_select) */
-	typedef bool (SORREL::RouteGroup::*GroupShares) () const;
-	bool set_selected_regionview_from_click (bool press, Selection::Operation op = Selection::Set);
-	bool set_selected_control_point_from_click (bool press, Selection::Operation op = Selection::Set);
-	void set_selected_track_from_click (bool press, Selection::Operation op = Selection::Set,
-					    bool no_remove = false);
-	void set_selected_track_as_side_effect (Selection::Operation op);
+	/* click selection and equivalent regions (selection_rules.h); these
+	 * forward there */
+	SelectionRules& selection_rules () const { return *_selection_rules; }
 	void deselect_all () override;
-	void set_selected_regionview_from_region_list (boost::shared_ptr<SORREL::Region>, Selection::Operation);
-	bool set_selected_regionview_from_map_event (GdkEventAny*, StreamView*, boost::weak_ptr<SORREL::Region>);
-	void get_equivalent_regions (RegionView* basis, std::vector<RegionView*>&, GroupShares) const;
-	RegionSelection get_equivalent_regions (RegionSelection const&, GroupShares) const;
-	void mapped_get_equivalent_regions (RouteTimeAxisView&, uint32_t, RegionView* basis,
-					    std::vector<RegionView*>*) const;
 	void mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t>, TimeAxisView* basis,
 			     GroupShares) const override;
-	void mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t>, TimeAxisView* basis,
-						   GroupShares) const;
-	uint32_t get_regionview_count_from_region_list (boost::shared_ptr<SORREL::Region>) const;
-	/* everything selectable on the lanes within the time range and the
-	 * lane-area y range, combined with the selection by op */
 	void select_all_within (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
 				TrackViewList const&, Selection::Operation, bool preserve_if_selected) override;
 
@@ -792,13 +772,8 @@ private:
 	std::unique_ptr<Selection> _cut_buffer;
 	std::unique_ptr<EditorHistory> _edit_history;
 	TrackViewList _track_views;
-	std::list<RegionView*> _region_views;
-	/* where each view is in that list, so that one going is found at once */
-	std::unordered_multimap<RegionView*, std::list<RegionView*>::iterator> _region_view_places;
-	/* region lookups: at or after a position; the selection, or else the
-	 * entered view or the regions at a position on the selected lanes */
-	void get_regions_in (RegionSelection&, TrackViewList const&, bool after, SORREL::samplepos_t) const;
-	RegionSelection regions_from_selection_or_pointer (SORREL::samplepos_t, bool entered_counts) const;
+	std::unique_ptr<RegionViewIndex> _region_views;
+	std::unique_ptr<SelectionRules> _selection_rules;
 	void undo (uint32_t n = 1) override;
 	void redo (uint32_t n = 1) override;
 	Kiln::ScopedConnectionList _selection_connections;
@@ -918,11 +893,6 @@ private:
 	RouteTimeAxisView* _clicked_routeview = nullptr;
 	RegionView* _clicked_regionview = nullptr;
 	uint32_t _clicked_selection = 0;
-	/* between the press and the release of a click on a region view, and on a point */
-	ObjectClick _region_click;
-	ObjectClick _point_click;
-	/* the two points either side of a pressed line, as one set */
-	void select_points_around_line (AutomationLine*, double sample, Selection::Operation);
 
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();
@@ -1029,8 +999,6 @@ public:
 protected:
 	/* set around lane selections that must not scroll the view */
 	bool _track_selection_change_without_scroll = false;
-	/* set while a click or a drag selects the lane under the pointer */
-	bool _selected_track_as_side_effect = false;
 
 	/* drags: configuration reactions, context menus, range operations */
 public:

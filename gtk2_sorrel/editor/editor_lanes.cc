@@ -29,6 +29,7 @@
 #include "editor/editor_routes.h"
 #include "editor/editor_side_panel.h"
 #include "editor/editor_summary.h"
+#include "editor/region_view_index.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_time_axis.h"
@@ -98,7 +99,8 @@ EditorLanes::add_stripables (SORREL::StripableList& sl)
 			added.push_back (lane);
 			if (StreamView* v = lane->view ()) {
 				v->ViewAdded.connect (sigc::mem_fun (*_editor, &Editor::region_view_added));
-				v->ViewRemoved.connect (sigc::mem_fun (*_editor, &Editor::region_view_removed));
+				v->ViewRemoved.connect (sigc::mem_fun (_editor->region_views (),
+								       &RegionViewIndex::region_view_removed));
 				/* a lane made after the first idle shows its playlist at once,
 				 * before these connections */
 				v->foreach_regionview (sigc::mem_fun (*_editor, &Editor::region_view_added));

@@ -62,6 +62,7 @@
 #include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/playhead_tracker.h"
+#include "editor/selection_rules.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_region_view.h"
@@ -967,8 +968,8 @@ Editor::button_selection (Item* item, GdkEvent* ev, ItemType type)
 		return;
 	case ControlPointItem:
 		if (eff != MouseRange) {
-			_button_selection_changed |=
-				set_selected_control_point_from_click (is_press, button == 3 ? Selection::Set : op);
+			_button_selection_changed |= _selection_rules->set_selected_control_point_from_click (
+				is_press, button == 3 ? Selection::Set : op);
 		}
 		break;
 	case GainLineItem:
@@ -977,7 +978,7 @@ Editor::button_selection (Item* item, GdkEvent* ev, ItemType type)
 			AudioRegionGainLine* gl = dynamic_cast<AudioRegionGainLine*> (line);
 			if (gl) {
 				samplepos_t const x = canvas_event_sample (ev);
-				select_points_around_line (
+				_button_selection_changed |= _selection_rules->select_points_around_line (
 					line, (double) (x - gl->get_region_view ().region ()->position ()), op);
 			}
 		}
@@ -987,7 +988,8 @@ Editor::button_selection (Item* item, GdkEvent* ev, ItemType type)
 			if (AutomationLine* line = static_cast<AutomationLine*> (item->get_data ("line"))) {
 				SorrelCanvas::Duple const c = line->canvas_group ().canvas_to_item (
 					SorrelCanvas::Duple (ev->button.x, ev->button.y));
-				select_points_around_line (line, std::floor (c.x * _samples_per_pixel), op);
+				_button_selection_changed |= _selection_rules->select_points_around_line (
+					line, std::floor (c.x * _samples_per_pixel), op);
 			}
 		}
 		break;
@@ -1011,13 +1013,13 @@ Editor::button_selection (Item* item, GdkEvent* ev, ItemType type)
 bool
 Editor::click_select_regionview (bool press, Selection::Operation op)
 {
-	return set_selected_regionview_from_click (press, op);
+	return _selection_rules->set_selected_regionview_from_click (press, op);
 }
 
 void
 Editor::click_select_track (Selection::Operation op)
 {
-	set_selected_track_as_side_effect (op);
+	_selection_rules->set_selected_track_as_side_effect (op);
 }
 
 /* ---- release, motion, crossing ---- */

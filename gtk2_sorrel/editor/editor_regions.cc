@@ -43,6 +43,7 @@
 #include "editor/list_model_freeze.h"
 #include "editor/ops/import.h"
 #include "editor/region_actions.h"
+#include "editor/selection_rules.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -719,7 +720,7 @@ EditorRegions::selection_changed ()
 			continue;
 		}
 		_selection_changed_connection.block (true);
-		_editor->set_selected_regionview_from_region_list (r, Selection::Add);
+		_editor->selection_rules ().set_selected_regionview_from_region_list (r, Selection::Add);
 		_selection_changed_connection.block (false);
 	}
 	_editor->region_actions ().set_region_list_follows_selection (true);

@@ -26,6 +26,7 @@
 #include "editor/editor_regions.h"
 #include "editor/list_model_freeze.h"
 #include "editor/ops/clipboard.h"
+#include "editor/selection_rules.h"
 #include "lanes/selection.h"
 #include "transport/audio_clock.h"
 
@@ -273,7 +274,7 @@ EditorSources::selection_changed ()
 			continue;
 		}
 		_selection_changed_connection.block (true);
-		_editor->set_selected_regionview_from_region_list (r, Selection::Add);
+		_editor->selection_rules ().set_selected_regionview_from_region_list (r, Selection::Add);
 		_selection_changed_connection.block (false);
 	}
 }
@@ -332,7 +333,8 @@ EditorSources::select_regions_of_selected_sources ()
 				}
 				if (uses) {
 					_selection_changed_connection.block (true);
-					_editor->set_selected_regionview_from_region_list (u, Selection::Add);
+					_editor->selection_rules ().set_selected_regionview_from_region_list (
+						u, Selection::Add);
 					_selection_changed_connection.block (false);
 				}
 			}

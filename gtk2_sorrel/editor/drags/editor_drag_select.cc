@@ -17,6 +17,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/ops/zoom.h"
+#include "editor/selection_rules.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -162,13 +163,13 @@ SelectionDrag::motion (GdkEvent* event, bool first_move)
 
 		if (first_move) {
 			if (_add) {
-				_editor->set_selected_track_as_side_effect (Selection::Add);
+				_editor->selection_rules ().set_selected_track_as_side_effect (Selection::Add);
 				_editor->set_clicked_selection (selection.add (start, end));
 				_add = false;
 			} else {
 				TimeAxisView* clicked = _editor->clicked_axisview ();
 				if (clicked && !selection.selected (clicked)) {
-					_editor->set_selected_track_as_side_effect (Selection::Set);
+					_editor->selection_rules ().set_selected_track_as_side_effect (Selection::Set);
 				}
 				_editor->set_clicked_selection (selection.set (start, end));
 			}

@@ -2,7 +2,6 @@
  * editor: splitting, separating at the time selection, removing the last
  * capture, auditioning, clean-up brackets, lane meters. GUI thread only. */
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "kiln/compose.h"
@@ -12,7 +11,6 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/route.h"
-#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
@@ -342,25 +340,6 @@ void
 Editor::begin_reversible_command (GQuark name)
 {
 	begin_reversible_command (std::string (g_quark_to_string (name)));
-}
-
-void
-Editor::get_equivalent_regions (RegionView* basis, std::vector<RegionView*>& out, Kiln::PropertyID prop) const
-{
-	/* the route group's sharing the property names */
-	static std::map<std::string, GroupShares> const shares = {
-		{ "group_select", &RouteGroup::is_select },
-		{ "group_gain", &RouteGroup::is_gain },
-		{ "group_mute", &RouteGroup::is_mute },
-		{ "group_solo", &RouteGroup::is_solo },
-		{ "group_recenable", &RouteGroup::is_recenable },
-		{ "group_route_active", &RouteGroup::is_route_active },
-		{ "group_color", &RouteGroup::is_color },
-		{ "group_monitoring", &RouteGroup::is_monitoring },
-	};
-	char const* n = g_quark_to_string (prop);
-	auto i = shares.find (n ? n : "");
-	get_equivalent_regions (basis, out, i == shares.end () ? &RouteGroup::is_select : i->second);
 }
 
 void

@@ -43,6 +43,7 @@
 #include "editor/editor_snapshots.h"
 #include "editor/editor_sources.h"
 #include "editor/ops/import.h"
+#include "editor/selection_rules.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -428,9 +429,9 @@ TEST_F (EditorListsTest, AWholeFileSelectsEveryRegionCutFromIt)
 		}
 		return on_canvas;
 	};
-	ed->set_selected_regionview_from_region_list (whole, Selection::Set);
+	ed->selection_rules ().set_selected_regionview_from_region_list (whole, Selection::Set);
 	EXPECT_EQ (std::set<shared_ptr<Region>> ({ a, copy, later }), selected ());
-	ed->set_selected_regionview_from_region_list (a, Selection::Set);
+	ed->selection_rules ().set_selected_regionview_from_region_list (a, Selection::Set);
 	EXPECT_EQ (std::set<shared_ptr<Region>> ({ a, copy }), selected ()) << "the same stretch of the file";
 }
 

@@ -34,6 +34,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/editor_history.h"
+#include "editor/selection_rules.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
@@ -461,13 +462,13 @@ TEST_F (EditorMouseTest, ClicksOnGainPointsAndLinesSelectThem)
 	EXPECT_EQ (line.nth (2), ed->clicked_control_point ());
 	sel.clear_points ();
 	sel.add (line.nth (1));
-	EXPECT_TRUE (ed->set_selected_control_point_from_click (true, Selection::Add));
-	EXPECT_FALSE (ed->set_selected_control_point_from_click (false, Selection::Add));
-	EXPECT_FALSE (ed->set_selected_control_point_from_click (true, Selection::Extend));
+	EXPECT_TRUE (ed->selection_rules ().set_selected_control_point_from_click (true, Selection::Add));
+	EXPECT_FALSE (ed->selection_rules ().set_selected_control_point_from_click (false, Selection::Add));
+	EXPECT_FALSE (ed->selection_rules ().set_selected_control_point_from_click (true, Selection::Extend));
 	EXPECT_EQ ((std::set<uint32_t> { 1, 2 }), selected ());
 	/* a toggle release whose press was no toggle takes nothing out, as for regions */
-	EXPECT_FALSE (ed->set_selected_control_point_from_click (true, Selection::Set));
-	EXPECT_FALSE (ed->set_selected_control_point_from_click (false, Selection::Toggle));
+	EXPECT_FALSE (ed->selection_rules ().set_selected_control_point_from_click (true, Selection::Set));
+	EXPECT_FALSE (ed->selection_rules ().set_selected_control_point_from_click (false, Selection::Toggle));
 	EXPECT_EQ ((std::set<uint32_t> { 1, 2 }), selected ());
 
 	/* between the third and the fourth point: those two */

@@ -51,6 +51,7 @@
 #include "editor/fade_images.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
+#include "editor/selection_rules.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_selection.h"
@@ -759,7 +760,7 @@ TEST_F (RegionDragsTest, PressAndReleaseOnARegionSetOrToggleIt)
 	auto click = [&] (RegionView* rv, bool press, Selection::Operation op) {
 		ed->set_clicked_axisview (&rv->get_time_axis_view ());
 		ed->set_clicked_regionview (rv);
-		return ed->set_selected_regionview_from_click (press, op);
+		return ed->selection_rules ().set_selected_regionview_from_click (press, op);
 	};
 	struct Step {
 		char const* what;
@@ -789,7 +790,8 @@ TEST_F (RegionDragsTest, PressAndReleaseOnARegionSetOrToggleIt)
 	}
 	ed->set_clicked_axisview (nullptr);
 	ed->set_clicked_regionview (nullptr);
-	EXPECT_FALSE (ed->set_selected_regionview_from_click (true, Selection::Set)) << "nothing clicked";
+	EXPECT_FALSE (ed->selection_rules ().set_selected_regionview_from_click (true, Selection::Set))
+		<< "nothing clicked";
 }
 
 TEST_F (RegionDragsTest, AGroupThatSharesSelectionSelectsTheEquivalentRegions)
@@ -807,7 +809,7 @@ TEST_F (RegionDragsTest, AGroupThatSharesSelectionSelectsTheEquivalentRegions)
 
 	ed->set_clicked_axisview (lane (0));
 	ed->set_clicked_regionview (a);
-	EXPECT_TRUE (ed->set_selected_regionview_from_click (true, Selection::Set));
+	EXPECT_TRUE (ed->selection_rules ().set_selected_regionview_from_click (true, Selection::Set));
 	RegionSelection const& sel = ed->get_selection ().regions;
 	EXPECT_EQ (2u, sel.size ());
 	EXPECT_TRUE (sel.contains (a) && sel.contains (same));
@@ -815,12 +817,12 @@ TEST_F (RegionDragsTest, AGroupThatSharesSelectionSelectsTheEquivalentRegions)
 
 	/* a toggle in an unselected lane takes the region alone */
 	ed->get_selection ().clear ();
-	EXPECT_TRUE (ed->set_selected_regionview_from_click (true, Selection::Toggle));
+	EXPECT_TRUE (ed->selection_rules ().set_selected_regionview_from_click (true, Selection::Toggle));
 	EXPECT_EQ (1u, sel.size ());
 
 	g->set_select (false);
 	ed->get_selection ().clear ();
-	EXPECT_TRUE (ed->set_selected_regionview_from_click (true, Selection::Set));
+	EXPECT_TRUE (ed->selection_rules ().set_selected_regionview_from_click (true, Selection::Set));
 	EXPECT_EQ (1u, sel.size ()) << "a group that does not share selection";
 	ed->set_clicked_axisview (nullptr);
 	ed->set_clicked_regionview (nullptr);
