@@ -41,7 +41,6 @@
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
 
-#include "analysis/analysis_window.h"
 #include "config/application_hooks.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
@@ -50,15 +49,13 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editing_dialogs/playlist_selector.h"
-#include "editing_dialogs/region_layering_order_editor.h"
-#include "editing_dialogs/sound_file_browser.h"
 #include "editor/autoscroll.h"
 #include "editor/canvas_cursor.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_canvas_events.h"
 #include "editor/editor_context_menus.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_dialogs.h"
 #include "editor/editor_grid.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_history.h"
@@ -76,19 +73,18 @@
 #include "editor/fade_images.h"
 #include "editor/lane_heights.h"
 #include "editor/marker_display.h"
+#include "editor/ops/clipboard.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/import.h"
 #include "editor/ops/midi_follow.h"
 #include "editor/ops/playlists.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/rulers.h"
-#include "editor/ops/timefx.h"
 #include "editor/ops/toolbar.h"
 #include "editor/ops/zoom.h"
 #include "editor/playhead_tracker.h"
 #include "editor/region_actions.h"
 #include "editor/region_view_index.h"
-#include "editor/rhythm_ferret.h"
 #include "editor/scroll_controls.h"
 #include "editor/selection_rules.h"
 #include "editor/tempo_curve.h"
@@ -169,6 +165,8 @@ Editor::Editor ()
 	_canvas_cursor.reset (new CanvasCursor (this));
 	_region_views.reset (new RegionViewIndex (this));
 	_selection_rules.reset (new SelectionRules (this));
+	_dialogs.reset (new EditorDialogs (this));
+	_clipboard.reset (new ClipboardState);
 	setup_selection ();
 	_region_actions.reset (new RegionActions (*this, _selection));
 
@@ -176,7 +174,6 @@ Editor::Editor ()
 	_have_idled = false;
 
 	_toolbar.reset (new EditorToolbar (this));
-	_timefx.reset (new TimeFXState);
 	build_edit_mode_menu (*this);
 	_toolbar->build_zoom_focus_menu ();
 	_toolbar->build_track_count_menu ();
@@ -319,9 +316,7 @@ Editor::Editor ()
 	register_mouse_mode_actions ();
 	_toolbar->setup ();
 
-	_playlist_selector.reset (new PlaylistSelector ());
-	_playlist_selector->signal_delete_event ().connect (sigc::bind (
-		sigc::ptr_fun (&SORREL_UI_UTILS::just_hide_it), static_cast<Gtk::Window*> (_playlist_selector.get ())));
+	_dialogs->make_playlist_selector ();
 
 	_context_menu.set_name ("SorrelContextMenu");
 
@@ -375,9 +370,7 @@ Editor::~Editor ()
 	_video_timeline.reset ();
 	_fade_images.reset ();
 	_drags.reset ();
-	_layering_order_editor.reset ();
-	_rhythm_ferret.reset ();
-	_analysis_window.reset ();
+	_dialogs->drop_region_windows ();
 	_hookup_connections.drop_connections ();
 	_stepping_timeout.disconnect ();
 	_canvas_cursor->clear_enter_stack ();
@@ -393,7 +386,7 @@ Editor::~Editor ()
 	_playhead_tracker->stop_updates ();
 	_first_idle_connection.disconnect ();
 	_step_entry.stop ();
-	_playlist_selector.reset ();
+	_dialogs->drop_playlist_selector ();
 	_scroll_controls->scroll_release ();
 	_playhead_tracker->cancel_control_scroll ();
 	_visual_changes.reset ();
@@ -737,7 +730,7 @@ Editor::set_session (SORREL::Session* s)
 {
 	SessionHandlePtr::set_session (s);
 	_side_panel->routes_list ()->set_session (s);
-	_playlist_selector->set_session (s);
+	_dialogs->set_session (s);
 	_group_tabs->set_session (s);
 	_summary->set_session (s);
 	_side_panel->region_list ()->set_session (s);
@@ -745,15 +738,6 @@ Editor::set_session (SORREL::Session* s)
 	_side_panel->snapshot_list ()->set_session (s);
 	_side_panel->route_group_list ()->set_session (s);
 	_side_panel->locations_page ()->set_session (s);
-	if (_rhythm_ferret) {
-		_rhythm_ferret->set_session (s);
-	}
-	if (_analysis_window) {
-		_analysis_window->set_session (s);
-	}
-	if (_import_dialog) {
-		_import_dialog->set_session (s);
-	}
 	_video_timeline->set_session (s);
 	_playhead_tracker->stop_updates ();
 	if (!_session) {

@@ -48,9 +48,7 @@ class VCA;
 class Track;
 class AudioRegion;
 class Filter;
-class InterThreadInfo;
 class Progress;
-class ImportStatus;
 } // namespace SORREL
 
 namespace SorrelCanvas {
@@ -63,18 +61,17 @@ class ScrollGroup;
 
 class Autoscroll;
 class CanvasCursor;
-class SoundFileOmega;
+struct ClipboardState;
 class DragManager;
 class EditNoteDialog;
 class EditorContextMenus;
 class EditorCanvasEvents;
 class EditorCursor;
+class EditorDialogs;
 class EditorGrid;
 class MarkerDisplay;
 class MeterMarker;
 class PlayheadTracker;
-class QuantizeDialog;
-struct TimeFXState;
 class VideoTimeLine;
 class VisualChangeQueue;
 class ZoomFocusSetting;
@@ -95,18 +92,14 @@ class EditorToolbar;
 class LaneHeights;
 class MixerStrip;
 class MouseCursors;
-class PlaylistSelector;
 class VerboseCursor;
 class UndoHistory;
 class CursorContext;
 class RegionSelection;
 class RegionActions;
 class RegionViewIndex;
-class RegionLayeringOrderEditor;
-class RhythmFerret;
 class ScrollControls;
 class SelectionRules;
-class AnalysisWindow;
 class TimeSelection;
 namespace Guikit {
 class Bindings;
@@ -233,11 +226,6 @@ public:
 	 * and restacking them: ops/align_nudge.h; the playlist commands:
 	 * ops/playlists.h */
 	/* the "Choose Top Region" window of the clicked lane: ops/layering.h */
-	RegionLayeringOrderEditor* layering_order_editor () const { return _layering_order_editor.get (); }
-	std::unique_ptr<RegionLayeringOrderEditor>& layering_order_editor_slot () override
-	{
-		return _layering_order_editor;
-	}
 	/* the split and crop actions: editor_actions_edit.cc */
 	void register_region_edit_actions ();
 
@@ -600,7 +588,6 @@ public:
 	void escape ();
 	void scrub (SORREL::samplepos_t, double x);
 	/* time stretch and pitch shift: ops/timefx.h */
-	TimeFXState& timefx_state () override { return *_timefx; }
 	void cancel_selection ();
 	void cancel_time_selection ();
 
@@ -696,13 +683,9 @@ public:
 	void stem_export () override;
 	void cleanup_regions () override;
 	PublicEditor& public_editor () override { return *this; }
-	/* the import worker's record; one import at a time */
-	std::shared_ptr<SORREL::ImportStatus> _import_status;
-	std::shared_ptr<SORREL::ImportStatus>& import_status_slot () override { return _import_status; }
-	/* the import options window, made on first use */
-	std::shared_ptr<SoundFileOmega> _import_dialog;
-	SoundFileOmega* import_dialog () const { return _import_dialog.get (); }
-	std::shared_ptr<SoundFileOmega>& import_dialog_slot () override { return _import_dialog; }
+	/* the windows made on first use and kept, the playlist selector and
+	 * the records of the import and the freeze under way */
+	EditorDialogs& dialogs () const override { return *_dialogs; }
 	/* the track selection and region selection changed */
 	void track_selection_changed ();
 	/* MIDI input following the selection: the notices it reacts to
@@ -716,42 +699,19 @@ public:
 	/* those of the lanes in the editor's order: each lane, then its
 	 * automation lanes by parameter */
 	std::vector<TimeAxisView*> lanes_in_editor_order (TrackViewList const&) const override;
-	TimeAxisView*& last_cut_copy_source_track () override { return _last_cut_copy_source_track; }
-	uint32_t& paste_count () override { return _paste_count; }
-	SORREL::samplepos_t& last_paste_pos () override { return _last_paste_pos; }
+	ClipboardState& clipboard () override { return *_clipboard; }
 
 	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.h) */
 	EditorMixer& mixer () const { return *_mixer; }
 	void ensure_all_elements_drawn ();
 
 	/* region filters: ops/region_filters.h */
-	/* declared for the source list's recover command and kept empty */
-	void recover_regions (std::list<boost::shared_ptr<SORREL::Region>>) {}
-	void reverse_selection () {}
-	void edit_envelope () {}
-	void external_edit_region () {}
 	/* freezing, bouncing, forking and combining: ops/freeze.h; the media
 	 * brought into the session: ops/media.h; insert and remove time:
 	 * ops/insert_time.h */
-	/* the record of the freeze under way, null when none runs */
-	SORREL::InterThreadInfo* current_interthread_info () const override { return _current_interthread_info; }
-	void set_current_interthread_info (SORREL::InterThreadInfo* i) override { _current_interthread_info = i; }
 	/* editor_actions_edit.cc */
 	void register_time_shift_actions ();
-	/* the onset-analysis window, made on first use and kept */
-	void show_rhythm_ferret ();
-	/* the selection's averaged spectra in the spectral analysis window
-	 * (ops/editor_spectral_analysis.cc); its loudness reports and polarity
-	 * search are in ops/analysis.h */
-	void spectral_analyze_range_selection ();
-	void spectral_analyze_region_selection ();
 	/* quantizing and the other note edits: ops/midi_edits.h */
-	std::shared_ptr<QuantizeDialog>& quantize_dialog_slot () override { return _quantize_dialog; }
-
-private:
-	SORREL::InterThreadInfo* _current_interthread_info = nullptr;
-	/* kept so that its values last between uses */
-	std::shared_ptr<QuantizeDialog> _quantize_dialog;
 
 private:
 	/* it packs the strip into the content box and lays the canvas out anew */
@@ -973,20 +933,13 @@ private:
 
 	/* lanes: construction members and interface operations */
 	void connect_selection_signals ();
-	std::unique_ptr<TimeFXState> _timefx;
+	std::unique_ptr<EditorDialogs> _dialogs;
 	Gtk::Menu _context_menu;
 	bool _polarity_optimizer_available = false;
-	std::unique_ptr<PlaylistSelector> _playlist_selector;
-	std::unique_ptr<RegionLayeringOrderEditor> _layering_order_editor;
 	/* a second request for it stops its audition */
 	boost::shared_ptr<SORREL::Region> _last_audition_region;
-	std::unique_ptr<RhythmFerret> _rhythm_ferret;
-	/* made on the first spectral analysis and kept */
-	std::unique_ptr<AnalysisWindow> _analysis_window;
-	void spectral_analyze (bool regions);
 
 public:
-	PlaylistSelector& playlist_selector () const { return *_playlist_selector; }
 	void show_playlist_selector (RouteUI*) override;
 	SorrelDialog* new_region_editor (RegionView&) override;
 	void maybe_locate_with_edit_preroll (SORREL::samplepos_t) override;
@@ -1023,9 +976,5 @@ public:
 
 private:
 	/* automation: the clipboard's state (editor_cut_buffer.cc) */
-	/* where the last cut or copy came from; paste falls back to it */
-	TimeAxisView* _last_cut_copy_source_track = nullptr;
-	/* pastes at the last paste position so far, and that position (-1: none) */
-	uint32_t _paste_count = 0;
-	SORREL::samplepos_t _last_paste_pos = -1;
+	std::unique_ptr<ClipboardState> _clipboard;
 };

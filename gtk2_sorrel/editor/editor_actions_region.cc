@@ -3,6 +3,7 @@
  * keeps, which also knows which of them can act on what the user points at
  * now. */
 #include "editor/editor.h"
+#include "editor/editor_dialogs.h"
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
 #include "editor/ops/clipboard.h"
@@ -187,7 +188,8 @@ Editor::register_region_actions ()
 		{ "snap-regions-to-grid", N_ ("Snap Position to Grid"), SelEntered, ctx_op (&snap_regions_to_grid),
 		  false },
 		{ "close-region-gaps", N_ ("Close Gaps"), SelEntered, ctx_op (&close_region_gaps), false },
-		{ "show-rhythm-ferret", N_ ("Rhythm Ferret..."), Sel, op (&Editor::show_rhythm_ferret), false },
+		{ "show-rhythm-ferret", N_ ("Rhythm Ferret..."), Sel, [this] () { _dialogs->show_rhythm_ferret (); },
+		  false },
 		{ "export-region", N_ ("Export..."), Sel, ctx_op (&export_region), false },
 		{ "separate-under-region", N_ ("Separate Under"), SelEntered, ctx_op (&separate_under_selected_regions),
 		  false },
@@ -216,7 +218,7 @@ Editor::register_region_actions ()
 		{ "loudness-analyze-region", N_ ("Loudness Analysis..."), Sel,
 		  ctx_op (&loudness_analyze_region_selection), false },
 		{ "spectral-analyze-region", N_ ("Spectral Analysis..."), Sel,
-		  op (&Editor::spectral_analyze_region_selection), false },
+		  [this] () { _dialogs->spectral_analyze_region_selection (); }, false },
 		{ "reset-region-gain-envelopes", N_ ("Reset Envelope"), SelEntered,
 		  ctx_op (&reset_region_gain_envelopes), false },
 		{ "reset-region-scale-amplitude", N_ ("Reset Gain"), SelEntered, ctx_op (&reset_region_scale_amplitude),

@@ -3,6 +3,7 @@
  * the video monitor's controls, the regions list's and the import
  * commands. */
 #include "editor/editor.h"
+#include "editor/editor_dialogs.h"
 #include "editor/editor_side_panel.h"
 #include "editor/ops/media.h"
 
@@ -148,10 +149,11 @@ Editor::add_external_audio_action (Editing::ImportMode mode)
 		msg.run ();
 		return;
 	}
-	if (_import_dialog) {
-		_import_dialog->set_mode (mode);
+	std::shared_ptr<SoundFileOmega>& dialog = _dialogs->import_dialog_slot ();
+	if (dialog) {
+		dialog->set_mode (mode);
 	} else {
-		_import_dialog.reset (new SoundFileOmega (_ ("Add Existing Media"), _session, 0, 0, true, mode));
+		dialog.reset (new SoundFileOmega (_ ("Add Existing Media"), _session, 0, 0, true, mode));
 	}
 	external_audio_dialog ();
 }

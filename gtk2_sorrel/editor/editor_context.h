@@ -34,8 +34,6 @@ class ID;
 }
 
 namespace SORREL {
-class ImportStatus;
-class InterThreadInfo;
 class Location;
 class MeterSection;
 class Playlist;
@@ -54,28 +52,26 @@ class Item;
 typedef union _GdkEvent GdkEvent;
 
 class AxisView;
+struct ClipboardState;
 class CursorContext;
 class DragManager;
 class EditorCursor;
+class EditorDialogs;
 class EditorGrid;
 class EditorSidePanel;
 class MarkerDisplay;
 class EditorToolbar;
 class MixerStrip;
 class PublicEditor;
-class QuantizeDialog;
-class RegionLayeringOrderEditor;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
 class Selection;
 class SorrelMarker;
-class SoundFileOmega;
 class StripableTimeAxisView;
 class TimeAxisView;
 class TimeBars;
 class TrackViewList;
-struct TimeFXState;
 class VideoTimeLine;
 class ViewHistory;
 class ZoomFocusSetting;
@@ -163,21 +159,18 @@ public:
 
 	/* for the import and export of files and the drops: the editor as the
 	 * rest of the program knows it (the windows of import and export are
-	 * made over it), its side panel, what lies under a point of the
-	 * canvas, and the import worker's record (one import at a time) and
-	 * the import options window (made on first use), which the editor
-	 * keeps */
+	 * made over it), its side panel and what lies under a point of the
+	 * canvas */
 	virtual PublicEditor& public_editor () = 0;
 	virtual EditorSidePanel& side_panel () const = 0;
 	virtual TimeAxisView* entered_track () const = 0;
 	virtual std::pair<TimeAxisView*, double> trackview_by_y_position (double y,
 									  bool trackview_relative = true) const = 0;
 	virtual SORREL::samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const = 0;
-	virtual std::shared_ptr<SORREL::ImportStatus>& import_status_slot () = 0;
-	virtual std::shared_ptr<SoundFileOmega>& import_dialog_slot () = 0;
-	/* the quantize dialog, made on first use and kept so that its values
-	 * last between uses */
-	virtual std::shared_ptr<QuantizeDialog>& quantize_dialog_slot () = 0;
+	/* the windows the editor makes on first use and keeps (import options,
+	 * quantize, "Choose Top Region", time stretch), the import worker's
+	 * record (one import at a time) and that of the freeze under way */
+	virtual EditorDialogs& dialogs () const = 0;
 
 	/* the video lane, for the video commands */
 	virtual VideoTimeLine* video_timeline () const = 0;
@@ -191,15 +184,8 @@ public:
 	virtual void set_entered_marker (SorrelMarker*) = 0;
 	virtual RegionView* clicked_regionview () const = 0;
 	virtual Editing::EditPoint edit_point () const = 0;
-	/* what the clipboard keeps between commands: where the last cut or
-	 * copy came from (paste falls back to it), the pastes at the last
-	 * paste position so far and that position (-1: none) */
-	virtual TimeAxisView*& last_cut_copy_source_track () = 0;
-	virtual uint32_t& paste_count () = 0;
-	virtual SORREL::samplepos_t& last_paste_pos () = 0;
-	/* the record of the freeze under way, null when none runs */
-	virtual SORREL::InterThreadInfo* current_interthread_info () const = 0;
-	virtual void set_current_interthread_info (SORREL::InterThreadInfo*) = 0;
+	/* what the clipboard keeps between commands (ops/clipboard.h) */
+	virtual ClipboardState& clipboard () = 0;
 	/* the playhead drag, the regions at a position, the splits and the
 	 * lanes a route group shares a command with, for the split and
 	 * playlist commands */
@@ -276,13 +262,9 @@ public:
 	 * commands that set what it shows */
 	virtual EditorToolbar& toolbar () const = 0;
 
-	/* for the edit point's, time-stretch, layering and track-removal
-	 * commands: the flag that keeps a lane selection from scrolling the
-	 * view, the time-stretch state and the "Choose Top Region" window
-	 * (made on first use) */
+	/* for the edit point's and track-removal commands: the flag that
+	 * keeps a lane selection from scrolling the view */
 	virtual bool& track_selection_change_without_scroll_flag () = 0;
-	virtual TimeFXState& timefx_state () = 0;
-	virtual std::unique_ptr<RegionLayeringOrderEditor>& layering_order_editor_slot () = 0;
 
 	/* for the snapping and the grid commands: the grid, the snap settings
 	 * and the region boundary cache (rebuilt when stale, stale when the

@@ -3,6 +3,7 @@
  * every popup, so that they show the state at the click. */
 #include "editor/editor_context_menus.h"
 #include "editor/editor.h"
+#include "editor/editor_dialogs.h"
 #include "editor/fade_images.h"
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
@@ -180,9 +181,9 @@ EditorContextMenus::add_region_context_items (MenuList& items, boost::shared_ptr
 	samplepos_t const where = _editor->get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, true);
 	items.push_back (*_region_name_item);
 	/* a stack to choose from, unless the chooser is up already */
+	RegionLayeringOrderEditor const* const chooser = _editor->dialogs ().layering_order_editor ();
 	if (SORREL::Config->get_layer_model () == SORREL::Manual && track && track->playlist () &&
-	    track->playlist ()->regions_at (where).size () > 1 &&
-	    !(_editor->layering_order_editor () && _editor->layering_order_editor ()->is_visible ())) {
+	    track->playlist ()->regions_at (where).size () > 1 && !(chooser && chooser->is_visible ())) {
 		Glib::RefPtr<Gtk::Action> a =
 			ActionManager::get_action ("Region", "choose-top-region-context-menu", false);
 		if (a) {
@@ -279,7 +280,7 @@ EditorContextMenus::add_selection_context_items (MenuList& items)
 	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (*_editor, Editing::Horizontal); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Loudness Analysis"), [this] () { loudness_analyze_range_selection (*_editor); });
-	append (items, _ ("Spectral Analysis"), [this] () { _editor->spectral_analyze_range_selection (); });
+	append (items, _ ("Spectral Analysis"), [this] () { _editor->dialogs ().spectral_analyze_range_selection (); });
 	if (_editor->polarity_optimizer_available ()) {
 		append (items, _ ("Optimize Polarity"), [this] () { try_polarity_optimize_selection (*_editor); });
 	}

@@ -11,6 +11,7 @@
 
 #include "config/i18n.h"
 #include "editor/editor.h"
+#include "editor/ops/clipboard.h"
 #include "lanes/drag.h"
 #include "lanes/selection_memento.h"
 
@@ -238,7 +239,7 @@ EditorHistory::undo (uint32_t n)
 	if (_editor->drag_active ()) {
 		_editor->drags ()->abort ();
 	}
-	_editor->paste_count () = 0;
+	_editor->clipboard ().paste_count = 0;
 	if (!s) {
 		return;
 	}
@@ -262,7 +263,7 @@ EditorHistory::redo (uint32_t n)
 	if (_editor->drag_active ()) {
 		_editor->drags ()->abort ();
 	}
-	_editor->paste_count () = 0;
+	_editor->clipboard ().paste_count = 0;
 	if (!s) {
 		return;
 	}

@@ -4,6 +4,7 @@
  * bottom in the header column and on the canvas. */
 #include "editor/editor_lanes.h"
 #include "editor/editor.h"
+#include "editor/editor_dialogs.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_history.h"
 #include "editor/editor_mixer.h"
@@ -440,7 +441,7 @@ Editor::reset_vertical_range ()
 void
 Editor::show_playlist_selector (RouteUI* lane)
 {
-	_playlist_selector->show_for (lane);
+	_dialogs->playlist_selector ().show_for (lane);
 }
 
 SorrelDialog*

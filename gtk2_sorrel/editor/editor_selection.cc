@@ -23,12 +23,14 @@
 #include "config/i18n.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/drags/editor_drag.h"
+#include "editor/editor_dialogs.h"
 #include "editor/editor_history.h"
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_routes.h"
 #include "editor/editor_side_panel.h"
 #include "editor/marker_display.h"
+#include "editor/ops/clipboard.h"
 #include "editor/ops/midi_follow.h"
 #include "editor/region_actions.h"
 #include "editor/region_view_index.h"
@@ -81,7 +83,7 @@ Editor::connect_selection_signals ()
 	_selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
 	_selection->TracksChanged.connect ([this] () {
 		/* the next paste starts again at the paste position */
-		_paste_count = 0;
+		_clipboard->paste_count = 0;
 		track_selection_changed ();
 		follow_midi_selection (*this);
 	});
@@ -167,7 +169,8 @@ Editor::presentation_info_changed (Kiln::PropertyChange const& what)
 		sensitize_selection_actions ();
 		_region_actions->sensitize_the_right_actions (false);
 		SORREL::ControlProtocolManager::instance ().stripable_selection_changed (sl);
-		if (_import_dialog && _session && !_session->deletion_in_progress ()) {
+		SoundFileOmega* const import_dialog = _dialogs->import_dialog ();
+		if (import_dialog && _session && !_session->deletion_in_progress ()) {
 			uint32_t audio = 0, midi = 0;
 			for (TimeAxisView* tv : _selection->tracks) {
 				if (AudioTimeAxisView* atv = dynamic_cast<AudioTimeAxisView*> (tv)) {
@@ -176,7 +179,7 @@ Editor::presentation_info_changed (Kiln::PropertyChange const& what)
 					midi += mtv->is_midi_track () ? 1 : 0;
 				}
 			}
-			_import_dialog->reset (audio, midi);
+			import_dialog->reset (audio, midi);
 		}
 	}
 	/* the list's order follows once a batch of changes is done: a route

@@ -8,6 +8,8 @@
  * GUI thread only. */
 #pragma once
 
+#include <cstdint>
+
 #include "sorrel/types.h"
 
 #include "config/editing.h"
@@ -18,7 +20,17 @@ class Beats;
 
 class EditorContext;
 class RegionSelection;
+class TimeAxisView;
 class TrackViewList;
+
+/* what the clipboard keeps between commands; the editor owns one */
+struct ClipboardState {
+	/* where the last cut or copy came from; paste falls back to it */
+	TimeAxisView* last_cut_copy_source_track = nullptr;
+	/* pastes at the last paste position so far, and that position (-1: none) */
+	uint32_t paste_count = 0;
+	SORREL::samplepos_t last_paste_pos = -1;
+};
 
 void cut (EditorContext&);
 void copy (EditorContext&);

@@ -154,8 +154,8 @@ cut_copy (EditorContext& ed, Editing::CutCopyOp op)
 			sel.clear_time ();
 		}
 	}
-	ed.paste_count () = 0;
-	ed.last_paste_pos () = -1;
+	ed.clipboard ().paste_count = 0;
+	ed.clipboard ().last_paste_pos = -1;
 	ed.commit_reversible_command ();
 	if (op != Editing::Copy) {
 		drags->abort ();
@@ -173,7 +173,7 @@ cut_copy_midi (EditorContext& ed, Editing::CutCopyOp op)
 	for (RegionView* rv : views) {
 		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
 			/* paste goes back to the lane of the last view */
-			ed.last_cut_copy_source_track () = &mrv->get_time_axis_view ();
+			ed.clipboard ().last_cut_copy_source_track = &mrv->get_time_axis_view ();
 			if (!mrv->selected_notes ().empty ()) {
 				/* note times are the source's: the points want the session's beats */
 				boost::shared_ptr<SORREL::Region> const r = mrv->region ();
@@ -221,7 +221,7 @@ cut_copy_points (EditorContext& ed, Editing::CutCopyOp op, Horolog::Beats earlie
 	if (sel.points.empty ()) {
 		return;
 	}
-	ed.last_cut_copy_source_track () = &sel.points.front ()->line ().trackview ();
+	ed.clipboard ().last_cut_copy_source_track = &sel.points.front ()->line ().trackview ();
 	sel.points.sort ([] (ControlPoint const* a, ControlPoint const* b) {
 		return (*a->model ())->when < (*b->model ())->when;
 	});
@@ -340,9 +340,10 @@ paste_internal (EditorContext& ed, samplepos_t position, float times, int32_t di
 	if (position == std::numeric_limits<samplepos_t>::max ()) {
 		position = ed.get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false);
 	}
-	if (position != ed.last_paste_pos ()) {
-		ed.paste_count () = 0;
-		ed.last_paste_pos () = position;
+	ClipboardState& clip = ed.clipboard ();
+	if (position != clip.last_paste_pos) {
+		clip.paste_count = 0;
+		clip.last_paste_pos = position;
 	}
 
 	std::vector<TimeAxisView*> targets;
@@ -358,13 +359,13 @@ paste_internal (EditorContext& ed, samplepos_t position, float times, int32_t di
 			/* unless that lane went meanwhile */
 			for (TimeAxisView* tv : ed.get_track_views ()) {
 				StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
-				bool found = tv == ed.last_cut_copy_source_track ();
+				bool found = tv == clip.last_cut_copy_source_track;
 				for (auto const& a :
 				     stv ? stv->automation_tracks () : StripableTimeAxisView::AutomationTracks ()) {
-					found |= a.second.get () == ed.last_cut_copy_source_track ();
+					found |= a.second.get () == clip.last_cut_copy_source_track;
 				}
 				if (found) {
-					base = ed.last_cut_copy_source_track ();
+					base = clip.last_cut_copy_source_track;
 				}
 			}
 		}
@@ -395,10 +396,10 @@ paste_internal (EditorContext& ed, samplepos_t position, float times, int32_t di
 		targets.size () == 1 ? dynamic_cast<AutomationTimeAxisView*> (targets.front ()) : 0;
 	if (only && cut_buffer.lines.size () == 1) {
 		/* one line into one automation lane, whatever its parameter */
-		PasteContext ctx (ed.paste_count (), times, ItemCounts (), true);
+		PasteContext ctx (clip.paste_count, times, ItemCounts (), true);
 		only->paste (position, cut_buffer, ctx, division);
 	} else {
-		PasteContext ctx (ed.paste_count (), times, ItemCounts (), false);
+		PasteContext ctx (clip.paste_count, times, ItemCounts (), false);
 		for (TimeAxisView* tv : targets) {
 			MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv);
 			if (mtv && ed.internal_editing () && !cut_buffer.midi_notes.empty ()) {
@@ -410,6 +411,6 @@ paste_internal (EditorContext& ed, samplepos_t position, float times, int32_t di
 			}
 		}
 	}
-	++ed.paste_count ();
+	++clip.paste_count;
 	ed.commit_reversible_command ();
 }

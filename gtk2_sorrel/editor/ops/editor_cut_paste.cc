@@ -112,7 +112,7 @@ cut_copy_regions (EditorContext& ed, Editing::CutCopyOp op, RegionSelection& rs)
 		if (!got.empty ()) {
 			ed.get_cut_buffer ().set (got);
 		}
-		ed.last_cut_copy_source_track () = mappings.empty () ? nullptr : mappings.front ().lane;
+		ed.clipboard ().last_cut_copy_source_track = mappings.empty () ? nullptr : mappings.front ().lane;
 	}
 	for (boost::shared_ptr<Playlist> const& pl : frozen) {
 		pl->thaw ();

@@ -27,6 +27,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "editing_dialogs/interthread_progress_window.h"
 #include "editor/editor_context.h"
+#include "editor/editor_dialogs.h"
 #include "editor/ops/freeze.h"
 #include "lanes/cursor_context.h"
 #include "lanes/playlist_undo.h"
@@ -48,7 +49,7 @@ freeze_thread (void* arg)
 	EditorContext& ed = *static_cast<EditorContext*> (arg);
 	/* the freeze may send requests to the session */
 	SessionEvent::create_per_thread_pool ("freeze events", 64);
-	InterThreadInfo* info = ed.current_interthread_info ();
+	InterThreadInfo* info = ed.dialogs ().current_interthread_info ();
 	ed.clicked_routeview ()->track ()->freeze (*info);
 	info->done = true;
 	return nullptr;
@@ -94,11 +95,11 @@ freeze_route (EditorContext& ed)
 	}
 
 	InterThreadInfo info;
-	ed.set_current_interthread_info (&info);
+	ed.dialogs ().set_current_interthread_info (&info);
 	InterthreadProgressWindow progress (&info, _ ("Freeze"), _ ("Cancel Freeze"));
 	pthread_t thread;
 	if (pthread_create_and_store ("freezer", &thread, freeze_thread, &ed) != 0) {
-		ed.set_current_interthread_info (nullptr);
+		ed.dialogs ().set_current_interthread_info (nullptr);
 		progress.hide ();
 		Kiln::error << _ ("Cannot start the freeze") << endmsg;
 		return;
@@ -109,7 +110,7 @@ freeze_route (EditorContext& ed)
 		gtk_main_iteration ();
 	}
 	pthread_join (thread, nullptr);
-	ed.set_current_interthread_info (nullptr);
+	ed.dialogs ().set_current_interthread_info (nullptr);
 }
 
 void

@@ -40,6 +40,7 @@
 #include "editing_dialogs/session_import_dialog.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor_context.h"
+#include "editor/editor_dialogs.h"
 #include "editor/editor_side_panel.h"
 #include "editor/editor_sources.h"
 #include "editor/ops/import.h"
@@ -109,15 +110,15 @@ external_audio_dialog (EditorContext& ed)
 		}
 	}
 	/* made once and kept: every choice stays as it was left */
-	if (!ed.import_dialog_slot ()) {
-		ed.import_dialog_slot ().reset (new SoundFileOmega (_ ("Add Existing Media"), ed.session (), audio,
-								    midi, true, Editing::ImportAsTrack));
+	if (!ed.dialogs ().import_dialog_slot ()) {
+		ed.dialogs ().import_dialog_slot ().reset (new SoundFileOmega (
+			_ ("Add Existing Media"), ed.session (), audio, midi, true, Editing::ImportAsTrack));
 	} else {
-		ed.import_dialog_slot ()->set_session (ed.session ());
-		ed.import_dialog_slot ()->reset (audio, midi);
+		ed.dialogs ().import_dialog_slot ()->set_session (ed.session ());
+		ed.dialogs ().import_dialog_slot ()->reset (audio, midi);
 	}
-	ed.import_dialog_slot ()->show_all ();
-	ed.import_dialog_slot ()->present ();
+	ed.dialogs ().import_dialog_slot ()->show_all ();
+	ed.dialogs ().import_dialog_slot ()->present ();
 }
 
 void
@@ -129,7 +130,7 @@ do_import (EditorContext& ed, std::vector<std::string> paths, Editing::ImportDis
 	if (!ed.session () || paths.empty ()) {
 		return;
 	}
-	if (ed.import_status_slot () && !ed.import_status_slot ()->all_done) {
+	if (ed.dialogs ().import_status_slot () && !ed.dialogs ().import_status_slot ()->all_done) {
 		/* one import at a time: the record is the running one's */
 		Kiln::error << _ ("An import is running already: these files were not imported.") << endmsg;
 		return;
@@ -168,11 +169,11 @@ do_import (EditorContext& ed, std::vector<std::string> paths, Editing::ImportDis
 		instrument
 			? std::shared_ptr<SORREL::PluginInfo> (instrument.get (), [instrument] (SORREL::PluginInfo*) {})
 			: std::shared_ptr<SORREL::PluginInfo> ();
-	if (!ed.import_status_slot ()) {
-		ed.import_status_slot ().reset (new SORREL::ImportStatus);
-		ed.import_status_slot ()->all_done = true;
+	if (!ed.dialogs ().import_status_slot ()) {
+		ed.dialogs ().import_status_slot ().reset (new SORREL::ImportStatus);
+		ed.dialogs ().import_status_slot ()->all_done = true;
 	}
-	SORREL::ImportStatus& st = *ed.import_status_slot ();
+	SORREL::ImportStatus& st = *ed.dialogs ().import_status_slot ();
 	st.all_done = false;
 	st.midi_track_name_source = track_names;
 	st.current = 1;
@@ -318,7 +319,7 @@ import_sndfiles (EditorContext& ed, std::vector<std::string> const& paths, Editi
 		 boost::shared_ptr<SORREL::Track>& target, int track_target, std::vector<std::string>& errors,
 		 std::shared_ptr<SORREL::PluginInfo> const& instrument)
 {
-	SORREL::ImportStatus& st = *ed.import_status_slot ();
+	SORREL::ImportStatus& st = *ed.dialogs ().import_status_slot ();
 	st.clear ();
 	st.paths = paths;
 	st.quality = quality;
@@ -964,7 +965,7 @@ session_import_dialog (EditorContext& ed)
 void
 embed_audio_from_video (EditorContext& ed, std::string path, SORREL::samplepos_t pos, bool lock_to_video)
 {
-	if (!ed.session () || (ed.import_status_slot () && !ed.import_status_slot ()->all_done)) {
+	if (!ed.session () || (ed.dialogs ().import_status_slot () && !ed.dialogs ().import_status_slot ()->all_done)) {
 		if (ed.session ()) {
 			Kiln::error << _ ("An import is running already: the video's audio was not imported.")
 				    << endmsg;
@@ -972,10 +973,10 @@ embed_audio_from_video (EditorContext& ed, std::string path, SORREL::samplepos_t
 		::g_unlink (path.c_str ());
 		return;
 	}
-	if (!ed.import_status_slot ()) {
-		ed.import_status_slot ().reset (new SORREL::ImportStatus);
+	if (!ed.dialogs ().import_status_slot ()) {
+		ed.dialogs ().import_status_slot ().reset (new SORREL::ImportStatus);
 	}
-	SORREL::ImportStatus& st = *ed.import_status_slot ();
+	SORREL::ImportStatus& st = *ed.dialogs ().import_status_slot ();
 	st.current = 1;
 	st.total = 1;
 	st.all_done = false;

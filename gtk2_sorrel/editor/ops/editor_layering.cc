@@ -3,6 +3,7 @@
 
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editor/editor_context.h"
+#include "editor/editor_dialogs.h"
 #include "editor/ops/layering.h"
 #include "lanes/route_time_axis.h"
 
@@ -12,7 +13,7 @@ void
 change_region_layering_order (EditorContext& ed, bool from_context_menu)
 {
 	samplepos_t const position = ed.get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context_menu);
-	std::unique_ptr<RegionLayeringOrderEditor>& window = ed.layering_order_editor_slot ();
+	std::unique_ptr<RegionLayeringOrderEditor>& window = ed.dialogs ().layering_order_editor_slot ();
 
 	RouteTimeAxisView* lane = ed.clicked_routeview ();
 	if (!lane) {
@@ -39,7 +40,7 @@ change_region_layering_order (EditorContext& ed, bool from_context_menu)
 void
 update_region_layering_order_editor (EditorContext& ed)
 {
-	std::unique_ptr<RegionLayeringOrderEditor> const& window = ed.layering_order_editor_slot ();
+	std::unique_ptr<RegionLayeringOrderEditor> const& window = ed.dialogs ().layering_order_editor_slot ();
 	if (window && window->is_visible ()) {
 		change_region_layering_order (ed, true);
 	}

@@ -14,6 +14,7 @@
 #include "config/i18n.h"
 #include "editing_dialogs/quantize_dialog.h"
 #include "editor/editor_context.h"
+#include "editor/editor_dialogs.h"
 #include "editor/ops/midi_edits.h"
 #include "midi/midi_region_view.h"
 #include "midi/patch_change_dialog.h"
@@ -94,7 +95,7 @@ quantize_regions (EditorContext& ed, RegionSelection const& regions)
 	if (views.empty ()) {
 		return;
 	}
-	std::shared_ptr<QuantizeDialog>& dialog = ed.quantize_dialog_slot ();
+	std::shared_ptr<QuantizeDialog>& dialog = ed.dialogs ().quantize_dialog_slot ();
 	if (!dialog) {
 		dialog.reset (new QuantizeDialog (ed.public_editor ()));
 	}

@@ -18,6 +18,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/editor_dialogs.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_side_panel.h"
 #include "editor/ops/view_nav.h"
@@ -133,7 +134,7 @@ Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos
 		int const answer = msg.run ();
 		msg.hide ();
 		if (answer == Gtk::RESPONSE_APPLY) {
-			show_rhythm_ferret ();
+			_dialogs->show_rhythm_ferret ();
 			return;
 		}
 		if (answer != Gtk::RESPONSE_OK) {

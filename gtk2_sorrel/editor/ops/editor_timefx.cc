@@ -20,6 +20,7 @@
 #include "config/i18n.h"
 #include "editing_dialogs/time_fx_dialog.h"
 #include "editor/editor_context.h"
+#include "editor/editor_dialogs.h"
 #include "editor/ops/timefx.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
@@ -111,7 +112,7 @@ TimeFXState::~TimeFXState () = default;
 TimeFXDialog*
 current_timefx (EditorContext& ed)
 {
-	return ed.timefx_state ().dialog.get ();
+	return ed.dialogs ().timefx_state ().dialog.get ();
 }
 
 int
@@ -138,7 +139,7 @@ time_stretch (EditorContext& ed, RegionSelection& regions, float fraction)
 			return status;
 		}
 		/* the MIDI follows the ratio the dialog ended with */
-		TimeFXDialog const* d = ed.timefx_state ().dialog.get ();
+		TimeFXDialog const* d = ed.dialogs ().timefx_state ().dialog.get ();
 		ratio = d ? d->fx_request.time_fraction : fraction;
 	}
 	if (ed.session () && ratio > 0.0 && ratio != 1.0) {
@@ -201,7 +202,7 @@ namespace {
 int
 time_fx (EditorContext& ed, std::list<boost::shared_ptr<Region>> const& regions, float val, bool pitching)
 {
-	TimeFXState& state = ed.timefx_state ();
+	TimeFXState& state = ed.dialogs ().timefx_state ();
 	state.dialog.reset ();
 	if (regions.empty () || !ed.session ()) {
 		return 0;

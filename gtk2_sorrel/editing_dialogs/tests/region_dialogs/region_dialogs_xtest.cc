@@ -40,6 +40,7 @@
 #include "editing_dialogs/time_fx_dialog.h"
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
+#include "editor/editor_dialogs.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_side_panel.h"
 #include "editor/ops/layering.h"
@@ -172,7 +173,7 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 	ed->set_clicked_axisview (lane);
 	unsigned long const steps = s->history ().undo_depth ();
 	ActionManager::get_action ("Region", "choose-top-region")->activate ();
-	RegionLayeringOrderEditor* w = ed->layering_order_editor ();
+	RegionLayeringOrderEditor* w = ed->dialogs ().layering_order_editor ();
 	ASSERT_TRUE (w);
 	ASSERT_TRUE (run_until ([&] { return w->get_mapped (); }));
 	EXPECT_EQ ("Choose Top Region", w->get_title ());
@@ -260,7 +261,7 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 		ASSERT_TRUE (s->playlists ().add (orphans.back ()));
 	}
 
-	PlaylistSelector& sel = ed->playlist_selector ();
+	PlaylistSelector& sel = ed->dialogs ().playlist_selector ();
 	sel.show_for (lane);
 	ASSERT_TRUE (run_until ([&] { return sel.get_mapped (); }));
 	EXPECT_EQ ("Playlist for Mine", sel.get_title ());

@@ -29,6 +29,7 @@
 #include "sorrel/track.h"
 
 #include "editor/editor.h"
+#include "editor/editor_dialogs.h"
 #include "editor/ops/export.h"
 #include "editor/ops/freeze.h"
 #include "guikit/action_manager.h"
@@ -149,7 +150,7 @@ TEST_F (EditorFreezeTest, TheClickedTrackFreezesAndUnfreezesWithItsLaneFollowing
 
 	freeze_route (*ed);
 	EXPECT_EQ (SORREL::Track::Frozen, t->freeze_state ());
-	EXPECT_FALSE (ed->current_interthread_info ());
+	EXPECT_FALSE (ed->dialogs ().current_interthread_info ());
 	EXPECT_TRUE (run_until ([&] { return !l->playlist_button ().get_sensitive (); })) << "the frozen look";
 
 	unfreeze_route (*ed);

@@ -51,6 +51,7 @@
 #include "editing_dialogs/session_import_dialog.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
+#include "editor/editor_dialogs.h"
 #include "editor/ops/import.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -188,7 +189,7 @@ TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
 			before.insert (r->name ());
 		}
 		ed->external_audio_dialog ();
-		SoundFileOmega* dlg = ed->import_dialog ();
+		SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 		ASSERT_TRUE (dlg);
 		ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
 		/* in the recent list a typed name is never taken */
@@ -310,7 +311,7 @@ TEST_F (ImportTest, CancelInTheProgressWindowLeavesNothing)
 TEST_F (ImportTest, AuditioningAFileMovesTheAuditionersPosition)
 {
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
 	EXPECT_EQ ("2", dlg->preview ().channels ().get_text ());
@@ -417,7 +418,7 @@ TEST_F (ImportTest, ATypedFileNameIsImported)
 		before.insert (r->name ());
 	}
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
 	dlg->mode_combo ().set_active_text ("as new tracks");
@@ -1162,7 +1163,7 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 		before.insert (r->name ());
 	}
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
 	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
@@ -1295,7 +1296,7 @@ TEST_F (ImportTest, TheChosenTrackNamesNameTheTracksOfAMidiFile)
 		before.insert (r->name ());
 	}
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
 	ASSERT_TRUE (choose_all_of (dlg, home + "/band", 1));
@@ -1604,7 +1605,7 @@ write_stamped (std::string const& path, int rate, int chans, int n, uint64_t sta
 TEST_F (ImportTest, ImportToSourceListOpensInThatMode)
 {
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
 	dlg->mode_combo ().set_active_text ("as new tracks");
@@ -1828,7 +1829,7 @@ TEST_F (ImportTest, AFileThatCannotBeUsedIsSaidOnce)
 	g_mkdir (dir.c_str (), 0755);
 	ASSERT_TRUE (g_file_set_contents ((dir + "/notes.wav").c_str (), "not a sound", -1, NULL));
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
 	/* a good file first: the chooser chooses the first file itself once
@@ -2059,7 +2060,7 @@ TEST_F (ImportTest, TheOfferedChoicesFollowTheFilesAndTheSelectedTracks)
 		  false },
 	};
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
 	for (Case const& c : cases) {
@@ -2376,7 +2377,7 @@ press (Gtk::Window& w, guint keyval)
 TEST_F (ImportTest, TheBrowsersKeysAndItsStartingFolder)
 {
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
 	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
@@ -2540,7 +2541,7 @@ TEST_F (ImportTest, TheTagPageFindsFilesByTheirTags)
 	SORREL::Library->set_tags ("//" + a, { "zz-drums", "zz-loop" });
 	SORREL::Library->set_tags ("//" + b, { "zz-drums" });
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
 	dlg->notebook ().set_current_page (1);
@@ -2859,7 +2860,7 @@ TEST_F (ImportTest, FilePaneAutoPlayAndSeekBar)
 
 	UIConfiguration::instance ().set_autoplay_files (false);
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	SoundFileBox& box = dlg->preview ();
 	box.update_autoplay ();
@@ -2922,7 +2923,7 @@ TEST_F (ImportTest, FilePaneAutoPlayAndSeekBar)
 TEST_F (ImportTest, APositionReportedAfterAStopLeavesTheSeekBarAtRest)
 {
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	SoundFileBox& box = dlg->preview ();
 	ASSERT_FALSE (s->is_auditioning ());
@@ -2993,7 +2994,7 @@ TEST_F (ImportTest, ShowHideShowKeepsOneMeteringConnection)
 	chooser.hide ();
 
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	sigc::connection const shown = dlg->metering_connection ();
 	EXPECT_TRUE (shown.connected ());
@@ -3012,7 +3013,7 @@ TEST_F (ImportTest, TheAuditionMeterMovesAndItsFaderSetsTheLevel)
 	g_mkdir (std::string (home + "/tone").c_str (), 0755);
 	write_tone (home + "/tone/tone.wav", 0.5, 48000 * 30);
 	ed->external_audio_dialog ();
-	SoundFileOmega* dlg = ed->import_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
 	ASSERT_TRUE (choose_all_of (dlg, home + "/tone", 1));

@@ -37,6 +37,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
+#include "editor/editor_dialogs.h"
 #include "editor/editor_history.h"
 #include "editor/editor_lanes.h"
 #include "editor/ops/select_all.h"
@@ -941,7 +942,7 @@ TEST_F (EditorLanesTest, SelectionChangesReachTheCanvasTheSessionTheSurfacesAndT
 
 	/* the import browser offers the files that the selected tracks take */
 	ed->external_audio_dialog ();
-	SoundFileOmega* browser = ed->import_dialog ();
+	SoundFileOmega* browser = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (browser);
 	auto filter = [&] {
 		/* by the toolkit's own calls: the filters' wrappers went with the browser's constructor */

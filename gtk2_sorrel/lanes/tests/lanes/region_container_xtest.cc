@@ -30,6 +30,7 @@
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_editor.h"
 #include "editor/editor.h"
+#include "editor/editor_dialogs.h"
 #include "editor/visual_change_queue.h"
 #include "guikit/action_manager.h"
 #include "kiln/stateful_diff_command.h"
@@ -598,7 +599,7 @@ TEST_F (LaneTest, ThePlaylistSelectorGroupsByTrackAndSwitchesTheServedOne)
 	boost::shared_ptr<SORREL::Playlist> loose (new SORREL::Playlist (*s, "loose"));
 	s->playlists ().add (loose);
 
-	PlaylistSelector& ps = ed->playlist_selector ();
+	PlaylistSelector& ps = ed->dialogs ().playlist_selector ();
 	ps.show_for (&lane);
 	ASSERT_TRUE (run_until ([&] { return ps.get_mapped (); }));
 	EXPECT_EQ ("Playlist for " + track->name (), ps.get_title ());

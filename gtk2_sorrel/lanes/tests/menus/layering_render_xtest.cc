@@ -2,6 +2,7 @@
  * stack in the layering window changes what the track's playlist
  * renders there, and choosing the first one again brings it back. */
 #include "editing_dialogs/region_layering_order_editor.h"
+#include "editor/editor_dialogs.h"
 
 #include "lane_menu_fixture.h"
 
@@ -23,7 +24,7 @@ TEST_F (LaneMenuTest, TheChosenTopRegionIsTheOneRendered)
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
 	ed->set_clicked_axisview (lane);
 	ActionManager::get_action ("Region", "choose-top-region")->activate ();
-	RegionLayeringOrderEditor* w = ed->layering_order_editor ();
+	RegionLayeringOrderEditor* w = ed->dialogs ().layering_order_editor ();
 	ASSERT_TRUE (w);
 	ASSERT_TRUE (run_until ([&] { return w->get_mapped (); }));
 	auto row_of = [&] (std::string const& name) {

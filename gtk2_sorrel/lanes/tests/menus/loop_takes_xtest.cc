@@ -13,6 +13,7 @@
 #include "sorrel/rc_configuration.h"
 
 #include "editor/editor_context_menus.h"
+#include "editor/editor_dialogs.h"
 
 #include "lane_menu_fixture.h"
 
@@ -92,7 +93,7 @@ TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
 	ASSERT_TRUE (choose) << "three regions lie there";
 	choose->activate ();
 	m.popdown ();
-	RegionLayeringOrderEditor* w = ed->layering_order_editor ();
+	RegionLayeringOrderEditor* w = ed->dialogs ().layering_order_editor ();
 	ASSERT_TRUE (w);
 	ASSERT_TRUE (run_until ([&] { return w->get_mapped (); }));
 	std::vector<std::string> listed;
