@@ -13,6 +13,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/track_canvas.h"
 #include "editor/visual_change_queue.h"
 
 using namespace SORREL;
@@ -182,7 +183,7 @@ Autoscroll::step ()
 	}
 	if ((vc.pending & VisualChange::TimeOrigin) || scrolled_lane) {
 		int cx, cy;
-		toplevel->translate_coordinates (*_editor->track_canvas (), x, y, cx, cy);
+		toplevel->translate_coordinates (*_editor->canvas ().gtk_canvas (), x, y, cx, cy);
 		wx = cx;
 		wy = cy;
 	} else if (!keep_going) {
@@ -194,13 +195,13 @@ Autoscroll::step ()
 		double const px = std::max (lo, std::min ((double) x, b.x1));
 		double const py = std::max (b.y0, std::min ((double) y, b.y1));
 		int cx, cy;
-		toplevel->translate_coordinates (*_editor->track_canvas (), (int) px, (int) py, cx, cy);
+		toplevel->translate_coordinates (*_editor->canvas ().gtk_canvas (), (int) px, (int) py, cx, cy);
 		wx = cx;
 		wy = cy;
 	}
 
 	/* as items are given events: in canvas coordinates */
-	SorrelCanvas::Duple const c = _editor->track_canvas ()->window_to_canvas (SorrelCanvas::Duple (wx, wy));
+	SorrelCanvas::Duple const c = _editor->canvas ().gtk_canvas ()->window_to_canvas (SorrelCanvas::Duple (wx, wy));
 	GdkEvent ev;
 	memset (&ev, 0, sizeof (ev));
 	ev.type = GDK_MOTION_NOTIFY;

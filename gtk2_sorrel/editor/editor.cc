@@ -1,11 +1,10 @@
 /* The editor's construction: its widgets, canvas, lists and cursors, the
- * track canvas's own events, the session coming and going, the first idle,
- * and the canvas's coordinates. GUI thread only. */
+ * session coming and going, the first idle, and the canvas's coordinates.
+ * GUI thread only. */
 #include "editor/editor.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iostream>
 
 #include <boost/bind/bind.hpp>
@@ -27,7 +26,6 @@
 #include "kiln/failed_constructor.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
-#include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/polarity_maximizer.h"
 #include "sorrel/presentation_info.h"
@@ -89,6 +87,7 @@
 #include "editor/selection_rules.h"
 #include "editor/tempo_curve.h"
 #include "editor/time_bars.h"
+#include "editor/track_canvas.h"
 #include "editor/view_history.h"
 #include "editor/visual_change_queue.h"
 #include "editor/zoom_focus_setting.h"
@@ -96,12 +95,9 @@
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
-#include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
-#include "lanes/verbose_cursor.h"
 #include "scripting/lua_instance.h"
-#include "transport/main_clock.h"
 #include "video/video_timeline.h"
 
 using namespace SorrelCanvas;
@@ -130,24 +126,15 @@ Editor::Editor ()
 	, _controls_hadjustment (0.0, 0.0, 10.0, 400.0)
 	, _controls_layout (_controls_hadjustment, _vertical_adjustment)
 	, _edit_packer (4, 4, false)
-	, _visible_canvas_width (0)
-	, _visible_canvas_height (0)
 	, _full_canvas_height (0)
 	, _visual_changes (new VisualChangeQueue ([this] (VisualChange const& vc) { visual_changer (vc); },
 						  [this] () {
-							  if (_track_canvas) {
-								  _track_canvas->queue_draw ();
+							  if (_canvas) {
+								  _canvas->gtk_canvas ()->queue_draw ();
 							  }
 						  }))
-	, _canvas_drop_zone (0)
 {
 	_playhead_tracker = std::make_unique<PlayheadTracker> (this);
-	_no_scroll_group = _time_line_group = _trackview_group = _drag_motion_group = 0;
-	_global_rect_group = 0;
-	_hscroll_group = _hvscroll_group = _cursor_scroll_group = 0;
-	_loop_rect = _punch_rect = _rubberband_rect = 0;
-	_track_canvas = 0;
-	_within_track_canvas = false;
 	_side_panel.reset (new EditorSidePanel (this, _edit_pane));
 
 	/* the members later steps use */
@@ -232,8 +219,7 @@ Editor::Editor ()
 	_edit_packer.attach (*vshadow, 0, 1, 0, 2, Gtk::FILL, Gtk::FILL | Gtk::EXPAND, 0, 0);
 	_edit_packer.attach (_time_bars->label_box (), 1, 2, 0, 1, Gtk::FILL, Gtk::SHRINK, 0, 0);
 	_edit_packer.attach (_controls_layout, 1, 2, 1, 2, Gtk::FILL, Gtk::FILL | Gtk::EXPAND, 0, 0);
-	_edit_packer.attach (*_track_canvas_viewport, 2, 3, 0, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0,
-			     0);
+	_edit_packer.attach (*_canvas->viewport (), 2, 3, 0, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0, 0);
 	connect_presentation_info ();
 
 	_side_panel->make_lists ();
@@ -413,9 +399,8 @@ Editor::~Editor ()
 	_group_tabs.reset ();
 	_playhead_cursor.reset ();
 	_snapped_cursor.reset ();
-	_verbose_cursor.reset ();
 	_cursors.reset ();
-	_track_canvas_viewport.reset ();
+	_canvas.reset ();
 	/* after the canvas: its rulers hold the bars' metrics */
 	_time_bars.reset ();
 	/* last: the canvas items send their events to it until they go */
@@ -437,7 +422,7 @@ Editor::unparent_member_widgets ()
 		&_time_bars->label_vbox (),
 		&_controls_layout,
 		&_edit_controls_vbox,
-		_track_canvas_viewport.get (),
+		_canvas->viewport (),
 	};
 	for (Gtk::Widget* w : members) {
 		if (w && w->get_parent ()) {
@@ -450,52 +435,9 @@ Editor::unparent_member_widgets ()
 void
 Editor::initialize_canvas ()
 {
-	_track_canvas_viewport.reset (new GtkCanvasViewport (_horizontal_adjustment, _vertical_adjustment));
-	_track_canvas = _track_canvas_viewport->canvas ();
-	_track_canvas->set_background_color (UIConfiguration::instance ().color ("arrange base"));
+	_canvas.reset (new TrackCanvas (this, _horizontal_adjustment, _vertical_adjustment));
 
-	_no_scroll_group = new Container (_track_canvas->root ());
-	_hscroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
-	_hscroll_group->set_name ("canvas h scroll");
-	_track_canvas->add_scroller (*_hscroll_group);
-	_hvscroll_group = new ScrollGroup (
-		_track_canvas->root (),
-		ScrollGroup::ScrollSensitivity (ScrollGroup::ScrollsHorizontally | ScrollGroup::ScrollsVertically));
-	_hvscroll_group->set_name ("canvas hv scroll");
-	_track_canvas->add_scroller (*_hvscroll_group);
-	_cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
-	_cursor_scroll_group->set_name ("canvas cursor scroll");
-	/* the lines in it take the pointer, not the box around them, which
-	 * spans every lane */
-	_cursor_scroll_group->set_ignore_events (true);
-	_track_canvas->add_scroller (*_cursor_scroll_group);
-
-	/* times and lengths read as the primary clock shows them */
-	_verbose_cursor.reset (new VerboseCursor (
-		_no_scroll_group, [this] (samplepos_t t) { return MainClock::primary_time_text (_session, t); },
-		[this] (samplepos_t start, samplepos_t end) {
-			return MainClock::primary_duration_text (_session, start, end);
-		}));
-
-	_global_rect_group = new Container (_hvscroll_group);
-	_global_rect_group->set_name ("global rect group");
-	_loop_rect = new Rectangle (_global_rect_group, Rect (0, 0, 0, COORD_MAX));
-	_loop_rect->set_name ("loop rect");
-	_loop_rect->hide ();
-	_punch_rect = new Rectangle (_global_rect_group, Rect (0, 0, 0, COORD_MAX));
-	_punch_rect->set_name ("punch rect");
-	_punch_rect->hide ();
-
-	_time_line_group = new Container (_hscroll_group);
-	_time_line_group->set_name ("time line group");
-	_trackview_group = new Container (_hvscroll_group);
-	_trackview_group->set_name ("Canvas TrackViews");
-	_rubberband_rect = new Rectangle (_hvscroll_group, Rect (0, 0, 0, 0));
-	_rubberband_rect->hide ();
-	_drag_motion_group = new Container (_hvscroll_group);
-	_drag_motion_group->set_name ("Canvas Drag Motion");
-
-	_time_bars->build_bars (_hscroll_group);
+	_time_bars->build_bars (_canvas->hscroll_group ());
 	_video_timeline.reset (new VideoTimeLine (this, _time_bars->videotl_group (),
 						  (int) (timebar_height * _time_bars->video_bar_height ())));
 
@@ -503,226 +445,108 @@ Editor::initialize_canvas ()
 		*this, sigc::mem_fun (*_canvas_events, &EditorCanvasEvents::canvas_playhead_cursor_event)));
 	_snapped_cursor.reset (new EditorCursor (*this));
 
-	_canvas_drop_zone = new Rectangle (_hvscroll_group, Rect (0.0, 0.0, COORD_MAX, 0.0));
-	_canvas_drop_zone->set_fill (false);
-	_canvas_drop_zone->set_outline (false);
-	_canvas_drop_zone->set_name ("drop zone");
-	_canvas_drop_zone->Event.connect (sigc::mem_fun (*_canvas_events, &EditorCanvasEvents::canvas_drop_zone_event));
+	_canvas->add_drop_zone ();
+	_canvas->drop_zone ()->Event.connect (
+		sigc::mem_fun (*_canvas_events, &EditorCanvasEvents::canvas_drop_zone_event));
 
 	_time_bars->initialize_rulers ();
 
-	/* before the items: the snapped cursor follows over the drop zone too,
-	 * which takes the motion */
-	_track_canvas->signal_motion_notify_event ().connect (
-		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), false);
-	_track_canvas->signal_drag_motion ().connect (sigc::mem_fun (*this, &Editor::track_canvas_drag_motion), true);
-	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_key_press), true);
-	_track_canvas->signal_key_release_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_key_release),
-							    true);
-	_track_canvas->set_name ("EditorMainCanvas");
-	_track_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK |
-				   Gdk::SCROLL_MASK);
-	_track_canvas->signal_leave_notify_event ().connect (sigc::mem_fun (*this, &Editor::left_track_canvas), false);
-	_track_canvas->signal_enter_notify_event ().connect (sigc::mem_fun (*this, &Editor::entered_track_canvas),
-							     false);
-	_track_canvas->set_flags (Gtk::CAN_FOCUS);
-	_track_canvas->add_events (Gdk::STRUCTURE_MASK);
-	_track_canvas->signal_map_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_map_handler));
-	_track_canvas->signal_scroll_event ().connect (
+	_canvas->connect_events ();
+	GtkCanvas* const canvas = _canvas->gtk_canvas ();
+	canvas->signal_scroll_event ().connect (
 		sigc::bind (sigc::mem_fun (*_canvas_events, &EditorCanvasEvents::canvas_scroll_event), true));
-	_track_canvas->signal_button_press_event ().connect (
-		sigc::mem_fun (*this, &Editor::track_canvas_button_press_event));
-	_track_canvas->signal_button_release_event ().connect (
+	canvas->signal_button_press_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_button_press_event));
+	canvas->signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_button_release_event));
-	_track_canvas->PreRender.connect (sigc::mem_fun (*_visual_changes, &VisualChangeQueue::pre_render));
-
-	std::vector<Gtk::TargetEntry> targets;
-	for (char const* t : { "regions", "sources", "text/uri-list", "text/plain", "application/x-rootwin-drop" }) {
-		targets.push_back (Gtk::TargetEntry (t));
-	}
-	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
-	_track_canvas->signal_drag_data_received ().connect (
-		sigc::mem_fun (*this, &Editor::track_canvas_drag_data_received));
-
-	_track_canvas_viewport->signal_size_allocate ().connect (
-		sigc::mem_fun (*this, &Editor::track_canvas_viewport_allocate));
+	canvas->PreRender.connect (sigc::mem_fun (*_visual_changes, &VisualChangeQueue::pre_render));
 
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	color_handler ();
 }
 
-void
-Editor::track_canvas_viewport_allocate (Gtk::Allocation alloc)
+/* the track canvas as the lanes and the editor's operations reach it;
+ * none before it is built or once it has gone */
+
+SorrelCanvas::GtkCanvasViewport*
+Editor::get_track_canvas () const
 {
-	_canvas_viewport_allocation = alloc;
-	track_canvas_viewport_size_allocated ();
+	return _canvas ? _canvas->viewport () : 0;
 }
 
-void
-Editor::track_canvas_viewport_size_allocated ()
+SorrelCanvas::GtkCanvas*
+Editor::track_canvas () const
 {
-	double const old_height = _visible_canvas_height;
-	_visible_canvas_width = _canvas_viewport_allocation.get_width ();
-	_visible_canvas_height = _canvas_viewport_allocation.get_height ();
-
-	Rect r = _canvas_drop_zone->get ();
-	r.y1 = r.y0 + _visible_canvas_height - 20;
-	_canvas_drop_zone->set (r);
-
-	if (old_height != _visible_canvas_height) {
-		/* the markers' lines reach down to the new foot */
-		_markers->canvas_height_set (_visible_canvas_height);
-		reset_controls_layout_height (_full_canvas_height);
-		_lane_heights->set_visible_track_count (_lane_heights->visible_track_count ());
-	}
-	_horizontal_adjustment.set_page_size (_visible_canvas_width);
-	/* the playhead keeps its place at the new width */
-	if (_playhead_cursor) {
-		_playhead_cursor->set_position (_playhead_cursor->current_sample ());
-	}
-	if (_summary) {
-		_summary->set_overlays_dirty ();
-	}
-	update_fixed_rulers (*this);
-	_grid->redisplay_grid (false);
+	return _canvas ? _canvas->gtk_canvas () : 0;
 }
 
-bool
-Editor::track_canvas_motion_notify_event (GdkEventMotion* ev)
+SorrelCanvas::ScrollGroup*
+Editor::get_hscroll_group () const
 {
-	if (_session && ev) {
-		set_snapped_cursor_position (pixel_to_sample (ev->x + horizontal_position ()));
-	}
-	return false;
+	return _canvas ? _canvas->hscroll_group () : 0;
 }
 
-bool
-Editor::track_canvas_key_press (GdkEventKey*)
+SorrelCanvas::ScrollGroup*
+Editor::get_hvscroll_group () const
 {
-	/* the window's key handling takes them */
-	return false;
+	return _canvas ? _canvas->hvscroll_group () : 0;
 }
 
-bool
-Editor::track_canvas_key_release (GdkEventKey*)
+SorrelCanvas::ScrollGroup*
+Editor::get_cursor_scroll_group () const
 {
-	return false;
+	return _canvas ? _canvas->cursor_scroll_group () : 0;
 }
 
-bool
-Editor::track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, guint time)
+SorrelCanvas::Container*
+Editor::get_trackview_group () const
 {
-	Glib::ustring const target = _track_canvas->drag_dest_find_target (context);
-	if (target.empty () || target == "NONE") {
-		return false;
-	}
-	/* busses and automation lanes take nothing */
-	GdkEvent ev;
-	memset (&ev, 0, sizeof (ev));
-	ev.type = GDK_MOTION_NOTIFY;
-	ev.motion.x = x;
-	ev.motion.y = y;
-	ev.motion.state = GDK_BUTTON1_MASK;
-	double cy = 0;
-	window_event_sample (&ev, 0, &cy);
-	if (TimeAxisView* tv = trackview_by_y_position (cy, false).first) {
-		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!r || !r->is_track ()) {
-			context->drag_status (Gdk::DragAction (0), time);
-			return false;
-		}
-	}
-	/* files are copied in, or linked where the source may go elsewhere */
-	Gdk::DragAction a = Gdk::ACTION_LINK;
-	Gdk::DragAction const offered =
-		context->get_actions () & (Gdk::ACTION_COPY | Gdk::ACTION_MOVE | Gdk::ACTION_LINK);
-	if (UIConfiguration::instance ().get_only_copy_imported_files () || offered == Gdk::ACTION_COPY) {
-		a = Gdk::ACTION_COPY;
-	}
-	context->drag_status (a, time);
-	return true;
+	return _canvas ? _canvas->trackview_group () : 0;
 }
 
-void
-Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y,
-					 Gtk::SelectionData const& data, guint, guint time)
+SorrelCanvas::Container*
+Editor::get_drag_motion_group () const
 {
-	if (!SORREL::AudioEngine::instance () || !SORREL::AudioEngine::instance ()->running ()) {
-		return;
-	}
-	/* regions from the side lists; files and text through the import */
-	if (data.get_target () == "regions") {
-		boost::shared_ptr<SORREL::Region> r = EditorRegions::get_dragged_region ();
-		context->drag_finish (r && drop_region (r, x, y), false, time);
-		return;
-	}
-	if (data.get_target () == "sources") {
-		context->drag_finish (false, false, time);
-		return;
-	}
-	drop_paths (*this, context, x, y, data, time);
+	return _canvas ? _canvas->drag_motion_group () : 0;
+}
+
+VerboseCursor*
+Editor::verbose_cursor () const
+{
+	return _canvas ? _canvas->verbose_cursor () : 0;
 }
 
 void
 Editor::show_verbose_text (std::string const& text, double xoffset, double yoffset)
 {
-	if (_verbose_cursor) {
-		_verbose_cursor->set (text);
-		_verbose_cursor->show ();
-		_verbose_cursor->set_offset (SorrelCanvas::Duple (xoffset, yoffset));
+	if (_canvas) {
+		_canvas->show_verbose_text (text, xoffset, yoffset);
 	}
 }
 
 void
 Editor::hide_verbose_text ()
 {
-	if (_verbose_cursor) {
-		_verbose_cursor->hide ();
+	if (_canvas) {
+		_canvas->hide_verbose_text ();
 	}
-}
-
-double
-Editor::clamp_verbose_cursor_x (double x) const
-{
-	return x < 0 ? 0 : std::min (x, _visible_canvas_width - 200);
-}
-
-double
-Editor::clamp_verbose_cursor_y (double y) const
-{
-	y = std::max (0.0, y);
-	return std::min (y, _visible_canvas_height - 50);
 }
 
 bool
-Editor::entered_track_canvas (GdkEventCrossing*)
+Editor::within_track_canvas () const
 {
-	bool const was = _within_track_canvas;
-	_within_track_canvas = true;
-	reset_canvas_action_sensitivity (true);
-	if (!was) {
-		_region_actions->sensitize_the_right_actions (true);
-	}
-	return false;
+	return _canvas && _canvas->pointer_within ();
 }
 
-bool
-Editor::left_track_canvas (GdkEventCrossing*)
+double
+Editor::visible_canvas_width () const
 {
-	bool const was = _within_track_canvas;
-	DropDownKeys ();
-	_within_track_canvas = false;
-	/* nothing is under the pointer once it has gone */
-	set_entered_track (0);
-	set_entered_regionview (0);
-	if (_edit_point == EditAtMouse) {
-		_snapped_cursor->hide ();
-	}
-	reset_canvas_action_sensitivity (false);
-	if (was) {
-		_region_actions->sensitize_the_right_actions (true);
-	}
-	return false;
+	return _canvas ? _canvas->visible_width () : 0;
+}
+
+double
+Editor::visible_canvas_height () const
+{
+	return _canvas ? _canvas->visible_height () : 0;
 }
 
 void
@@ -890,7 +714,7 @@ void
 Editor::get_pointer_position (double& x, double& y) const
 {
 	Duple d (0, 0);
-	_track_canvas->get_pointer_position (d);
+	_canvas->gtk_canvas ()->get_pointer_position (d);
 	x = d.x + horizontal_position ();
 	y = d.y + _vertical_adjustment.get_value ();
 }
@@ -912,7 +736,7 @@ samplecnt_t
 Editor::current_page_samples () const
 {
 	/* whole pixels only: a part pixel at the edge shows no whole sample span */
-	return (samplecnt_t) _visible_canvas_width * _samples_per_pixel;
+	return (samplecnt_t) visible_canvas_width () * _samples_per_pixel;
 }
 
 double
@@ -932,13 +756,14 @@ Editor::set_horizontal_position (double pixels)
 bool
 Editor::mouse_sample (samplepos_t& where) const
 {
-	if (!_track_canvas || !_track_canvas->get_window ()) {
+	GtkCanvas* const canvas = track_canvas ();
+	if (!canvas || !canvas->get_window ()) {
 		return false;
 	}
 	int x, y;
 	Gdk::ModifierType mask;
-	_track_canvas->get_window ()->get_pointer (x, y, mask);
-	if (x < 0 || y < 0 || x >= _visible_canvas_width || y >= _visible_canvas_height) {
+	canvas->get_window ()->get_pointer (x, y, mask);
+	if (x < 0 || y < 0 || x >= _canvas->visible_width () || y >= _canvas->visible_height ()) {
 		return false;
 	}
 	where = pixel_to_sample (x + horizontal_position ());

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <gdkmm/rectangle.h>
 #include <gtkmm/action.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
@@ -55,7 +54,6 @@ namespace SorrelCanvas {
 class Container;
 class GtkCanvas;
 class Item;
-class Rectangle;
 class ScrollGroup;
 } // namespace SorrelCanvas
 
@@ -80,6 +78,7 @@ class SorrelMarker;
 class TempoCurve;
 class TempoMarker;
 class TimeBars;
+class TrackCanvas;
 class EditorGroupTabs;
 class EditorHistory;
 class EditorLanes;
@@ -268,7 +267,7 @@ public:
 	/* the left edge once the queued visual change is done */
 	SORREL::samplepos_t leftmost_sample_to_be () const override;
 	SORREL::samplecnt_t current_page_samples () const;
-	double visible_canvas_width () const { return _visible_canvas_width; }
+	double visible_canvas_width () const;
 
 	/* what the lanes ask of the zoom: forwards to ops/zoom.h */
 	void horolog_zoom_step (bool zoom_out) override;
@@ -296,7 +295,7 @@ public:
 	void set_toggleaction (std::string const& group, std::string const& name, bool) override;
 	void get_pointer_position (double& x, double& y) const;
 	void register_actions ();
-	double visible_canvas_height () const override { return _visible_canvas_height; }
+	double visible_canvas_height () const override;
 	/* the visible lane count and the queued resizes (lane_heights.h) */
 	LaneHeights& lane_heights () const { return *_lane_heights; }
 	void set_visible_track_count (int);
@@ -322,35 +321,29 @@ public:
 	void set_snapped_cursor_position (SORREL::samplepos_t);
 	SORREL::samplepos_t playhead_cursor_sample () const;
 
-	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport.get (); }
+	/* the timeline canvas, its groups and its window's events */
+	TrackCanvas& canvas () const { return *_canvas; }
+	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const;
 	bool dragging_playhead () const override;
 	/* the playhead's screen update, the transport's moves and the jog */
 	PlayheadTracker& playhead_tracker () const { return *_playhead_tracker; }
-	SorrelCanvas::GtkCanvas* track_canvas () const { return _track_canvas; }
-	SorrelCanvas::ScrollGroup* get_hscroll_group () const { return _hscroll_group; }
-	SorrelCanvas::ScrollGroup* get_hvscroll_group () const { return _hvscroll_group; }
-	SorrelCanvas::ScrollGroup* get_cursor_scroll_group () const { return _cursor_scroll_group; }
-	SorrelCanvas::Container* get_trackview_group () const { return _trackview_group; }
-	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
+	SorrelCanvas::GtkCanvas* track_canvas () const;
+	SorrelCanvas::ScrollGroup* get_hscroll_group () const;
+	SorrelCanvas::ScrollGroup* get_hvscroll_group () const;
+	SorrelCanvas::ScrollGroup* get_cursor_scroll_group () const;
+	SorrelCanvas::Container* get_trackview_group () const;
+	SorrelCanvas::Container* get_drag_motion_group () const;
 	MouseCursors* cursors () const { return _cursors.get (); }
 	EditorSummary* summary () const { return _summary.get (); }
 	/* the notebook of lists beside the canvas */
 	EditorSidePanel& side_panel () const override { return *_side_panel; }
 	EditorGroupTabs* editor_group_tabs () const { return _group_tabs.get (); }
-	/* a region dragged out of a side list, dropped at a point of the track
-	 * canvas (its window's coordinates): a copy on that lane's playlist at
-	 * that position, one undo step; false when nothing is there to take it */
-	bool drop_region (boost::shared_ptr<SORREL::Region>, int x, int y);
 	/* the row above the canvas */
 	EditorToolbar& toolbar () const override { return *_toolbar; }
-	SorrelCanvas::Container* get_noscroll_group () const { return _no_scroll_group; }
-	VerboseCursor* verbose_cursor () const { return _verbose_cursor.get (); }
+	VerboseCursor* verbose_cursor () const;
 	void show_verbose_text (std::string const&, double xoffset, double yoffset);
 	void hide_verbose_text ();
-	/* keep the verbose cursor's text on the canvas */
-	double clamp_verbose_cursor_x (double) const;
-	double clamp_verbose_cursor_y (double) const;
-	bool within_track_canvas () const override { return _within_track_canvas; }
+	bool within_track_canvas () const override;
 	EditorCursor* playhead_cursor () const { return _playhead_cursor.get (); }
 	SorrelMarker* entered_marker () const override { return _entered_marker; }
 	void set_entered_marker (SorrelMarker* m) override { _entered_marker = m; }
@@ -507,8 +500,6 @@ public:
 	SorrelMarker* find_marker_from_location_id (Kiln::ID const&, bool is_start) const override;
 	SORREL::Location* find_location_from_marker (SorrelMarker*, bool& is_start) const override;
 	SorrelCanvas::Container* marker_bar_group (ItemType) const;
-	SorrelCanvas::Rectangle const* loop_rect () const { return _loop_rect; }
-	SorrelCanvas::Rectangle const* punch_rect () const { return _punch_rect; }
 	sigc::trackable& lifetime () override { return *this; }
 	void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) override;
 	/* in time-bar units, 2 to 8 */
@@ -543,9 +534,6 @@ public:
 	bool autoscroll_active () const override;
 	bool scroll_up_one_track (bool skip_child_views = false) override;
 	bool scroll_down_one_track (bool skip_child_views = false) override;
-	SorrelCanvas::Rectangle* rubberband_rect () const { return _rubberband_rect; }
-	/* what the new-range drags of the marker bars show their range with */
-	SorrelCanvas::Container* time_line_group () const { return _time_line_group; }
 	/* playlists a running drag froze */
 	std::set<boost::shared_ptr<SORREL::Playlist>> motion_frozen_playlists;
 
@@ -782,23 +770,7 @@ private:
 	Gtk::VBox _toplevel_vbox;
 
 	/* canvas and cursors */
-	SorrelCanvas::GtkCanvas* _track_canvas;
-	std::unique_ptr<SorrelCanvas::GtkCanvasViewport> _track_canvas_viewport;
-	bool _within_track_canvas;
-	std::unique_ptr<VerboseCursor> _verbose_cursor;
-
-	SorrelCanvas::Container* _no_scroll_group;
-	SorrelCanvas::ScrollGroup* _hscroll_group;
-	SorrelCanvas::ScrollGroup* _hvscroll_group;
-	SorrelCanvas::ScrollGroup* _cursor_scroll_group;
-	SorrelCanvas::Container* _global_rect_group;
-	SorrelCanvas::Rectangle* _loop_rect;
-	SorrelCanvas::Rectangle* _punch_rect;
-	SorrelCanvas::Container* _time_line_group;
-	SorrelCanvas::Container* _trackview_group;
-	SorrelCanvas::Rectangle* _rubberband_rect;
-	SorrelCanvas::Container* _drag_motion_group;
-
+	std::unique_ptr<TrackCanvas> _canvas;
 	std::unique_ptr<CanvasCursor> _canvas_cursor;
 	std::unique_ptr<MouseCursors> _cursors;
 	std::unique_ptr<EditorSummary> _summary;
@@ -821,12 +793,8 @@ private:
 	Gtk::VBox _edit_controls_vbox;
 	Gtk::Table _edit_packer;
 	Gtk::HBox _summary_hbox;
-	Gdk::Rectangle _canvas_viewport_allocation;
-	double _visible_canvas_width;
-	double _visible_canvas_height;
 	double _full_canvas_height;
 	std::unique_ptr<VisualChangeQueue> _visual_changes;
-	SorrelCanvas::Rectangle* _canvas_drop_zone;
 
 	/* time rulers and grid */
 	std::unique_ptr<TimeBars> _time_bars;
@@ -857,20 +825,9 @@ private:
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();
 	void ui_parameter_changed (std::string const&);
-	bool track_canvas_map_handler (GdkEventAny*);
 	void load_bindings ();
 	void initialize_canvas ();
 	void color_handler ();
-	void track_canvas_viewport_allocate (Gtk::Allocation);
-	void track_canvas_viewport_size_allocated ();
-	bool track_canvas_motion_notify_event (GdkEventMotion*);
-	bool entered_track_canvas (GdkEventCrossing*);
-	bool left_track_canvas (GdkEventCrossing*);
-	bool track_canvas_key_press (GdkEventKey*);
-	bool track_canvas_key_release (GdkEventKey*);
-	bool track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, guint time);
-	void track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y,
-					      Gtk::SelectionData const&, guint info, guint time);
 
 	/* carries out a change the queue hands over */
 	void visual_changer (VisualChange const&);
@@ -920,7 +877,6 @@ private:
 	void register_snap_actions ();
 	void edit_mode_parameter_changed (std::string const&);
 	bool snap_mode_button_press (GdkEventButton*);
-	void reset_canvas_action_sensitivity (bool);
 	/* lanes: what trim and move commands act on, the region last
 	 * auditioned, the video toggles */
 	boost::weak_ptr<SORREL::Trimmable> _trimmable;

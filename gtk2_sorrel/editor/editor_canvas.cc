@@ -26,6 +26,7 @@
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
 #include "editor/time_bars.h"
+#include "editor/track_canvas.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 #include "midi/note_base.h"
@@ -106,7 +107,7 @@ Editor::key_release_handler (Item* item, GdkEvent* ev, ItemType type)
 bool
 Editor::track_canvas_button_press_event (GdkEventButton* ev)
 {
-	_track_canvas->grab_focus ();
+	_canvas->gtk_canvas ()->grab_focus ();
 	if (!Guikit::Keyboard::is_context_menu_event (ev)) {
 		begin_reversible_selection_op (_ ("Clear Selection Click (track canvas)"));
 		_selection->clear ();
@@ -148,7 +149,7 @@ Editor::window_event_sample (GdkEvent const* ev, double* px, double* py) const
 	if (!gdk_event_get_coords (ev, &x, &y)) {
 		return 0;
 	}
-	Duple const d = _track_canvas->window_to_canvas (Duple (x, y));
+	Duple const d = _canvas->gtk_canvas ()->window_to_canvas (Duple (x, y));
 	if (px) {
 		*px = d.x;
 	}
@@ -161,12 +162,12 @@ Editor::window_event_sample (GdkEvent const* ev, double* px, double* py) const
 bool
 Editor::mouse_sample (samplepos_t& where, bool& in_track_canvas) const
 {
-	if (!_within_track_canvas || !_track_canvas || !_track_canvas->get_window ()) {
+	if (!_canvas || !_canvas->pointer_within () || !_canvas->gtk_canvas ()->get_window ()) {
 		return false;
 	}
 	int wx, wy;
 	GdkWindow* under = gdk_window_at_pointer (&wx, &wy);
-	if (under != _track_canvas->get_window ()->gobj ()) {
+	if (under != _canvas->gtk_canvas ()->get_window ()->gobj ()) {
 		in_track_canvas = false;
 		return false;
 	}
@@ -221,7 +222,7 @@ Editor::step_lane_height (GdkEventScroll* ev, bool smaller, bool& handled)
 		_stepping_timeout.disconnect ();
 		_stepping_timeout = Glib::signal_timeout ().connect (
 			sigc::mem_fun (*this, &Editor::track_height_step_timeout), 500);
-		Duple const c = _track_canvas->window_to_canvas (Duple (ev->x, ev->y));
+		Duple const c = _canvas->gtk_canvas ()->window_to_canvas (Duple (ev->x, ev->y));
 		_stepping_lane = trackview_by_y_position (c.y, false).first;
 		if (!_stepping_lane) {
 			handled = false;
@@ -249,12 +250,12 @@ Editor::color_handler ()
 	UIConfiguration& c (UIConfiguration::instance ());
 	_time_bars->set_colors ();
 	_playhead_cursor->set_color (c.color ("play head"));
-	_loop_rect->set_fill_color (c.color_mod ("transport loop rect", "loop rectangle"));
-	_loop_rect->set_outline_color (c.color ("transport loop rect"));
-	_punch_rect->set_fill_color (c.color ("transport punch rect"));
-	_punch_rect->set_outline_color (c.color ("transport punch rect"));
-	_rubberband_rect->set_outline_color (c.color ("rubber band rect"));
-	_rubberband_rect->set_fill_color (c.color_mod ("rubber band rect", "selection rect"));
+	_canvas->loop_rect ()->set_fill_color (c.color_mod ("transport loop rect", "loop rectangle"));
+	_canvas->loop_rect ()->set_outline_color (c.color ("transport loop rect"));
+	_canvas->punch_rect ()->set_fill_color (c.color ("transport punch rect"));
+	_canvas->punch_rect ()->set_outline_color (c.color ("transport punch rect"));
+	_canvas->rubberband_rect ()->set_outline_color (c.color ("rubber band rect"));
+	_canvas->rubberband_rect ()->set_fill_color (c.color_mod ("rubber band rect", "selection rect"));
 
 	_markers->read_location_colors ();
 	if (_session) {
@@ -262,6 +263,6 @@ Editor::color_handler ()
 	}
 
 	NoteBase::set_colors ();
-	_track_canvas->set_background_color (c.color ("arrange base"));
-	_track_canvas->queue_draw ();
+	_canvas->gtk_canvas ()->set_background_color (c.color ("arrange base"));
+	_canvas->gtk_canvas ()->queue_draw ();
 }

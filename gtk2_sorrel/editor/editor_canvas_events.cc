@@ -15,6 +15,7 @@
 #include "editor/ops/zoom.h"
 #include "editor/region_actions.h"
 #include "editor/time_bars.h"
+#include "editor/track_canvas.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -470,10 +471,10 @@ EditorCanvasEvents::canvas_drop_zone_event (GdkEvent* ev)
 		return true;
 	case GDK_ENTER_NOTIFY:
 	case GDK_LEAVE_NOTIFY:
-		return _editor->typed_event (_editor->_canvas_drop_zone, ev, CanvasDropZoneItem);
+		return _editor->typed_event (_editor->canvas ().drop_zone (), ev, CanvasDropZoneItem);
 	case GDK_SCROLL: {
 		GdkEvent copy = *ev;
-		Duple const w = _editor->_track_canvas->canvas_to_window (Duple (ev->scroll.x, ev->scroll.y));
+		Duple const w = _editor->canvas ().gtk_canvas ()->canvas_to_window (Duple (ev->scroll.x, ev->scroll.y));
 		copy.scroll.x = w.x;
 		copy.scroll.y = w.y;
 		return canvas_scroll_event (&copy.scroll, true);
@@ -494,6 +495,6 @@ EditorCanvasEvents::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 						   TimecodeRulerItem);
 		}
 	}
-	_editor->_track_canvas->grab_focus ();
+	_editor->canvas ().gtk_canvas ()->grab_focus ();
 	return _editor->track_canvas_scroll (ev);
 }

@@ -83,7 +83,7 @@ void
 Editor::get_onscreen_tracks (TrackViewList& lanes) const
 {
 	for (TimeAxisView* tv : _track_views) {
-		if (tv->y_position () < _visible_canvas_height) {
+		if (tv->y_position () < visible_canvas_height ()) {
 			lanes.push_back (tv);
 		}
 	}

@@ -1,17 +1,16 @@
 /* The editor's edit point and edit mode as the toolbar shows them, its
  * tooltips, and the small ways in which scripts and actions reach the
  * editor by name. */
-#include <gtkmm/action.h>
 #include <gtkmm/radioaction.h>
 
 #include "guikit/action_manager.h"
 #include "sorrel/rc_configuration.h"
 
-#include "config/actions.h"
 #include "editor/editor.h"
 #include "editor/editor_toolbar.h"
 #include "editor/ops/toolbar.h"
 #include "editor/region_actions.h"
+#include "editor/track_canvas.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -42,19 +41,10 @@ Editor::set_edit_point_preference (EditPoint ep, bool force)
 		a->set_active (true);
 	}
 	samplepos_t where;
-	reset_canvas_action_sensitivity (mouse_sample (where));
+	_canvas->reset_action_sensitivity (mouse_sample (where));
 	_region_actions->sensitize_the_right_actions (false);
 	instant_save ();
 	EditSettingsChanged ();
-}
-
-void
-Editor::reset_canvas_action_sensitivity (bool over_canvas)
-{
-	bool const yn = _edit_point != EditAtMouse || over_canvas;
-	for (Glib::RefPtr<Gtk::Action> const& a : ActionManager::mouse_edit_point_requires_canvas_actions) {
-		a->set_sensitive (yn);
-	}
 }
 
 void

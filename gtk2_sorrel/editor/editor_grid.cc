@@ -26,6 +26,7 @@
 #include "editor/ops/grid.h"
 #include "editor/ops/ruler_marks.h"
 #include "editor/ops/rulers.h"
+#include "editor/track_canvas.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "video/video_timeline.h"
@@ -292,7 +293,7 @@ EditorGrid::maybe_draw_grid_lines ()
 		return;
 	}
 	if (!_grid_lines) {
-		_grid_lines = new GridLines (_editor->time_line_group (), 0);
+		_grid_lines = new GridLines (_editor->canvas ().time_line_group (), 0);
 	}
 	_grid_marks.clear ();
 	double const lower = (double) _editor->leftmost_sample ();

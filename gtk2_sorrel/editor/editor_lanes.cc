@@ -31,6 +31,7 @@
 #include "editor/editor_side_panel.h"
 #include "editor/editor_summary.h"
 #include "editor/region_view_index.h"
+#include "editor/track_canvas.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_time_axis.h"
@@ -51,9 +52,9 @@ EditorLanes::new_route_lane (boost::shared_ptr<SORREL::Route> r)
 {
 	/* the lane class of each kind of route */
 	if (r->takes_midi ()) {
-		return new MidiTimeAxisView (*_editor, _editor->_session, *_editor->_track_canvas);
+		return new MidiTimeAxisView (*_editor, _editor->_session, *_editor->canvas ().gtk_canvas ());
 	}
-	return new AudioTimeAxisView (*_editor, _editor->_session, *_editor->_track_canvas);
+	return new AudioTimeAxisView (*_editor, _editor->_session, *_editor->canvas ().gtk_canvas ());
 }
 
 void
@@ -152,7 +153,7 @@ EditorLanes::add_vca_lane (boost::shared_ptr<SORREL::VCA> v)
 	if (_editor->axis_view_by_stripable (v)) {
 		return 0;
 	}
-	VCATimeAxisView* lane = new VCATimeAxisView (*_editor, _editor->_session, *_editor->_track_canvas);
+	VCATimeAxisView* lane = new VCATimeAxisView (*_editor, _editor->_session, *_editor->canvas ().gtk_canvas ());
 	lane->set_vca (v);
 	_editor->_track_views.push_back (lane);
 	follow_lane_order (v);
@@ -239,7 +240,7 @@ EditorLanes::update_lane_meters ()
 	 * the tick after it shows */
 	double const top = _editor->_vertical_adjustment.get_value ();
 	double const bottom =
-		top + std::max (_editor->_visible_canvas_height, _editor->_vertical_adjustment.get_page_size ());
+		top + std::max (_editor->visible_canvas_height (), _editor->_vertical_adjustment.get_page_size ());
 	for (TimeAxisView* tv : _editor->_track_views) {
 		if (tv->hidden () || tv->y_position () >= bottom || tv->y_position () + tv->current_height () <= top) {
 			continue;
@@ -285,8 +286,8 @@ EditorLanes::redisplay_track_views ()
 	_editor->_full_canvas_height = y;
 
 	if (!_editor->_controls_hbox) {
-		if (_editor->_canvas_drop_zone) {
-			_editor->_canvas_drop_zone->set_position (
+		if (_editor->_canvas && _editor->_canvas->drop_zone ()) {
+			_editor->_canvas->drop_zone ()->set_position (
 				SorrelCanvas::Duple (0, _editor->_full_canvas_height));
 		}
 		return;
@@ -411,12 +412,12 @@ Editor::show_track_in_display (TimeAxisView* tv, bool move_into_view)
 void
 Editor::reset_controls_layout_height (double height)
 {
-	if (_canvas_drop_zone) {
-		_canvas_drop_zone->set_position (SorrelCanvas::Duple (0, height));
+	if (_canvas && _canvas->drop_zone ()) {
+		_canvas->drop_zone ()->set_position (SorrelCanvas::Duple (0, height));
 	}
 	/* the headers' column is drawn down to the canvas's foot, also where
 	 * the lanes end above it */
-	_controls_layout.property_height () = (guint) std::max (height, _visible_canvas_height);
+	_controls_layout.property_height () = (guint) std::max (height, visible_canvas_height ());
 	reset_vertical_range ();
 }
 
@@ -426,8 +427,8 @@ Editor::reset_vertical_range ()
 	/* a page is the canvas below the time bars, where the lanes are (the
 	 * header column beside it is as high); the view goes down to the last
 	 * lane's foot, never past it */
-	double const bars = _hvscroll_group ? _hvscroll_group->position ().y : 0;
-	double const page = std::max (0.0, _visible_canvas_height - bars);
+	double const bars = _canvas ? _canvas->hvscroll_group ()->position ().y : 0;
+	double const page = std::max (0.0, visible_canvas_height () - bars);
 	double const upper = std::max (_full_canvas_height, page);
 	_vertical_adjustment.set_page_size (page);
 	_vertical_adjustment.set_upper (upper);

@@ -9,6 +9,7 @@
 #include "editor/editor.h"
 #include "editor/marker_display.h"
 #include "editor/time_bars.h"
+#include "editor/track_canvas.h"
 
 using namespace Editing;
 using namespace SorrelCanvas;
@@ -32,13 +33,13 @@ Editor::update_loop_range_view ()
 	}
 	Location* l = _session->locations ()->auto_loop_location ();
 	if (_session->get_play_loop () && l) {
-		Rect r = _loop_rect->get ();
+		Rect r = _canvas->loop_rect ()->get ();
 		r.x0 = sample_to_pixel (l->start ());
 		r.x1 = sample_to_pixel (l->end ());
-		_loop_rect->set (r);
-		_loop_rect->show ();
+		_canvas->loop_rect ()->set (r);
+		_canvas->loop_rect ()->show ();
 	} else {
-		_loop_rect->hide ();
+		_canvas->loop_rect ()->hide ();
 	}
 }
 
@@ -52,13 +53,13 @@ Editor::update_punch_range_view ()
 	bool const in = _session->config.get_punch_in ();
 	bool const out = _session->config.get_punch_out ();
 	if ((in || out) && l) {
-		Rect r = _punch_rect->get ();
+		Rect r = _canvas->punch_rect ()->get ();
 		r.x0 = in ? sample_to_pixel (l->start ()) : 0;
 		r.x1 = out ? sample_to_pixel (l->end ()) : sample_to_pixel (SORREL::max_samplepos);
-		_punch_rect->set (r);
-		_punch_rect->show ();
+		_canvas->punch_rect ()->set (r);
+		_canvas->punch_rect ()->show ();
 	} else {
-		_punch_rect->hide ();
+		_canvas->punch_rect ()->hide ();
 	}
 }
 

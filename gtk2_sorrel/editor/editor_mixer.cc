@@ -18,6 +18,7 @@
 #include "editor/editor.h"
 #include "editor/editor_mixer.h"
 #include "editor/time_bars.h"
+#include "editor/track_canvas.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/route_time_axis.h"
@@ -260,7 +261,7 @@ EditorMixer::toggle_meter_updating ()
 	} else {
 		stop_updating_meters ();
 	}
-	_editor->track_canvas_viewport_allocate (_editor->get_track_canvas ()->get_allocation ());
+	_editor->canvas ().viewport_allocate (_editor->canvas ().viewport ()->get_allocation ());
 }
 
 /* ---- the editor's side ---- */

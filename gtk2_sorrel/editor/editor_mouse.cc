@@ -63,6 +63,7 @@
 #include "editor/ops/marker_commands.h"
 #include "editor/playhead_tracker.h"
 #include "editor/selection_rules.h"
+#include "editor/track_canvas.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_region_view.h"
@@ -213,8 +214,8 @@ Editor::mouse_mode_toggled (MouseMode m)
 		}
 	}
 	instant_save ();
-	if (_track_canvas) {
-		_track_canvas->re_enter ();
+	if (_canvas) {
+		_canvas->gtk_canvas ()->re_enter ();
 	}
 	update_time_selection_display ();
 	_canvas_cursor->update_all_enter_cursors ();
@@ -297,15 +298,15 @@ Editor::update_join_object_range_location (double y)
 	ItemType context_type;
 	if (_entered_regionview) {
 		Duple const local = _entered_regionview->get_canvas_group ()->window_to_item (
-			_track_canvas->canvas_to_window (Duple (0, y)));
+			_canvas->gtk_canvas ()->canvas_to_window (Duple (0, y)));
 		double const h = _entered_regionview->height ();
 		double const frac = h > 0 ? local.y / h : 0;
 		_smart_mode_zone = frac <= 0.5 ? SmartZoneRange : SmartZoneObject;
 		context_type = RegionItem;
 	} else if (_entered_track) {
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (_entered_track)) {
-			Duple const local =
-				rtv->canvas_display ()->window_to_item (_track_canvas->canvas_to_window (Duple (0, y)));
+			Duple const local = rtv->canvas_display ()->window_to_item (
+				_canvas->gtk_canvas ()->canvas_to_window (Duple (0, y)));
 			double h = rtv->view () ? rtv->view ()->child_height () : rtv->current_height ();
 			if (UIConfiguration::instance ().get_show_name_highlight ()) {
 				h -= TimeAxisViewItem::NAME_HIGHLIGHT_SIZE;
@@ -368,13 +369,6 @@ void
 Editor::set_cursor_stack_entry (size_t i, Gdk::Cursor* c)
 {
 	_canvas_cursor->set_stack_entry (i, c);
-}
-
-bool
-Editor::track_canvas_map_handler (GdkEventAny*)
-{
-	_canvas_cursor->show_top ();
-	return false;
 }
 
 /* ---- what the pointer is over ---- */
@@ -454,7 +448,7 @@ Editor::button_press_handler (Item* item, GdkEvent* ev, ItemType type)
 	if (ev->type != GDK_BUTTON_PRESS) {
 		return false;
 	}
-	_track_canvas->grab_focus ();
+	_canvas->gtk_canvas ()->grab_focus ();
 	if (_session && _session->actively_recording ()) {
 		return true;
 	}
@@ -1248,7 +1242,7 @@ Editor::motion_handler (Item*, GdkEvent* ev, bool from_autoscroll)
 	if (ev->motion.is_hint) {
 		int x, y;
 		Gdk::ModifierType m;
-		_track_canvas->get_window ()->get_pointer (x, y, m);
+		_canvas->gtk_canvas ()->get_window ()->get_pointer (x, y, m);
 	}
 	if (_stepping_lane) {
 		_stepping_lane = 0;
@@ -1291,9 +1285,9 @@ Editor::enter_handler (Item* item, GdkEvent*, ItemType type)
 			if (ControlPoint* cp = static_cast<ControlPoint*> (item->get_data ("control_point"))) {
 				cp->show ();
 				AutomationLine& line = cp->line ();
-				_verbose_cursor->set (
+				_canvas->verbose_cursor ()->set (
 					line.get_verbose_cursor_string (1.0 - cp->get_y () / line.height ()));
-				_verbose_cursor->show ();
+				_canvas->verbose_cursor ()->show ();
 			}
 		}
 		break;
@@ -1386,7 +1380,7 @@ Editor::leave_handler (Item* item, GdkEvent*, ItemType type)
 		}
 		break;
 	case ControlPointItem:
-		_verbose_cursor->hide ();
+		_canvas->verbose_cursor ()->hide ();
 		break;
 	case GainLineItem:
 	case AutomationLineItem: {

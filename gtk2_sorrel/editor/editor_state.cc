@@ -424,11 +424,11 @@ Editor::ui_parameter_changed (std::string const& key)
 	} else if (key == "use-note-bars-for-velocity") {
 		SorrelCanvas::Note::set_show_velocity_bars (
 			UIConfiguration::instance ().get_use_note_bars_for_velocity ());
-		if (_track_canvas) {
-			_track_canvas->request_redraw (_track_canvas->visible_area ());
+		if (SorrelCanvas::GtkCanvas* c = track_canvas ()) {
+			c->request_redraw (c->visible_area ());
 		}
 	} else if (key == "draggable-playhead") {
-		if (_verbose_cursor) {
+		if (verbose_cursor ()) {
 			_playhead_cursor->set_sensitive (UIConfiguration::instance ().get_draggable_playhead ());
 		}
 	} else {

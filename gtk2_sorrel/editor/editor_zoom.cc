@@ -17,6 +17,7 @@
 #include "editor/ops/video.h"
 #include "editor/ops/zoom.h"
 #include "editor/playhead_tracker.h"
+#include "editor/track_canvas.h"
 #include "editor/view_history.h"
 #include "editor/visual_change_queue.h"
 #include "editor/zoom_focus_setting.h"
@@ -119,12 +120,12 @@ Editor::visual_changer (VisualChange const& vc)
 		on_samples_per_pixel_changed ();
 		/* everything placed in time moves: the render that follows also
 		 * re-arms the queue, even when the zoom was refused */
-		_track_canvas->request_redraw (_track_canvas->visible_area ());
+		_canvas->gtk_canvas ()->request_redraw (_canvas->gtk_canvas ()->visible_area ());
 	} else {
-		_track_canvas->prepare_for_render ();
+		_canvas->gtk_canvas ()->prepare_for_render ();
 		/* a change that moved nothing draws nothing, and without a render
 		 * the queue would wait for one */
-		_track_canvas->request_redraw (_track_canvas->visible_area ());
+		_canvas->gtk_canvas ()->request_redraw (_canvas->gtk_canvas ()->visible_area ());
 	}
 	_summary->set_overlays_dirty ();
 }
@@ -140,7 +141,7 @@ Editor::on_samples_per_pixel_changed ()
 		}
 	}
 	ZoomLevelChanged ();
-	_track_canvas->zoomed ();
+	_canvas->gtk_canvas ()->zoomed ();
 	_playhead_cursor->set_position (_playhead_cursor->current_sample ());
 	SamplesPerPixelChanged ();
 	instant_save ();
@@ -159,7 +160,7 @@ Editor::reposition_and_zoom (samplepos_t pos, double spp)
 void
 Editor::center_screen (samplepos_t p)
 {
-	samplecnt_t const page = (samplecnt_t) (_visible_canvas_width * _samples_per_pixel);
+	samplecnt_t const page = (samplecnt_t) (visible_canvas_width () * _samples_per_pixel);
 	/* against the view as it stands: a command that centres wins over a
 	 * follow move queued by its own locate */
 	if (p >= _leftmost_sample && p < _leftmost_sample + page) {
@@ -209,10 +210,11 @@ Editor::get_selection_extents (samplepos_t& start, samplepos_t& end) const
 double
 Editor::trackviews_height () const
 {
-	if (!_trackview_group) {
+	if (!_canvas) {
 		return 0;
 	}
-	return _visible_canvas_height - (_hvscroll_group->position ().y + _trackview_group->position ().y);
+	return _canvas->visible_height () -
+	       (_canvas->hvscroll_group ()->position ().y + _canvas->trackview_group ()->position ().y);
 }
 
 /* lane heights: lane_heights.cc */

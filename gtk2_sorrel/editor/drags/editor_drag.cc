@@ -8,6 +8,7 @@
 #include "tableau/item.h"
 
 #include "editor/editor.h"
+#include "editor/track_canvas.h"
 #include "lanes/region_view.h"
 #include "lanes/time_axis_view.h"
 
@@ -51,10 +52,11 @@ Editor::preview_video_drag_active () const
 double
 Editor::trackview_group_canvas_y () const
 {
-	if (!_trackview_group || !_track_canvas) {
+	if (!_canvas) {
 		return 0;
 	}
-	return _trackview_group->item_to_window (SorrelCanvas::Duple (0, 0)).y + _track_canvas->scroll_offset ().y;
+	return _canvas->trackview_group ()->item_to_window (SorrelCanvas::Duple (0, 0)).y +
+	       _canvas->gtk_canvas ()->scroll_offset ().y;
 }
 
 std::pair<TimeAxisView*, double>

@@ -15,6 +15,7 @@
 #include "editor/editor.h"
 #include "editor/marker_display.h"
 #include "editor/time_bars.h"
+#include "editor/track_canvas.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 
@@ -27,8 +28,8 @@ RangeMarkerBarDrag::RangeMarkerBarDrag (Editor* e, SorrelCanvas::Item* i, Operat
 {
 	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
 	double const h = screen ? screen->get_height () : 4096;
-	_outline_rect =
-		new SorrelCanvas::Rectangle (_editor->time_line_group (), SorrelCanvas::Rect (0.0, 0.0, 0.0, h));
+	_outline_rect = new SorrelCanvas::Rectangle (_editor->canvas ().time_line_group (),
+						     SorrelCanvas::Rect (0.0, 0.0, 0.0, h));
 	_outline_rect->hide ();
 	uint32_t const c = UIConfiguration::instance ().color ("range drag rect");
 	_outline_rect->set_fill_color (c);

@@ -18,6 +18,7 @@
 #include "editor/editor.h"
 #include "editor/ops/zoom.h"
 #include "editor/selection_rules.h"
+#include "editor/track_canvas.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -393,7 +394,7 @@ RubberbandSelectDrag::motion (GdkEvent* event, bool)
 
 	/* the rectangle lives in the lane area's scroll group */
 	double const top = _editor->trackview_group_canvas_y () - _editor->get_hvscroll_group ()->position ().y;
-	SorrelCanvas::Rectangle* rect = _editor->rubberband_rect ();
+	SorrelCanvas::Rectangle* rect = _editor->canvas ().rubberband_rect ();
 	rect->set (SorrelCanvas::Rect (x1, y1 + top, x2, y2 + top));
 	rect->show ();
 	rect->raise_to_top ();
@@ -444,13 +445,13 @@ RubberbandSelectDrag::finished (GdkEvent* event, bool movement_occurred)
 			deselect_things ();
 		}
 	}
-	_editor->rubberband_rect ()->hide ();
+	_editor->canvas ().rubberband_rect ()->hide ();
 }
 
 void
 RubberbandSelectDrag::aborted (bool)
 {
-	_editor->rubberband_rect ()->hide ();
+	_editor->canvas ().rubberband_rect ()->hide ();
 }
 
 /* EditorRubberbandSelectDrag */

@@ -44,6 +44,7 @@
 #include "editor/editor_sources.h"
 #include "editor/ops/import.h"
 #include "editor/selection_rules.h"
+#include "editor/track_canvas.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -494,7 +495,7 @@ TEST_F (EditorListsTest, ARegionDraggedFromTheListLandsWhereItIsDropped)
 		SorrelCanvas::Duple (ed->sample_to_pixel (at), ed->trackview_group_canvas_y () + target->y_position () +
 								       target->effective_height () / 2.0));
 	size_t const undo_before = s->history ().undo_depth ();
-	ASSERT_TRUE (ed->drop_region (dragged, (int) w.x, (int) w.y));
+	ASSERT_TRUE (ed->canvas ().drop_region (dragged, (int) w.x, (int) w.y));
 
 	SORREL::RegionList const there = playlist ("Track 2")->region_list ();
 	ASSERT_EQ (1u, there.size ());
@@ -511,7 +512,7 @@ TEST_F (EditorListsTest, ARegionDraggedFromTheListLandsWhereItIsDropped)
 	/* below the last lane nothing takes it */
 	SorrelCanvas::Duple const below = ed->track_canvas ()->canvas_to_window (
 		SorrelCanvas::Duple (10, ed->trackview_group_canvas_y () + 5000));
-	EXPECT_FALSE (ed->drop_region (dragged, (int) below.x, (int) below.y));
+	EXPECT_FALSE (ed->canvas ().drop_region (dragged, (int) below.x, (int) below.y));
 }
 
 TEST_F (EditorListsTest, ARowDraggedWithThePointerOntoALaneLandsThere)

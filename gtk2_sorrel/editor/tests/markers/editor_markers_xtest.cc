@@ -41,6 +41,7 @@
 #include "editor/ops/rulers.h"
 #include "editor/tempo_curve.h"
 #include "editor/time_bars.h"
+#include "editor/track_canvas.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
@@ -411,7 +412,7 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Loop Range");
 	EXPECT_EQ (100000, ls->auto_loop_location ()->start ());
 	EXPECT_EQ (200000, ls->auto_loop_location ()->end ());
-	SorrelCanvas::Rectangle const* rect = ed->loop_rect ();
+	SorrelCanvas::Rectangle const* rect = ed->canvas ().loop_rect ();
 	ASSERT_TRUE (run_until ([&] { return rect->visible (); }));
 	EXPECT_EQ (ed->sample_to_pixel (100000), rect->get ().x0);
 	EXPECT_EQ (ed->sample_to_pixel (200000), rect->get ().x1);
@@ -426,7 +427,7 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 	/* the punch rectangle follows the punch options */
 	ed->set_punch_range (120000, 160000, "punch");
 	s->config.set_punch_in (true);
-	SorrelCanvas::Rectangle const* punch = ed->punch_rect ();
+	SorrelCanvas::Rectangle const* punch = ed->canvas ().punch_rect ();
 	ASSERT_TRUE (run_until ([&] { return punch->visible (); }));
 	EXPECT_EQ (600, punch->get ().x0);
 	s->config.set_punch_out (true);

@@ -52,6 +52,7 @@
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
 #include "editor/selection_rules.h"
+#include "editor/track_canvas.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_selection.h"
@@ -665,7 +666,7 @@ TEST_F (RegionDragsTest, ARubberBandSelectsTheRegionsInsideIt)
 	RegionSelection const& sel = ed->get_selection ().regions;
 	EXPECT_EQ (3u, sel.size ());
 	EXPECT_TRUE (sel.contains (a) && sel.contains (b) && sel.contains (c));
-	EXPECT_FALSE (ed->rubberband_rect ()->visible ());
+	EXPECT_FALSE (ed->canvas ().rubberband_rect ()->visible ());
 	EXPECT_EQ (history + 1, ed->edit_history ().selection_op_history_length ()) << "one selection step";
 
 	/* a click on empty canvas clears it */
