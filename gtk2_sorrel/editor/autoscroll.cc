@@ -14,6 +14,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/track_canvas.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/visual_change_queue.h"
 
 using namespace SORREL;
@@ -208,7 +209,7 @@ Autoscroll::step ()
 	ev.motion.x = c.x;
 	ev.motion.y = c.y;
 	ev.motion.state = (guint) mask;
-	_editor->motion_handler (0, &ev, true);
+	_editor->pointer ().motion_handler (0, &ev, true);
 	++_count;
 	return true;
 }

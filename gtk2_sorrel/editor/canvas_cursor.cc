@@ -8,6 +8,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_mouse_dispatch.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/cursor_context.h"
 #include "lanes/mouse_cursors.h"
@@ -186,7 +187,8 @@ CanvasCursor::which_mode_cursor () const
 			Item const* top = items.empty () ? 0 : items.front ();
 			if (top && top->parent () && top->parent ()->get_data ("timeselection") &&
 			    dynamic_cast<AutomationTimeAxisView*> (
-				    _editor->trackview_by_y_position (_editor->last_motion_y (), false).first)) {
+				    _editor->trackview_by_y_position (_editor->pointer ().last_motion_y (), false)
+					    .first)) {
 				c = _editor->cursors ()->up_down ();
 			}
 		}
@@ -203,7 +205,7 @@ CanvasCursor::which_track_cursor () const
 Gdk::Cursor*
 CanvasCursor::which_trim_cursor (bool left) const
 {
-	RegionView const* const entered = _editor->entered_regionview ();
+	RegionView const* const entered = _editor->pointer ().entered_regionview ();
 	if (!entered) {
 		return 0;
 	}
@@ -213,7 +215,7 @@ CanvasCursor::which_trim_cursor (bool left) const
 Gdk::Cursor*
 CanvasCursor::which_canvas_cursor (ItemType type) const
 {
-	RegionView* const entered = _editor->entered_regionview ();
+	RegionView* const entered = _editor->pointer ().entered_regionview ();
 	CursorState cs;
 	cs.mouse_mode = _editor->current_mouse_mode ();
 	cs.smart_zone = _editor->smart_mode_zone ();

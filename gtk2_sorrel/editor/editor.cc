@@ -81,6 +81,7 @@
 #include "editor/ops/toolbar.h"
 #include "editor/ops/zoom.h"
 #include "editor/playhead_tracker.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
 #include "editor/region_view_index.h"
 #include "editor/scroll_controls.h"
@@ -138,6 +139,7 @@ Editor::Editor ()
 	_side_panel.reset (new EditorSidePanel (this, _edit_pane));
 
 	/* the members later steps use */
+	_pointer.reset (new PointerDispatch (this));
 	_canvas_events.reset (new EditorCanvasEvents (this));
 	_drags.reset (new DragManager (this));
 	_lanes.reset (new EditorLanes (this));
@@ -358,12 +360,8 @@ Editor::~Editor ()
 	_drags.reset ();
 	_dialogs->drop_region_windows ();
 	_hookup_connections.drop_connections ();
-	_stepping_timeout.disconnect ();
 	_canvas_cursor->clear_enter_stack ();
 	_button_bindings.reset ();
-	if (_context_click_event) {
-		gdk_event_free (_context_click_event);
-	}
 	drop_selection ();
 	/* the boxes are members, gone before the containers that hold them:
 	 * out of those first, or their remove handlers look at dead boxes */
@@ -405,6 +403,8 @@ Editor::~Editor ()
 	_time_bars.reset ();
 	/* last: the canvas items send their events to it until they go */
 	_canvas_events.reset ();
+	/* and on to the press dispatch */
+	_pointer.reset ();
 }
 
 void
@@ -455,9 +455,10 @@ Editor::initialize_canvas ()
 	GtkCanvas* const canvas = _canvas->gtk_canvas ();
 	canvas->signal_scroll_event ().connect (
 		sigc::bind (sigc::mem_fun (*_canvas_events, &EditorCanvasEvents::canvas_scroll_event), true));
-	canvas->signal_button_press_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_button_press_event));
+	canvas->signal_button_press_event ().connect (
+		sigc::mem_fun (*_pointer, &PointerDispatch::track_canvas_button_press_event));
 	canvas->signal_button_release_event ().connect (
-		sigc::mem_fun (*this, &Editor::track_canvas_button_release_event));
+		sigc::mem_fun (*_pointer, &PointerDispatch::track_canvas_button_release_event));
 	canvas->PreRender.connect (sigc::mem_fun (*_visual_changes, &VisualChangeQueue::pre_render));
 
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
@@ -643,14 +644,11 @@ Editor::session_going_away ()
 	_drags->abort ();
 	stop_canvas_autoscroll ();
 	_mixer->drop_editor_mixer ();
-	_clicked_axisview = 0;
-	_clicked_routeview = 0;
-	_clicked_regionview = 0;
-	_clicked_selection = 0;
+	_pointer->forget_clicked ();
 	/* the items entered go with the lanes: their cursors too */
 	_canvas_cursor->clear_enter_stack ();
-	set_entered_regionview (0);
-	set_entered_track (0);
+	_pointer->set_entered_regionview (0);
+	_pointer->set_entered_track (0);
 	_selection->clear ();
 	_cut_buffer->clear ();
 	_last_audition_region.reset ();

@@ -70,6 +70,7 @@ class EditorGrid;
 class MarkerDisplay;
 class MeterMarker;
 class PlayheadTracker;
+class PointerDispatch;
 class VideoTimeLine;
 class VisualChangeQueue;
 class ZoomFocusSetting;
@@ -345,8 +346,6 @@ public:
 	void hide_verbose_text ();
 	bool within_track_canvas () const override;
 	EditorCursor* playhead_cursor () const { return _playhead_cursor.get (); }
-	SorrelMarker* entered_marker () const override { return _entered_marker; }
-	void set_entered_marker (SorrelMarker* m) override { _entered_marker = m; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor.get (); }
 
 	/* the view's changes, queued for the idle handler */
@@ -537,12 +536,6 @@ public:
 	/* playlists a running drag froze */
 	std::set<boost::shared_ptr<SORREL::Playlist>> motion_frozen_playlists;
 
-	/* what a press was on (the press dispatch records it); the clicked
-	 * route lane follows the lane */
-	void set_clicked_axisview (TimeAxisView*);
-	void set_clicked_regionview (RegionView* rv) { _clicked_regionview = rv; }
-	void set_clicked_selection (uint32_t id) { _clicked_selection = id; }
-
 	/* click selection and equivalent regions (selection_rules.h); these
 	 * forward there */
 	SelectionRules& selection_rules () const { return *_selection_rules; }
@@ -559,23 +552,9 @@ public:
 	 * events come in through the handler (editor_canvas_events.h) */
 	CanvasEventHandler& canvas_events () override;
 	bool track_canvas_scroll (GdkEventScroll*);
-	bool typed_event (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	bool key_press_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	bool key_release_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
-
-	bool button_press_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	bool button_press_handler_1 (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	bool button_press_handler_2 (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	bool button_release_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	bool motion_handler (SorrelCanvas::Item*, GdkEvent*, bool from_autoscroll = false);
-	bool enter_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	bool leave_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	/* selection by click, for presses and releases */
-	void button_selection (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	/* aborts a drag; else clears the selection and ends range play */
-	void escape ();
-	void scrub (SORREL::samplepos_t, double x);
-	/* time stretch and pitch shift: ops/timefx.h */
+	/* the press dispatch and what the pointer is over and a press was
+	 * on (pointer_dispatch.h) */
+	PointerDispatch& pointer () const override { return *_pointer; }
 	void cancel_selection ();
 	void cancel_time_selection ();
 
@@ -606,21 +585,6 @@ public:
 	Gdk::Cursor* get_canvas_cursor () const override;
 	size_t cursor_stack_size () const override;
 	void set_cursor_stack_entry (size_t, Gdk::Cursor*) override;
-	/* the pointer's y on the canvas at the last motion */
-	double last_motion_y () const { return _last_motion_y; }
-
-	/* what the pointer is over, and what the last press was on */
-	void set_entered_regionview (RegionView*);
-	void set_entered_track (TimeAxisView*);
-	RegionView* entered_regionview () const { return _entered_regionview; }
-	TimeAxisView* entered_track () const override { return _entered_track; }
-	RegionView* clicked_regionview () const override { return _clicked_regionview; }
-	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
-	RouteTimeAxisView* clicked_routeview () const { return _clicked_routeview; }
-	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
-	uint32_t clicked_selection () const { return _clicked_selection; }
-	TimeAxisView* stepping_lane () const { return _stepping_lane; }
-	bool track_height_step_timeout ();
 
 	/* a region drag of the clicked view added, not started */
 	void add_region_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
@@ -805,8 +769,7 @@ private:
 	std::unique_ptr<VideoTimeLine> _video_timeline;
 
 	/* where the canvas items' events come in: it records what they were
-	 * on in the editor's state and goes to its dispatch */
-	friend class EditorCanvasEvents;
+	 * on in the press dispatch and goes to it */
 	std::unique_ptr<EditorCanvasEvents> _canvas_events;
 
 	/* drags and autoscroll */
@@ -816,11 +779,7 @@ private:
 	 * measures the lane headers */
 	friend class Autoscroll;
 
-	/* what a press was on, for the click selection and the drags */
-	TimeAxisView* _clicked_axisview = nullptr;
-	RouteTimeAxisView* _clicked_routeview = nullptr;
-	RegionView* _clicked_regionview = nullptr;
-	uint32_t _clicked_selection = 0;
+	std::unique_ptr<PointerDispatch> _pointer;
 
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();
@@ -835,42 +794,13 @@ private:
 
 	/* canvas events, mouse modes, the canvas cursor and scrolling */
 	int _smart_mode_zone = 0;
-	RegionView* _entered_regionview = nullptr;
-	TimeAxisView* _entered_track = nullptr;
-	ControlPoint* _clicked_control_point = nullptr;
-	SorrelMarker* _entered_marker = nullptr;
-	double _last_motion_y = 0;
-	bool _button_selection_changed = false;
 	/* where collect_new_region_view puts the views an operation waits for; not owned */
 	RegionSelection* _latest_regionviews = nullptr;
-	GdkEvent* _context_click_event = nullptr;
-	double _scrub_last_x = 0;
-	int _scrub_direction = 0;
-	int _scrub_turn_count = 0;
-	int _scrub_turn_distance = 0;
-	TimeAxisView* _stepping_lane = nullptr;
-	int64_t _last_stepping_time = 0;
-	sigc::connection _stepping_timeout;
 	std::unique_ptr<Guikit::Bindings> _button_bindings;
 	Kiln::ScopedConnectionList _hookup_connections;
 	void register_mouse_mode_actions ();
 	void setup_signal_hookups ();
 	void setup_button_bindings ();
-	void catch_vanishing_regionview (RegionView*);
-	/* a lane being deleted is no longer under the pointer or pressed */
-	void lane_going_away (TimeAxisView*);
-	void start_press_action (int action, SorrelCanvas::Item*, GdkEvent*, ItemType, bool& handled);
-	/* an object-mode press on a MIDI track's automation lane that shows its
-	 * regions: the last region before the pointer grows to it, or a region
-	 * is drawn; false for any other lane */
-	bool automation_lane_press (SorrelCanvas::Item*, GdkEvent*);
-	bool handlers_by_type (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	bool click_select_regionview (bool press, Selection::Operation);
-	void click_select_track (Selection::Operation);
-	void perform_release_click (SorrelCanvas::Item*, GdkEvent*, ItemType, bool were_dragging, bool& handled);
-	void step_lane_height (GdkEventScroll*, bool smaller, bool& handled);
-	bool track_canvas_button_press_event (GdkEventButton*);
-	bool track_canvas_button_release_event (GdkEventButton*);
 	/* snapping, grid, following and the toolbar */
 	void snap_session_set ();
 	/* editor_actions_snap.cc */

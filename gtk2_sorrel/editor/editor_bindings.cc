@@ -7,6 +7,7 @@
 #include "editor/lane_heights.h"
 #include "editor/marker_display.h"
 #include "editor/ops/toolbar.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
 
 #include "guikit/action_manager.h"
@@ -31,15 +32,16 @@ Editor::setup_signal_hookups ()
 {
 	Guikit::UI* gui = Guikit::UI::instance ();
 	RegionView::RegionViewGoingAway.connect (
-		_hookup_connections, invalidator (*this), [this] (RegionView* rv) { catch_vanishing_regionview (rv); },
-		gui);
+		_hookup_connections, invalidator (*this),
+		[this] (RegionView* rv) { _pointer->catch_vanishing_regionview (rv); }, gui);
 	TimeAxisView::CatchDeletion.connect (
-		_hookup_connections, invalidator (*this), [this] (TimeAxisView* tv) { lane_going_away (tv); }, gui);
+		_hookup_connections, invalidator (*this), [this] (TimeAxisView* tv) { _pointer->lane_going_away (tv); },
+		gui);
 	Guikit::Keyboard::ZoomVerticalModifierReleased.connect (
 		sigc::mem_fun (*_lane_heights, &LaneHeights::zoom_vertical_modifier_released));
 	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		ui->Escape.connect (
-			_hookup_connections, invalidator (*this), [this] () { escape (); }, gui);
+			_hookup_connections, invalidator (*this), [this] () { _pointer->escape (); }, gui);
 	}
 }
 
@@ -112,7 +114,8 @@ Editor::region_selection_changed ()
 	_region_actions->sensitize_the_right_actions (false);
 	track_selection_changed ();
 	/* the nudge buttons look live only when they would nudge a region */
-	char const* look = _selection->regions.empty () && !_entered_regionview ? "transport button" : "nudge button";
+	char const* look =
+		_selection->regions.empty () && !_pointer->entered_regionview () ? "transport button" : "nudge button";
 	_toolbar->nudge_forward_button ().set_name (look);
 	_toolbar->nudge_backward_button ().set_name (look);
 }

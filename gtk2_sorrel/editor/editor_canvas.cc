@@ -1,12 +1,9 @@
-/* The canvas widget's own handlers, the dispatch of an item's event by
- * its type, position queries, the scroll wheel and the canvas colours. */
+/* The canvas's position queries, the scroll wheel and the canvas colours;
+ * an item's event goes to the press dispatch (pointer_dispatch.cc). */
 #include "editor/editor.h"
 
 #include <iostream>
 
-#include <glibmm/main.h>
-
-#include "guikit/keyboard.h"
 #include "kiln/error.h"
 #include "sorrel/session.h"
 #include "sorrel/utils.h"
@@ -15,16 +12,14 @@
 #include "tableau/ruler.h"
 #include "tableau/scroll_group.h"
 
-#include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editor/drags/editor_drag.h"
 #include "editor/editor_canvas_events.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker_display.h"
-#include "editor/ops/marker_commands.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/time_bars.h"
 #include "editor/track_canvas.h"
 #include "lanes/selection.h"
@@ -41,88 +36,6 @@ CanvasEventHandler&
 Editor::canvas_events ()
 {
 	return *_canvas_events;
-}
-
-bool
-Editor::handlers_by_type (Item* item, GdkEvent* ev, ItemType type)
-{
-	switch (ev->type) {
-	case GDK_MOTION_NOTIFY:
-		return motion_handler (item, ev, false);
-	case GDK_BUTTON_PRESS:
-	case GDK_2BUTTON_PRESS:
-	case GDK_3BUTTON_PRESS:
-		return button_press_handler (item, ev, type);
-	case GDK_BUTTON_RELEASE:
-		return button_release_handler (item, ev, type);
-	case GDK_ENTER_NOTIFY:
-		return enter_handler (item, ev, type);
-	case GDK_LEAVE_NOTIFY:
-		return leave_handler (item, ev, type);
-	default:
-		return false;
-	}
-}
-
-bool
-Editor::typed_event (Item* item, GdkEvent* ev, ItemType type)
-{
-	/* not while the session is being torn down */
-	if (!_session || _session->deletion_in_progress ()) {
-		return false;
-	}
-	switch (ev->type) {
-	case GDK_KEY_PRESS:
-		return false;
-	case GDK_KEY_RELEASE:
-		return key_release_handler (item, ev, type);
-	default:
-		return handlers_by_type (item, ev, type);
-	}
-}
-
-bool
-Editor::key_press_handler (Item*, GdkEvent*, ItemType)
-{
-	return false;
-}
-
-bool
-Editor::key_release_handler (Item* item, GdkEvent* ev, ItemType type)
-{
-	if (ev->key.keyval != GDK_KEY_Delete) {
-		return false;
-	}
-	if (type == MeterMarkerItem) {
-		remove_meter_marker (*this, item);
-		return true;
-	}
-	if (type == TempoMarkerItem) {
-		remove_tempo_marker (*this, item);
-		return true;
-	}
-	return false;
-}
-
-bool
-Editor::track_canvas_button_press_event (GdkEventButton* ev)
-{
-	_canvas->gtk_canvas ()->grab_focus ();
-	if (!Guikit::Keyboard::is_context_menu_event (ev)) {
-		begin_reversible_selection_op (_ ("Clear Selection Click (track canvas)"));
-		_selection->clear ();
-		commit_reversible_selection_op ();
-	}
-	return false;
-}
-
-bool
-Editor::track_canvas_button_release_event (GdkEventButton* ev)
-{
-	if (!Guikit::Keyboard::is_context_menu_event (ev) && drag_active ()) {
-		_drags->end_grab ((GdkEvent*) ev);
-	}
-	return false;
 }
 
 samplepos_t
@@ -197,10 +110,10 @@ Editor::track_canvas_scroll (GdkEventScroll* ev)
 		scroll_right_step (*this);
 		break;
 	case LaneHeightGrow:
-		step_lane_height (ev, false, handled);
+		_pointer->step_lane_height (ev, false, handled);
 		break;
 	case LaneHeightShrink:
-		step_lane_height (ev, true, handled);
+		_pointer->step_lane_height (ev, true, handled);
 		break;
 	case LanesUp:
 		scroll_up_one_track (false);
@@ -213,35 +126,6 @@ Editor::track_canvas_scroll (GdkEventScroll* ev)
 		break;
 	}
 	return handled;
-}
-
-void
-Editor::step_lane_height (GdkEventScroll* ev, bool smaller, bool& handled)
-{
-	if (!_stepping_lane) {
-		_stepping_timeout.disconnect ();
-		_stepping_timeout = Glib::signal_timeout ().connect (
-			sigc::mem_fun (*this, &Editor::track_height_step_timeout), 500);
-		Duple const c = _canvas->gtk_canvas ()->window_to_canvas (Duple (ev->x, ev->y));
-		_stepping_lane = trackview_by_y_position (c.y, false).first;
-		if (!_stepping_lane) {
-			handled = false;
-			return;
-		}
-	}
-	_last_stepping_time = g_get_monotonic_time ();
-	_stepping_lane->step_height (smaller);
-	handled = true;
-}
-
-bool
-Editor::track_height_step_timeout ()
-{
-	if (g_get_monotonic_time () - _last_stepping_time < 250000) {
-		_stepping_lane = 0;
-		return false;
-	}
-	return true;
 }
 
 void

@@ -1,6 +1,7 @@
 /* The editor canvas's event entry points: each owning object's item event
  * comes here with the kind of item it is, is recorded as what was pressed
- * and goes to the editor's handlers by event type (editor_mouse.cc). */
+ * and goes to the press dispatch's handlers by event type
+ * (pointer_dispatch.cc). */
 #include "editor/editor_canvas_events.h"
 
 #include "tableau/canvas.h"
@@ -13,6 +14,7 @@
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
 #include "editor/time_bars.h"
 #include "editor/track_canvas.h"
@@ -53,35 +55,35 @@ EditorCanvasEvents::region_view_family_event (GdkEvent* ev, Item* item, RegionVi
 	}
 	switch (ev->type) {
 	case GDK_MOTION_NOTIFY: {
-		bool const r = _editor->motion_handler (item, ev, false);
+		bool const r = _editor->pointer ().motion_handler (item, ev, false);
 		return motion_always_true ? true : r;
 	}
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
 	case GDK_3BUTTON_PRESS:
 		record_region_press (rv);
-		return _editor->button_press_handler (item, ev, type);
+		return _editor->pointer ().button_press_handler (item, ev, type);
 	case GDK_BUTTON_RELEASE:
-		return _editor->button_release_handler (item, ev, type);
+		return _editor->pointer ().button_release_handler (item, ev, type);
 	case GDK_ENTER_NOTIFY:
 		if (tracks_entered) {
-			_editor->set_entered_regionview (rv);
+			_editor->pointer ().set_entered_regionview (rv);
 			_editor->region_actions ().sensitize_the_right_actions (true);
 			/* a region on an automation lane lies over the lane's
 			 * background: the keys still act on that lane */
 			keep_lane_entered (&rv->get_time_axis_view ());
 		}
-		return _editor->enter_handler (item, ev, type);
+		return _editor->pointer ().enter_handler (item, ev, type);
 	case GDK_LEAVE_NOTIFY:
 		if (tracks_entered) {
 			/* into one of its own children: still over the region */
 			if (ev->crossing.detail == GDK_NOTIFY_INFERIOR) {
 				return false;
 			}
-			_editor->set_entered_regionview (0);
+			_editor->pointer ().set_entered_regionview (0);
 			_editor->region_actions ().sensitize_the_right_actions (true);
 		}
-		return _editor->leave_handler (item, ev, type);
+		return _editor->pointer ().leave_handler (item, ev, type);
 	default:
 		return false;
 	}
@@ -90,10 +92,9 @@ EditorCanvasEvents::region_view_family_event (GdkEvent* ev, Item* item, RegionVi
 void
 EditorCanvasEvents::record_region_press (RegionView* rv)
 {
-	_editor->_clicked_regionview = rv;
-	_editor->_clicked_control_point = 0;
-	_editor->_clicked_axisview = &rv->get_time_axis_view ();
-	_editor->_clicked_routeview = dynamic_cast<RouteTimeAxisView*> (_editor->_clicked_axisview);
+	_editor->pointer ().set_clicked_regionview (rv);
+	_editor->pointer ().set_clicked_control_point (0);
+	_editor->pointer ().set_clicked_axisview (&rv->get_time_axis_view ());
 }
 
 bool
@@ -142,8 +143,8 @@ EditorCanvasEvents::canvas_wave_view_event (GdkEvent* ev, Item* item, RegionView
 	if (!rv->sensitive () || ev->type != GDK_ENTER_NOTIFY) {
 		return false;
 	}
-	_editor->set_entered_regionview (rv);
-	return _editor->enter_handler (item, ev, WaveItem);
+	_editor->pointer ().set_entered_regionview (rv);
+	return _editor->pointer ().enter_handler (item, ev, WaveItem);
 }
 
 bool
@@ -156,12 +157,12 @@ EditorCanvasEvents::fade_curve_event (GdkEvent* ev, Item* item, AudioRegionView*
 	case GDK_BUTTON_PRESS:
 		record_region_press (rv);
 		if (ev->button.button == 3) {
-			return _editor->button_press_handler (item, ev, type);
+			return _editor->pointer ().button_press_handler (item, ev, type);
 		}
 		break;
 	case GDK_BUTTON_RELEASE:
 		if (ev->button.button == 3) {
-			return _editor->button_release_handler (item, ev, type);
+			return _editor->pointer ().button_release_handler (item, ev, type);
 		}
 		break;
 	case GDK_ENTER_NOTIFY:
@@ -195,12 +196,12 @@ EditorCanvasEvents::xfade_end_event (GdkEvent* ev, Item* item, AudioRegionView* 
 	if (ev->type == GDK_BUTTON_PRESS) {
 		record_region_press (rv);
 		if (ev->button.button == 3) {
-			return _editor->button_press_handler (item, ev, type);
+			return _editor->pointer ().button_press_handler (item, ev, type);
 		}
 	} else if (ev->type == GDK_BUTTON_RELEASE && ev->button.button == 3) {
-		return _editor->button_release_handler (item, ev, type);
+		return _editor->pointer ().button_release_handler (item, ev, type);
 	}
-	return _editor->typed_event (item, ev, RegionItem);
+	return _editor->pointer ().typed_event (item, ev, RegionItem);
 }
 
 bool
@@ -219,12 +220,11 @@ bool
 EditorCanvasEvents::canvas_feature_line_event (GdkEvent* ev, Item* item, RegionView*)
 {
 	if (is_press (ev)) {
-		_editor->_clicked_regionview = 0;
-		_editor->_clicked_control_point = 0;
-		_editor->_clicked_axisview = 0;
-		_editor->_clicked_routeview = 0;
+		_editor->pointer ().set_clicked_regionview (0);
+		_editor->pointer ().set_clicked_control_point (0);
+		_editor->pointer ().set_clicked_axisview (0);
 	}
-	return _editor->handlers_by_type (item, ev, FeatureLineItem);
+	return _editor->pointer ().handlers_by_type (item, ev, FeatureLineItem);
 }
 
 bool
@@ -235,21 +235,20 @@ EditorCanvasEvents::canvas_stream_view_event (GdkEvent* ev, Item* item, RouteTim
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
 	case GDK_3BUTTON_PRESS:
-		_editor->_clicked_regionview = 0;
-		_editor->_clicked_control_point = 0;
-		_editor->_clicked_axisview = lane;
-		_editor->_clicked_routeview = dynamic_cast<RouteTimeAxisView*> (lane);
-		return _editor->button_press_handler (item, ev, StreamItem);
+		_editor->pointer ().set_clicked_regionview (0);
+		_editor->pointer ().set_clicked_control_point (0);
+		_editor->pointer ().set_clicked_axisview (lane);
+		return _editor->pointer ().button_press_handler (item, ev, StreamItem);
 	case GDK_ENTER_NOTIFY:
-		_editor->set_entered_track (lane);
-		return _editor->enter_handler (item, ev, StreamItem);
+		_editor->pointer ().set_entered_track (lane);
+		return _editor->pointer ().enter_handler (item, ev, StreamItem);
 	case GDK_LEAVE_NOTIFY:
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
-			_editor->set_entered_track (0);
+			_editor->pointer ().set_entered_track (0);
 		}
-		return _editor->leave_handler (item, ev, StreamItem);
+		return _editor->pointer ().leave_handler (item, ev, StreamItem);
 	default:
-		return _editor->handlers_by_type (item, ev, StreamItem);
+		return _editor->pointer ().handlers_by_type (item, ev, StreamItem);
 	}
 }
 
@@ -257,9 +256,9 @@ bool
 EditorCanvasEvents::selection_rect_event (GdkEvent* ev, Item* item, SelectionRect* rect, ItemType type)
 {
 	if (is_press (ev)) {
-		_editor->_clicked_selection = rect->id;
+		_editor->pointer ().set_clicked_selection (rect->id);
 	}
-	return _editor->handlers_by_type (item, ev, type);
+	return _editor->pointer ().handlers_by_type (item, ev, type);
 }
 
 bool
@@ -284,15 +283,14 @@ bool
 EditorCanvasEvents::canvas_control_point_event (GdkEvent* ev, Item* item, ControlPoint* cp)
 {
 	if (is_press (ev)) {
-		_editor->_clicked_control_point = cp;
-		_editor->_clicked_axisview = &cp->line ().trackview ();
-		_editor->_clicked_routeview = dynamic_cast<RouteTimeAxisView*> (_editor->_clicked_axisview);
-		_editor->_clicked_regionview = 0;
+		_editor->pointer ().set_clicked_control_point (cp);
+		_editor->pointer ().set_clicked_axisview (&cp->line ().trackview ());
+		_editor->pointer ().set_clicked_regionview (0);
 	}
 	if (ev->type == GDK_ENTER_NOTIFY) {
 		keep_lane_entered (&cp->line ().trackview ());
 	}
-	return _editor->typed_event (item, ev, ControlPointItem);
+	return _editor->pointer ().typed_event (item, ev, ControlPointItem);
 }
 
 bool
@@ -300,15 +298,14 @@ EditorCanvasEvents::canvas_line_event (GdkEvent* ev, Item* item, AutomationLine*
 {
 	AudioRegionGainLine* gl = dynamic_cast<AudioRegionGainLine*> (al);
 	if (ev->type == GDK_BUTTON_PRESS) {
-		_editor->_clicked_regionview = gl ? &gl->get_region_view () : 0;
+		_editor->pointer ().set_clicked_regionview (gl ? &gl->get_region_view () : 0);
 	}
-	_editor->_clicked_control_point = 0;
-	_editor->_clicked_axisview = al ? &al->trackview () : 0;
-	_editor->_clicked_routeview = dynamic_cast<RouteTimeAxisView*> (_editor->_clicked_axisview);
+	_editor->pointer ().set_clicked_control_point (0);
+	_editor->pointer ().set_clicked_axisview (al ? &al->trackview () : 0);
 	if (ev->type == GDK_ENTER_NOTIFY && al) {
 		keep_lane_entered (&al->trackview ());
 	}
-	return _editor->typed_event (item, ev, gl ? GainLineItem : AutomationLineItem);
+	return _editor->pointer ().typed_event (item, ev, gl ? GainLineItem : AutomationLineItem);
 }
 
 /* the lane's background is left for its line or points, which lie over
@@ -316,8 +313,8 @@ EditorCanvasEvents::canvas_line_event (GdkEvent* ev, Item* item, AutomationLine*
 void
 EditorCanvasEvents::keep_lane_entered (TimeAxisView* tv)
 {
-	if (dynamic_cast<AutomationTimeAxisView*> (tv) && _editor->_entered_track != tv) {
-		_editor->set_entered_track (tv);
+	if (dynamic_cast<AutomationTimeAxisView*> (tv) && _editor->pointer ().entered_track () != tv) {
+		_editor->pointer ().set_entered_track (tv);
 	}
 }
 
@@ -328,109 +325,108 @@ EditorCanvasEvents::canvas_automation_track_event (GdkEvent* ev, Item* item, Aut
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
 	case GDK_3BUTTON_PRESS:
-		_editor->_clicked_regionview = 0;
-		_editor->_clicked_control_point = 0;
-		_editor->_clicked_axisview = atv;
-		_editor->_clicked_routeview = 0;
-		return _editor->button_press_handler (item, ev, AutomationTrackItem);
+		_editor->pointer ().set_clicked_regionview (0);
+		_editor->pointer ().set_clicked_control_point (0);
+		_editor->pointer ().set_clicked_axisview (atv);
+		return _editor->pointer ().button_press_handler (item, ev, AutomationTrackItem);
 	case GDK_BUTTON_RELEASE:
-		return _editor->button_release_handler (item, ev, AutomationTrackItem);
+		return _editor->pointer ().button_release_handler (item, ev, AutomationTrackItem);
 	case GDK_ENTER_NOTIFY:
-		_editor->set_entered_track (atv);
-		return _editor->enter_handler (item, ev, AutomationTrackItem);
+		_editor->pointer ().set_entered_track (atv);
+		return _editor->pointer ().enter_handler (item, ev, AutomationTrackItem);
 	case GDK_LEAVE_NOTIFY:
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
-			_editor->set_entered_track (0);
+			_editor->pointer ().set_entered_track (0);
 		}
-		return _editor->leave_handler (item, ev, AutomationTrackItem);
+		return _editor->pointer ().leave_handler (item, ev, AutomationTrackItem);
 	default:
-		return _editor->handlers_by_type (item, ev, AutomationTrackItem);
+		return _editor->pointer ().handlers_by_type (item, ev, AutomationTrackItem);
 	}
 }
 
 bool
 EditorCanvasEvents::canvas_note_event (GdkEvent* ev, Item* item)
 {
-	return _editor->internal_editing () ? _editor->typed_event (item, ev, NoteItem) : false;
+	return _editor->internal_editing () ? _editor->pointer ().typed_event (item, ev, NoteItem) : false;
 }
 
 bool
 EditorCanvasEvents::canvas_playhead_cursor_event (GdkEvent* ev, Item* item)
 {
-	return _editor->typed_event (item, ev, PlayheadCursorItem);
+	return _editor->pointer ().typed_event (item, ev, PlayheadCursorItem);
 }
 
 bool
 EditorCanvasEvents::canvas_marker_event (GdkEvent* ev, Item* item, SorrelMarker*)
 {
-	return _editor->typed_event (item, ev, MarkerItem);
+	return _editor->pointer ().typed_event (item, ev, MarkerItem);
 }
 
 bool
 EditorCanvasEvents::canvas_marker_bar_event (GdkEvent* ev, Item* item)
 {
-	return _editor->typed_event (item, ev, MarkerBarItem);
+	return _editor->pointer ().typed_event (item, ev, MarkerBarItem);
 }
 
 bool
 EditorCanvasEvents::canvas_range_marker_bar_event (GdkEvent* ev, Item* item)
 {
-	return _editor->typed_event (item, ev, RangeMarkerBarItem);
+	return _editor->pointer ().typed_event (item, ev, RangeMarkerBarItem);
 }
 
 bool
 EditorCanvasEvents::canvas_cd_marker_bar_event (GdkEvent* ev, Item* item)
 {
-	return _editor->typed_event (item, ev, CdMarkerBarItem);
+	return _editor->pointer ().typed_event (item, ev, CdMarkerBarItem);
 }
 
 bool
 EditorCanvasEvents::canvas_videotl_bar_event (GdkEvent* ev, Item* item)
 {
-	return _editor->typed_event (item, ev, VideoBarItem);
+	return _editor->pointer ().typed_event (item, ev, VideoBarItem);
 }
 
 bool
 EditorCanvasEvents::canvas_transport_marker_bar_event (GdkEvent* ev, Item* item)
 {
-	return _editor->typed_event (item, ev, TransportMarkerBarItem);
+	return _editor->pointer ().typed_event (item, ev, TransportMarkerBarItem);
 }
 
 bool
 EditorCanvasEvents::canvas_meter_marker_event (GdkEvent* ev, Item* item, MeterMarker*)
 {
-	return _editor->typed_event (item, ev, MeterMarkerItem);
+	return _editor->pointer ().typed_event (item, ev, MeterMarkerItem);
 }
 
 bool
 EditorCanvasEvents::canvas_tempo_curve_event (GdkEvent* ev, Item* item, TempoCurve*)
 {
-	return _editor->typed_event (item, ev, TempoCurveItem);
+	return _editor->pointer ().typed_event (item, ev, TempoCurveItem);
 }
 
 bool
 EditorCanvasEvents::canvas_tempo_marker_event (GdkEvent* ev, Item* item, TempoMarker*)
 {
-	return _editor->typed_event (item, ev, TempoMarkerItem);
+	return _editor->pointer ().typed_event (item, ev, TempoMarkerItem);
 }
 
 bool
 EditorCanvasEvents::canvas_meter_bar_event (GdkEvent* ev, Item* item)
 {
-	return _editor->typed_event (item, ev, MeterBarItem);
+	return _editor->pointer ().typed_event (item, ev, MeterBarItem);
 }
 
 bool
 EditorCanvasEvents::canvas_tempo_bar_event (GdkEvent* ev, Item* item)
 {
-	return _editor->typed_event (item, ev, TempoBarItem);
+	return _editor->pointer ().typed_event (item, ev, TempoBarItem);
 }
 
 bool
 EditorCanvasEvents::canvas_ruler_event (GdkEvent* ev, Item* item, ItemType type)
 {
 	if (ev->type != GDK_SCROLL) {
-		return _editor->typed_event (item, ev, type);
+		return _editor->pointer ().typed_event (item, ev, type);
 	}
 	bool const zoom_at_mouse = UIConfiguration::instance ().get_use_mouse_position_as_zoom_focus_on_scroll ();
 	switch (ruler_scroll_action (ev->scroll.direction, ev->scroll.state)) {
@@ -464,14 +460,14 @@ EditorCanvasEvents::canvas_drop_zone_event (GdkEvent* ev)
 	case GDK_BUTTON_RELEASE:
 		if (ev->button.button == 1) {
 			_editor->begin_reversible_selection_op (_ ("Nowhere Click"));
-			_editor->_selection->clear_objects ();
-			_editor->_selection->clear_tracks ();
+			_editor->get_selection ().clear_objects ();
+			_editor->get_selection ().clear_tracks ();
 			_editor->commit_reversible_selection_op ();
 		}
 		return true;
 	case GDK_ENTER_NOTIFY:
 	case GDK_LEAVE_NOTIFY:
-		return _editor->typed_event (_editor->canvas ().drop_zone (), ev, CanvasDropZoneItem);
+		return _editor->pointer ().typed_event (_editor->canvas ().drop_zone (), ev, CanvasDropZoneItem);
 	case GDK_SCROLL: {
 		GdkEvent copy = *ev;
 		Duple const w = _editor->canvas ().gtk_canvas ()->canvas_to_window (Duple (ev->scroll.x, ev->scroll.y));

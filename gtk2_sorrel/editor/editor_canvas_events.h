@@ -1,8 +1,8 @@
 /* EditorCanvasEvents: the editor's entry points for the events of its
  * canvas items. Each records what the event was on (the clicked region,
- * point, lane or selection, the entered region or lane) and hands the
- * event to the editor's dispatch with the kind of item it is. Holds no
- * state of its own. GUI thread only.
+ * point, lane or selection, the entered region or lane) in the press
+ * dispatch and hands the event to it with the kind of item it is. Holds
+ * no state of its own. GUI thread only.
  */
 #pragma once
 

@@ -62,6 +62,7 @@ class EditorSidePanel;
 class MarkerDisplay;
 class EditorToolbar;
 class MixerStrip;
+class PointerDispatch;
 class PublicEditor;
 class RegionSelection;
 class RegionView;
@@ -133,11 +134,9 @@ public:
 	virtual Editing::MouseMode current_mouse_mode () const = 0;
 	/* false when the pointer is outside the canvas */
 	virtual bool mouse_sample (SORREL::samplepos_t&, bool& in_track_canvas) const = 0;
-	virtual SorrelMarker* entered_marker () const = 0;
 	virtual SORREL::Location* find_location_from_marker (SorrelMarker*, bool& is_start) const = 0;
 	virtual void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) = 0;
 	virtual int32_t get_grid_music_divisions (uint32_t modifier_state) = 0;
-	virtual TimeAxisView* clicked_axisview () const = 0;
 	/* the lanes the view shows */
 	virtual void get_onscreen_tracks (TrackViewList&) const = 0;
 	/* the view: samples per pixel, its width, a page of it, centring */
@@ -146,16 +145,13 @@ public:
 	virtual SORREL::samplecnt_t current_page_samples () const = 0;
 	virtual void center_screen_internal (SORREL::samplepos_t, float page) = 0;
 
-	/* the modes and what the pointer last clicked or entered, for the
-	 * commands that select many objects at once */
+	/* the modes, for the commands that select many objects at once */
 	virtual bool internal_editing () const = 0;
 	virtual bool get_smart_mode () const = 0;
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
-	virtual RegionView* entered_regionview () const = 0;
-	virtual RouteTimeAxisView* clicked_routeview () const = 0;
-	/* the id of the clicked time range */
-	virtual uint32_t clicked_selection () const = 0;
 	virtual void select_all_visible_lanes () = 0;
+	/* what the pointer is over and what the last press was on */
+	virtual PointerDispatch& pointer () const = 0;
 
 	/* for the import and export of files and the drops: the editor as the
 	 * rest of the program knows it (the windows of import and export are
@@ -163,7 +159,6 @@ public:
 	 * canvas */
 	virtual PublicEditor& public_editor () = 0;
 	virtual EditorSidePanel& side_panel () const = 0;
-	virtual TimeAxisView* entered_track () const = 0;
 	virtual std::pair<TimeAxisView*, double> trackview_by_y_position (double y,
 									  bool trackview_relative = true) const = 0;
 	virtual SORREL::samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const = 0;
@@ -175,14 +170,11 @@ public:
 	/* the video lane, for the video commands */
 	virtual VideoTimeLine* video_timeline () const = 0;
 
-	/* the cut buffer, the drags, the strip and what the pointer entered
-	 * or clicked, for the clipboard, range, freeze and bulk region
-	 * commands */
+	/* the cut buffer, the drags and the strip, for the clipboard, range,
+	 * freeze and bulk region commands */
 	virtual Selection& get_cut_buffer () const = 0;
 	virtual DragManager* drags () const = 0;
 	virtual MixerStrip* get_current_mixer_strip () const = 0;
-	virtual void set_entered_marker (SorrelMarker*) = 0;
-	virtual RegionView* clicked_regionview () const = 0;
 	virtual Editing::EditPoint edit_point () const = 0;
 	/* what the clipboard keeps between commands (ops/clipboard.h) */
 	virtual ClipboardState& clipboard () = 0;

@@ -18,6 +18,7 @@
 #include "editor/ops/select_all.h"
 #include "editor/ops/trim.h"
 #include "editor/ops/zoom.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
 
 #include <gtkmm/image.h>
@@ -98,7 +99,7 @@ EditorContextMenus::popup_track_context_menu (int button, int time, ItemType typ
 		m = with_selection ? build_track_selection_context_menu () : build_track_context_menu ();
 		break;
 	case StreamItem: {
-		RouteTimeAxisView* const clicked = _editor->clicked_routeview ();
+		RouteTimeAxisView* const clicked = _editor->pointer ().clicked_routeview ();
 		m = clicked && !clicked->is_track () ? build_track_bus_context_menu () : build_track_context_menu ();
 		if (clicked) {
 			clicked->build_underlay_menu (m);
@@ -141,7 +142,7 @@ EditorContextMenus::build_track_region_context_menu ()
 {
 	MenuList& items = _track_region_context_menu.items ();
 	items.clear ();
-	RouteTimeAxisView* const clicked = _editor->clicked_routeview ();
+	RouteTimeAxisView* const clicked = _editor->pointer ().clicked_routeview ();
 	if (clicked && clicked->track ()) {
 		add_region_context_items (items, clicked->track ());
 	}

@@ -9,6 +9,7 @@
 #include "editor/ops/edit_point.h"
 #include "editor/ops/track_removal.h"
 #include "editor/playhead_tracker.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -24,11 +25,11 @@ Editor::get_preferred_edit_position (EditIgnoreOption ignore, bool from_context_
 	EditPoint ep = _edit_point == EditAtSelectedMarker ? EditAtPlayhead : _edit_point;
 	if (from_outside_canvas && ep == EditAtMouse) {
 		ep = EditAtPlayhead;
-	} else if (from_context_menu && ep == EditAtMouse && _context_click_event) {
-		return canvas_event_sample (_context_click_event);
+	} else if (from_context_menu && ep == EditAtMouse && _pointer->context_click_event ()) {
+		return canvas_event_sample (_pointer->context_click_event ());
 	}
-	if (_entered_marker) {
-		return _entered_marker->position ();
+	if (_pointer->entered_marker ()) {
+		return _pointer->entered_marker ()->position ();
 	}
 	if (ignore == EDIT_IGNORE_PHEAD && ep == EditAtPlayhead) {
 		ep = EditAtSelectedMarker;
@@ -73,8 +74,8 @@ RegionSelection
 Editor::get_regions_from_selection_and_entered () const
 {
 	RegionSelection rs (_selection->regions);
-	if (rs.empty () && _entered_regionview) {
-		rs.add (_entered_regionview);
+	if (rs.empty () && _pointer->entered_regionview ()) {
+		rs.add (_pointer->entered_regionview ());
 	}
 	return rs;
 }

@@ -32,6 +32,7 @@
 #include "editor/editor_summary.h"
 #include "editor/region_view_index.h"
 #include "editor/track_canvas.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_time_axis.h"
@@ -333,11 +334,9 @@ Editor::timeaxisview_deleted (TimeAxisView* tv)
 		return;
 	}
 	_selection->tracks.remove (tv);
-	if (_clicked_axisview == tv) {
-		_clicked_axisview = 0;
-	}
-	if ((TimeAxisView*) _clicked_routeview == tv) {
-		_clicked_routeview = 0;
+	/* the clicked route lane is the clicked lane's */
+	if (_pointer->clicked_axisview () == tv) {
+		_pointer->set_clicked_axisview (0);
 	}
 	if (tv->get_parent ()) {
 		/* an automation lane: its lane stays */

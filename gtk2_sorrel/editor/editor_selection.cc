@@ -32,6 +32,7 @@
 #include "editor/marker_display.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/midi_follow.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
 #include "editor/region_view_index.h"
 #include "editor/selection_rules.h"
@@ -69,8 +70,8 @@ Editor::connect_selection_signals ()
 		_selection_connections, invalidator (*this),
 		[this] (RegionView* rv) {
 			_region_views->forget (rv);
-			if (_clicked_regionview == rv) {
-				_clicked_regionview = 0;
+			if (_pointer->clicked_regionview () == rv) {
+				_pointer->set_clicked_regionview (0);
 			}
 			/* a dragged view that goes ends the drag, unless the drag's
 			 * own end is what removes it */
@@ -389,14 +390,7 @@ Editor::restore_selection (XMLNode const& editor_node)
 	}
 }
 
-/* the clicks of the press dispatch; the selection's click rules forward there */
-
-void
-Editor::set_clicked_axisview (TimeAxisView* tv)
-{
-	_clicked_axisview = tv;
-	_clicked_routeview = dynamic_cast<RouteTimeAxisView*> (tv);
-}
+/* the selection's click rules forward there */
 
 void
 Editor::deselect_all ()

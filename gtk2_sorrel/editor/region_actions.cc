@@ -19,6 +19,7 @@
 #include "editor/editor_side_panel.h"
 #include "editor/editor_sources.h"
 #include "editor/ops/region_props.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_selection.h"
 #include "lanes/selection.h"
@@ -202,7 +203,7 @@ RegionActions::sensitize_the_right_actions (bool)
 		have_selection = true;
 		rs = _selection->regions;
 	}
-	if (RegionView* entered = _editor.entered_regionview ()) {
+	if (RegionView* entered = _editor.pointer ().entered_regionview ()) {
 		have_entered = true;
 		rs.add (entered);
 	}

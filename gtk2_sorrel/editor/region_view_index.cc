@@ -9,6 +9,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_summary.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -112,7 +113,7 @@ RegionSelection
 RegionViewIndex::regions_from_selection_or_pointer (samplepos_t where, bool entered_counts) const
 {
 	Selection const& selection = _editor->get_selection ();
-	RegionView* const entered = _editor->entered_regionview ();
+	RegionView* const entered = _editor->pointer ().entered_regionview ();
 	if (entered_counts && entered && selection.tracks.empty () && selection.regions.empty ()) {
 		RegionSelection rs;
 		rs.add (entered);

@@ -19,6 +19,7 @@
 #include "config/flag_holder.h"
 #include "config/i18n.h"
 #include "editor/editor.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_view_index.h"
 #include "lanes/automation_line.h"
 #include "lanes/region_selection.h"
@@ -202,13 +203,13 @@ bool
 SelectionRules::set_selected_regionview_from_click (bool press, Selection::Operation op)
 {
 	Selection& sel = _editor->get_selection ();
-	if (!_editor->clicked_regionview () || !_editor->clicked_routeview ()) {
+	if (!_editor->pointer ().clicked_regionview () || !_editor->pointer ().clicked_routeview ()) {
 		return false;
 	}
 	if (press) {
 		_region_click.forget ();
 	}
-	RegionView* const clicked = _editor->clicked_regionview ();
+	RegionView* const clicked = _editor->pointer ().clicked_regionview ();
 	bool const selected = sel.selected (clicked);
 	std::vector<RegionView*> all_equivs;
 
@@ -228,7 +229,7 @@ SelectionRules::set_selected_regionview_from_click (bool press, Selection::Opera
 			return true;
 		case ObjectClick::Add:
 			/* the equivalents come along only in a selected lane */
-			if (sel.selected (_editor->clicked_routeview ())) {
+			if (sel.selected (_editor->pointer ().clicked_routeview ())) {
 				get_equivalent_regions (clicked, all_equivs, &SORREL::RouteGroup::is_select);
 			} else {
 				all_equivs.push_back (clicked);
@@ -348,24 +349,25 @@ SelectionRules::set_selected_regionview_from_click (bool press, Selection::Opera
 void
 SelectionRules::set_selected_track_from_click (bool press, Selection::Operation op, bool no_remove)
 {
-	if (!press || !_editor->clicked_routeview ()) {
+	if (!press || !_editor->pointer ().clicked_routeview ()) {
 		return;
 	}
-	_editor->set_selected_track (*_editor->clicked_routeview (), op, no_remove);
+	_editor->set_selected_track (*_editor->pointer ().clicked_routeview (), op, no_remove);
 }
 
 void
 SelectionRules::set_selected_track_as_side_effect (Selection::Operation op)
 {
 	Selection& sel = _editor->get_selection ();
-	if (!_editor->clicked_axisview ()) {
+	if (!_editor->pointer ().clicked_axisview ()) {
 		return;
 	}
 	/* the lane is where the pointer is: no scrolling to it */
 	FlagHolder noscroll (_selected_track_as_side_effect);
-	SORREL::RouteGroup* group = _editor->clicked_routeview () && _editor->clicked_routeview ()->route ()
-					    ? _editor->clicked_routeview ()->route ()->route_group ()
-					    : 0;
+	SORREL::RouteGroup* group =
+		_editor->pointer ().clicked_routeview () && _editor->pointer ().clicked_routeview ()->route ()
+			? _editor->pointer ().clicked_routeview ()->route ()->route_group ()
+			: 0;
 	bool const active_group = group && group->is_active ();
 	TrackViewList members;
 	if (active_group) {
@@ -377,23 +379,23 @@ SelectionRules::set_selected_track_as_side_effect (Selection::Operation op)
 	}
 	switch (op) {
 	case Selection::Toggle:
-		if (sel.selected (_editor->clicked_axisview ())) {
+		if (sel.selected (_editor->pointer ().clicked_axisview ())) {
 			if (active_group) {
 				sel.remove (members);
 			} else {
-				sel.remove (_editor->clicked_axisview ());
+				sel.remove (_editor->pointer ().clicked_axisview ());
 			}
 		} else if (active_group) {
 			sel.add (members);
 		} else {
-			sel.add (_editor->clicked_axisview ());
+			sel.add (_editor->pointer ().clicked_axisview ());
 		}
 		break;
 	case Selection::Add:
 		if (active_group) {
 			sel.add (members);
 		} else {
-			sel.add (_editor->clicked_axisview ());
+			sel.add (_editor->pointer ().clicked_axisview ());
 		}
 		break;
 	case Selection::Set:
@@ -401,7 +403,7 @@ SelectionRules::set_selected_track_as_side_effect (Selection::Operation op)
 		if (active_group) {
 			sel.add (members);
 		} else {
-			sel.set (_editor->clicked_axisview ());
+			sel.set (_editor->pointer ().clicked_axisview ());
 		}
 		break;
 	case Selection::Extend:
@@ -500,7 +502,7 @@ bool
 SelectionRules::set_selected_control_point_from_click (bool press, Selection::Operation op)
 {
 	Selection& sel = _editor->get_selection ();
-	ControlPoint* cp = _editor->clicked_control_point ();
+	ControlPoint* cp = _editor->pointer ().clicked_control_point ();
 	if (!cp) {
 		return false;
 	}

@@ -30,6 +30,7 @@
 #include "editor/marker_display.h"
 #include "editor/ops/import.h"
 #include "editor/ops/rulers.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/verbose_cursor.h"
@@ -345,8 +346,8 @@ TrackCanvas::left (GdkEventCrossing*)
 	PublicEditor::DropDownKeys ();
 	_within = false;
 	/* nothing is under the pointer once it has gone */
-	_editor->set_entered_track (0);
-	_editor->set_entered_regionview (0);
+	_editor->pointer ().set_entered_track (0);
+	_editor->pointer ().set_entered_regionview (0);
 	if (_editor->edit_point () == EditAtMouse) {
 		_editor->snapped_cursor ()->hide ();
 	}

@@ -20,6 +20,7 @@
 #include "config/sorrel_keyboard.h"
 #include "editor/editor.h"
 #include "editor/ops/control_points.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_line.h"
@@ -220,12 +221,12 @@ LineDrag::finished (GdkEvent* event, bool movement_occurred)
 		return;
 	}
 	/* a click on the line adds a point there */
-	TimeAxisView* tv = _editor->clicked_axisview ();
+	TimeAxisView* tv = _editor->pointer ().clicked_axisview ();
 	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
 		const Duple c = _line->canvas_group ().item_to_canvas (Duple (0, _fixed_grab_y));
 		atv->add_automation_event (event, _grab_sample, c.y, false);
 	} else if (dynamic_cast<AudioTimeAxisView*> (tv)) {
-		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (_editor->clicked_regionview ());
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (_editor->pointer ().clicked_regionview ());
 		if (arv && arv->get_gain_line ()) {
 			arv->add_gain_point_event (&arv->get_gain_line ()->line_item (), event, false);
 		}
@@ -299,13 +300,13 @@ AutomationRangeDrag::for_press (Editor* e, GdkEvent* ev)
 		return new AutomationRangeDrag (e, atv, ranges);
 	}
 	TimeAxisView* lane = at.first;
-	if (AutomationRegionView* rv = dynamic_cast<AutomationRegionView*> (e->clicked_regionview ())) {
+	if (AutomationRegionView* rv = dynamic_cast<AutomationRegionView*> (e->pointer ().clicked_regionview ())) {
 		return new AutomationRangeDrag (e, std::list<RegionView*> (1, rv), ranges,
 						rv->get_time_axis_view ().y_position (),
 						rv->get_time_axis_view ().current_height ());
 	}
 	if (Guikit::Keyboard::modifier_state_contains (state_of (ev), Guikit::Keyboard::TertiaryModifier)) {
-		RegionView* rv = e->clicked_regionview ();
+		RegionView* rv = e->pointer ().clicked_regionview ();
 		if (!dynamic_cast<AudioRegionView*> (rv)) {
 			return 0;
 		}

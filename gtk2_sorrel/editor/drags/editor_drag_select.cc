@@ -19,6 +19,7 @@
 #include "editor/ops/zoom.h"
 #include "editor/selection_rules.h"
 #include "editor/track_canvas.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -66,7 +67,7 @@ SelectionDrag::SelectionDrag (Editor* e, SorrelCanvas::Item* i, Operation o)
 bool
 SelectionDrag::clicked_range (samplepos_t& start, samplepos_t& end) const
 {
-	uint32_t const id = _editor->clicked_selection ();
+	uint32_t const id = _editor->pointer ().clicked_selection ();
 	for (AudioRange const& r : _editor->get_selection ().time) {
 		if (r.id == id) {
 			start = r.start;
@@ -114,7 +115,7 @@ SelectionDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
 		break;
 	case TrimRangeStart:
 	case TrimRangeEnd:
-		if (TimeAxisView* tv = _editor->clicked_axisview ()) {
+		if (TimeAxisView* tv = _editor->pointer ().clicked_axisview ()) {
 			tv->order_selection_trims (_item, _operation == TrimRangeStart);
 		}
 		Drag::start_grab (event, _operation == TrimRangeStart ? _editor->cursors ()->left_side_trim ()
@@ -165,18 +166,18 @@ SelectionDrag::motion (GdkEvent* event, bool first_move)
 		if (first_move) {
 			if (_add) {
 				_editor->selection_rules ().set_selected_track_as_side_effect (Selection::Add);
-				_editor->set_clicked_selection (selection.add (start, end));
+				_editor->pointer ().set_clicked_selection (selection.add (start, end));
 				_add = false;
 			} else {
-				TimeAxisView* clicked = _editor->clicked_axisview ();
+				TimeAxisView* clicked = _editor->pointer ().clicked_axisview ();
 				if (clicked && !selection.selected (clicked)) {
 					_editor->selection_rules ().set_selected_track_as_side_effect (Selection::Set);
 				}
-				_editor->set_clicked_selection (selection.set (start, end));
+				_editor->pointer ().set_clicked_selection (selection.set (start, end));
 			}
 		}
 
-		TimeAxisView* clicked = _editor->clicked_axisview ();
+		TimeAxisView* clicked = _editor->pointer ().clicked_axisview ();
 		if (clicked && clicked->get_parent ()) {
 			/* an automation lane takes no others with it */
 			selection.add (clicked);
@@ -264,7 +265,7 @@ SelectionDrag::motion (GdkEvent* event, bool first_move)
 				selection.move_time (distance);
 			}
 		} else {
-			selection.replace (_editor->clicked_selection (), start, end);
+			selection.replace (_editor->pointer ().clicked_selection (), start, end);
 		}
 	}
 	show_verbose_cursor_time (_operation == MoveRange ? start : p);
@@ -318,13 +319,13 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 				selection.set (std::min (pos, _start_at_start), std::max (pos, _end_at_start));
 			}
 		} else if (Guikit::Keyboard::modifier_state_equals (state_of (event), Guikit::Keyboard::CopyModifier)) {
-			if (_editor->clicked_selection ()) {
-				selection.remove (_editor->clicked_selection ());
+			if (_editor->pointer ().clicked_selection ()) {
+				selection.remove (_editor->pointer ().clicked_selection ());
 			}
-		} else if (!_editor->clicked_selection ()) {
+		} else if (!_editor->pointer ().clicked_selection ()) {
 			selection.clear_time ();
 		}
-		TimeAxisView* clicked = _editor->clicked_axisview ();
+		TimeAxisView* clicked = _editor->pointer ().clicked_axisview ();
 		if (clicked && !selection.selected (clicked)) {
 			selection.set (clicked);
 		}
@@ -334,7 +335,7 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 	}
 
 	_editor->stop_canvas_autoscroll ();
-	_editor->set_clicked_selection (0);
+	_editor->pointer ().set_clicked_selection (0);
 	_editor->commit_reversible_selection_op ();
 }
 
@@ -430,7 +431,7 @@ RubberbandSelectDrag::finished (GdkEvent* event, bool movement_occurred)
 		do_select_things (event, false);
 	} else {
 		uint32_t const state = state_of (event);
-		MidiTimeAxisView* midi = dynamic_cast<MidiTimeAxisView*> (_editor->clicked_axisview ());
+		MidiTimeAxisView* midi = dynamic_cast<MidiTimeAxisView*> (_editor->pointer ().clicked_axisview ());
 		if (midi && midi->is_midi_track () && _editor->get_selection ().empty () &&
 		    _editor->current_mouse_mode () == Editing::MouseDraw) {
 			/* a click with the pencil on an empty MIDI lane draws a region there */

@@ -15,6 +15,7 @@
 #include "editor/editor.h"
 #include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/marker.h"
 
 using namespace SORREL;
@@ -83,7 +84,7 @@ TempoMapDrag::begin (std::string const& name)
 	/* the grab's motion and release reach the editor's drag handling */
 	_holder->Event.connect ([e, h] (GdkEvent* ev) {
 		return (ev->type == GDK_MOTION_NOTIFY || ev->type == GDK_BUTTON_RELEASE) &&
-		       e->typed_event (h, ev, TempoMarkerItem);
+		       e->pointer ().typed_event (h, ev, TempoMarkerItem);
 	});
 	swap_grab (h, 0, 0);
 }

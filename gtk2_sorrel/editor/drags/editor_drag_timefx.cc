@@ -8,6 +8,7 @@
 #include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/ops/timefx.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
@@ -34,7 +35,7 @@ ScrubDrag::motion (GdkEvent*, bool)
 	samplepos_t const s = current_pointer_sample () > _pointer_sample_offset
 				      ? current_pointer_sample () - _pointer_sample_offset
 				      : 0;
-	_editor->scrub (s, current_pointer_x ());
+	_editor->pointer ().scrub (s, current_pointer_x ());
 }
 
 void

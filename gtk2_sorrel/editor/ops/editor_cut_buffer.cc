@@ -20,6 +20,7 @@
 #include "editor/editor_context.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/marker_commands.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/paste_context.h"
@@ -103,12 +104,12 @@ cut_copy (EditorContext& ed, Editing::CutCopyOp op)
 	if (op != Editing::Delete) {
 		cut_buffer.clear ();
 	}
-	if (SorrelMarker* const marker = ed.entered_marker ()) {
+	if (SorrelMarker* const marker = ed.pointer ().entered_marker ()) {
 		/* the marker under the pointer goes, as a command of its own */
 		bool is_start;
 		SORREL::Location* l = ed.find_location_from_marker (marker, is_start);
 		if (ed.session () && l) {
-			ed.set_entered_marker (0);
+			ed.pointer ().set_entered_marker (0);
 			/* the idle call goes with the editor */
 			Glib::signal_idle ().connect (
 				sigc::track_obj ([&ed, l] () { return really_remove_marker (ed, l); }, ed.lifetime ()));
@@ -201,8 +202,8 @@ cut_copy_ranges (EditorContext& ed, Editing::CutCopyOp op)
 {
 	Selection& sel = ed.get_selection ();
 	TrackViewList lanes = sel.tracks.filter_to_unique_playlists ();
-	if (lanes.empty () && ed.entered_track ()) {
-		lanes.push_back (ed.entered_track ());
+	if (lanes.empty () && ed.pointer ().entered_track ()) {
+		lanes.push_back (ed.pointer ().entered_track ());
 	}
 	for (TimeAxisView* tv : ed.lanes_in_editor_order (lanes)) {
 		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
@@ -351,10 +352,10 @@ paste_internal (EditorContext& ed, samplepos_t position, float times, int32_t di
 		targets = ed.lanes_in_editor_order (sel.tracks.filter_to_unique_playlists ());
 	} else {
 		TimeAxisView* base = 0;
-		if (ed.edit_point () == Editing::EditAtMouse && ed.entered_track ()) {
-			base = ed.entered_track ();
-		} else if (ed.edit_point () == Editing::EditAtMouse && ed.entered_regionview ()) {
-			base = &ed.entered_regionview ()->get_time_axis_view ();
+		if (ed.edit_point () == Editing::EditAtMouse && ed.pointer ().entered_track ()) {
+			base = ed.pointer ().entered_track ();
+		} else if (ed.edit_point () == Editing::EditAtMouse && ed.pointer ().entered_regionview ()) {
+			base = &ed.pointer ().entered_regionview ()->get_time_axis_view ();
 		} else {
 			/* unless that lane went meanwhile */
 			for (TimeAxisView* tv : ed.get_track_views ()) {

@@ -12,6 +12,7 @@
 #include "editor/editor_context.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/ranges.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -157,17 +158,17 @@ remove_selected_regions (EditorContext& ed)
 void
 remove_clicked_region (EditorContext& ed)
 {
-	if (!ed.session () || !ed.clicked_routeview () || !ed.clicked_regionview ()) {
+	if (!ed.session () || !ed.pointer ().clicked_routeview () || !ed.pointer ().clicked_regionview ()) {
 		return;
 	}
-	boost::shared_ptr<Playlist> pl = ed.clicked_routeview ()->playlist ();
+	boost::shared_ptr<Playlist> pl = ed.pointer ().clicked_routeview ()->playlist ();
 	if (!pl) {
 		return;
 	}
 	ed.begin_reversible_command (_ ("remove region"));
 	PlaylistUndoRecorder undo;
 	undo.record (pl);
-	take_out (pl, ed.clicked_regionview ()->region ());
+	take_out (pl, ed.pointer ().clicked_regionview ()->region ());
 	undo.add_commands (*ed.session ());
 	ed.commit_reversible_command ();
 }

@@ -29,6 +29,7 @@
 #include "editor/editor_context.h"
 #include "editor/editor_dialogs.h"
 #include "editor/ops/freeze.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/cursor_context.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
@@ -50,7 +51,7 @@ freeze_thread (void* arg)
 	/* the freeze may send requests to the session */
 	SessionEvent::create_per_thread_pool ("freeze events", 64);
 	InterThreadInfo* info = ed.dialogs ().current_interthread_info ();
-	ed.clicked_routeview ()->track ()->freeze (*info);
+	ed.pointer ().clicked_routeview ()->track ()->freeze (*info);
 	info->done = true;
 	return nullptr;
 }
@@ -66,10 +67,10 @@ freeze_route (EditorContext& ed)
 	/* the freeze renders from the start: the transport must be still */
 	ed.session ()->request_transport_speed (0.0, true, TRS_UI);
 	usleep (250000);
-	if (!ed.clicked_routeview () || !ed.clicked_routeview ()->is_audio_track ()) {
+	if (!ed.pointer ().clicked_routeview () || !ed.pointer ().clicked_routeview ()->is_audio_track ()) {
 		return;
 	}
-	boost::shared_ptr<Track> track = ed.clicked_routeview ()->track ();
+	boost::shared_ptr<Track> track = ed.pointer ().clicked_routeview ()->track ();
 	if (!track->can_be_frozen ()) {
 		SorrelMessageDialog d (
 			_ ("This track/bus cannot be frozen because the signal adds or loses channels "
@@ -116,8 +117,8 @@ freeze_route (EditorContext& ed)
 void
 unfreeze_route (EditorContext& ed)
 {
-	if (ed.clicked_routeview () && ed.clicked_routeview ()->is_track ()) {
-		ed.clicked_routeview ()->track ()->unfreeze ();
+	if (ed.pointer ().clicked_routeview () && ed.pointer ().clicked_routeview ()->is_track ()) {
+		ed.pointer ().clicked_routeview ()->track ()->unfreeze ();
 	}
 }
 
@@ -145,7 +146,7 @@ bounce_range_selection (EditorContext& ed, bool replace, bool enable_processing)
 	}
 	AudioRange const* clicked = nullptr;
 	for (AudioRange const& r : ed.get_selection ().time) {
-		if (r.id == ed.clicked_selection () || !clicked) {
+		if (r.id == ed.pointer ().clicked_selection () || !clicked) {
 			clicked = &r;
 		}
 	}

@@ -44,6 +44,7 @@
 #include "editor/editor_side_panel.h"
 #include "editor/editor_sources.h"
 #include "editor/ops/import.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
@@ -1076,9 +1077,10 @@ insert_source_list_selection (EditorContext& ed, float times)
 		}
 	}
 	if (ed.get_selection ().tracks.empty ()) {
-		if (RouteTimeAxisView* rtv = ed.clicked_routeview ()
-						     ? ed.clicked_routeview ()
-						     : dynamic_cast<RouteTimeAxisView*> (ed.entered_track ())) {
+		if (RouteTimeAxisView* rtv =
+			    ed.pointer ().clicked_routeview ()
+				    ? ed.pointer ().clicked_routeview ()
+				    : dynamic_cast<RouteTimeAxisView*> (ed.pointer ().entered_track ())) {
 			lanes.push_back (rtv);
 		}
 	}

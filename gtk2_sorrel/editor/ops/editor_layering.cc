@@ -5,6 +5,7 @@
 #include "editor/editor_context.h"
 #include "editor/editor_dialogs.h"
 #include "editor/ops/layering.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/route_time_axis.h"
 
 using SORREL::samplepos_t;
@@ -15,7 +16,7 @@ change_region_layering_order (EditorContext& ed, bool from_context_menu)
 	samplepos_t const position = ed.get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context_menu);
 	std::unique_ptr<RegionLayeringOrderEditor>& window = ed.dialogs ().layering_order_editor_slot ();
 
-	RouteTimeAxisView* lane = ed.clicked_routeview ();
+	RouteTimeAxisView* lane = ed.pointer ().clicked_routeview ();
 	if (!lane) {
 		if (window) {
 			window->hide ();

@@ -13,6 +13,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/marker_display.h"
 #include "editor/ops/moves.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/marker.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -169,8 +170,8 @@ selected_marker_to_selection_end (EditorContext& ed)
 void
 set_playhead_cursor (EditorContext& ed)
 {
-	if (ed.entered_marker ()) {
-		navigation_locate (ed, ed.entered_marker ()->position ());
+	if (ed.pointer ().entered_marker ()) {
+		navigation_locate (ed, ed.pointer ().entered_marker ()->position ());
 		return;
 	}
 	samplepos_t where;
@@ -388,8 +389,8 @@ cursor_to_region_point (EditorContext& ed, EditorCursor* cursor, SORREL::RegionP
 	TrackViewList lanes;
 	if (!ed.get_selection ().tracks.empty ()) {
 		lanes = ed.get_selection ().tracks;
-	} else if (ed.clicked_axisview ()) {
-		lanes.push_back (ed.clicked_axisview ());
+	} else if (ed.pointer ().clicked_axisview ()) {
+		lanes.push_back (ed.pointer ().clicked_axisview ());
 	} else {
 		lanes = ed.get_track_views ();
 	}

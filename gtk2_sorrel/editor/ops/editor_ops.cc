@@ -22,6 +22,7 @@
 #include "editor/editor_regions.h"
 #include "editor/editor_side_panel.h"
 #include "editor/ops/view_nav.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -283,8 +284,8 @@ Editor::fit_selection ()
 				l.push_back (&rv->get_time_axis_view ());
 			}
 		}
-	} else if (internal_editing () && _entered_track) {
-		l.push_back (_entered_track);
+	} else if (internal_editing () && _pointer->entered_track ()) {
+		l.push_back (_pointer->entered_track ());
 	}
 	fit_tracks (*this, l);
 }

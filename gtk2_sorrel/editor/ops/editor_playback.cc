@@ -16,6 +16,7 @@
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/playback.h"
 #include "editor/ops/ranges.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -484,11 +485,11 @@ set_mark (EditorContext& ed)
 void
 add_location_from_selection (EditorContext& ed)
 {
-	if (!ed.session () || ed.get_selection ().time.empty () || !ed.clicked_axisview ()) {
+	if (!ed.session () || ed.get_selection ().time.empty () || !ed.pointer ().clicked_axisview ()) {
 		return;
 	}
 	/* the clicked range; a stale id names none */
-	uint32_t const clicked = ed.clicked_selection ();
+	uint32_t const clicked = ed.pointer ().clicked_selection ();
 	auto const i = std::find_if (ed.get_selection ().time.begin (), ed.get_selection ().time.end (),
 				     [clicked] (SORREL::AudioRange const& r) { return r.id == clicked; });
 	if (i == ed.get_selection ().time.end ()) {

@@ -24,6 +24,7 @@
 #include "editor/editor_context.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/ranges.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -225,7 +226,7 @@ duplicate_selection (EditorContext& ed, float times)
 	/* the clicked range alone, when one was clicked */
 	SORREL::AudioRange const* clicked = nullptr;
 	for (SORREL::AudioRange const& r : ed.get_selection ().time) {
-		if (ed.clicked_selection () != 0 && r.id == ed.clicked_selection ()) {
+		if (ed.pointer ().clicked_selection () != 0 && r.id == ed.pointer ().clicked_selection ()) {
 			clicked = &r;
 		}
 	}
@@ -408,11 +409,11 @@ create_region_from_selection (EditorContext& ed, std::vector<boost::shared_ptr<S
 	}
 	samplepos_t start = ed.get_selection ().time.start ();
 	samplepos_t end = ed.get_selection ().time.end_sample ();
-	if (ed.clicked_selection () != 0) {
+	if (ed.pointer ().clicked_selection () != 0) {
 		/* the clicked range, when it is still there; none else makes nothing */
 		bool found = false;
 		for (SORREL::AudioRange const& r : ed.get_selection ().time) {
-			if (r.id == ed.clicked_selection ()) {
+			if (r.id == ed.pointer ().clicked_selection ()) {
 				start = r.start;
 				end = r.end;
 				found = true;
@@ -436,15 +437,15 @@ create_region_from_selection (EditorContext& ed, std::vector<boost::shared_ptr<S
 void
 region_from_selection (EditorContext& ed)
 {
-	if (!ed.session () || !ed.clicked_axisview () || ed.get_selection ().time.empty ()) {
+	if (!ed.session () || !ed.pointer ().clicked_axisview () || ed.get_selection ().time.empty ()) {
 		return;
 	}
 	/* a selection made without a click on a range has no clicked range
 	 * (and the lookup by id stops the program for an id it lacks) */
-	auto const range =
-		std::find_if (ed.get_selection ().time.begin (), ed.get_selection ().time.end (),
-			      [&ed] (SORREL::AudioRange const& r) { return r.id == ed.clicked_selection (); });
-	if (ed.clicked_selection () == 0 || range == ed.get_selection ().time.end ()) {
+	auto const range = std::find_if (
+		ed.get_selection ().time.begin (), ed.get_selection ().time.end (),
+		[&ed] (SORREL::AudioRange const& r) { return r.id == ed.pointer ().clicked_selection (); });
+	if (ed.pointer ().clicked_selection () == 0 || range == ed.get_selection ().time.end ()) {
 		return;
 	}
 	samplepos_t const start = range->start;

@@ -10,6 +10,7 @@
 #include "editor/editor_context.h"
 #include "editor/editor_cursor.h"
 #include "editor/ops/select_all.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -98,7 +99,8 @@ selectables_of_working_lanes (EditorContext& ed, samplepos_t start, samplepos_t 
 void
 select_all_objects (EditorContext& ed, Selection::Operation op)
 {
-	if (ed.internal_editing () && select_all_internal_edit (ed.get_selection (), ed.entered_regionview ())) {
+	if (ed.internal_editing () &&
+	    select_all_internal_edit (ed.get_selection (), ed.pointer ().entered_regionview ())) {
 		return;
 	}
 	std::list<Selectable*> const found = selectables_of_working_lanes (ed, 0, latest, false);
@@ -112,12 +114,12 @@ select_all_objects (EditorContext& ed, Selection::Operation op)
 void
 select_all_in_track (EditorContext& ed, Selection::Operation op)
 {
-	if (!ed.clicked_routeview ()) {
+	if (!ed.pointer ().clicked_routeview ()) {
 		return;
 	}
 	ed.begin_reversible_selection_op (_ ("Select All in Track"));
 	std::list<Selectable*> found;
-	ed.clicked_routeview ()->get_selectables (0, latest, 0, whole_height, found, false);
+	ed.pointer ().clicked_routeview ()->get_selectables (0, latest, 0, whole_height, found, false);
 	/* a toggle adds here too: a lane's own objects are never taken out */
 	if (op != Selection::Extend) {
 		ed.get_selection ().apply (op == Selection::Toggle ? Selection::Add : op, found);
@@ -128,12 +130,12 @@ select_all_in_track (EditorContext& ed, Selection::Operation op)
 void
 invert_selection_in_track (EditorContext& ed)
 {
-	if (!ed.clicked_routeview ()) {
+	if (!ed.pointer ().clicked_routeview ()) {
 		return;
 	}
 	ed.begin_reversible_selection_op (_ ("Invert Selection in Track"));
 	std::list<Selectable*> found;
-	ed.clicked_routeview ()->get_inverted_selectables (ed.get_selection (), found);
+	ed.pointer ().clicked_routeview ()->get_inverted_selectables (ed.get_selection (), found);
 	ed.get_selection ().set (found);
 	ed.commit_reversible_selection_op ();
 }
@@ -227,7 +229,7 @@ select_all_selectables_using_time_selection (EditorContext& ed)
 		return;
 	}
 	for (SORREL::AudioRange const& r : ts) {
-		if (r.id == ed.clicked_selection ()) {
+		if (r.id == ed.pointer ().clicked_selection ()) {
 			if (r.end - r.start >= 1) {
 				select_all_between_points (ed, r.start, r.end - 1, false, _ ("select all from range"));
 			}
@@ -324,8 +326,8 @@ void
 select_range (EditorContext& ed, samplepos_t start, samplepos_t end)
 {
 	ed.begin_reversible_selection_op (_ ("Select Range"));
-	if (ed.clicked_axisview ()) {
-		ed.get_selection ().add (ed.clicked_axisview ());
+	if (ed.pointer ().clicked_axisview ()) {
+		ed.get_selection ().add (ed.pointer ().clicked_axisview ());
 	}
 	ed.get_selection ().clear_time ();
 	ed.get_selection ().set (start, end);

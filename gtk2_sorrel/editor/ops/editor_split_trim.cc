@@ -15,6 +15,7 @@
 #include "editor/editor_context.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/split.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
@@ -42,8 +43,9 @@ split_region (EditorContext& ed)
 		return;
 	}
 	RegionSelection rs;
-	if (ed.edit_point () == EditAtMouse && ed.entered_regionview () && !ed.entered_regionview ()->selected ()) {
-		rs.add (ed.entered_regionview ());
+	if (ed.edit_point () == EditAtMouse && ed.pointer ().entered_regionview () &&
+	    !ed.pointer ().entered_regionview ()->selected ()) {
+		rs.add (ed.pointer ().entered_regionview ());
 	} else {
 		rs = ed.get_selection ().regions;
 	}

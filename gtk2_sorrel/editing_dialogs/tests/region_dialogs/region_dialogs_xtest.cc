@@ -44,6 +44,7 @@
 #include "editor/editor_regions.h"
 #include "editor/editor_side_panel.h"
 #include "editor/ops/layering.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -170,7 +171,7 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 	ASSERT_TRUE (view_of (c));
 
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
-	ed->set_clicked_axisview (lane);
+	ed->pointer ().set_clicked_axisview (lane);
 	unsigned long const steps = s->history ().undo_depth ();
 	ActionManager::get_action ("Region", "choose-top-region")->activate ();
 	RegionLayeringOrderEditor* w = ed->dialogs ().layering_order_editor ();

@@ -32,6 +32,7 @@
 #include "editor/editor_dialogs.h"
 #include "editor/ops/export.h"
 #include "editor/ops/freeze.h"
+#include "editor/pointer_dispatch.h"
 #include "guikit/action_manager.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -145,7 +146,7 @@ TEST_F (EditorFreezeTest, TheClickedTrackFreezesAndUnfreezesWithItsLaneFollowing
 	boost::shared_ptr<SORREL::AudioTrack> t = tone_track ("Freeze", 2);
 	RouteTimeAxisView* l = lane (t);
 	ASSERT_TRUE (l);
-	ed->set_clicked_axisview (l);
+	ed->pointer ().set_clicked_axisview (l);
 	uint32_t const depth = s->undo_depth ();
 
 	freeze_route (*ed);
@@ -164,7 +165,7 @@ TEST_F (EditorFreezeTest, TheClickedTrackFreezesAndUnfreezesWithItsLaneFollowing
 TEST_F (EditorFreezeTest, AMonoTrackIsNotFrozenAndTheMessageSaysWhy)
 {
 	boost::shared_ptr<SORREL::AudioTrack> t = tone_track ("Mono", 1);
-	ed->set_clicked_axisview (lane (t));
+	ed->pointer ().set_clicked_axisview (lane (t));
 	std::string text;
 	sigc::connection answering = Glib::signal_timeout ().connect (
 		[&] () {
@@ -200,7 +201,7 @@ TEST_F (EditorFreezeTest, ABounceOfTheClickedRangeIsOneUndoStep)
 	     { Case { false, { { 0, 48000 } } }, Case { true, { { 0, 1000 }, { 1000, 2000 }, { 2000, 48000 } } } }) {
 		SCOPED_TRACE (c.replace ? "consolidate" : "to the source list");
 		ed->get_selection ().set (l);
-		ed->set_clicked_selection (ed->get_selection ().add (1000, 1999));
+		ed->pointer ().set_clicked_selection (ed->get_selection ().add (1000, 1999));
 		uint32_t const depth = s->undo_depth ();
 		bounce_range_selection (*ed, c.replace, false);
 		run_pending ();

@@ -35,6 +35,7 @@
 #include "editor/editor.h"
 #include "editor/editor_history.h"
 #include "editor/selection_rules.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
@@ -244,10 +245,10 @@ TEST_F (EditorMouseTest, TheVerticalZoomModifierStepsTheLaneUnderThePointer)
 	ASSERT_TRUE (run_until ([&] { return lane ("Track 3")->current_height () != before; }));
 	EXPECT_GT (lane ("Track 3")->current_height (), before) << "up makes it taller";
 	EXPECT_EQ (other, lane ("Track 4")->current_height ()) << "only that lane";
-	EXPECT_EQ (lane ("Track 3"), ed->stepping_lane ()) << "a run of steps keeps to it";
+	EXPECT_EQ (lane ("Track 3"), ed->pointer ().stepping_lane ()) << "a run of steps keeps to it";
 	/* any motion ends the run */
 	pointer_to (p.x + 20, p.y);
-	EXPECT_FALSE (ed->stepping_lane ());
+	EXPECT_FALSE (ed->pointer ().stepping_lane ());
 	lane ("Track 3")->set_height (before);
 }
 
@@ -289,13 +290,13 @@ TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
 	SorrelCanvas::Duple const at =
 		rv->get_canvas_group ()->item_to_window (SorrelCanvas::Duple (width / 2, rv->height () * 0.75));
 	pointer_to (at.x, at.y);
-	ASSERT_EQ (rv, ed->entered_regionview ()) << "the pointer is over the region";
+	ASSERT_EQ (rv, ed->pointer ().entered_regionview ()) << "the pointer is over the region";
 	unsigned const steps = ed->edit_history ().selection_op_history_length ();
 
 	xdo_step ("click 1");
 	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().selected (rv); })) << "the click selected it";
 	EXPECT_EQ (1u, ed->get_selection ().regions.size ());
-	EXPECT_EQ (rv, ed->clicked_regionview ());
+	EXPECT_EQ (rv, ed->pointer ().clicked_regionview ());
 	EXPECT_EQ (steps + 1, ed->edit_history ().selection_op_history_length ()) << "as one selection step";
 	screenshot ("editor-region-selected");
 
@@ -459,7 +460,7 @@ TEST_F (EditorMouseTest, ClicksOnGainPointsAndLinesSelectThem)
 	}
 
 	/* an add on the press, nothing on the release */
-	EXPECT_EQ (line.nth (2), ed->clicked_control_point ());
+	EXPECT_EQ (line.nth (2), ed->pointer ().clicked_control_point ());
 	sel.clear_points ();
 	sel.add (line.nth (1));
 	EXPECT_TRUE (ed->selection_rules ().set_selected_control_point_from_click (true, Selection::Add));

@@ -41,6 +41,7 @@
 #include "editor/editor_side_panel.h"
 #include "editor/fade_images.h"
 #include "editor/ops/ranges.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
@@ -271,8 +272,8 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 		sel.set (lane (ta));
 		sel.add (lane (tb));
 		sel.add (2000, 2999);
-		ed->set_clicked_selection (sel.add (11000, 20999));
-		ed->set_clicked_axisview (lane (ta));
+		ed->pointer ().set_clicked_selection (sel.add (11000, 20999));
+		ed->pointer ().set_clicked_axisview (lane (ta));
 	};
 	auto made_since = [&] (size_t before) {
 		SORREL::RegionList const kept = s->unplaced_regions ();
@@ -320,17 +321,17 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 	check (second, "new_region_from_selection");
 	EXPECT_NE (first[0]->name (), second[0]->name ());
 	EXPECT_TRUE (sel.time.empty () && sel.tracks.empty ()) << "the selection is cleared";
-	EXPECT_EQ (0u, ed->clicked_selection ());
+	EXPECT_EQ (0u, ed->pointer ().clicked_selection ());
 	EXPECT_EQ (depth, s->undo_depth ());
 
 	struct Nothing {
 		char const* what;
 		std::function<void ()> spoil;
 	} const nothing[] = {
-		{ "no lane clicked", [&] { ed->set_clicked_axisview (nullptr); } },
+		{ "no lane clicked", [&] { ed->pointer ().set_clicked_axisview (nullptr); } },
 		{ "no time selection", [&] { sel.clear_time (); } },
-		{ "a range made without a click", [&] { ed->set_clicked_selection (0); } },
-		{ "the clicked range gone", [&] { ed->set_clicked_selection (sel.time.back ().id + 100); } },
+		{ "a range made without a click", [&] { ed->pointer ().set_clicked_selection (0); } },
+		{ "the clicked range gone", [&] { ed->pointer ().set_clicked_selection (sel.time.back ().id + 100); } },
 	};
 	for (Nothing const& n : nothing) {
 		select ();
@@ -347,7 +348,7 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 		EXPECT_FALSE (list.row_of (r));
 	}
 	sel.clear ();
-	ed->set_clicked_axisview (nullptr);
+	ed->pointer ().set_clicked_axisview (nullptr);
 	for (auto const& t : { ta, tb, tc }) {
 		s->remove_route (t);
 	}
@@ -378,7 +379,7 @@ TEST_F (EditorOpsTest, RegionsForTheSelectionDragCoverTheClickedRangeOrTheWholeS
 		{ "the clicked range", second, 29000, 1000 },
 	};
 	for (Case const& c : cases) {
-		ed->set_clicked_selection (c.clicked);
+		ed->pointer ().set_clicked_selection (c.clicked);
 		std::vector<boost::shared_ptr<SORREL::Region>> made;
 		create_region_from_selection (*ed, made);
 		ASSERT_EQ (2u, made.size ()) << c.what;
@@ -393,7 +394,7 @@ TEST_F (EditorOpsTest, RegionsForTheSelectionDragCoverTheClickedRangeOrTheWholeS
 		EXPECT_FALSE (ed->side_panel ().region_list ()->row_of (made[0])) << c.what;
 	}
 	EXPECT_EQ (kept, s->unplaced_regions ().size ());
-	ed->set_clicked_selection (0);
+	ed->pointer ().set_clicked_selection (0);
 	sel.clear_tracks ();
 	std::vector<boost::shared_ptr<SORREL::Region>> none;
 	create_region_from_selection (*ed, none);

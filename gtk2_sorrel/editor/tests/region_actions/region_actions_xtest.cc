@@ -42,6 +42,7 @@
 #include "config/gui_paths.h"
 #include "editor/editor.h"
 #include "editor/editor_side_panel.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
 #include "guikit/bindings.h"
 #include "lanes/region_view.h"
@@ -743,7 +744,7 @@ TEST_F (RegionActionsTest, SensitivityFollowsTheRegionContext)
 	ed->set_edit_point_preference (EditAtMouse, true);
 	EXPECT_TRUE (enabled ().empty ());
 	pointer_at_sample (20000);
-	EXPECT_FALSE (ed->entered_regionview ());
+	EXPECT_FALSE (ed->pointer ().entered_regionview ());
 	EXPECT_EQ (with_bits (RegionsAtEditPoint), enabled ());
 
 	/* at the playhead, over a muted region of a selected lane: those
@@ -759,7 +760,7 @@ TEST_F (RegionActionsTest, SensitivityFollowsTheRegionContext)
 	/* the pointer over a region: the region's own actions too */
 	ed->get_selection ().clear ();
 	pointer_at_sample (130000);
-	ASSERT_TRUE (run_until ([] { return ed->entered_regionview () != nullptr; }));
+	ASSERT_TRUE (run_until ([] { return ed->pointer ().entered_regionview () != nullptr; }));
 	EXPECT_TRUE (on ("remove-region"));
 	EXPECT_FALSE (on ("raise-region")) << "the selection's alone";
 	pointer_away ();

@@ -53,6 +53,7 @@
 #include "editor/ops/select_all.h"
 #include "editor/selection_rules.h"
 #include "editor/track_canvas.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_selection.h"
@@ -460,7 +461,7 @@ TEST_F (RegionDragsTest, AClickOnATrimBarSnapsThatEdge)
 		RegionView* rv = add_region (0, "a", c.pos, 24000, c.length);
 		Layout const before = layout (playlist (0));
 		uint32_t const depth = s->undo_depth ();
-		ed->set_clicked_regionview (rv);
+		ed->pointer ().set_clicked_regionview (rv);
 		drag (new TrimDrag (ed, rv->get_canvas_group (), rv, { rv }), at (c.click, 0), at (c.click, 0));
 		EXPECT_EQ (c.expect, layout (playlist (0)));
 		EXPECT_EQ (before == c.expect ? depth : depth + 1, s->undo_depth ());
@@ -470,7 +471,7 @@ TEST_F (RegionDragsTest, AClickOnATrimBarSnapsThatEdge)
 			EXPECT_EQ (before, layout (playlist (0)));
 		}
 	}
-	ed->set_clicked_regionview (nullptr);
+	ed->pointer ().set_clicked_regionview (nullptr);
 	ed->set_snap_mode (Editing::SnapOff);
 	ed->set_grid_to (Editing::GridTypeNone);
 	uic.set_snap_to_region_start (region_snaps[0]);
@@ -678,7 +679,7 @@ TEST_F (RegionDragsTest, ARubberBandSelectsTheRegionsInsideIt)
 
 TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
 {
-	ed->set_clicked_axisview (lane (0));
+	ed->pointer ().set_clicked_axisview (lane (0));
 	drag (new SelectionDrag (ed, ed->get_trackview_group (), SelectionDrag::CreateRange), at (48000, 0),
 	      at (48000 + 100 * spp, 1));
 	TimeSelection const& t = ed->get_selection ().time;
@@ -687,7 +688,7 @@ TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
 	EXPECT_EQ (48000 + 100 * spp, t.end_sample ());
 	EXPECT_TRUE (ed->get_selection ().selected (lane (0)));
 	EXPECT_TRUE (ed->get_selection ().selected (lane (1)));
-	EXPECT_EQ (0u, ed->clicked_selection ());
+	EXPECT_EQ (0u, ed->pointer ().clicked_selection ());
 	samplepos_t range_start = -1, range_end = -1;
 	ASSERT_TRUE (s->get_range_selection (range_start, range_end)) << "the session is told the range";
 	EXPECT_EQ (48000, range_start);
@@ -706,7 +707,7 @@ TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
 	EXPECT_TRUE (ed->get_selection ().time.empty ());
 	EXPECT_TRUE (lane (0)->used_selection_rect_list ().empty ());
 	EXPECT_FALSE (s->get_range_selection (range_start, range_end)) << "and no longer has one";
-	ed->set_clicked_axisview (nullptr);
+	ed->pointer ().set_clicked_axisview (nullptr);
 }
 
 TEST_F (RegionDragsTest, ARubberBandClickWithThePencilOnAnEmptyMidiLaneDrawsARegion)
@@ -715,7 +716,7 @@ TEST_F (RegionDragsTest, ARubberBandClickWithThePencilOnAnEmptyMidiLaneDrawsAReg
 		~Restore ()
 		{
 			ed->set_mouse_mode (Editing::MouseObject, true);
-			ed->set_clicked_axisview (nullptr);
+			ed->pointer ().set_clicked_axisview (nullptr);
 		}
 	} restore;
 	auto tl = s->new_midi_track (1, "Pencil");
@@ -729,7 +730,7 @@ TEST_F (RegionDragsTest, ARubberBandClickWithThePencilOnAnEmptyMidiLaneDrawsAReg
 		++n;
 	}
 	ASSERT_EQ (keys, lane (n));
-	ed->set_clicked_axisview (keys);
+	ed->pointer ().set_clicked_axisview (keys);
 
 	/* in the object mode a click only clears */
 	drag (new EditorRubberbandSelectDrag (ed, ed->get_trackview_group ()), at (48000, n), at (48000, n));
@@ -759,8 +760,8 @@ TEST_F (RegionDragsTest, PressAndReleaseOnARegionSetOrToggleIt)
 	RegionView* b = add_region (0, "b", 96000, 0, 9600);
 	Selection& sel = ed->get_selection ();
 	auto click = [&] (RegionView* rv, bool press, Selection::Operation op) {
-		ed->set_clicked_axisview (&rv->get_time_axis_view ());
-		ed->set_clicked_regionview (rv);
+		ed->pointer ().set_clicked_axisview (&rv->get_time_axis_view ());
+		ed->pointer ().set_clicked_regionview (rv);
 		return ed->selection_rules ().set_selected_regionview_from_click (press, op);
 	};
 	struct Step {
@@ -789,8 +790,8 @@ TEST_F (RegionDragsTest, PressAndReleaseOnARegionSetOrToggleIt)
 			EXPECT_TRUE (sel.selected (rv));
 		}
 	}
-	ed->set_clicked_axisview (nullptr);
-	ed->set_clicked_regionview (nullptr);
+	ed->pointer ().set_clicked_axisview (nullptr);
+	ed->pointer ().set_clicked_regionview (nullptr);
 	EXPECT_FALSE (ed->selection_rules ().set_selected_regionview_from_click (true, Selection::Set))
 		<< "nothing clicked";
 }
@@ -808,8 +809,8 @@ TEST_F (RegionDragsTest, AGroupThatSharesSelectionSelectsTheEquivalentRegions)
 	g->add (lane (1)->route ());
 	run_pending ();
 
-	ed->set_clicked_axisview (lane (0));
-	ed->set_clicked_regionview (a);
+	ed->pointer ().set_clicked_axisview (lane (0));
+	ed->pointer ().set_clicked_regionview (a);
 	EXPECT_TRUE (ed->selection_rules ().set_selected_regionview_from_click (true, Selection::Set));
 	RegionSelection const& sel = ed->get_selection ().regions;
 	EXPECT_EQ (2u, sel.size ());
@@ -825,8 +826,8 @@ TEST_F (RegionDragsTest, AGroupThatSharesSelectionSelectsTheEquivalentRegions)
 	ed->get_selection ().clear ();
 	EXPECT_TRUE (ed->selection_rules ().set_selected_regionview_from_click (true, Selection::Set));
 	EXPECT_EQ (1u, sel.size ()) << "a group that does not share selection";
-	ed->set_clicked_axisview (nullptr);
-	ed->set_clicked_regionview (nullptr);
+	ed->pointer ().set_clicked_axisview (nullptr);
+	ed->pointer ().set_clicked_regionview (nullptr);
 	s->remove_route_group (g);
 }
 
@@ -879,7 +880,7 @@ TEST_F (RegionDragsTest, LookupsFindTheRegionsAndThePositionACommandMeans)
 	/* nothing selected: the entered view; a lane selected: its regions at
 	 * the position; a region selected: that one */
 	Selection& sel = ed->get_selection ();
-	ed->set_entered_regionview (c);
+	ed->pointer ().set_entered_regionview (c);
 	EXPECT_EQ ((std::vector<std::string> { "c" }), names (ed->get_regions_from_selection_and_mouse (65000)));
 	EXPECT_EQ ((std::vector<std::string> { "c" }), names (ed->get_regions_from_selection_and_entered ()));
 	sel.set (lane (1));
@@ -890,7 +891,7 @@ TEST_F (RegionDragsTest, LookupsFindTheRegionsAndThePositionACommandMeans)
 	EXPECT_EQ ((std::vector<std::string> { "a" }), names (ed->get_regions_from_selection_and_mouse (65000)));
 	EXPECT_EQ ((std::vector<std::string> { "a" }), names (ed->get_regions_from_selection_and_entered ()));
 	sel.clear ();
-	ed->set_entered_regionview (0);
+	ed->pointer ().set_entered_regionview (0);
 	EXPECT_TRUE (ed->get_regions_from_selection_and_entered ().empty ());
 
 	/* the edit position */
@@ -1262,7 +1263,7 @@ TEST_F (RegionDragsTest, SelectAllCommandsPickTheRegionsOfTheirRange)
 	};
 	auto time_range = [&] (samplepos_t start, samplepos_t end) {
 		ed->set_mouse_mode (Editing::MouseRange, true);
-		ed->set_clicked_selection (sel.set (start, end));
+		ed->pointer ().set_clicked_selection (sel.set (start, end));
 	};
 
 	struct {
@@ -1284,27 +1285,27 @@ TEST_F (RegionDragsTest, SelectAllCommandsPickTheRegionsOfTheirRange)
 		  [] { select_all_objects (*ed, Op::Toggle); },
 		  { "a", "b", "d", "e" } },
 		{ "all in the clicked lane",
-		  [&] { ed->set_clicked_axisview (lane (0)); },
+		  [&] { ed->pointer ().set_clicked_axisview (lane (0)); },
 		  [] { select_all_in_track (*ed, Op::Set); },
 		  { "a", "b", "c" } },
 		{ "toggled in the clicked lane: a toggle adds, it takes nothing out",
 		  [&] {
 			  sel.set (region_view (0, "c"));
-			  ed->set_clicked_axisview (lane (0));
+			  ed->pointer ().set_clicked_axisview (lane (0));
 		  },
 		  [] { select_all_in_track (*ed, Op::Toggle); },
 		  { "a", "b", "c" } },
 		{ "extended in the clicked lane: nothing changes",
 		  [&] {
 			  sel.set (region_view (0, "c"));
-			  ed->set_clicked_axisview (lane (0));
+			  ed->pointer ().set_clicked_axisview (lane (0));
 		  },
 		  [] { select_all_in_track (*ed, Op::Extend); },
 		  { "c" } },
 		{ "inverted in the clicked lane",
 		  [&] {
 			  sel.set (region_view (0, "a"));
-			  ed->set_clicked_axisview (lane (0));
+			  ed->pointer ().set_clicked_axisview (lane (0));
 		  },
 		  [] { invert_selection_in_track (*ed); },
 		  { "b", "c" } },
@@ -1481,7 +1482,7 @@ TEST_F (RegionDragsTest, TimeRangesComeFromTheSelectedRegionsAndTheLoop)
 		  [] { set_selection_from_region (*ed); }, State (24000, 71999, both, 0, Editing::MouseRange) },
 		{ "from the loop", [] {}, [] { set_selection_from_loop (*ed); },
 		  State (100000, 130000, shown, 0, Editing::MouseRange) },
-		{ "a range on the clicked lane", [&] { ed->set_clicked_axisview (lane (1)); },
+		{ "a range on the clicked lane", [&] { ed->pointer ().set_clicked_axisview (lane (1)); },
 		  [] { select_range (*ed, 1000, 2000); }, State (1000, 2000, { lane (1) }, 0, Editing::MouseObject) },
 	};
 	for (auto const& c : cases) {

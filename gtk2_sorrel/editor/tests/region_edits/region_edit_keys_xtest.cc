@@ -24,6 +24,7 @@
 #include "editor/editor.h"
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/split.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
@@ -178,7 +179,7 @@ TEST_F (RegionEditKeysTest, SplitKeyCutsAtThePlayheadOrAtTheMouse)
 	ed->get_selection ().clear ();
 	ed->set_edit_point_preference (EditAtMouse, true);
 	pointer_at_sample (84000);
-	ASSERT_TRUE (ed->entered_regionview ()) << "the pointer is over the second piece";
+	ASSERT_TRUE (ed->pointer ().entered_regionview ()) << "the pointer is over the second piece";
 	samplepos_t w = 0;
 	ASSERT_TRUE (ed->mouse_sample (w));
 	SORREL::MusicSample at (w, 0);

@@ -36,6 +36,7 @@
 #include "editor/editor.h"
 #include "editor/ops/region_filters.h"
 #include "editor/ops/region_props.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/mouse_cursors.h"
@@ -448,7 +449,7 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	uint32_t const depth = s->undo_depth ();
 	set_fade_length (*ed, true);
 	ed->get_selection ().clear ();
-	ed->set_entered_regionview (nullptr);
+	ed->pointer ().set_entered_regionview (nullptr);
 	ed->region_actions ().toggle_region_lock ();
 	adjust_region_gain (*ed, true);
 	ed->region_actions ().toggle_region_fades (0);
@@ -746,7 +747,7 @@ TEST_F (RegionEditsTest, TheVerboseCursorFollowsARegionDrag)
 	int x, y;
 	ASSERT_TRUE (centre_of (*rs.front ()->get_canvas_group (), x, y));
 	ASSERT_TRUE (move_pointer (x, y));
-	ASSERT_TRUE (until ([&] { return ed->entered_regionview () == rs.front (); }));
+	ASSERT_TRUE (until ([&] { return ed->pointer ().entered_regionview () == rs.front (); }));
 	GdkCursorType const grabbing = canvas_cursor ();
 
 	ASSERT_TRUE (xdo ({ "mousedown", "1" }));

@@ -33,6 +33,7 @@
 #include "editor/ops/playback.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/view_history.h"
 #include "editor/visual_change_queue.h"
 #include "kiln/command.h"
@@ -647,13 +648,13 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 	ed->get_selection ().clear ();
 
 	/* the clicked range of the time selection, only with a clicked lane */
-	ed->set_clicked_axisview (nullptr);
+	ed->pointer ().set_clicked_axisview (nullptr);
 	uint32_t const id = ed->get_selection ().set (1000, 9000);
-	ed->set_clicked_selection (id);
+	ed->pointer ().set_clicked_selection (id);
 	add_location_from_selection (*ed);
 	run_pending ();
 	EXPECT_TRUE (ranges ().empty ()) << "no lane clicked";
-	ed->set_clicked_axisview (ed->rtav_from_route (a));
+	ed->pointer ().set_clicked_axisview (ed->rtav_from_route (a));
 	add_location_from_selection (*ed);
 	run_pending ();
 	ASSERT_EQ (1u, ranges ().size ());
@@ -663,7 +664,7 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 	s->undo (1);
 	run_pending ();
 	EXPECT_TRUE (ranges ().empty ());
-	ed->set_clicked_axisview (nullptr);
+	ed->pointer ().set_clicked_axisview (nullptr);
 	ed->get_selection ().clear ();
 
 	ASSERT_TRUE (locate (24000));

@@ -8,6 +8,7 @@
 #include "lanes/selection.h"
 
 #include "editor/editor_context_menus.h"
+#include "editor/pointer_dispatch.h"
 
 #include "lane_menu_fixture.h"
 
@@ -43,7 +44,7 @@ TEST_F (LaneMenuTest, NoLaneOrRangeEntryIsGreyedAndTheEntriesAct)
 	AudioTimeAxisView* lane = lane_for (t);
 	ASSERT_TRUE (lane && lane->view ());
 	ASSERT_TRUE (run_until ([&] { return lane->view ()->region_view_list ().size () == 2u; }));
-	ed->set_clicked_axisview (lane);
+	ed->pointer ().set_clicked_axisview (lane);
 
 	struct Case {
 		ItemType type;
@@ -93,7 +94,7 @@ TEST_F (LaneMenuTest, NoLaneOrRangeEntryIsGreyedAndTheEntriesAct)
 	EXPECT_EQ (12000, range->start ());
 
 	ed->get_selection ().clear ();
-	ed->set_clicked_axisview (0);
+	ed->pointer ().set_clicked_axisview (0);
 	s->remove_route (t);
 }
 
@@ -104,9 +105,9 @@ TEST_F (LaneMenuTest, LayeringFollowsTheModelAndClosingTheMenuRestoresTheRegionA
 	AudioTimeAxisView* lane = lane_for (t);
 	ASSERT_TRUE (lane && lane->view ());
 	ASSERT_TRUE (run_until ([&] { return lane->view ()->region_view_list ().size () == 1u; }));
-	ed->set_clicked_axisview (lane);
+	ed->pointer ().set_clicked_axisview (lane);
 	ed->get_selection ().clear ();
-	ed->set_entered_regionview (0);
+	ed->pointer ().set_entered_regionview (0);
 
 	Glib::RefPtr<Gtk::Action> layering = ActionManager::get_action ("EditorMenu", "RegionMenuLayering", false);
 	Glib::RefPtr<Gtk::Action> play = ActionManager::get_action ("Region", "play-selected-regions", false);
@@ -131,6 +132,6 @@ TEST_F (LaneMenuTest, LayeringFollowsTheModelAndClosingTheMenuRestoresTheRegionA
 		run_pending ();
 	}
 	SORREL::Config->set_layer_model (was);
-	ed->set_clicked_axisview (0);
+	ed->pointer ().set_clicked_axisview (0);
 	s->remove_route (t);
 }

@@ -4,6 +4,8 @@
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editor/editor_dialogs.h"
 
+#include "editor/pointer_dispatch.h"
+
 #include "lane_menu_fixture.h"
 
 TEST_F (LaneMenuTest, TheChosenTopRegionIsTheOneRendered)
@@ -22,7 +24,7 @@ TEST_F (LaneMenuTest, TheChosenTopRegionIsTheOneRendered)
 	EXPECT_FLOAT_EQ (0.5f, rendered ()) << "the later region lies on top";
 
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
-	ed->set_clicked_axisview (lane);
+	ed->pointer ().set_clicked_axisview (lane);
 	ActionManager::get_action ("Region", "choose-top-region")->activate ();
 	RegionLayeringOrderEditor* w = ed->dialogs ().layering_order_editor ();
 	ASSERT_TRUE (w);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/editor_context_menus.h"
+#include "editor/pointer_dispatch.h"
 
 #include "lane_menu_fixture.h"
 
@@ -20,7 +21,7 @@ TEST_F (LaneMenuTest, AnUnderlayShowsTheOtherLanesRegionsUntilRemovedFromTheMenu
 	ASSERT_TRUE (run_until ([&] { return la->view ()->region_view_list ().size () == 2u; }));
 	size_t const own = lb->ghost_list ().size ();
 
-	ed->set_clicked_axisview (lb);
+	ed->pointer ().set_clicked_axisview (lb);
 	ed->context_menus ().popup_track_context_menu (1, GDK_CURRENT_TIME, StreamItem, false);
 	std::vector<std::string> plain = labels_of (ed->context_menus ().track_context_menu ());
 	ed->context_menus ().track_context_menu ().popdown ();
@@ -53,7 +54,7 @@ TEST_F (LaneMenuTest, AnUnderlayShowsTheOtherLanesRegionsUntilRemovedFromTheMenu
 
 	/* a lane that goes takes its underlays and mirrors with it */
 	lb->add_underlay (la->view ());
-	ed->set_clicked_axisview (0);
+	ed->pointer ().set_clicked_axisview (0);
 	s->remove_route (b);
 	ASSERT_TRUE (run_until ([&] { return !ed->rtav_from_route (b); }));
 	EXPECT_TRUE (la->underlay_mirrors ().empty ());

@@ -23,6 +23,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
@@ -380,10 +381,10 @@ TEST_F (WavesTest, ASteadyToneShowsAsABandAsHighAsItIsLoud)
 	EXPECT_NE (pixel (450.0, zero - 3), pixel (450.0, zero)) << "the zero line through the silence";
 
 	/* the pointer entering the waveform enters its region view */
-	ed->set_entered_regionview (nullptr);
+	ed->pointer ().set_entered_regionview (nullptr);
 	GdkEvent enter = {};
 	enter.type = GDK_ENTER_NOTIFY;
 	w->Event (&enter);
-	EXPECT_EQ (rv, ed->entered_regionview ());
+	EXPECT_EQ (rv, ed->pointer ().entered_regionview ());
 	cfg.set_waveform_scale (SORREL::Logarithmic);
 }

@@ -33,6 +33,7 @@
 #include "editor/marker_display.h"
 #include "editor/ops/export.h"
 #include "editor/ops/import.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
 #include "export/export_dialog.h"
 #include "lanes/marker.h"
@@ -499,7 +500,7 @@ TEST_F (EditCommandsTest, SoloSelectionSolosTheSelectedTracksAndPlaysTheRange)
 	s->request_stop ();
 	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
 
-	ed->escape ();
+	ed->pointer ().escape ();
 	run_pending ();
 	EXPECT_FALSE (soloed (1));
 	EXPECT_FALSE (s->solo_selection_active ());

@@ -30,6 +30,7 @@
 #include "editor/editor.h"
 #include "editor/editor_history.h"
 #include "editor/ops/clipboard.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -1478,7 +1479,7 @@ TEST_F (NoteDragTest, AnAbortedNoteDragLeavesNotesAndHistory)
 		ASSERT_TRUE (the_drag ());
 		EXPECT_GT (differing_pixels (shown, grab_pixels (canvas_widget ()), clipped (where, shown)), 20)
 			<< "the drag shows where the notes go";
-		ed->escape ();
+		ed->pointer ().escape ();
 		EXPECT_FALSE (ed->drags ()->active ());
 		ASSERT_NO_FATAL_FAILURE (release (c.held));
 		EXPECT_EQ (notes_of (m), before);

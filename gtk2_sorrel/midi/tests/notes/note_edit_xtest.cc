@@ -26,6 +26,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/selection.h"
 #include "lanes/verbose_cursor.h"
@@ -560,7 +561,7 @@ TEST_F (NoteEditTest, SelectAllCommandsInContentModeSelectNotes)
 	screen (v, at (v, 8.5, v->lowest_shown_note () + 1), x, y);
 	ASSERT_TRUE (move_pointer (x + 3, y));
 	settle ();
-	ASSERT_EQ (ed->entered_regionview (), v);
+	ASSERT_EQ (ed->pointer ().entered_regionview (), v);
 	act ("select-all-objects");
 	EXPECT_EQ (selected (), (std::vector<int> { 60, 61, 62 }));
 	EXPECT_TRUE (ed->get_selection ().regions.empty ());
