@@ -1,7 +1,8 @@
 /* What a pointer event on the editor canvas asks for, decided from the kind
- * of item, the mouse mode and the modifier state alone. The editor's
- * handlers carry the answers out; keeping the choice here, free of widgets
- * and sessions, lets the tables be read and checked on their own.
+ * of item, the mouse mode and the modifier state alone. The press
+ * dispatch (pointer_dispatch.h) carries the answers out; keeping the choice
+ * here, free of widgets and sessions, lets the tables be read and checked
+ * on their own.
  *
  * Plain functions of their arguments; any thread.
  */
