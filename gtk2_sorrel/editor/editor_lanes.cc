@@ -8,6 +8,7 @@
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_history.h"
 #include "editor/editor_mixer.h"
+#include "editor/lane_heights.h"
 
 #include "tableau/rectangle.h"
 
@@ -30,9 +31,9 @@
 #include "editor/editor_routes.h"
 #include "editor/editor_side_panel.h"
 #include "editor/editor_summary.h"
+#include "editor/pointer_dispatch.h"
 #include "editor/region_view_index.h"
 #include "editor/track_canvas.h"
-#include "editor/pointer_dispatch.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_time_axis.h"
@@ -338,6 +339,7 @@ Editor::timeaxisview_deleted (TimeAxisView* tv)
 	if (_pointer->clicked_axisview () == tv) {
 		_pointer->set_clicked_axisview (0);
 	}
+	_lane_heights->lane_going_away (tv);
 	if (tv->get_parent ()) {
 		/* an automation lane: its lane stays */
 		return;

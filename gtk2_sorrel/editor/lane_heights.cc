@@ -76,6 +76,21 @@ LaneHeights::override_visible_track_count ()
 	_editor->toolbar ().visible_tracks_selector ().set_text (_ ("*"));
 }
 
+LaneHeights::~LaneHeights ()
+{
+	if (_resize_idle_id >= 0) {
+		g_source_remove (_resize_idle_id);
+	}
+}
+
+void
+LaneHeights::lane_going_away (TimeAxisView* tv)
+{
+	if (_pending_resize_view == tv) {
+		_pending_resize_view = nullptr;
+	}
+}
+
 void
 LaneHeights::add_to_idle_resize (TimeAxisView* view, int32_t h)
 {

@@ -20,6 +20,8 @@ class LaneHeights : public EditorComponent, public sigc::trackable
 {
 public:
 	explicit LaneHeights (Editor*);
+	/* a resize still queued goes with it */
+	~LaneHeights ();
 
 	void set_visible_track_count (int);
 	void override_visible_track_count ();
@@ -29,6 +31,8 @@ public:
 	 * smallest preset height */
 	void add_to_idle_resize (TimeAxisView*, int32_t delta);
 	void zoom_vertical_modifier_released ();
+	/* a lane being deleted takes a resize queued for it along */
+	void lane_going_away (TimeAxisView*);
 
 private:
 	static int _idle_resize (void*);

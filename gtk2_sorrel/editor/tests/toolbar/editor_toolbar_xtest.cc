@@ -350,6 +350,30 @@ TEST_F (EditorToolbarTest, VisibleLaneCountAndQueuedResizing)
 	EXPECT_EQ (nullptr, ed->trackview_by_y_position (-5, true).first);
 }
 
+/* A lane deleted while a resize is queued for it takes the resize along:
+ * the idle pass resizes nothing that has gone. */
+TEST_F (EditorToolbarTest, ALaneDeletedWithAResizeQueuedIsNotResized)
+{
+	size_t const lanes = ed->get_track_views ().size ();
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Going");
+	ASSERT_EQ (1u, tl.size ());
+	ASSERT_TRUE (run_until ([&] { return ed->rtav_from_route (tl.front ()); }));
+	TimeAxisView* going = ed->rtav_from_route (tl.front ());
+	TimeAxisView* staying = ed->get_track_views ().front ();
+	ASSERT_NE (going, staying);
+	uint32_t const h = staying->current_height ();
+	ed->add_to_idle_resize (going, 20);
+	s->remove_route (tl.front ());
+	tl.clear ();
+	ASSERT_TRUE (run_until ([&] { return ed->get_track_views ().size () == lanes; }));
+	run_pending ();
+	EXPECT_EQ (h, staying->current_height ());
+	/* the queue still works afterwards */
+	ed->add_to_idle_resize (staying, 5);
+	ASSERT_TRUE (run_until ([&] { return staying->current_height () != h; }));
+	EXPECT_EQ (h + 5, staying->current_height ());
+}
+
 /* A range's rectangles are placed in pixels: a zoom places them again. */
 TEST_F (EditorToolbarTest, ARangeIsDrawnAgainAtANewZoom)
 {
