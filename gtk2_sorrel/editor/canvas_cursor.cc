@@ -9,6 +9,7 @@
 #include "editor/editor.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/pointer_dispatch.h"
+#include "editor/mouse_modes.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/cursor_context.h"
 #include "lanes/mouse_cursors.h"
@@ -174,8 +175,8 @@ trim_caps (RegionView const* rv)
 Gdk::Cursor*
 CanvasCursor::which_mode_cursor () const
 {
-	Gdk::Cursor* c = cursor_of_kind (mode_cursor (_editor->current_mouse_mode ()));
-	if (_editor->get_smart_mode ()) {
+	Gdk::Cursor* c = cursor_of_kind (mode_cursor (_editor->mouse_modes ().mode ()));
+	if (_editor->mouse_modes ().smart_mode ()) {
 		double x, y;
 		_editor->get_pointer_position (x, y);
 		if (x >= 0 && y >= 0) {
@@ -199,7 +200,7 @@ CanvasCursor::which_mode_cursor () const
 Gdk::Cursor*
 CanvasCursor::which_track_cursor () const
 {
-	return cursor_of_kind (track_cursor (_editor->smart_mode_zone ()));
+	return cursor_of_kind (track_cursor (_editor->mouse_modes ().smart_mode_zone ()));
 }
 
 Gdk::Cursor*
@@ -217,10 +218,10 @@ CanvasCursor::which_canvas_cursor (ItemType type) const
 {
 	RegionView* const entered = _editor->pointer ().entered_regionview ();
 	CursorState cs;
-	cs.mouse_mode = _editor->current_mouse_mode ();
-	cs.smart_zone = _editor->smart_mode_zone ();
-	cs.smart_mode = _editor->get_smart_mode ();
-	cs.mode_kind = mode_cursor (_editor->current_mouse_mode ());
+	cs.mouse_mode = _editor->mouse_modes ().mode ();
+	cs.smart_zone = _editor->mouse_modes ().smart_mode_zone ();
+	cs.smart_mode = _editor->mouse_modes ().smart_mode ();
+	cs.mode_kind = mode_cursor (_editor->mouse_modes ().mode ());
 	cs.have_entered_region = entered != 0;
 	cs.trim_caps = trim_caps (entered);
 	cs.have_pointer_sample = false;

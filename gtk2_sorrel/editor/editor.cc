@@ -72,6 +72,7 @@
 #include "editor/lane_heights.h"
 #include "editor/marker_display.h"
 #include "editor/ops/clipboard.h"
+#include "editor/mouse_modes.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/import.h"
 #include "editor/ops/midi_follow.h"
@@ -80,6 +81,7 @@
 #include "editor/ops/rulers.h"
 #include "editor/ops/toolbar.h"
 #include "editor/ops/zoom.h"
+#include "editor/playhead_follow.h"
 #include "editor/playhead_tracker.h"
 #include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
@@ -114,12 +116,9 @@ Editor::Editor ()
 	, _have_idled (false)
 	, _view_history (new ViewHistory (this))
 	, _restoring_state (false)
-	, _follow_playhead (true)
-	, _stationary_playhead (false)
 	, _maximised (false)
 	, _leftmost_sample (0)
 	, _samples_per_pixel (2048)
-	, _mouse_mode (MouseObject)
 	, _edit_point (EditAtMouse)
 	, _vertical_adjustment (0.0, 0.0, 10.0, 400.0)
 	/* pixels; far beyond any session, so the view may scroll past its end */
@@ -135,6 +134,8 @@ Editor::Editor ()
 							  }
 						  }))
 {
+	_mouse_modes = std::make_unique<MouseModes> (this);
+	_playhead_follow = std::make_unique<PlayheadFollow> (this);
 	_playhead_tracker = std::make_unique<PlayheadTracker> (this);
 	_side_panel.reset (new EditorSidePanel (this, _edit_pane));
 

@@ -69,6 +69,8 @@ class EditorDialogs;
 class EditorGrid;
 class MarkerDisplay;
 class MeterMarker;
+class MouseModes;
+class PlayheadFollow;
 class PlayheadTracker;
 class PointerDispatch;
 class VideoTimeLine;
@@ -112,6 +114,7 @@ public:
 	~Editor ();
 
 	bool have_idled () const { return _have_idled; }
+	bool constructed () const { return _constructed; }
 	void first_idle ();
 	void set_session (SORREL::Session*);
 	void session_going_away ();
@@ -278,13 +281,12 @@ public:
 	double sample_to_pixel (SORREL::samplepos_t s) const;
 	SORREL::samplepos_t pixel_to_sample (double) const;
 
-	Editing::MouseMode current_mouse_mode () const { return _mouse_mode; }
-	bool internal_editing () const
-	{
-		return _mouse_mode == Editing::MouseDraw || _mouse_mode == Editing::MouseContent;
-	}
-	bool follow_playhead () const override { return _follow_playhead; }
-	bool stationary_playhead () const { return _stationary_playhead; }
+	/* the mouse mode and the smart mode's zone (mouse_modes.h); these forward there */
+	MouseModes& mouse_modes () const override { return *_mouse_modes; }
+	Editing::MouseMode current_mouse_mode () const override;
+	bool internal_editing () const override;
+	bool follow_playhead () const override;
+	bool stationary_playhead () const override;
 	/* forwards to ops/view_nav.h */
 	void scroll_tracks_down_line () override;
 	void scroll_tracks_up_line () override;
@@ -387,7 +389,7 @@ public:
 						   bool from_outside_canvas = false) override;
 	/* the lanes show the time selection where they are selected */
 	void time_selection_changed ();
-	void set_mouse_mode (Editing::MouseMode, bool force = false);
+	void set_mouse_mode (Editing::MouseMode, bool force = false) override;
 	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set,
 				 bool no_remove = false) override;
 	void set_selection (std::list<Selectable*>, Selection::Operation);
@@ -469,14 +471,13 @@ public:
 	/* after the grid type, snap mode, edit point or edit mode changed */
 	sigc::signal<void> EditSettingsChanged;
 
-	/* playhead following: editor_follow.cc; the commands: ops/follow.h,
-	 * where the toggles forward */
-	void set_follow_playhead (bool yn, bool catch_up = true);
-	void toggle_follow_playhead ();
-	void follow_playhead_toggled ();
-	void set_stationary_playhead (bool yn);
-	void toggle_stationary_playhead ();
-	void stationary_playhead_toggled ();
+	/* playhead following (playhead_follow.h), which these forward to; the
+	 * commands: ops/follow.h, where the toggles forward */
+	PlayheadFollow& playhead_follow () const { return *_playhead_follow; }
+	void set_follow_playhead (bool yn, bool catch_up = true) override;
+	void toggle_follow_playhead () override;
+	void set_stationary_playhead (bool yn) override;
+	void toggle_stationary_playhead () override;
 
 	/* edit point and edit mode: editor_edit_settings.cc; the toolbar's
 	 * widgets: editor_toolbar.h; their commands: ops/toolbar.h */
@@ -565,15 +566,8 @@ public:
 	bool mouse_sample (SORREL::samplepos_t&, bool& in_track_canvas) const;
 
 	Editing::MouseMode effective_mouse_mode () const override;
-	bool get_smart_mode () const;
-	int smart_mode_zone () const { return _smart_mode_zone; }
-	Glib::RefPtr<Gtk::Action> get_mouse_mode_action (Editing::MouseMode) const;
-	void mouse_mode_toggled (Editing::MouseMode);
-	void step_mouse_mode (bool next);
-	void mouse_mode_object_range_toggled ();
-	void update_join_object_range_location (double y);
-	/* trims the selection to what the mouse mode shows */
-	void update_time_selection_display ();
+	bool get_smart_mode () const override;
+	void step_mouse_mode (bool next) override;
 
 	/* the canvas's pointer shape is the top of a stack of cursor
 	 * contexts; the index of the entry made (canvas_cursor.h) */
@@ -586,24 +580,8 @@ public:
 	size_t cursor_stack_size () const override;
 	void set_cursor_stack_entry (size_t, Gdk::Cursor*) override;
 
-	/* a region drag of the clicked view added, not started */
-	void add_region_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
-	void add_region_copy_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
-	/* one step of a brush drag: a copy of rv's region at pos */
-	void mouse_brush_insert_region (RegionView* rv, SORREL::samplepos_t pos);
-	void add_region_brush_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
-	/* the time selection made a region on the clicked lane, dragged at once */
-	void start_selection_grab (SorrelCanvas::Item*, GdkEvent*);
-
-	/* edits on the item under the pointer */
-	void point_trim (GdkEvent*, SORREL::samplepos_t);
-	void edit_region (RegionView*);
-	bool mouse_rename_region (SorrelCanvas::Item*, GdkEvent*);
-	void show_region_properties ();
-	void show_midi_list_editor ();
-	void hide_marker (SorrelCanvas::Item*, GdkEvent*);
-	void collect_new_region_view (RegionView*);
-	void collect_and_select_new_region_view (RegionView*);
+	/* the region drags a press adds: drags/region_grabs.h; the edits on
+	 * the item under the pointer: ops/item_edits.h */
 
 	/* the mouse-button bindings, "editor-mouse" */
 	Guikit::Bindings* button_bindings () const { return _button_bindings.get (); }
@@ -644,8 +622,6 @@ public:
 	 * (editor_midi_follow.cc); the following itself: ops/midi_follow.h */
 	void connect_midi_selection_follow ();
 	void region_selection_changed ();
-	/* the note of a delete click, as its region view's "delete note" */
-	void remove_midi_note (SorrelCanvas::Item*, GdkEvent*);
 	/* the clipboard commands and the removal and fill of regions:
 	 * ops/clipboard.h */
 	/* those of the lanes in the editor's order: each lane, then its
@@ -666,6 +642,9 @@ public:
 	/* quantizing and the other note edits: ops/midi_edits.h */
 
 private:
+	/* gone after the lanes and the canvas items: they ask for the mode
+	 * until they go */
+	std::unique_ptr<MouseModes> _mouse_modes;
 	/* it packs the strip into the content box and lays the canvas out anew */
 	friend class EditorMixer;
 	friend class PlayheadTracker;
@@ -715,13 +694,11 @@ private:
 	std::unique_ptr<ViewHistory> _view_history;
 	/* while set_state runs: no instant saves */
 	bool _restoring_state;
-	bool _follow_playhead;
-	bool _stationary_playhead;
+	std::unique_ptr<PlayheadFollow> _playhead_follow;
 	bool _maximised;
 	SORREL::samplepos_t _leftmost_sample;
 	int64_t _samples_per_pixel;
 	std::unique_ptr<ZoomFocusSetting> _zoom_focus_setting;
-	Editing::MouseMode _mouse_mode;
 	Editing::EditPoint _edit_point;
 
 	/* side panel and panes */
@@ -793,9 +770,6 @@ private:
 	void on_samples_per_pixel_changed ();
 
 	/* canvas events, mouse modes, the canvas cursor and scrolling */
-	int _smart_mode_zone = 0;
-	/* where collect_new_region_view puts the views an operation waits for; not owned */
-	RegionSelection* _latest_regionviews = nullptr;
 	std::unique_ptr<Guikit::Bindings> _button_bindings;
 	Kiln::ScopedConnectionList _hookup_connections;
 	void register_mouse_mode_actions ();

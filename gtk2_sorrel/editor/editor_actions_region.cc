@@ -10,6 +10,7 @@
 #include "editor/ops/export.h"
 #include "editor/ops/freeze.h"
 #include "editor/ops/import.h"
+#include "editor/ops/item_edits.h"
 #include "editor/ops/layering.h"
 #include "editor/ops/midi_edits.h"
 #include "editor/ops/normalize.h"
@@ -205,8 +206,8 @@ Editor::register_region_actions ()
 		  ctx_op (&set_tempo_from_region), false },
 		{ "split-region-at-transients", N_ ("Split at Percussion Onsets"), SelEntered,
 		  ctx_op (&split_region_at_transients), false },
-		{ "show-region-list-editor", N_ ("List Editor..."), Sel, op (&Editor::show_midi_list_editor), false },
-		{ "show-region-properties", N_ ("Properties..."), Sel, op (&Editor::show_region_properties), false },
+		{ "show-region-list-editor", N_ ("List Editor..."), Sel, ctx_op (&show_midi_list_editor), false },
+		{ "show-region-properties", N_ ("Properties..."), Sel, ctx_op (&show_region_properties), false },
 		{ "play-selected-regions", N_ ("Play selected Regions"), SelEntered, ctx_op (&play_selected_region),
 		  false },
 		{ "tag-selected-regions", N_ ("Tag selected Regions"), SelEntered, ctx_op (&tag_selected_region),

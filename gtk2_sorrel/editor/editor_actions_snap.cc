@@ -8,6 +8,7 @@
 #include "editor/editor_grid_choices.h"
 #include "editor/editor_toolbar.h"
 #include "editor/ops/toolbar.h"
+#include "editor/playhead_follow.h"
 
 #include <gtkmm/radioaction.h>
 #include <gtkmm/toggleaction.h>
@@ -96,9 +97,9 @@ Editor::register_snap_actions ()
 
 	session_sensitive_actions.push_back (
 		register_toggle_action (g, "toggle-follow-playhead", _ ("Follow Playhead"),
-					sigc::mem_fun (*this, &Editor::follow_playhead_toggled)));
+					sigc::mem_fun (playhead_follow (), &PlayheadFollow::follow_toggled)));
 	register_toggle_action (g, "toggle-stationary-playhead", _ ("Stationary Playhead"),
-				sigc::mem_fun (*this, &Editor::stationary_playhead_toggled));
+				sigc::mem_fun (playhead_follow (), &PlayheadFollow::stationary_toggled));
 
 	/* the first member of a radio group starts active: the editor's own
 	 * values instead, whose handlers then find nothing changed */
@@ -107,8 +108,8 @@ Editor::register_snap_actions ()
 	Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (
 		get_action ("Editor", _edit_point == EditAtMouse ? "edit-at-mouse" : "edit-at-playhead"))
 		->set_active (true);
-	get_toggle_action ("Editor", "toggle-follow-playhead")->set_active (_follow_playhead);
-	get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (_stationary_playhead);
+	get_toggle_action ("Editor", "toggle-follow-playhead")->set_active (follow_playhead ());
+	get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (stationary_playhead ());
 }
 
 bool

@@ -63,6 +63,7 @@ class MarkerDisplay;
 class EditorToolbar;
 class MixerStrip;
 class PointerDispatch;
+class MouseModes;
 class PublicEditor;
 class RegionSelection;
 class RegionView;
@@ -131,7 +132,6 @@ public:
 	/* the cursors, the pointer and the markers, for the moves */
 	virtual EditorCursor* playhead_cursor () const = 0;
 	virtual SORREL::samplepos_t playhead_cursor_sample () const = 0;
-	virtual Editing::MouseMode current_mouse_mode () const = 0;
 	/* false when the pointer is outside the canvas */
 	virtual bool mouse_sample (SORREL::samplepos_t&, bool& in_track_canvas) const = 0;
 	virtual SORREL::Location* find_location_from_marker (SorrelMarker*, bool& is_start) const = 0;
@@ -145,10 +145,8 @@ public:
 	virtual SORREL::samplecnt_t current_page_samples () const = 0;
 	virtual void center_screen_internal (SORREL::samplepos_t, float page) = 0;
 
-	/* the modes, for the commands that select many objects at once */
-	virtual bool internal_editing () const = 0;
-	virtual bool get_smart_mode () const = 0;
-	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
+	/* the mouse modes, for the commands that select many objects at once */
+	virtual MouseModes& mouse_modes () const = 0;
 	virtual void select_all_visible_lanes () = 0;
 	/* what the pointer is over and what the last press was on */
 	virtual PointerDispatch& pointer () const = 0;

@@ -61,7 +61,7 @@ Editor::get_preferred_edit_position (EditIgnoreOption ignore, bool from_context_
 bool
 Editor::get_edit_op_range (samplepos_t& start, samplepos_t& end) const
 {
-	if ((_mouse_mode == MouseRange || get_smart_mode ()) && !_selection->time.empty ()) {
+	if ((current_mouse_mode () == MouseRange || get_smart_mode ()) && !_selection->time.empty ()) {
 		start = _selection->time.start ();
 		end = _selection->time.end_sample ();
 		return true;

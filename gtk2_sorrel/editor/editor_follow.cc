@@ -1,33 +1,26 @@
-/* Playhead following: the follow and stationary-playhead settings and
- * their actions; the periodic update that acts on them is the
- * PlayheadTracker's. */
-#include <gtkmm/toggleaction.h>
-
-#include "guikit/action_manager.h"
-
+/* Playhead following: the editor's follow calls, forwarded to its
+ * PlayheadFollow, and the toggles, which go through their actions
+ * (ops/follow.h). */
 #include "editor/editor.h"
 #include "editor/ops/follow.h"
+#include "editor/playhead_follow.h"
+
+bool
+Editor::follow_playhead () const
+{
+	return _playhead_follow->follow ();
+}
+
+bool
+Editor::stationary_playhead () const
+{
+	return _playhead_follow->stationary ();
+}
 
 void
 Editor::set_follow_playhead (bool yn, bool catch_up)
 {
-	if (_follow_playhead == yn) {
-		return;
-	}
-	_follow_playhead = yn;
-	if (yn && catch_up) {
-		reset_x_origin_to_follow_playhead (*this);
-	}
-	instant_save ();
-}
-
-void
-Editor::follow_playhead_toggled ()
-{
-	if (Glib::RefPtr<Gtk::ToggleAction> t =
-		    ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead", false)) {
-		set_follow_playhead (t->get_active (), true);
-	}
+	_playhead_follow->set_follow (yn, catch_up);
 }
 
 void
@@ -39,20 +32,7 @@ Editor::toggle_follow_playhead ()
 void
 Editor::set_stationary_playhead (bool yn)
 {
-	if (_stationary_playhead == yn) {
-		return;
-	}
-	_stationary_playhead = yn;
-	instant_save ();
-}
-
-void
-Editor::stationary_playhead_toggled ()
-{
-	if (Glib::RefPtr<Gtk::ToggleAction> t =
-		    ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead", false)) {
-		set_stationary_playhead (t->get_active ());
-	}
+	_playhead_follow->set_stationary (yn);
 }
 
 void

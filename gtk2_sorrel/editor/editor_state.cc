@@ -101,9 +101,9 @@ Editor::get_state ()
 	node->set_property ("left-frame", _leftmost_sample);
 	node->set_property ("y-origin", _vertical_adjustment.get_value ());
 	node->set_property ("maximised", _maximised);
-	node->set_property ("follow-playhead", _follow_playhead);
-	node->set_property ("stationary-playhead", _stationary_playhead);
-	node->set_property ("mouse-mode", _mouse_mode);
+	node->set_property ("follow-playhead", follow_playhead ());
+	node->set_property ("stationary-playhead", stationary_playhead ());
+	node->set_property ("mouse-mode", current_mouse_mode ());
 	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("MouseMode", "set-mouse-mode-object-range")) {
 		node->set_property ("join-object-range", a->get_active ());
 	}
@@ -207,7 +207,7 @@ Editor::set_state (XMLNode const& node, int version)
 		yn = false;
 	}
 	force_toggle (toggle_action ("MouseMode", "set-mouse-mode-object-range"), yn);
-	set_mouse_mode (_mouse_mode, true);
+	set_mouse_mode (current_mouse_mode (), true);
 
 	EditPoint ep;
 	if (node.get_property ("edit-point", ep)) {
@@ -278,8 +278,8 @@ Editor::set_state (XMLNode const& node, int version)
 		}
 	}
 
-	for (auto const& t : { std::make_pair ("toggle-follow-playhead", _follow_playhead),
-			       std::make_pair ("toggle-stationary-playhead", _stationary_playhead) }) {
+	for (auto const& t : { std::make_pair ("toggle-follow-playhead", follow_playhead ()),
+			       std::make_pair ("toggle-stationary-playhead", stationary_playhead ()) }) {
 		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", t.first);
 		if (a && a->get_active () != t.second) {
 			a->set_active (t.second);

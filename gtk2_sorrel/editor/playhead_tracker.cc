@@ -124,10 +124,10 @@ PlayheadTracker::super_rapid_screen_update ()
 	}
 	/* no follow requests pile up while the view is busy; a locate
 	 * command's own report places the view */
-	if (!ed._follow_playhead || ed._visual_changes->pending ().being_handled || locate_centre_waiting ()) {
+	if (!ed.follow_playhead () || ed._visual_changes->pending ().being_handled || locate_centre_waiting ()) {
 		return;
 	}
-	if (!ed._stationary_playhead) {
+	if (!ed.stationary_playhead ()) {
 		reset_x_origin_to_follow_playhead (ed);
 		return;
 	}
@@ -160,7 +160,7 @@ PlayheadTracker::map_position_change (samplepos_t p)
 	}
 	/* a zoom still queued places the view itself: following now would
 	 * work from the old zoom's page and undo it */
-	if (ed._follow_playhead && !(ed._visual_changes->pending ().pending & VisualChange::ZoomLevel)) {
+	if (ed.follow_playhead () && !(ed._visual_changes->pending ().pending & VisualChange::ZoomLevel)) {
 		ed.center_screen (p);
 	}
 	ed._playhead_cursor->set_position (p);
@@ -188,7 +188,7 @@ PlayheadTracker::located ()
 			if (centre < left || centre >= left + page) {
 				ed.center_screen_internal (centre, page);
 			}
-		} else if (centre < 0 && ed._follow_playhead && !_pending_initial_locate &&
+		} else if (centre < 0 && ed.follow_playhead () && !_pending_initial_locate &&
 			   was != session->audible_sample () &&
 			   !(ed._visual_changes->pending ().pending & VisualChange::ZoomLevel)) {
 			reset_x_origin_to_follow_playhead (ed);

@@ -34,12 +34,15 @@
 #include "editor/drags/editor_drag_time.h"
 #include "editor/drags/editor_drag_timefx.h"
 #include "editor/drags/editor_drag_video.h"
+#include "editor/drags/region_grabs.h"
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker_display.h"
+#include "editor/mouse_modes.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/control_points.h"
+#include "editor/ops/item_edits.h"
 #include "editor/ops/layering.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/playback.h"
@@ -325,13 +328,13 @@ PointerDispatch::button_press_handler_1 (Item* item, GdkEvent* ev, ItemType type
 	PressState ps;
 	ps.type = type;
 	ps.mouse_mode = _editor->current_mouse_mode ();
-	ps.smart_zone = _editor->smart_mode_zone ();
+	ps.smart_zone = _editor->mouse_modes ().smart_mode_zone ();
 	ps.smart_mode = _editor->get_smart_mode ();
 	ps.modifiers = ev->button.state;
 	ps.button = 1;
 	ps.single = is_single_press (ev);
 	bool handled;
-	if (PressAction const t = selection_trim_in_object_zone (type, _editor->smart_mode_zone ())) {
+	if (PressAction const t = selection_trim_in_object_zone (type, _editor->mouse_modes ().smart_mode_zone ())) {
 		start_press_action (t, item, ev, type, handled);
 	}
 	Press const p = press_action (ps);
@@ -346,7 +349,7 @@ PointerDispatch::button_press_handler_2 (Item* item, GdkEvent* ev, ItemType type
 	PressState ps;
 	ps.type = type;
 	ps.mouse_mode = _editor->current_mouse_mode ();
-	ps.smart_zone = _editor->smart_mode_zone ();
+	ps.smart_zone = _editor->mouse_modes ().smart_mode_zone ();
 	ps.smart_mode = _editor->get_smart_mode ();
 	ps.modifiers = ev->button.state;
 	ps.button = 2;
@@ -364,7 +367,7 @@ PointerDispatch::start_press_action (int action, Item* item, GdkEvent* ev, ItemT
 	case PressNothing:
 		return;
 	case HideMarker:
-		_editor->hide_marker (item, ev);
+		hide_marker (*_editor, item);
 		return;
 	case TimeFX:
 		/* without a clicked region view there is nothing to stretch */
@@ -458,11 +461,11 @@ PointerDispatch::start_press_action (int action, Item* item, GdkEvent* ev, ItemT
 			return;
 		}
 		if (SorrelKeyboard::indicates_copy (ev->button.state)) {
-			_editor->add_region_copy_drag (item, ev, _clicked_regionview);
+			add_region_copy_drag (*_editor, item, _clicked_regionview);
 		} else if (action == RegionGrab && Keyboard::key_is_down (GDK_KEY_b)) {
-			_editor->add_region_brush_drag (item, ev, _clicked_regionview);
+			add_region_brush_drag (*_editor, item, _clicked_regionview);
 		} else {
-			_editor->add_region_drag (item, ev, _clicked_regionview);
+			add_region_drag (*_editor, item, _clicked_regionview);
 		}
 		/* no cursor of its own: the one shown stays */
 		_editor->drags ()->start_grab (ev);
@@ -504,7 +507,7 @@ PointerDispatch::start_press_action (int action, Item* item, GdkEvent* ev, ItemT
 		_editor->drags ()->set (new SelectionDrag (_editor, item, SelectionDrag::TrimRangeEnd), ev);
 		return;
 	case SelectionGrab:
-		_editor->start_selection_grab (item, ev);
+		start_selection_grab (*_editor, ev);
 		return;
 	case AutomationLanePress:
 		if (automation_lane_press (item, ev)) {
@@ -792,7 +795,7 @@ PointerDispatch::button_release_handler (Item* item, GdkEvent* ev, ItemType type
 	if (!_editor->drag_active () && Keyboard::is_edit_event (b)) {
 		switch (type) {
 		case RegionItem:
-			_editor->show_region_properties ();
+			show_region_properties (*_editor);
 			break;
 		case ControlPointItem:
 			edit_control_point (item);
@@ -816,7 +819,7 @@ PointerDispatch::button_release_handler (Item* item, GdkEvent* ev, ItemType type
 		case RegionViewName:
 			if (_clicked_regionview && _clicked_regionview->get_name_text () &&
 			    _clicked_regionview->get_name_text ()->visible ()) {
-				return _editor->mouse_rename_region (item, ev);
+				return mouse_rename_region (*_editor);
 			}
 			break;
 		default:
@@ -903,7 +906,7 @@ PointerDispatch::button_release_handler (Item* item, GdkEvent* ev, ItemType type
 		} else if (type == RegionItem && eff == MouseObject) {
 			remove_clicked_region (*_editor);
 		} else if (type == NoteItem) {
-			_editor->remove_midi_note (item, ev);
+			remove_midi_note (item);
 		}
 		return true;
 	}
@@ -1002,7 +1005,7 @@ PointerDispatch::motion_handler (Item*, GdkEvent* ev, bool from_autoscroll)
 	if (_editor->session () && _editor->session ()->actively_recording ()) {
 		return true;
 	}
-	_editor->update_join_object_range_location (ev->motion.y);
+	_editor->mouse_modes ().update_join_object_range_location (ev->motion.y);
 	if (_editor->drag_active ()) {
 		return _editor->drags ()->motion_handler (ev, from_autoscroll);
 	}

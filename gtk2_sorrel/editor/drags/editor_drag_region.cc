@@ -33,6 +33,7 @@
 #include "config/sorrel_keyboard.h"
 #include "config/utils.h"
 #include "editor/editor.h"
+#include "editor/ops/item_edits.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -659,7 +660,7 @@ RegionMoveDrag::finished (GdkEvent* event, bool movement_occurred)
 	if (!movement_occurred) {
 		/* a click: nothing to apply; a double click opens the region's editor */
 		if (was_double_click () && !_views.empty ()) {
-			_editor->edit_region (_views.front ().view);
+			edit_region (*_editor, _views.front ().view);
 		}
 		return;
 	}
@@ -689,7 +690,7 @@ RegionMoveDrag::finished (GdkEvent* event, bool movement_occurred)
 void
 RegionMotionDrag::brush_step (RegionView* v, samplepos_t pos)
 {
-	_editor->mouse_brush_insert_region (v, pos);
+	mouse_brush_insert_region (*_editor, v, pos);
 }
 
 void

@@ -13,6 +13,7 @@
 
 #include "config/sorrel_keyboard.h"
 #include "editor/editor.h"
+#include "editor/ops/item_edits.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
@@ -280,7 +281,7 @@ TrimDrag::finished (GdkEvent* event, bool movement_occurred)
 		if (a != b) {
 			GdkEvent ev = *event;
 			ev.button.button = _operation == TrimStart ? 1 : 2;
-			_editor->point_trim (&ev, _operation == TrimStart ? a : a - 1);
+			point_trim (*_editor, &ev, _operation == TrimStart ? a : a - 1);
 		}
 	}
 	resume_regions ();

@@ -18,6 +18,7 @@
 #include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_context.h"
+#include "editor/mouse_modes.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/pointer_dispatch.h"
@@ -117,7 +118,7 @@ cut_copy (EditorContext& ed, Editing::CutCopyOp op)
 		drags->abort ();
 		return;
 	}
-	if (ed.internal_editing ()) {
+	if (ed.mouse_modes ().internal_editing ()) {
 		/* a copy changes nothing: no step to undo */
 		if (op == Editing::Copy) {
 			cut_copy_midi (ed, op);
@@ -335,7 +336,7 @@ paste_internal (EditorContext& ed, samplepos_t position, float times, int32_t di
 {
 	Selection& sel = ed.get_selection ();
 	Selection& cut_buffer = ed.get_cut_buffer ();
-	if (!ed.session () || cut_buffer.empty (ed.internal_editing ())) {
+	if (!ed.session () || cut_buffer.empty (ed.mouse_modes ().internal_editing ())) {
 		return;
 	}
 	if (position == std::numeric_limits<samplepos_t>::max ()) {
@@ -403,7 +404,7 @@ paste_internal (EditorContext& ed, samplepos_t position, float times, int32_t di
 		PasteContext ctx (clip.paste_count, times, ItemCounts (), false);
 		for (TimeAxisView* tv : targets) {
 			MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv);
-			if (mtv && ed.internal_editing () && !cut_buffer.midi_notes.empty ()) {
+			if (mtv && ed.mouse_modes ().internal_editing () && !cut_buffer.midi_notes.empty ()) {
 				mtv->paste_notes (position, cut_buffer, ctx, division);
 			} else if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
 				atv->paste (position, cut_buffer, ctx, division);

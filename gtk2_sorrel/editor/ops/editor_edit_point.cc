@@ -11,6 +11,7 @@
 #include "config/flag_holder.h"
 #include "config/i18n.h"
 #include "editor/editor_context.h"
+#include "editor/mouse_modes.h"
 #include "editor/ops/edit_point.h"
 #include "guikit/keyboard.h"
 #include "lanes/marker.h"
@@ -333,7 +334,7 @@ select_all_tracks (EditorContext& ed)
 void
 invert_selection (EditorContext& ed)
 {
-	if (ed.internal_editing ()) {
+	if (ed.mouse_modes ().internal_editing ()) {
 		/* the notes of each view with a note selection, not the objects;
 		 * a view whose last note goes leaves the list, so walk a copy */
 		std::list<RegionView*> const views (ed.get_selection ().midi_regions.begin (),

@@ -12,6 +12,7 @@
 #include "editor/editor_context.h"
 #include "editor/editor_cursor.h"
 #include "editor/marker_display.h"
+#include "editor/mouse_modes.h"
 #include "editor/ops/moves.h"
 #include "editor/pointer_dispatch.h"
 #include "lanes/marker.h"
@@ -101,7 +102,7 @@ center_edit_point (EditorContext& ed)
 static bool
 selection_end_position (EditorContext& ed, bool end, samplepos_t& pos)
 {
-	switch (ed.current_mouse_mode ()) {
+	switch (ed.mouse_modes ().mode ()) {
 	case Editing::MouseObject:
 		pos = ed.get_selection ().regions.empty () ? 0
 							   : (end ? ed.get_selection ().regions.end_sample ()

@@ -21,6 +21,7 @@
 #include "editor/editor_dialogs.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_side_panel.h"
+#include "editor/ops/item_edits.h"
 #include "editor/ops/view_nav.h"
 #include "editor/pointer_dispatch.h"
 #include "lanes/playlist_undo.h"
@@ -68,14 +69,12 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 	}
 	/* the views of the new pieces, for the selection afterwards */
 	RegionSelection latest;
-	_latest_regionviews = &latest;
 	std::vector<sigc::connection> watching;
 	std::set<StreamView*> lanes;
 	for (RegionView* rv : regions) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
 		if (rtv && rtv->view () && lanes.insert (rtv->view ()).second) {
-			watching.push_back (rtv->view ()->ViewAdded.connect (
-				sigc::mem_fun (*this, &Editor::collect_new_region_view)));
+			watching.push_back (collect_new_region_views (*rtv->view (), latest));
 		}
 	}
 	/* many new pieces: the side lists take them in without a redraw each */
@@ -95,7 +94,6 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 	for (sigc::connection& c : watching) {
 		c.disconnect ();
 	}
-	_latest_regionviews = nullptr;
 	undo.add_commands (*_session);
 
 	int const rule = SORREL::Config->get_region_selection_after_split ();
@@ -103,7 +101,7 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 		_selection->clear_objects ();
 		_selection->clear_time ();
 	}
-	if (_mouse_mode == Editing::MouseObject) {
+	if (current_mouse_mode () == Editing::MouseObject) {
 		for (RegionView* rv : latest) {
 			bool const before = rv->region ()->position () < where.sample;
 			if ((before && (rule & 1)) || (!before && (rule & 2))) {
@@ -300,16 +298,6 @@ Editor::edit_notes (MidiRegionView* mrv)
 	EditNoteDialog* d = new EditNoteDialog (mrv, notes);
 	d->show_all ();
 	d->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &Editor::note_edit_done), d));
-}
-
-void
-Editor::show_midi_list_editor ()
-{
-	for (RegionView* rv : _selection->regions) {
-		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
-			mrv->show_list_editor ();
-		}
-	}
 }
 
 void

@@ -22,6 +22,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_dialog.h"
 #include "editor/editor_context.h"
+#include "editor/mouse_modes.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/ranges.h"
 #include "editor/pointer_dispatch.h"
@@ -151,11 +152,11 @@ duplicate_range (EditorContext& ed, bool with_dialog)
 		times = (float) adjustment.get_value ();
 	}
 	bool const have_range = !ed.get_selection ().time.empty () && ed.get_selection ().time.length () > 0;
-	if (ed.current_mouse_mode () == Editing::MouseRange) {
+	if (ed.mouse_modes ().mode () == Editing::MouseRange) {
 		if (have_range) {
 			duplicate_selection (ed, times);
 		}
-	} else if (ed.get_smart_mode () && have_range) {
+	} else if (ed.mouse_modes ().smart_mode () && have_range) {
 		duplicate_selection (ed, times);
 	} else {
 		duplicate_some_regions (ed, rs, times);

@@ -9,6 +9,7 @@
 #include "config/i18n.h"
 #include "editor/editor_context.h"
 #include "editor/editor_cursor.h"
+#include "editor/mouse_modes.h"
 #include "editor/ops/select_all.h"
 #include "editor/pointer_dispatch.h"
 #include "lanes/region_selection.h"
@@ -99,7 +100,7 @@ selectables_of_working_lanes (EditorContext& ed, samplepos_t start, samplepos_t 
 void
 select_all_objects (EditorContext& ed, Selection::Operation op)
 {
-	if (ed.internal_editing () &&
+	if (ed.mouse_modes ().internal_editing () &&
 	    select_all_internal_edit (ed.get_selection (), ed.pointer ().entered_regionview ())) {
 		return;
 	}
@@ -161,7 +162,7 @@ select_all_selectables_using_edit (EditorContext& ed, bool after, bool from_cont
 	}
 	samplepos_t const start = after ? e : 0;
 	samplepos_t const end = after ? ed.session ()->current_end_sample () : e - 1;
-	if (ed.internal_editing ()) {
+	if (ed.mouse_modes ().internal_editing ()) {
 		select_notes_between (ed.get_selection (), start, end);
 		return;
 	}
@@ -181,7 +182,7 @@ select_all_selectables_using_cursor (EditorContext& ed, EditorCursor* cursor, bo
 	}
 	samplepos_t const start = after ? p : 0;
 	samplepos_t const end = after ? ed.session ()->current_end_sample () : p - 1;
-	if (ed.internal_editing ()) {
+	if (ed.mouse_modes ().internal_editing ()) {
 		select_notes_between (ed.get_selection (), start, end);
 		return;
 	}
@@ -196,7 +197,7 @@ select_all_selectables_between (EditorContext& ed, bool within)
 	if (!ed.get_edit_op_range (start, end)) {
 		return;
 	}
-	if (ed.internal_editing ()) {
+	if (ed.mouse_modes ().internal_editing ()) {
 		select_notes_between (ed.get_selection (), start, end);
 	} else {
 		select_all_between_points (ed, start, end, within, _ ("Select all Selectables Between"));
@@ -243,8 +244,8 @@ select_all_selectables_using_time_selection (EditorContext& ed)
 static void
 range_mode_unless_smart_object (EditorContext& ed)
 {
-	if (!(ed.get_smart_mode () && ed.current_mouse_mode () == MouseObject)) {
-		ed.set_mouse_mode (MouseRange, false);
+	if (!(ed.mouse_modes ().smart_mode () && ed.mouse_modes ().mode () == MouseObject)) {
+		ed.mouse_modes ().set_mode (MouseRange, false);
 	}
 }
 

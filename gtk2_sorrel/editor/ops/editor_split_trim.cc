@@ -13,6 +13,7 @@
 #include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_context.h"
+#include "editor/mouse_modes.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/split.h"
 #include "editor/pointer_dispatch.h"
@@ -39,7 +40,7 @@ split_region (EditorContext& ed)
 		separate_regions_between (ed, ed.get_selection ().time);
 		return;
 	}
-	if (ed.current_mouse_mode () != MouseObject && ed.current_mouse_mode () != MouseRange) {
+	if (ed.mouse_modes ().mode () != MouseObject && ed.mouse_modes ().mode () != MouseRange) {
 		return;
 	}
 	RegionSelection rs;
