@@ -13,8 +13,8 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
-#include "editor/track_canvas.h"
 #include "editor/pointer_dispatch.h"
+#include "editor/track_canvas.h"
 #include "editor/visual_change_queue.h"
 
 using namespace SORREL;

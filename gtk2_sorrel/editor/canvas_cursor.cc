@@ -8,8 +8,8 @@
 
 #include "editor/editor.h"
 #include "editor/editor_mouse_dispatch.h"
-#include "editor/pointer_dispatch.h"
 #include "editor/mouse_modes.h"
+#include "editor/pointer_dispatch.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/cursor_context.h"
 #include "lanes/mouse_cursors.h"

@@ -5,9 +5,7 @@
  */
 #pragma once
 
-#include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,14 +14,8 @@
 #include <gtkmm/action.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/dialog.h>
-#include <gtkmm/eventbox.h>
-#include <gtkmm/image.h>
-#include <gtkmm/label.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/menu.h>
-#include <gtkmm/notebook.h>
 #include <gtkmm/table.h>
 
 #include <boost/shared_ptr.hpp>
@@ -33,7 +25,6 @@
 #include "sorrel/config_types.h"
 #include "sorrel/location.h"
 #include "sorrel/tempo.h"
-#include "tableau/ruler.h"
 #include "tessera/smf.h"
 
 #include "editor/editor_context.h"
@@ -43,11 +34,6 @@
 #include "lanes/track_view_list.h"
 
 namespace SORREL {
-class VCA;
-class Track;
-class AudioRegion;
-class Filter;
-class Progress;
 } // namespace SORREL
 
 namespace SorrelCanvas {
@@ -68,7 +54,6 @@ class EditorCursor;
 class EditorDialogs;
 class EditorGrid;
 class MarkerDisplay;
-class MeterMarker;
 class MouseModes;
 class PlayheadFollow;
 class PlayheadTracker;
@@ -78,8 +63,6 @@ class VisualChangeQueue;
 class ZoomFocusSetting;
 struct VisualChange;
 class SorrelMarker;
-class TempoCurve;
-class TempoMarker;
 class TimeBars;
 class TrackCanvas;
 class EditorGroupTabs;
@@ -95,14 +78,12 @@ class LaneHeights;
 class MixerStrip;
 class MouseCursors;
 class VerboseCursor;
-class UndoHistory;
 class CursorContext;
 class RegionSelection;
 class RegionActions;
 class RegionViewIndex;
 class ScrollControls;
 class SelectionRules;
-class TimeSelection;
 namespace Guikit {
 class Bindings;
 }
@@ -165,7 +146,6 @@ public:
 	void consider_auditioning (boost::shared_ptr<SORREL::Region>) override;
 	/* each region chosen in the region list in turn: the last one is heard */
 	void audition_region_from_region_list ();
-	boost::shared_ptr<SORREL::Region> last_audition_region () const { return _last_audition_region; }
 	void show_a_region (boost::shared_ptr<SORREL::Region>);
 	void hide_a_region (boost::shared_ptr<SORREL::Region>);
 	void session_import_dialog () override;
@@ -225,10 +205,6 @@ public:
 	boost::shared_ptr<SORREL::Region> split_region (boost::shared_ptr<SORREL::Playlist>,
 							boost::shared_ptr<SORREL::Region>, SORREL::samplepos_t pos);
 
-	/* splitting regions: ops/split.h; trimming them: ops/trim.h; moving
-	 * and restacking them: ops/align_nudge.h; the playlist commands:
-	 * ops/playlists.h */
-	/* the "Choose Top Region" window of the clicked lane: ops/layering.h */
 	/* the split and crop actions: editor_actions_edit.cc */
 	void register_region_edit_actions ();
 
@@ -580,9 +556,6 @@ public:
 	size_t cursor_stack_size () const override;
 	void set_cursor_stack_entry (size_t, Gdk::Cursor*) override;
 
-	/* the region drags a press adds: drags/region_grabs.h; the edits on
-	 * the item under the pointer: ops/item_edits.h */
-
 	/* the mouse-button bindings, "editor-mouse" */
 	Guikit::Bindings* button_bindings () const { return _button_bindings.get (); }
 
@@ -622,8 +595,6 @@ public:
 	 * (editor_midi_follow.cc); the following itself: ops/midi_follow.h */
 	void connect_midi_selection_follow ();
 	void region_selection_changed ();
-	/* the clipboard commands and the removal and fill of regions:
-	 * ops/clipboard.h */
 	/* those of the lanes in the editor's order: each lane, then its
 	 * automation lanes by parameter */
 	std::vector<TimeAxisView*> lanes_in_editor_order (TrackViewList const&) const override;
@@ -633,13 +604,8 @@ public:
 	EditorMixer& mixer () const { return *_mixer; }
 	void ensure_all_elements_drawn ();
 
-	/* region filters: ops/region_filters.h */
-	/* freezing, bouncing, forking and combining: ops/freeze.h; the media
-	 * brought into the session: ops/media.h; insert and remove time:
-	 * ops/insert_time.h */
 	/* editor_actions_edit.cc */
 	void register_time_shift_actions ();
-	/* quantizing and the other note edits: ops/midi_edits.h */
 
 private:
 	/* gone after the lanes and the canvas items: they ask for the mode
@@ -649,7 +615,6 @@ private:
 	friend class EditorMixer;
 	friend class PlayheadTracker;
 	std::unique_ptr<EditorMixer> _mixer;
-	/* end of meters */
 
 	/* saved state, window, lock, step entry and navigation */
 	static void ensure_gui_thread (char const* what);
@@ -769,7 +734,7 @@ private:
 	void visual_changer (VisualChange const&);
 	void on_samples_per_pixel_changed ();
 
-	/* canvas events, mouse modes, the canvas cursor and scrolling */
+	/* the mouse-button bindings and the signal hookups */
 	std::unique_ptr<Guikit::Bindings> _button_bindings;
 	Kiln::ScopedConnectionList _hookup_connections;
 	void register_mouse_mode_actions ();
@@ -781,8 +746,7 @@ private:
 	void register_snap_actions ();
 	void edit_mode_parameter_changed (std::string const&);
 	bool snap_mode_button_press (GdkEventButton*);
-	/* lanes: what trim and move commands act on, the region last
-	 * auditioned, the video toggles */
+	/* lanes: what trim and move commands act on */
 	boost::weak_ptr<SORREL::Trimmable> _trimmable;
 	boost::weak_ptr<SORREL::Movable> _movable;
 	bool _region_list_cleaning = false;
@@ -799,6 +763,16 @@ private:
 	/* a second request for it stops its audition */
 	boost::shared_ptr<SORREL::Region> _last_audition_region;
 
+	/* set around lane selections that must not scroll the view */
+	bool _track_selection_change_without_scroll = false;
+	void hide_what_is_off ();
+	void set_summary ();
+	void set_group_tabs ();
+	std::unique_ptr<EditorContextMenus> _context_menus;
+	/* set while the toggles are given a state: nothing written back */
+	bool _toggles_follow_config = false;
+	std::unique_ptr<ClipboardState> _clipboard;
+
 public:
 	void show_playlist_selector (RouteUI*) override;
 	SorrelDialog* new_region_editor (RegionView&) override;
@@ -808,33 +782,12 @@ public:
 	bool& track_selection_change_without_scroll_flag () override { return _track_selection_change_without_scroll; }
 	TimeAxisView* time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable>) const override;
 	RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const override;
-
-protected:
-	/* set around lane selections that must not scroll the view */
-	bool _track_selection_change_without_scroll = false;
-
-	/* drags: configuration reactions, context menus, range operations */
-public:
 	void show_window () override;
 	void popup_note_context_menu (SorrelCanvas::Item*, GdkEvent*) override;
 	EditorContextMenus& context_menus () const { return *_context_menus; }
 	/* the range menu offers polarity optimizing only where the engine can */
 	bool polarity_optimizer_available () const { return _polarity_optimizer_available; }
 	Gtk::Widget* group_tabs () const;
-
-private:
-	void hide_what_is_off ();
-	void set_summary ();
-	void set_group_tabs ();
-	std::unique_ptr<EditorContextMenus> _context_menus;
-	/* set while the toggles are given a state: nothing written back */
-	bool _toggles_follow_config = false;
-
-public:
 	/* removing the selected lanes' routes: ops/track_removal.h */
 	void remove_tracks () override;
-
-private:
-	/* automation: the clipboard's state (editor_cut_buffer.cc) */
-	std::unique_ptr<ClipboardState> _clipboard;
 };

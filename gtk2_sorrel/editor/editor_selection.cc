@@ -17,6 +17,7 @@
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
+#include "tableau/rectangle.h"
 
 #include "config/actions.h"
 #include "config/application_hooks.h"

@@ -15,6 +15,7 @@
 #include "sorrel/session.h"
 #include "tableau/line.h"
 #include "tableau/poly_line.h"
+#include "tableau/rectangle.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_keyboard.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "guikit/keyboard.h"
+#include "tableau/rectangle.h"
 
 #include "editor/editor.h"
 #include "lanes/mouse_cursors.h"

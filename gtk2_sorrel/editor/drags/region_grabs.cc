@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "tableau/rectangle.h"
 
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"

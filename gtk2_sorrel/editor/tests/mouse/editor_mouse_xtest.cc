@@ -27,6 +27,7 @@
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/poly_line.h"
+#include "tableau/rectangle.h"
 #include "tableau/text.h"
 
 #include "config/ui_configuration.h"
@@ -34,8 +35,8 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/editor_history.h"
-#include "editor/selection_rules.h"
 #include "editor/pointer_dispatch.h"
+#include "editor/selection_rules.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"

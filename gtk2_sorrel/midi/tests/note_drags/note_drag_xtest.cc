@@ -23,6 +23,7 @@
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
+#include "tableau/rectangle.h"
 #include "tableau/text.h"
 
 #include "editor/drags/editor_drag.h"

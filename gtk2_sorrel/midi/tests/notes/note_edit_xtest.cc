@@ -20,6 +20,7 @@
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
+#include "tableau/rectangle.h"
 #include "tableau/text.h"
 #include "tessera/smf.h"
 
