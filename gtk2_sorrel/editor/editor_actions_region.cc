@@ -122,7 +122,6 @@ Editor::register_region_actions ()
 		g = ActionManager::create_action_group (key_bindings, "Region");
 	}
 
-	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
 	auto ra = [this] (void (RegionActions::*f) ()) {
 		return sigc::slot<void> (sigc::mem_fun (*_region_actions, f));
 	};
