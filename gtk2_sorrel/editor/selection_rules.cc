@@ -99,6 +99,20 @@ void
 SelectionRules::mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl,
 						      TimeAxisView* basis, GroupShares shares) const
 {
+	map_over_group (sl, basis, shares, true);
+}
+
+void
+SelectionRules::mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis,
+				GroupShares shares) const
+{
+	map_over_group (sl, basis, shares, false);
+}
+
+void
+SelectionRules::map_over_group (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis,
+				GroupShares shares, bool unique_playlists) const
+{
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (basis);
 	if (!rtv) {
 		return;
@@ -114,36 +128,8 @@ SelectionRules::mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTime
 				continue;
 			}
 			boost::shared_ptr<SORREL::Track> t = r->track ();
-			if (t) {
-				/* lanes that share a playlist count once */
-				if (seen.insert (t->playlist ()).second) {
-					lanes.insert (r);
-				}
-			} else {
-				lanes.insert (r);
-			}
-		}
-	}
-	for (RouteTimeAxisView* r : lanes) {
-		sl (*r, (uint32_t) lanes.size ());
-	}
-}
-
-void
-SelectionRules::mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis,
-				GroupShares shares) const
-{
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (basis);
-	if (!rtv) {
-		return;
-	}
-	std::set<RouteTimeAxisView*> lanes;
-	lanes.insert (rtv);
-	SORREL::RouteGroup* group = rtv->route () ? rtv->route ()->route_group () : 0;
-	if (group && group->is_active () && (group->*shares) ()) {
-		for (TimeAxisView* tv : _editor->get_track_views ()) {
-			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (r && r->route () && r->route ()->route_group () == group) {
+			/* with unique_playlists, lanes that share a playlist count once */
+			if (!unique_playlists || !t || seen.insert (t->playlist ()).second) {
 				lanes.insert (r);
 			}
 		}

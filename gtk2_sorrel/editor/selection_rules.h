@@ -78,6 +78,8 @@ public:
 private:
 	void mapped_get_equivalent_regions (RouteTimeAxisView&, uint32_t, RegionView* basis,
 					    std::vector<RegionView*>*) const;
+	void map_over_group (sigc::slot<void, RouteTimeAxisView&, uint32_t>, TimeAxisView* basis, GroupShares,
+			     bool unique_playlists) const;
 
 	/* between the press and the release of a click on a region view, and on a point */
 	ObjectClick _region_click;
