@@ -82,21 +82,6 @@ is_single_press (GdkEvent const* ev)
 	return ev->type == GDK_BUTTON_PRESS;
 }
 
-Selection::Operation
-selection_operation (uint32_t state)
-{
-	switch (SorrelKeyboard::selection_type (state)) {
-	case SorrelKeyboard::SelectionExtend:
-		return Selection::Extend;
-	case SorrelKeyboard::SelectionToggle:
-		return Selection::Toggle;
-	case SorrelKeyboard::SelectionAdd:
-		return Selection::Add;
-	default:
-		return Selection::Set;
-	}
-}
-
 /* the marker of a meter or tempo item: every such item carries one of
  * its own kind, so anything else is a fault of the program */
 template <class M>
@@ -645,7 +630,7 @@ PointerDispatch::button_selection (Item* item, GdkEvent* ev, ItemType type)
 	      (is_press && button == 3 && type == ControlPointItem))) {
 		return;
 	}
-	Selection::Operation const op = selection_operation (ev->button.state);
+	Selection::Operation const op = Selection::operation_for (ev->button.state);
 	if (is_press) {
 		_button_selection_changed = false;
 	}

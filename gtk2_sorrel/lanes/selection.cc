@@ -17,6 +17,7 @@
 #include "sorrel/stripable.h"
 
 #include "config/i18n.h"
+#include "config/sorrel_keyboard.h"
 #include "guikit/gtk_ui.h"
 #include "lanes/automation_line.h"
 #include "lanes/marker.h"
@@ -41,6 +42,22 @@ holds (List const& l, T const& x)
 }
 
 } // namespace
+
+Selection::Operation
+Selection::operation_for (uint32_t state)
+{
+	switch (SorrelKeyboard::selection_type (state)) {
+	case SorrelKeyboard::SelectionExtend:
+		return Extend;
+	case SorrelKeyboard::SelectionToggle:
+		return Toggle;
+	case SorrelKeyboard::SelectionAdd:
+		return Add;
+	case SorrelKeyboard::SelectionSet:
+		break;
+	}
+	return Set;
+}
 
 Selection::Selection (PublicEditor const* e, bool mcs)
 	: tracks (e, TrackViewList ())

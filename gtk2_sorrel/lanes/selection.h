@@ -59,6 +59,9 @@ public:
 		Extend,
 	};
 
+	/* the operation a click with these modifiers asks for */
+	static Operation operation_for (uint32_t modifier_state);
+
 	Selection (PublicEditor const* e, bool manage_core_selection);
 	virtual ~Selection ();
 

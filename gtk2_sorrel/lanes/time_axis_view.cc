@@ -17,7 +17,6 @@
 
 #include "config/floating_text_entry.h"
 #include "config/i18n.h"
-#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/canvas_event_handler.h"
@@ -958,21 +957,7 @@ TimeAxisView::controls_ebox_scroll (GdkEventScroll* ev)
 void
 TimeAxisView::selection_click (GdkEventButton* ev)
 {
-	Selection::Operation op;
-	switch (SorrelKeyboard::selection_type (ev->state)) {
-	case SorrelKeyboard::SelectionExtend:
-		op = Selection::Extend;
-		break;
-	case SorrelKeyboard::SelectionToggle:
-		op = Selection::Toggle;
-		break;
-	case SorrelKeyboard::SelectionAdd:
-		op = Selection::Add;
-		break;
-	default:
-		op = Selection::Set;
-		break;
-	}
+	Selection::Operation const op = Selection::operation_for (ev->state);
 	editor.set_selected_track (*this, op, false);
 }
 

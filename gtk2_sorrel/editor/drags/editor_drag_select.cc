@@ -28,26 +28,6 @@
 
 using namespace SORREL;
 
-namespace {
-
-Selection::Operation
-selection_operation (uint32_t state)
-{
-	switch (SorrelKeyboard::selection_type (state)) {
-	case SorrelKeyboard::SelectionExtend:
-		return Selection::Extend;
-	case SorrelKeyboard::SelectionToggle:
-		return Selection::Toggle;
-	case SorrelKeyboard::SelectionAdd:
-		return Selection::Add;
-	case SorrelKeyboard::SelectionSet:
-		break;
-	}
-	return Selection::Set;
-}
-
-} // namespace
-
 /* SelectionDrag */
 
 SelectionDrag::SelectionDrag (Editor* e, SorrelCanvas::Item* i, Operation o)
@@ -470,7 +450,7 @@ EditorRubberbandSelectDrag::select_things (int state, samplepos_t x1, samplepos_
 		/* the editor selects once, on release */
 		return;
 	}
-	Selection::Operation op = selection_operation ((uint32_t) state);
+	Selection::Operation op = Selection::operation_for ((uint32_t) state);
 	if (op == Selection::Add) {
 		op = Selection::Set;
 	}
