@@ -1,0 +1,439 @@
+#include "sorrel/plugin_insert.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <kiln/tsan_lock.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/io.h"
+#include "sorrel/port.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+ChanCount
+PluginInsert::natural_input_streams () const
+{
+	return ChanCount (DataType::AUDIO, _wiring.empty () ? 0 : (uint32_t) _wiring.front ().in.size ());
+}
+
+ChanCount
+PluginInsert::natural_output_streams () const
+{
+	return ChanCount (DataType::AUDIO, _wiring.empty () ? 0 : (uint32_t) _wiring.front ().out.size ());
+}
+
+ChanMapping
+PluginInsert::input_map () const
+{
+	ChanMapping m;
+	if (mapped ()) {
+		const uint32_t n = natural_input_streams ().n_audio ();
+		for (uint32_t i = 0; i < _in_maps.size (); ++i) {
+			for (uint32_t j = 0; j < n; ++j) {
+				bool v;
+				const uint32_t c = _in_maps[i].get (DataType::AUDIO, j, &v);
+				if (v) {
+					m.set (DataType::AUDIO, i * n + j, c);
+				}
+			}
+		}
+		return m;
+	}
+	uint32_t pin = 0;
+	for (Wiring const& w : _wiring) {
+		uint32_t key = 0;
+		for (Pin const& p : w.in) {
+			if (p.channel >= 0) {
+				m.set (DataType::AUDIO, pin, (uint32_t) p.channel);
+			} else if (_plugins.front ()->port_info (p.port).sidechain) {
+				m.set (DataType::AUDIO, pin, _channels + key++);
+			}
+			++pin;
+		}
+	}
+	return m;
+}
+
+ChanMapping
+PluginInsert::output_map () const
+{
+	ChanMapping m;
+	if (mapped ()) {
+		const uint32_t n = natural_output_streams ().n_audio ();
+		for (uint32_t i = 0; i < _out_maps.size (); ++i) {
+			for (uint32_t j = 0; j < n; ++j) {
+				bool v;
+				const uint32_t c = _out_maps[i].get (DataType::AUDIO, j, &v);
+				if (v) {
+					m.set (DataType::AUDIO, i * n + j, c);
+				}
+			}
+		}
+		return m;
+	}
+	uint32_t pin = 0;
+	for (Wiring const& w : _wiring) {
+		for (Pin const& p : w.out) {
+			if (p.channel >= 0) {
+				m.set (DataType::AUDIO, pin, (uint32_t) p.channel);
+			}
+			++pin;
+		}
+	}
+	return m;
+}
+
+ChanMapping
+PluginInsert::thru_map () const
+{
+	if (mapped ()) {
+		return _thru;
+	}
+	ChanMapping m;
+	std::vector<bool> written (_channels, false);
+	for (Wiring const& w : _wiring) {
+		for (Pin const& p : w.out) {
+			if (p.channel >= 0 && (uint32_t) p.channel < _channels) {
+				written[p.channel] = true;
+			}
+		}
+	}
+	/* strict I/O feeds the rest from the outputs: nothing passes then */
+	const bool fills = _strict_io.load () && _plugins.size () == 1 && !_wiring.front ().out.empty ();
+	for (uint32_t c = 0; c < _channels && !fills; ++c) {
+		if (!written[c]) {
+			m.set (DataType::AUDIO, c, c);
+		}
+	}
+	return m;
+}
+
+ChanMapping
+PluginInsert::input_map (uint32_t instance) const
+{
+	return instance < _in_maps.size () ? _in_maps[instance] : ChanMapping ();
+}
+
+ChanMapping
+PluginInsert::output_map (uint32_t instance) const
+{
+	return instance < _out_maps.size () ? _out_maps[instance] : ChanMapping ();
+}
+
+void
+PluginInsert::reset_map (bool emit)
+{
+	std::vector<ChanMapping> in, out;
+	ChanMapping thru;
+	default_maps (in, out, thru);
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_in_maps.swap (in);
+		_out_maps.swap (out);
+		_thru = thru;
+		_custom = false;
+	}
+	if (emit) {
+		PluginConfigChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+PluginInsert::default_maps (std::vector<ChanMapping>& in, std::vector<ChanMapping>& out, ChanMapping& thru) const
+{
+	in.assign (_wiring.size (), ChanMapping ());
+	out.assign (_wiring.size (), ChanMapping ());
+	thru = ChanMapping ();
+	std::vector<bool> written (_channels, false);
+	const auto kept = [this] (uint32_t c) { return _preset_out == 0 || c < _preset_out; };
+	for (uint32_t i = 0; i < _wiring.size (); ++i) {
+		Wiring const& w = _wiring[i];
+		uint32_t key = 0;
+		for (uint32_t j = 0; j < w.in.size (); ++j) {
+			if (w.in[j].channel >= 0) {
+				in[i].set (DataType::AUDIO, j, (uint32_t) w.in[j].channel);
+			} else if (j >= _ins.size ()) {
+				in[i].set (DataType::AUDIO, j, _channels + key++);
+			}
+		}
+		for (uint32_t j = 0; j < w.out.size (); ++j) {
+			const int32_t c = w.out[j].channel;
+			if (c >= 0 && kept ((uint32_t) c)) {
+				out[i].set (DataType::AUDIO, j, (uint32_t) c);
+				written[c] = true;
+			}
+		}
+	}
+	for (uint32_t c = 0; c < _channels; ++c) {
+		if (!written[c] && kept (c)) {
+			thru.set (DataType::AUDIO, c, c);
+		}
+	}
+}
+
+void
+PluginInsert::size_mapped_buffers ()
+{
+	/* allocated outside the lock, swapped in under it */
+	std::vector<std::vector<Sample>> in_copy (_channels, std::vector<Sample> (Route::max_block, 0.f));
+	std::vector<std::vector<std::vector<Sample>>> scratch (
+		_plugins.size (),
+		std::vector<std::vector<Sample>> (_outs.size (), std::vector<Sample> (Route::max_block, 0.f)));
+	std::vector<std::vector<Sample>> key (_n_key, std::vector<Sample> (Route::max_block, 0.f));
+	std::vector<std::vector<Sample>> line (
+		_n_key, std::vector<Sample> ((size_t) _session.sample_rate () + Route::max_block, 0.f));
+	Kiln::TsanLock pl (_session.engine ().process_lock ());
+	_in_copy.swap (in_copy);
+	_scratch.swap (scratch);
+	if (_key.size () != key.size ()) {
+		_key.swap (key);
+		_key_line.swap (line);
+		_key_write = 0;
+	}
+	/* for the graph's builder, which does not take the process lock */
+	_key_lines.store (_key_line.size ());
+	_key_line_most.store (_key_line.empty () ? 0 : (samplecnt_t) (_key_line.front ().size () - Route::max_block));
+}
+
+void
+PluginInsert::set_input_map (uint32_t instance, ChanMapping const& m)
+{
+	if (instance >= _plugins.size ()) {
+		return;
+	}
+	size_mapped_buffers ();
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_in_maps[instance] = m;
+		_custom = true;
+	}
+	PluginConfigChanged (); /* EMIT SIGNAL */
+}
+
+void
+PluginInsert::set_output_map (uint32_t instance, ChanMapping const& m)
+{
+	if (instance >= _plugins.size ()) {
+		return;
+	}
+	size_mapped_buffers ();
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_out_maps[instance] = m;
+		_custom = true;
+	}
+	PluginConfigChanged (); /* EMIT SIGNAL */
+}
+
+void
+PluginInsert::set_thru_map (ChanMapping const& m)
+{
+	size_mapped_buffers ();
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_thru = m;
+		_custom = true;
+	}
+	PluginConfigChanged (); /* EMIT SIGNAL */
+}
+
+bool
+PluginInsert::set_count (uint32_t count)
+{
+	if (count == 0 || count > std::max<uint32_t> (32, _channels) || _plugins.front ()->has_midi_input ()) {
+		return count == get_count ();
+	}
+	std::vector<boost::shared_ptr<Plugin>> plugins (_plugins.begin (),
+							_plugins.begin () + std::min (count, get_count ()));
+	try {
+		while (plugins.size () < count) {
+			boost::shared_ptr<Plugin> p = _factory ();
+			p->activate ();
+			plugins.push_back (p);
+		}
+	} catch (std::exception const&) {
+		return false;
+	}
+	std::vector<Wiring> wiring;
+	std::vector<SampleBuffer> buffers;
+	Sample* silence = nullptr;
+	layout (count, wiring, buffers, silence);
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_plugins.swap (plugins);
+		_wiring.swap (wiring);
+		_buffers.swap (buffers);
+		_silence = silence;
+	}
+	size_mapped_buffers ();
+	reset_map (false);
+	/* new instances start from their defaults */
+	_controls_moved->raise ();
+	_session.route_processors_changed (RouteProcessorChange ());
+	PluginConfigChanged (); /* EMIT SIGNAL */
+	return true;
+}
+
+bool
+PluginInsert::set_preset_out (uint32_t n)
+{
+	if (n > _channels) {
+		return false;
+	}
+	size_mapped_buffers ();
+	_preset_out = n;
+	reset_map (false);
+	PluginConfigChanged (); /* EMIT SIGNAL */
+	return true;
+}
+
+void
+PluginInsert::pre_seed (ChanCount const& in, ChanCount const& out, ChanMapping const& in_map,
+			ChanMapping const& out_map, ChanMapping const& thru_map)
+{
+	_seed_in = in;
+	_seed_out = out;
+	_seed_in_map = in_map;
+	_seed_out_map = out_map;
+	_seed_thru = thru_map;
+}
+
+void
+PluginInsert::apply_pre_seed ()
+{
+	const ChanCount in = _seed_in;
+	const ChanCount out = _seed_out;
+	_seed_in = _seed_out = ChanCount ();
+	if (out.n_audio () == 0 || in != input_streams () || out != output_streams ()) {
+		return;
+	}
+	/* the pins this plug-in has, on the channels the insert has */
+	const auto within = [] (ChanMapping const& m, uint32_t keys, uint32_t values) {
+		ChanMapping r;
+		for (uint32_t k = 0; k < keys; ++k) {
+			bool valid;
+			const uint32_t v = m.get (DataType::AUDIO, k, &valid);
+			if (valid && v < values) {
+				r.set (DataType::AUDIO, k, v);
+			}
+		}
+		return r;
+	};
+	const uint32_t inputs = _channels + std::max<uint32_t> (_n_key, (uint32_t) _keys.size ());
+	set_input_map (0, within (_seed_in_map, natural_input_streams ().n_audio (), inputs));
+	set_output_map (0, within (_seed_out_map, natural_output_streams ().n_audio (), _channels));
+	set_thru_map (within (_seed_thru, _channels, _channels));
+}
+
+void
+PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nframes) noexcept
+{
+	if (_in_copy.size () < _channels || _scratch.size () < _plugins.size ()) {
+		return;
+	}
+	for (uint32_t c = 0; c < _channels; ++c) {
+		memcpy (_in_copy[c].data (), bufs.channel (c), sizeof (Sample) * nframes);
+	}
+	const uint32_t n_key = (uint32_t) std::min<size_t> (_key.size (), max_sidechain_ports);
+	if (n_key > 0) {
+		/* the sources played this block already; through each key's delay */
+		const size_t size = _key_line.front ().size ();
+		for (uint32_t c = 0; c < n_key; ++c) {
+			KeyFeed const& f = _key_feeds[c];
+			Route const* const src = f.route.load (std::memory_order_acquire);
+			Sample const* const* from = src ? src->send_buffers (false) : nullptr;
+			const uint32_t n_from = src ? src->n_buffers () : 0;
+			const uint32_t ch = f.channel.load (std::memory_order_relaxed);
+			/* what the port's connections gave it this block (its senders
+			 * played first); the route's own feed sets the delay when both do */
+			Sample const* port = nullptr;
+			if (f.port_on.load (std::memory_order_acquire) && _sc_io) {
+				if (AudioPort* p = _sc_io->audio_rt (c)) {
+					port = p->backend_input (nframes);
+				}
+			}
+			const size_t delay =
+				(size_t) std::min<samplecnt_t> ((samplecnt_t) size - Route::max_block,
+								src ? f.delay.load (std::memory_order_relaxed)
+								    : f.port_delay.load (std::memory_order_relaxed));
+			Sample* line = _key_line[c].data ();
+			Sample* out = _key[c].data ();
+			size_t w = _key_write, r = (_key_write + size - delay) % size;
+			for (pframes_t i = 0; i < nframes; ++i) {
+				Sample v = port ? port[i] : 0.f;
+				if (ch == all_channels) {
+					for (uint32_t k = 0; k < n_from; ++k) {
+						v += from[k][i];
+					}
+				} else if (ch < n_from) {
+					v = from[ch][i];
+				}
+				line[w] = v;
+				out[i] = line[r];
+				w = w + 1 == size ? 0 : w + 1;
+				r = r + 1 == size ? 0 : r + 1;
+			}
+		}
+		_key_write = (_key_write + nframes) % size;
+	}
+	const uint32_t n_in = (uint32_t) (_ins.size () + _keys.size ());
+	for (uint32_t i = 0; i < _plugins.size (); ++i) {
+		Plugin& pl = *_plugins[i];
+		memset (_silence, 0, sizeof (Sample) * nframes);
+		for (uint32_t j = 0; j < n_in; ++j) {
+			const uint32_t port = j < _ins.size () ? _ins[j] : _keys[j - _ins.size ()];
+			bool v;
+			const uint32_t src = _in_maps[i].get (DataType::AUDIO, j, &v);
+			Sample* b = _silence;
+			if (v && src < _channels) {
+				b = _in_copy[src].data ();
+			} else if (v && src - _channels < n_key) {
+				b = _key[src - _channels].data ();
+			}
+			pl.connect_audio (port, b);
+		}
+		for (uint32_t j = 0; j < _outs.size (); ++j) {
+			pl.connect_audio (_outs[j], _scratch[i][j].data ());
+		}
+		pl.connect_midi (midi);
+		pl.run (nframes);
+	}
+	for (uint32_t c = 0; c < _channels; ++c) {
+		Sample* d = bufs.channel (c);
+		bool written = false;
+		for (uint32_t i = 0; i < _plugins.size (); ++i) {
+			for (uint32_t j = 0; j < _outs.size (); ++j) {
+				bool v;
+				if (_out_maps[i].get (DataType::AUDIO, j, &v) != c || !v) {
+					continue;
+				}
+				Sample const* s = _scratch[i][j].data ();
+				if (written) {
+					for (pframes_t k = 0; k < nframes; ++k) {
+						d[k] += s[k];
+					}
+				} else {
+					memcpy (d, s, sizeof (Sample) * nframes);
+				}
+				written = true;
+			}
+		}
+		if (written) {
+			continue;
+		}
+		bool v;
+		const uint32_t src = _thru.get (DataType::AUDIO, c, &v);
+		if (v && src < _channels) {
+			memcpy (d, _in_copy[src].data (), sizeof (Sample) * nframes);
+		} else if (v && src - _channels < n_key) {
+			memcpy (d, _key[src - _channels].data (), sizeof (Sample) * nframes);
+		} else {
+			memset (d, 0, sizeof (Sample) * nframes);
+		}
+	}
+}
+
+} // namespace SORREL
