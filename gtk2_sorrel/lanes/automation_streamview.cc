@@ -44,14 +44,16 @@ AutomationStreamView::add_region_view_internal (boost::shared_ptr<SORREL::Region
 	}
 	/* a new region (a take, a paste, a split) joins the lane in the state
 	 * the lane shows, so that the lane keeps one state for all its
-	 * regions; region lists carry no state of their own to keep */
+	 * regions; on a lane that shows none, and whose state nobody chose,
+	 * it keeps the state stored with it (what it plays) */
+	const bool join = !_region_views.empty () || _state_chosen;
 	SORREL::AutoState const state = automation_state ();
 	AutomationRegionView* v =
 		new AutomationRegionView (_canvas_group, _automation_lane, region, _automation_lane.parameter (),
 					  _samples_per_pixel, region_color);
 	v->init (false);
 	if (boost::shared_ptr<AutomationLine> line = v->get_line ()) {
-		if (line->the_list ()) {
+		if (line->the_list () && join) {
 			line->the_list ()->set_automation_state (state);
 		}
 	}
@@ -120,6 +122,7 @@ AutomationStreamView::set_automation_state (SORREL::AutoState state)
 {
 	/* kept with views too: a lane whose regions all go keeps its state */
 	_pending_state = state;
+	_state_chosen = true;
 	for (boost::shared_ptr<AutomationLine> const& l : get_lines ()) {
 		if (l->the_list ()) {
 			l->the_list ()->set_automation_state (state);

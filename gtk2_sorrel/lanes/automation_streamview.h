@@ -3,8 +3,10 @@
  * region of the track's playlist, drawn in the lane's own canvas area,
  * following the playlist as every container does. The lane's state,
  * interpolation, selection and clear requests reach the lines of all its
- * views through it. A region shown anew takes the state the lane
- * shows, and an empty lane keeps the last state set.
+ * views through it; the state and interpolation are those of the regions'
+ * sources, which play by them. A region shown anew takes the state the
+ * lane shows, unless the lane shows no region and no state was set on it
+ * (then it keeps its own); an empty lane keeps the last state set.
  *
  * GUI thread only. */
 #pragma once
@@ -53,4 +55,6 @@ public:
 private:
 	AutomationTimeAxisView& _automation_lane;
 	SORREL::AutoState _pending_state;
+	/* a state was set on the lane: new regions take it even on an empty lane */
+	bool _state_chosen = false;
 };

@@ -63,16 +63,55 @@ MidiAutomationLine::MidiAutomationLine (std::string const& name, TimeAxisView& l
 	, _loading (false)
 {
 	load_from_model ();
+	load_settings ();
 	if (SORREL::MidiModel* m = model ()) {
 		Guikit::UI* gui = Guikit::UI::instance ();
 		m->ContentsChanged.connect (
 			_model_connections, invalidator (*this), [this] () { model_changed (); }, gui);
 		m->Edited.connect (
 			_model_connections, invalidator (*this), [this] () { model_changed (); }, gui);
+		m->ControlSettingsChanged.connect (
+			_model_connections, invalidator (*this),
+			[this] (Tessera::Parameter p) {
+				if (p == _parameter) {
+					load_settings ();
+				}
+			},
+			gui);
 	}
 	/* in the editing thread, inside the change, so no edit is missed */
 	_alist->Dirty.connect_same_thread (_mirror_connections, [this] () { list_edited (); });
 	_alist->StateChanged.connect_same_thread (_mirror_connections, [this] () { list_edited (); });
+	/* the lane's state and mode are the model's: they decide what plays */
+	_alist->automation_state_changed.connect_same_thread (_mirror_connections,
+							      [this] (SORREL::AutoState) { push_settings (); });
+	_alist->InterpolationChanged.connect_same_thread (
+		_mirror_connections, [this] (Tessera::ControlList::InterpolationStyle) { push_settings (); });
+}
+
+void
+MidiAutomationLine::load_settings ()
+{
+	SORREL::MidiModel* m = model ();
+	if (!m) {
+		return;
+	}
+	const SORREL::MidiModel::ControlSettings cs = m->control_settings (_parameter);
+	_loading = true;
+	_alist->set_automation_state (cs.state);
+	_alist->set_interpolation (cs.style);
+	_loading = false;
+}
+
+void
+MidiAutomationLine::push_settings ()
+{
+	SORREL::MidiModel* m = model ();
+	if (_loading || !m) {
+		return;
+	}
+	m->set_control_settings (_parameter, SORREL::MidiModel::ControlSettings { _alist->automation_state (),
+										  _alist->interpolation () });
 }
 
 MidiAutomationLine::~MidiAutomationLine ()

@@ -10,7 +10,10 @@
  * change of the model (a point added by a click, undo, a recording) comes
  * back the same way. Its undo steps hold the list's states but are bound
  * to the source's model, so they outlive the line and are saved. Values are
- * the controller's own (0 to 127, the bender 0 to 16383).
+ * the controller's own (0 to 127, the bender 0 to 16383). The list's
+ * automation state and interpolation are the model's settings of the
+ * parameter, which decide what plays: set on the list, they go to the model
+ * at once, and the model's changes come back.
  *
  * TicksSamplesConverter: ticks from a point on the timeline to samples
  * from it, and back, through the session's tempo map.
@@ -85,6 +88,9 @@ public:
 private:
 	void model_changed ();
 	void list_edited ();
+	/* the list's state and style from the model, and back */
+	void load_settings ();
+	void push_settings ();
 
 	boost::shared_ptr<SORREL::MidiRegion> _region;
 	Tessera::Parameter _parameter;

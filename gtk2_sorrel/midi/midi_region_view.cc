@@ -651,6 +651,14 @@ MidiRegionView::parameter_changed (std::string const& key)
 		set_colors ();
 	} else if (key == "use-note-color-for-velocity") {
 		color_handler ();
+	} else if (key == "never-display-periodic-midi") {
+		/* a flag shown before the user chose never to see them would stay */
+		if (UIConfiguration::instance ().get_never_display_periodic_midi ()) {
+			drop_periodic_sysexes ();
+		}
+		if (_enable_display) {
+			display_sysexes ();
+		}
 	}
 }
 

@@ -361,6 +361,8 @@ public:
 	void display_patch_changes ();
 	void display_patch_changes_on_channel (uint8_t channel);
 	void display_sysexes ();
+	/* the flags of the periodic messages go (the user chose never to see them) */
+	void drop_periodic_sysexes ();
 	boost::shared_ptr<SysEx> find_canvas_sys_ex (Tessera::event_id_t) const;
 	void remove_canvas_patch_change (PatchChange*);
 	/* the patch in force on a channel at a source time; (0, 0) before any */

@@ -276,6 +276,30 @@ MidiRegionView::display_sysexes ()
 	}
 }
 
+void
+MidiRegionView::drop_periodic_sysexes ()
+{
+	if (!_model) {
+		return;
+	}
+	std::vector<Tessera::event_id_t> periodic;
+	{
+		MidiModel::ReadLock lock (_model->read_lock ());
+		for (MidiModel::Event const& e : _model->events ()) {
+			if (is_system (e) && is_periodic (e)) {
+				periodic.push_back (e.id ());
+			}
+		}
+	}
+	for (Tessera::event_id_t id : periodic) {
+		auto i = _sysex_items.find (id);
+		if (i != _sysex_items.end ()) {
+			delete i->second->flag ();
+			_sysex_items.erase (i);
+		}
+	}
+}
+
 boost::shared_ptr<SysEx>
 MidiRegionView::find_canvas_sys_ex (Tessera::event_id_t id) const
 {

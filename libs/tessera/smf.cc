@@ -207,6 +207,30 @@ put_be (std::vector<uint8_t>& o, uint32_t v, int n)
 	}
 }
 
+/* data bytes after a system common or real-time status; -1 for one
+ * that has no message of its own */
+int
+system_data_bytes (uint8_t status)
+{
+	switch (status) {
+	case 0xf1:
+	case 0xf3:
+		return 1;
+	case 0xf2:
+		return 2;
+	case 0xf6:
+	case 0xf8:
+	case 0xfa:
+	case 0xfb:
+	case 0xfc:
+	case 0xfe:
+	case 0xff:
+		return 0;
+	default:
+		return -1;
+	}
+}
+
 bool
 complete_message (uint8_t const* b, uint32_t n)
 {
@@ -216,10 +240,11 @@ complete_message (uint8_t const* b, uint32_t n)
 	if (b[0] == 0xf0) {
 		return n >= 2;
 	}
-	if (b[0] < 0x80 || b[0] >= 0xf0) {
+	if (b[0] < 0x80) {
 		return false;
 	}
-	if ((int) n != 1 + channel_data_bytes (b[0])) {
+	const int data = b[0] >= 0xf0 ? system_data_bytes (b[0]) : channel_data_bytes (b[0]);
+	if (data < 0 || (int) n != 1 + data) {
 		return false;
 	}
 	for (uint32_t i = 1; i < n; ++i) {
@@ -440,6 +465,12 @@ SMF::write (std::string const& path, std::vector<MidiEvent> const& events)
 			trk.push_back (0xf0);
 			put_vlq (trk, e->size () - 1);
 			trk.insert (trk.end (), b + 1, b + e->size ());
+		} else if (b[0] > 0xf0) {
+			/* a file holds system common and real-time messages only
+			 * escaped; they read back as their own bytes */
+			trk.push_back (0xf7);
+			put_vlq (trk, e->size ());
+			trk.insert (trk.end (), b, b + e->size ());
 		} else {
 			trk.insert (trk.end (), b, b + e->size ());
 		}

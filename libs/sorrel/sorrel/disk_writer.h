@@ -24,7 +24,7 @@
  * session's MIDI folder), timed in beats from the take's start, and
  * MidiDataRecorded tells of each stretch written (in the disk-writer
  * thread), whose events also wait for the GUI in a feed of their own.
- * System-exclusive messages are not recorded.
+ * Events of any length go through (system-exclusive messages whole).
  *
  * capture()/capture_midi()/end_capture(): process thread (no lock, no
  * allocation, no I/O). flush(): the disk-writer thread. The rest: non-audio
@@ -205,18 +205,22 @@ private:
 	/* the passes of the take being captured with n samples of it */
 	std::vector<Pass> take_passes (samplecnt_t n) const;
 
-	/* a MIDI writer's: its ring and the take's file */
-	struct MidiEvent {
+	/* a MIDI writer's: its ring of events, each a header and its bytes,
+	 * put in whole (the reader never sees half of one), and the take's file */
+	struct MidiHeader {
 		samplecnt_t time; // from the take's start
-		uint8_t size;
-		uint8_t bytes[3];
+		uint32_t size;
 	};
 	bool const _midi;
-	std::unique_ptr<Kiln::RingBuffer<MidiEvent>> _midi_ring;
+	std::unique_ptr<Kiln::RingBuffer<uint8_t>> _midi_ring;
 	boost::shared_ptr<MidiSource> _midi_source;
 	bool _midi_open = false;
 	size_t _midi_events = 0;
-	std::vector<MidiEvent> _midi_chunk;
+	std::vector<uint8_t> _midi_chunk;
+	/* process thread: one event into the ring, room for it checked */
+	void put_midi_event (MidiHeader const&, uint8_t const* bytes);
+	/* disk-writer thread: the next whole event out of the ring */
+	bool take_midi_event (MidiHeader&);
 	std::mutex _feed_lock;
 	std::vector<uint8_t> _feed;
 	bool open_midi_file ();

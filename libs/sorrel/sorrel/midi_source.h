@@ -15,6 +15,8 @@
 #pragma once
 
 #include <list>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,11 +28,13 @@
 #include <horolog/beats.h>
 #include <kiln/command.h>
 #include <kiln/signals.h>
+#include <tessera/control_list.h>
 #include <tessera/event.h>
 #include <tessera/note.h>
 #include <tessera/parameter.h>
 #include <tessera/patch_change.h>
 
+#include "sorrel/automation_list.h"
 #include "sorrel/source.h"
 
 namespace SORREL {
@@ -200,6 +204,32 @@ public:
 
 	/* controller (13), pitch bender (15) and channel pressure (16) */
 	static bool is_control_parameter (Tessera::Parameter const&);
+	/* the control parameter a message sets (a controller, the bender or
+	 * channel pressure); false for any other message */
+	static bool control_parameter_of (uint8_t const* bytes, uint32_t size, Tessera::Parameter&);
+	/* the message that sets a control parameter to a value (clamped to
+	 * its range), into bytes; its size */
+	static uint32_t control_message (Tessera::Parameter const&, uint16_t value, uint8_t bytes[3]);
+
+	/* How the points of a control parameter play, the engine's mode for
+	 * a controller lane: in state Off none of them plays, in any other
+	 * they do; with Discrete each value holds until the next point, with
+	 * any other style (Linear is what a controller lane offers) the
+	 * value moves in a straight line from one point to the next. Play
+	 * and Discrete until set. Saved with the source; each change is told
+	 * by ControlSettingsChanged, in the setting thread. Any non-audio
+	 * thread. */
+	struct ControlSettings {
+		AutoState state = Play;
+		Tessera::ControlList::InterpolationStyle style = Tessera::ControlList::Discrete;
+		bool operator== (ControlSettings const& o) const { return state == o.state && style == o.style; }
+		bool operator!= (ControlSettings const& o) const { return !(*this == o); }
+	};
+	ControlSettings control_settings (Tessera::Parameter const&) const;
+	void set_control_settings (Tessera::Parameter const&, ControlSettings const&);
+	/* the parameters whose settings are not the first ones */
+	std::map<Tessera::Parameter, ControlSettings> changed_control_settings () const;
+	Kiln::Signal1<void, Tessera::Parameter> ControlSettingsChanged;
 
 	MidiModel () {}
 	MidiModel (MidiModel const&) = delete;
@@ -261,6 +291,9 @@ private:
 	/* after an edit: the events written from the notes and the rest */
 	void edited_contents ();
 	void note_range ();
+
+	mutable std::mutex _settings_lock;
+	std::map<Tessera::Parameter, ControlSettings> _settings;
 
 	Events _events;
 	/* what is neither a note nor a patch change, as read */
@@ -347,6 +380,8 @@ public:
 private:
 	void load ();
 	std::string resolve (std::string const& file) const;
+	void watch_settings ();
+	Kiln::ScopedConnection _settings_connection;
 
 	std::string _path;
 	uint32_t _flags;

@@ -33,6 +33,7 @@
 
 namespace SORREL {
 
+class MidiModel;
 class MidiSource;
 
 /* how the editor draws a MIDI track's notes: as bars from start to end, or
@@ -134,14 +135,24 @@ public:
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
-	/* One event of the laid-out playback, at its session sample. */
+	/* One event of the laid-out playback, at its session sample: up to
+	 * three bytes held here, a longer one's (a system-exclusive message)
+	 * in the layout's data from at. */
 	struct PlaybackEvent {
 		samplepos_t time;
-		uint8_t size;
+		uint32_t size;
+		uint32_t at;
 		uint8_t bytes[3];
 	};
-	typedef std::vector<PlaybackEvent> PlaybackEvents;
-	/* what the track plays now, in time order (non-audio threads) */
+	struct PlaybackEvents {
+		std::vector<PlaybackEvent> events; // in time order
+		std::vector<uint8_t> data;
+		uint8_t const* bytes_of (PlaybackEvent const& e) const
+		{
+			return e.size <= 3 ? e.bytes : data.data () + e.at;
+		}
+	};
+	/* what the track plays now (non-audio threads) */
 	boost::shared_ptr<PlaybackEvents const> playback_events () const { return _playback.reader (); }
 
 protected:
@@ -152,6 +163,11 @@ protected:
 
 private:
 	void lay_out_playback ();
+	/* a parameter's points as a line from each to the next, within
+	 * [from, to) of a region whose source starts at origin (quarter notes) */
+	template <typename Put>
+	void lay_out_ramps (MidiModel const&, Tessera::Parameter const&, double origin, samplepos_t from,
+			    samplepos_t to, Put const&);
 	/* audio thread */
 	void play_span (PlaybackEvents const&, samplepos_t from, samplepos_t to, double offset, double speed);
 	void end_sounding_notes (pframes_t at);

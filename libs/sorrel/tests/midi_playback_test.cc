@@ -438,6 +438,133 @@ TEST_F (SessionTest, DrawnControllerPointsPlayThroughTheInstrument)
 	EXPECT_TRUE (played ().empty ()) << "the drawing undone";
 }
 
+/* A controller's settings in the region's source decide what of its
+ * points plays: Off nothing, Discrete the points as they are, Linear a
+ * line of values from point to point; other controllers are untouched,
+ * and the settings come back with the session. */
+TEST_F (SessionTest, AControllersStateAndStyleDecideWhatPlays)
+{
+	auto s = make_session ("midi-cc-style");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
+	probe->seen.reserve (4096);
+	boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	ASSERT_EQ (t->add_processor (pi, 0), 0);
+	boost::shared_ptr<MidiRegion> r =
+		MidiRegion::create (*s, Region::SourceList (1, one_note (*s, "cc")), "cc", 0, 3 * rate);
+	t->playlist ()->add_region (r, rate);
+	MidiModel& model = r->midi_source ()->model ();
+	const Tessera::Parameter volume (13, 0, 7), pan (13, 0, 10);
+	for (auto const& d : { std::make_pair (volume, std::vector<uint16_t> { 0, 100, 40 }),
+			       std::make_pair (pan, std::vector<uint16_t> { 10, 20 }) }) {
+		MidiModel::ControlDiffCommand* c = model.new_control_diff_command ("draw", d.first);
+		/* a beat (half a second) apart */
+		for (size_t i = 0; i < d.second.size (); ++i) {
+			c->add (MidiModel::ControlPoint { Horolog::Beats ((int32_t) i, 0), d.second[i] });
+		}
+		model.apply_command (*s, c);
+	}
+
+	/* what each controller played, value and session sample */
+	auto played = [&] () {
+		probe->seen.clear ();
+		std::atomic<bool> done { false };
+		EXPECT_EQ (s->start_render_from_reset (
+				   0, 5 * rate,
+				   [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; },
+				   [&] (bool) { done = true; }),
+			   0);
+		EXPECT_TRUE (eventually ([&] { return done.load (); }));
+		std::map<int, std::vector<int>> values;
+		for (std::vector<uint8_t> const& m : probe->seen) {
+			if (m.size () == 3 && m[0] == 0xb0) {
+				values[m[1]].push_back (m[2]);
+			}
+		}
+		return values;
+	};
+	typedef MidiModel::ControlSettings CS;
+	EXPECT_EQ (played ()[7], (std::vector<int> { 0, 100, 40 })) << "as steps at first";
+
+	model.set_control_settings (volume, CS { Off, Tessera::ControlList::Discrete });
+	auto off = played ();
+	EXPECT_TRUE (off[7].empty ()) << "off: none of its points plays";
+	EXPECT_EQ (off[10], (std::vector<int> { 10, 20 })) << "another controller plays on";
+
+	model.set_control_settings (volume, CS { Play, Tessera::ControlList::Linear });
+	std::vector<int> line = played ()[7];
+	/* every value from 0 up to 100, then down to 40, once each (a value a
+	 * millisecond at most, so all of them over half a second) */
+	std::vector<int> want;
+	for (int v = 0; v <= 100; ++v) {
+		want.push_back (v);
+	}
+	for (int v = 99; v >= 40; --v) {
+		want.push_back (v);
+	}
+	EXPECT_EQ (line, want) << "a line between the points";
+	EXPECT_EQ (played ()[10], (std::vector<int> { 10, 20 })) << "the other one still as steps";
+
+	/* the settings are the source's, and are saved with it */
+	const std::string name = r->midi_source ()->name ();
+	ASSERT_EQ (s->save_state (), 0);
+	t.reset ();
+	r.reset ();
+	pi.reset ();
+	s.reset ();
+	auto again = load_session ("midi-cc-style");
+	boost::shared_ptr<MidiSource> back;
+	for (auto const& src : again->sources ()) {
+		if (src.second->name () == name) {
+			back = boost::dynamic_pointer_cast<MidiSource> (src.second);
+		}
+	}
+	ASSERT_TRUE (back);
+	EXPECT_EQ (back->model ().control_settings (volume), (CS { Play, Tessera::ControlList::Linear }));
+	EXPECT_EQ (back->model ().control_settings (pan), CS ()) << "untouched, as at first";
+}
+
+/* A region's system-exclusive messages reach the instrument whole, at
+ * their place among the notes. */
+TEST_F (SessionTest, SystemExclusiveMessagesPlayWhole)
+{
+	auto s = make_session ("midi-sysex");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
+	boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	ASSERT_EQ (t->add_processor (pi, 0), 0);
+	std::vector<uint8_t> dump = { 0xf0, 0x41, 0x10, 0x42, 0x12 };
+	for (int i = 0; i < 600; ++i) {
+		dump.push_back ((uint8_t) (i * 7 % 128));
+	}
+	dump.push_back (0xf7);
+	const std::vector<uint8_t> on = { 0x90, 69, 100 }, off = { 0x80, 69, 0 },
+				   reset = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 };
+	boost::shared_ptr<MidiSource> src =
+		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "sysex.mid"));
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (0, 0), 6, reset.data ()));
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (1, 0), 3, on.data ()));
+		src->append_event_beats (
+			lm, MidiModel::Event (1, Horolog::Beats (1, 960), (uint32_t) dump.size (), dump.data ()));
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (2, 0), 3, off.data ()));
+		src->mark_streaming_write_completed (lm);
+	}
+	t->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), "sysex", 0, 3 * rate), rate);
+
+	std::atomic<bool> done { false };
+	ASSERT_EQ (s->start_render_from_reset (
+			   0, 5 * rate, [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; },
+			   [&] (bool) { done = true; }),
+		   0);
+	ASSERT_TRUE (eventually ([&] { return done.load (); }));
+	EXPECT_EQ (probe->seen, (std::vector<std::vector<uint8_t>> { reset, on, dump, off }));
+}
+
 /* An audition sounds through the track's instrument at once, with the
  * transport stopped and the input off, until its note-off; what is no MIDI
  * message is refused. */

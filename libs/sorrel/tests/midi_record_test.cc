@@ -16,6 +16,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/tempo.h"
+#include "tessera/smf.h"
 
 #include "session_fixture.h"
 
@@ -185,6 +186,81 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 	ASSERT_TRUE (back);
 	EXPECT_EQ (back->midi_source ()->path (), path);
 	check_notes (*again, *back, "reloaded");
+}
+
+/* Messages of any length are recorded whole (a system-exclusive dump of
+ * over a thousand bytes among short ones), system common ones with them;
+ * real-time ones (clock, active sensing) are not. The take's file holds
+ * them as they came in. */
+TEST_F (SessionTest, SystemExclusiveMessagesAreRecordedWhole)
+{
+	auto s = make_session ("midi-record-sysex");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	t->rec_enable_control ()->set_value (1.0);
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
+	ASSERT_TRUE (feeder);
+	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
+
+	std::vector<uint8_t> dump = { 0xf0, 0x43, 0x00, 0x09 };
+	for (int i = 0; i < 1200; ++i) {
+		dump.push_back ((uint8_t) (i % 128));
+	}
+	dump.push_back (0xf7);
+	struct Put {
+		int block;
+		std::vector<uint8_t> bytes;
+		bool kept;
+	} const put[] = {
+		{ 3, { 0x90, 60, 100 }, true },
+		{ 4, dump, true },
+		{ 4, { 0xfe }, false }, // active sensing
+		{ 6, { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 }, true },
+		{ 6, { 0xf8 }, false }, // clock
+		{ 7, { 0xf1, 0x21 }, true },
+		{ 8, { 0xf2, 0x10, 0x02 }, true },
+		{ 9, { 0x80, 60, 0 }, true },
+	};
+	s->maybe_enable_record ();
+	s->request_locate (rate, true);
+	for (int b = 0; b < 20; ++b) {
+		void* buf = pe->get_buffer (feeder, block);
+		pe->midi_clear (buf);
+		pframes_t at = 0;
+		for (Put const& p : put) {
+			if (p.block == b) {
+				ASSERT_EQ (pe->midi_event_put (buf, at += 7, p.bytes.data (), p.bytes.size ()), 0);
+			}
+		}
+		engine->process_callback (block);
+	}
+	pe->midi_clear (pe->get_buffer (feeder, block));
+	s->request_stop ();
+	s->finish_capture ();
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
+	boost::shared_ptr<MidiRegion> r =
+		boost::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
+	ASSERT_TRUE (r);
+
+	std::vector<std::vector<uint8_t>> want;
+	for (Put const& p : put) {
+		if (p.kept) {
+			want.push_back (p.bytes);
+		}
+	}
+	std::vector<std::vector<uint8_t>> in_file;
+	for (Tessera::SMF::MidiEvent const& e : Tessera::SMF::read (r->midi_source ()->path ())) {
+		in_file.emplace_back (e.buffer (), e.buffer () + e.size ());
+	}
+	EXPECT_EQ (in_file, want) << "the take's file, in the order played";
+	std::vector<std::vector<uint8_t>> in_model;
+	for (MidiModel::Event const& e : r->midi_source ()->model ().events ()) {
+		in_model.emplace_back (e.buffer (), e.buffer () + e.size ());
+	}
+	EXPECT_EQ (in_model, want) << "the source as the editor shows it";
+	pe->unregister_port (feeder);
+	engine->start ();
 }
 
 /* Without both the track armed and the session recording, a roll with

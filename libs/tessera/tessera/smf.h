@@ -1,6 +1,7 @@
 /* Tessera::SMF: Standard MIDI Files read into and written from a list of
- * timed MIDI events (channel messages and system-exclusive messages; meta
- * events are not kept, the tempo map is read on its own). Times are
+ * timed MIDI events (channel messages, system-exclusive messages and, in
+ * escapes, system common and real-time ones; meta events are not kept,
+ * the tempo map is read on its own). Times are
  * Horolog::Beats: a file's own division is converted on reading, and
  * files are written as format 0 at 1920 ticks per quarter note.
  *

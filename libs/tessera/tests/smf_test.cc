@@ -58,12 +58,14 @@ TEST_F (SMFTest, WrittenEventsReadBackInTimeOrder)
 		ev (1920 * 3, { 0x80, 60, 0 }),        ev (0, { 0x90, 60, 100 }), ev (0, { 0xc1, 5 }), // one data byte
 		ev (960, { 0xf0, 0x7e, 0x01, 0xf7 }),  // system exclusive
 		ev (1920LL * 200000, { 0xe0, 0, 64 }), // a delta past four VLQ bytes
+		ev (1920 * 4, { 0xf1, 0x21 }),         // system messages go in escapes
+		ev (1920 * 5, { 0xf2, 0, 4 }),
 	};
 	SMF::write (file ("a.mid"), in);
 	std::vector<SMF::MidiEvent> out = SMF::read (file ("a.mid"));
 	ASSERT_EQ (out.size (), in.size ());
-	int64_t want_ticks[] = { 0, 0, 960, 1920 * 3, 1920LL * 200000 };
-	size_t want_from[] = { 1, 2, 3, 0, 4 }; // stable: the two at 0 keep their order
+	int64_t want_ticks[] = { 0, 0, 960, 1920 * 3, 1920 * 4, 1920 * 5, 1920LL * 200000 };
+	size_t want_from[] = { 1, 2, 3, 0, 5, 6, 4 }; // stable: the two at 0 keep their order
 	for (size_t i = 0; i < out.size (); ++i) {
 		EXPECT_EQ (out[i].time ().to_ticks (), want_ticks[i]) << i;
 		EXPECT_EQ (bytes (out[i]), bytes (in[want_from[i]])) << i;
@@ -191,10 +193,9 @@ TEST_F (SMFTest, UnwritableEventsLeaveTheOldFile)
 {
 	SMF::write (file ("c.mid"), { ev (0, { 0x90, 1, 2 }) });
 	std::vector<std::vector<SMF::MidiEvent>> const bad = {
-		{ ev (-1, { 0x90, 1, 2 }) },
-		{ ev (0, { 0x90, 1 }) },
-		{ ev (0, { 0x90, 1, 200 }) },
-		{ ev (0, { 0xf8 }) },
+		{ ev (-1, { 0x90, 1, 2 }) },  { ev (0, { 0x90, 1 }) },
+		{ ev (0, { 0x90, 1, 200 }) }, { ev (0, { 0xf2, 1 }) }, // a system message short of its data
+		{ ev (0, { 0xf4 }) },                                  // no such message
 	};
 	for (auto const& b : bad) {
 		EXPECT_THROW (SMF::write (file ("c.mid"), b), SMF::Failed);

@@ -6,6 +6,8 @@
  * drawing away; the line shows on screen. */
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -168,11 +171,16 @@ protected:
 
 	/* a track with one region at position of a source holding cc, and
 	 * its CC 7 lane shown */
-	boost::shared_ptr<SORREL::MidiRegion> make_track (std::string const& name, std::vector<Pt> const& cc,
-							  samplepos_t position)
+	boost::shared_ptr<SORREL::MidiRegion>
+	make_track (std::string const& name, std::vector<Pt> const& cc, samplepos_t position,
+		    std::shared_ptr<SORREL::PluginInfo> instrument = std::shared_ptr<SORREL::PluginInfo> ())
 	{
 		/* the session's MIDI folder comes with its first MIDI track */
-		track = s->new_midi_track (1, name).front ();
+		track = instrument ? s->new_midi_track (SORREL::ChanCount (SORREL::DataType::AUDIO, 2),
+							SORREL::ChanCount (SORREL::DataType::AUDIO, 2), true,
+							instrument, nullptr, nullptr, 1, name)
+					     .front ()
+				   : s->new_midi_track (1, name).front ();
 		boost::shared_ptr<SORREL::MidiSource> src = source (name, cc);
 		boost::shared_ptr<SORREL::MidiRegion> r =
 			SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), name, 0, 8 * beat);
@@ -1155,6 +1163,93 @@ TEST_F (AutomationRegionsTest, TheModeMenuSetsTheRegionsInterpolation)
 		run_pending ();
 		EXPECT_EQ (st, in_region->interpolation ());
 	}
+}
+
+/* What the lane's mode and state choose is what plays, heard from an LV2
+ * instrument whose volume is controller 7: a rise from 0 at beat 1 to 127 at
+ * beat 3 under a held note plays as a step at the second point in Discrete,
+ * as a ramp in Linear, and not at all in Off (the instrument stays at its
+ * full volume). A region shown on the lane keeps what it plays. */
+TEST_F (AutomationRegionsTest, TheLanesModeAndStatePlayAsShown)
+{
+	std::shared_ptr<SORREL::PluginInfo> synth;
+	SORREL::PluginManager::instance ().refresh ();
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == "urn:martenzeta:test:probe-synth") {
+			synth = p;
+		}
+	}
+	ASSERT_TRUE (synth) << "the test instrument is not installed";
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Heard",
+						 { Pt { Horolog::Beats (1, 0), 0 }, Pt { Horolog::Beats (3, 0), 127 } },
+						 0, synth));
+	EXPECT_EQ (cc_lane->state_dropdown ().get_text (), "Play") << "shown, it plays as it did";
+
+	/* the level of the master over each eighth of a beat */
+	auto levels = [&] () {
+		std::vector<double> sum (64, 0.0);
+		EXPECT_EQ (s->render (0, 8 * beat,
+				      [&] (SORREL::Sample const* const* ch, uint32_t n, SORREL::pframes_t nf,
+					   samplepos_t at) {
+					      for (SORREL::pframes_t i = 0; n > 0 && i < nf; ++i) {
+						      const size_t k = (size_t) ((at + i) * 8 / beat);
+						      if (k < sum.size ()) {
+							      sum[k] += (double) ch[0][i] * ch[0][i];
+						      }
+					      }
+					      return 0;
+				      }),
+			   0);
+		for (double& v : sum) {
+			v = std::sqrt (v / (beat / 8.0));
+		}
+		return sum;
+	};
+	auto mode = [&] (Tessera::ControlList::InterpolationStyle st) {
+		cc_lane->build_display_menu ();
+		ASSERT_TRUE (cc_lane->interpolation_item (st));
+		cc_lane->interpolation_item (st)->set_active (true);
+		run_pending ();
+	};
+	auto state = [&] (std::string const& label) {
+		for (Gtk::Widget* w : cc_lane->state_dropdown ().menu ().get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			if (i && i->get_label () == label) {
+				i->activate ();
+				run_pending ();
+				return;
+			}
+		}
+		ADD_FAILURE () << "no state " << label;
+	};
+
+	std::vector<double> steps = levels ();
+	const double full = steps[2];
+	ASSERT_GT (full, 0.01) << "the note sounds before the first point";
+	/* the instrument takes a block's messages at its start: the eighths
+	 * next to a point may hear it a block early */
+	for (int k = 9; k < 23; ++k) {
+		EXPECT_LT (steps[k], full * 0.01) << "held at 0 from beat 1 to 3, eighth " << k;
+	}
+	EXPECT_NEAR (steps[26], full, full * 0.01) << "back up at beat 3";
+
+	ASSERT_NO_FATAL_FAILURE (mode (Tessera::ControlList::Linear));
+	EXPECT_EQ (r->midi_source ()->model ().control_settings (volume).style, Tessera::ControlList::Linear);
+	std::vector<double> ramp = levels ();
+	for (int k = 9; k < 24; ++k) {
+		/* the middle of the eighth lies (k + 0.5 - 8) / 16 of the way up */
+		EXPECT_NEAR (ramp[k], full * (k + 0.5 - 8) / 16, full * 0.03) << "a line from 0 to full, eighth " << k;
+	}
+
+	ASSERT_NO_FATAL_FAILURE (state ("Off"));
+	EXPECT_EQ (cc_lane->state_dropdown ().get_text (), "Off");
+	std::vector<double> off = levels ();
+	for (int k = 2; k < 30; ++k) {
+		EXPECT_NEAR (off[k], full, full * 0.01) << "no controller plays, eighth " << k;
+	}
+	ASSERT_NO_FATAL_FAILURE (state ("Play"));
+	EXPECT_NEAR (levels ()[12], ramp[12], full * 0.001) << "playing the line again";
 }
 
 /* In Object mode a click on the controller lane after the track's last

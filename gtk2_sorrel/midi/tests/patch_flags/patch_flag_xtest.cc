@@ -281,10 +281,9 @@ TEST_F (PatchFlagTest, FlagsShowPatchChangesAndSystemMessagesInTheRegion)
 	EXPECT_TRUE (sx->visible ());
 	EXPECT_EQ (sx->position ().x, 100.0);
 
-	/* shown when allowed and zoomed in far enough, kept as it was when zoomed out */
+	/* shown as soon as allowed and zoomed in far enough, kept as it was when zoomed out */
 	UIConfiguration::instance ().set_never_display_periodic_midi (false);
-	v->redisplay_model ();
-	ASSERT_EQ (v->sysex_items ().size (), 2u);
+	ASSERT_TRUE (run_until ([&] { return v->sysex_items ().size () == 2u; })) << "the clock's message shows";
 	ed->reposition_and_zoom (0, 48000);
 	ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 	/* zoomed out until the region is narrower than its first flag: no flag shows */
@@ -299,6 +298,9 @@ TEST_F (PatchFlagTest, FlagsShowPatchChangesAndSystemMessagesInTheRegion)
 	ed->reposition_and_zoom (0, 480);
 	ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 	EXPECT_TRUE (run_until ([&] { return first->flag ()->visible (); })) << "wide enough again";
+	UIConfiguration::instance ().set_never_display_periodic_midi (true);
+	EXPECT_TRUE (run_until ([&] { return v->sysex_items ().size () == 1u; })) << "the clock's message goes";
+	EXPECT_EQ (v->sysex_items ().begin ()->second->flag (), sx) << "the other stays";
 
 	/* a region narrower than its flag hides it */
 	MidiRegionView* narrow = view_of (600000, 960);

@@ -74,8 +74,9 @@ finished_passes (std::vector<DiskWriter::Pass> v)
 	return v;
 }
 
-/* events a MIDI writer's ring holds */
-const uint32_t midi_ring_events = 8192;
+/* bytes a MIDI writer's ring holds: thousands of short events, or a
+ * long system-exclusive dump, between two rounds of the writer */
+const uint32_t midi_ring_bytes = 1u << 18;
 
 } // namespace
 
@@ -122,7 +123,7 @@ DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels
 {
 	if (midi) {
 		n_channels = 0;
-		_midi_ring.reset (new Kiln::RingBuffer<MidiEvent> (midi_ring_events));
+		_midi_ring.reset (new Kiln::RingBuffer<uint8_t> (midi_ring_bytes));
 		_midi_chunk.resize (1024);
 	}
 	_ring_samples.store (std::max<samplecnt_t> (ring_samples, 8192));
@@ -316,6 +317,27 @@ DiskWriter::capture (Sample const* const* chans, pframes_t nframes, samplepos_t 
 }
 
 void
+DiskWriter::put_midi_event (MidiHeader const& h, uint8_t const* bytes)
+{
+	/* header and bytes are published together */
+	Kiln::RingBuffer<uint8_t>::rw_vector v;
+	_midi_ring->get_write_vector (&v);
+	uint32_t at = 0;
+	auto put = [&] (uint8_t const* p, uint32_t n) {
+		for (uint32_t i = 0; i < n; ++i, ++at) {
+			if (at < v.len[0]) {
+				v.buf[0][at] = p[i];
+			} else {
+				v.buf[1][at - v.len[0]] = p[i];
+			}
+		}
+	};
+	put (reinterpret_cast<uint8_t const*> (&h), sizeof (h));
+	put (bytes, h.size);
+	_midi_ring->increment_write_idx (at);
+}
+
+void
 DiskWriter::capture_midi (MidiBuffer const& buf, pframes_t skip, pframes_t keep, samplepos_t position,
 			  samplecnt_t latency, samplepos_t loop_start, samplepos_t loop_end)
 {
@@ -324,9 +346,18 @@ DiskWriter::capture_midi (MidiBuffer const& buf, pframes_t skip, pframes_t keep,
 		return;
 	}
 	const pframes_t end = skip + keep;
-	uint32_t n = 0;
-	buf.for_each ([&] (pframes_t t, uint32_t size, uint8_t const*) { n += t >= skip && t < end && size <= 3; });
-	if (_midi_ring->write_space () < n) {
+	/* real-time messages (clock, active sensing, ...) tell of the link
+	 * and the moment, not of the performance: they would fill a take */
+	auto kept = [skip, end] (pframes_t t, uint32_t size, uint8_t const* d) {
+		return t >= skip && t < end && !(size == 1 && d[0] >= 0xf8);
+	};
+	size_t need = 0;
+	buf.for_each ([&] (pframes_t t, uint32_t size, uint8_t const* d) {
+		if (kept (t, size, d)) {
+			need += sizeof (MidiHeader) + size;
+		}
+	});
+	if (_midi_ring->write_space () < need) {
 		note_overrun ();
 		if (st == Capturing) {
 			_state.store (Ending, std::memory_order_release);
@@ -341,12 +372,9 @@ DiskWriter::capture_midi (MidiBuffer const& buf, pframes_t skip, pframes_t keep,
 	/* loop passes go on in the same take: times count from its start */
 	const samplecnt_t base = _captured.load (std::memory_order_relaxed);
 	buf.for_each ([&] (pframes_t t, uint32_t size, uint8_t const* d) {
-		if (t < skip || t >= end || size > 3) {
-			return;
+		if (kept (t, size, d)) {
+			put_midi_event (MidiHeader { base + (samplecnt_t) (t - skip), size }, d);
 		}
-		MidiEvent e { base + (samplecnt_t) (t - skip), (uint8_t) size, { 0, 0, 0 } };
-		std::copy (d, d + size, e.bytes);
-		_midi_ring->write (&e, 1);
 	});
 	_captured.store (base + keep, std::memory_order_relaxed);
 	mark_loop_pass (base, keep, position + skip, latency, loop_start, loop_end);
@@ -547,6 +575,21 @@ DiskWriter::open_midi_file ()
 	return true;
 }
 
+bool
+DiskWriter::take_midi_event (MidiHeader& h)
+{
+	/* the process thread puts whole events in: a header is followed by
+	 * its bytes */
+	if (_midi_ring->read_space () < sizeof (h) ||
+	    _midi_ring->read (reinterpret_cast<uint8_t*> (&h), sizeof (h)) != sizeof (h)) {
+		return false;
+	}
+	if (_midi_chunk.size () < h.size) {
+		_midi_chunk.resize (h.size);
+	}
+	return _midi_ring->read (_midi_chunk.data (), h.size) == h.size;
+}
+
 void
 DiskWriter::flush_midi (int st)
 {
@@ -557,36 +600,30 @@ DiskWriter::flush_midi (int st)
 	const samplepos_t origin = _take_position.load (std::memory_order_relaxed);
 	TempoMap const& map = _session.tempo_map ();
 	size_t wrote = 0;
-	for (;;) {
-		const uint32_t n = _midi_ring->read (_midi_chunk.data (), (uint32_t) _midi_chunk.size ());
-		if (n == 0) {
-			break;
-		}
-		if (_failed) {
-			continue;
-		}
-		std::vector<uint8_t> feed;
-		{
-			Glib::Threads::RWLock::ReaderLock tl (map.lock ());
-			const double q0 = map.quarter_note_at_sample (origin);
-			Glib::Threads::Mutex::Lock lm (src->mutex ());
-			for (uint32_t i = 0; i < n; ++i) {
-				MidiEvent const& e = _midi_chunk[i];
-				const int64_t at = origin + e.time;
-				const Horolog::Beats b =
-					Horolog::Beats::from_double (map.quarter_note_at_sample (at) - q0);
-				src->append_event_beats (lm, MidiModel::Event (1, b, e.size, e.bytes));
-				uint8_t t[sizeof (at)];
-				memcpy (t, &at, sizeof (at));
-				feed.insert (feed.end (), t, t + sizeof (at));
-				feed.insert (feed.end (), e.bytes, e.bytes + e.size);
+	MidiHeader h;
+	std::vector<uint8_t> feed;
+	for (bool more = take_midi_event (h); more;) {
+		Glib::Threads::RWLock::ReaderLock tl (map.lock ());
+		const double q0 = map.quarter_note_at_sample (origin);
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		/* what the ring holds now, under one hold of the locks */
+		for (; more; more = take_midi_event (h)) {
+			if (_failed) {
+				continue;
 			}
+			const int64_t at = origin + h.time;
+			const Horolog::Beats b = Horolog::Beats::from_double (map.quarter_note_at_sample (at) - q0);
+			src->append_event_beats (lm, MidiModel::Event (1, b, h.size, _midi_chunk.data ()));
+			uint8_t t[sizeof (at)];
+			memcpy (t, &at, sizeof (at));
+			feed.insert (feed.end (), t, t + sizeof (at));
+			feed.insert (feed.end (), _midi_chunk.data (), _midi_chunk.data () + h.size);
+			++wrote;
 		}
-		{
-			std::lock_guard<std::mutex> lm (_feed_lock);
-			_feed.insert (_feed.end (), feed.begin (), feed.end ());
-		}
-		wrote += n;
+	}
+	if (!feed.empty ()) {
+		std::lock_guard<std::mutex> lm (_feed_lock);
+		_feed.insert (_feed.end (), feed.begin (), feed.end ());
 	}
 	_midi_events += wrote;
 	if (wrote > 0) {

@@ -10,6 +10,7 @@
 #include <kiln/xml++.h>
 #include <tessera/smf.h>
 
+#include "sorrel/event_type_map.h"
 #include "sorrel/file_source.h"
 #include "sorrel/session.h"
 
@@ -531,6 +532,79 @@ MidiModel::is_control_parameter (Tessera::Parameter const& p)
 				     (p.type () == PressureType && p.id () == 0));
 }
 
+bool
+MidiModel::control_parameter_of (uint8_t const* b, uint32_t n, Tessera::Parameter& p)
+{
+	if (n < 2 || (b[1] & 0x80)) {
+		return false;
+	}
+	const uint8_t ch = b[0] & 0x0f;
+	switch (b[0] & 0xf0) {
+	case 0xb0:
+		if (n == 3) {
+			p = Tessera::Parameter (ControllerType, ch, b[1]);
+			return true;
+		}
+		return false;
+	case 0xe0:
+		if (n == 3) {
+			p = Tessera::Parameter (BenderType, ch, 0);
+			return true;
+		}
+		return false;
+	case 0xd0:
+		p = Tessera::Parameter (PressureType, ch, 0);
+		return true;
+	default:
+		return false;
+	}
+}
+
+uint32_t
+MidiModel::control_message (Tessera::Parameter const& p, uint16_t value, uint8_t bytes[3])
+{
+	const uint16_t top = p.type () == BenderType ? 16383 : 127;
+	const MidiModel::Event e = control_event (p, ControlPoint { Horolog::Beats (), std::min (value, top) });
+	std::copy (e.buffer (), e.buffer () + e.size (), bytes);
+	return e.size ();
+}
+
+MidiModel::ControlSettings
+MidiModel::control_settings (Tessera::Parameter const& p) const
+{
+	std::lock_guard<std::mutex> lm (_settings_lock);
+	auto i = _settings.find (p);
+	return i == _settings.end () ? ControlSettings () : i->second;
+}
+
+void
+MidiModel::set_control_settings (Tessera::Parameter const& p, ControlSettings const& cs)
+{
+	if (!is_control_parameter (p)) {
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lm (_settings_lock);
+		auto i = _settings.find (p);
+		if ((i == _settings.end () ? ControlSettings () : i->second) == cs) {
+			return;
+		}
+		if (cs == ControlSettings ()) {
+			_settings.erase (p);
+		} else {
+			_settings[p] = cs;
+		}
+	}
+	ControlSettingsChanged (p); /* EMIT SIGNAL */
+}
+
+std::map<Tessera::Parameter, MidiModel::ControlSettings>
+MidiModel::changed_control_settings () const
+{
+	std::lock_guard<std::mutex> lm (_settings_lock);
+	return _settings;
+}
+
 MidiModel::ControlPoints
 MidiModel::control_points (Tessera::Parameter const& p) const
 {
@@ -676,6 +750,7 @@ MidiSource::MidiSource (Session& s, std::string const& path, uint32_t flags)
 	, _flags (flags)
 {
 	load ();
+	watch_settings ();
 }
 
 MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path)
@@ -685,6 +760,7 @@ MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path
 {
 	set_state (node, 0);
 	load ();
+	watch_settings ();
 }
 
 MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path, Horolog::Beats length,
@@ -697,9 +773,18 @@ MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path
 	, _missing_length (length)
 {
 	set_state (node, 0);
+	watch_settings ();
 }
 
 MidiSource::~MidiSource () {}
+
+void
+MidiSource::watch_settings ()
+{
+	/* they are saved with the source; those read with it changed nothing */
+	_model.ControlSettingsChanged.connect_same_thread (_settings_connection,
+							   [this] (Tessera::Parameter) { _session.set_dirty (); });
+}
 
 std::string
 MidiSource::resolve (std::string const& file) const
@@ -813,6 +898,12 @@ MidiSource::get_state ()
 	if (_length_known) {
 		node.set_property ("length-beats", length_beats ().to_double ());
 	}
+	for (auto const& c : _model.changed_control_settings ()) {
+		XMLNode* n = node.add_child ("Control");
+		n->set_property ("parameter", EventTypeMap::instance ().to_symbol (c.first));
+		n->set_property ("state", auto_state_to_string (c.second.state));
+		n->set_property ("interpolation-style", (int) c.second.style);
+	}
 	return node;
 }
 
@@ -822,6 +913,22 @@ MidiSource::set_state (XMLNode const& node, int version)
 	Source::set_state (node, version);
 	node.get_property ("flags", _flags);
 	node.get_property ("natural-position", _natural_position);
+	for (XMLNode const* n : node.children ("Control")) {
+		std::string symbol, state;
+		int style = Tessera::ControlList::Discrete;
+		if (!n->get_property ("parameter", symbol)) {
+			continue;
+		}
+		MidiModel::ControlSettings cs;
+		if (n->get_property ("state", state)) {
+			cs.state = string_to_auto_state (state);
+		}
+		if (n->get_property ("interpolation-style", style) && style >= Tessera::ControlList::Discrete &&
+		    style <= Tessera::ControlList::Exponential) {
+			cs.style = (Tessera::ControlList::InterpolationStyle) style;
+		}
+		_model.set_control_settings (EventTypeMap::instance ().from_symbol (symbol), cs);
+	}
 	return 0;
 }
 

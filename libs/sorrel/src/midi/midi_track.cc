@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -65,6 +66,17 @@ void
 MidiTrack::lay_out_playback ()
 {
 	boost::shared_ptr<PlaybackEvents> ev (new PlaybackEvents);
+	std::vector<PlaybackEvent>& out = ev->events;
+	auto put = [&ev, &out] (samplepos_t at, uint32_t size, uint8_t const* b) {
+		PlaybackEvent pe { at, size, 0, { 0, 0, 0 } };
+		if (size <= 3) {
+			std::copy (b, b + size, pe.bytes);
+		} else {
+			pe.at = (uint32_t) ev->data.size ();
+			ev->data.insert (ev->data.end (), b, b + size);
+		}
+		out.push_back (pe);
+	};
 	boost::shared_ptr<Playlist> pl = playlist ();
 	TempoMap const& map = _session.tempo_map ();
 	_source_connections.drop_connections ();
@@ -74,18 +86,33 @@ MidiTrack::lay_out_playback ()
 		if (!src) {
 			continue;
 		}
-		src->model ().Edited.connect_same_thread (_source_connections, [this] () { lay_out_playback (); });
+		MidiModel& model = src->model ();
+		model.Edited.connect_same_thread (_source_connections, [this] () { lay_out_playback (); });
+		model.ControlSettingsChanged.connect_same_thread (_source_connections,
+								  [this] (Tessera::Parameter) { lay_out_playback (); });
 		if (r->muted ()) {
 			continue;
 		}
 		const samplepos_t from = r->position (), to = r->position () + r->length ();
 		/* the source's beats count from where the source starts on the timeline */
 		const double origin = map.quarter_note_at_sample (r->position () - r->start ());
+		const std::map<Tessera::Parameter, MidiModel::ControlSettings> settings =
+			model.changed_control_settings ();
 		bool on[16][128] = {};
 		Glib::Threads::Mutex::Lock lm (src->mutex ());
-		for (MidiModel::Event const& e : src->model ().events ()) {
-			if (e.size () == 0 || e.size () > 3) {
-				continue; // system-exclusive and stray data are not played
+		for (MidiModel::Event const& e : model.events ()) {
+			/* a system-exclusive message plays whole; stray data does not */
+			if (e.size () == 0 || (e.size () > 3 && e.buffer ()[0] != 0xf0)) {
+				continue;
+			}
+			Tessera::Parameter param;
+			if (MidiModel::control_parameter_of (e.buffer (), e.size (), param)) {
+				auto cs = settings.find (param);
+				/* off, or played as a line between its points (below) */
+				if (cs != settings.end () &&
+				    (cs->second.state == Off || cs->second.style != Tessera::ControlList::Discrete)) {
+					continue;
+				}
 			}
 			const samplepos_t at = (samplepos_t) std::llround (
 				map.sample_at_quarter_note (origin + e.time ().to_double ()));
@@ -98,8 +125,8 @@ MidiTrack::lay_out_playback ()
 				/* a note that sounds at the region's end stops there */
 				if (note_off && at >= to && on[chn][b[1] & 0x7f]) {
 					on[chn][b[1] & 0x7f] = false;
-					ev->push_back (
-						{ to - 1, 3, { (uint8_t) (0x80 | chn), (uint8_t) (b[1] & 0x7f), 0 } });
+					const uint8_t off[3] = { (uint8_t) (0x80 | chn), (uint8_t) (b[1] & 0x7f), 0 };
+					put (to - 1, 3, off);
 				}
 				continue;
 			}
@@ -111,29 +138,67 @@ MidiTrack::lay_out_playback ()
 			} else if (note_off) {
 				on[chn][b[1] & 0x7f] = false;
 			}
-			PlaybackEvent pe { at, (uint8_t) e.size (), { 0, 0, 0 } };
-			std::copy (b, b + e.size (), pe.bytes);
-			ev->push_back (pe);
+			put (at, e.size (), b);
 		}
 		for (uint8_t c = 0; c < 16; ++c) {
 			for (uint8_t n = 0; n < 128; ++n) {
 				if (on[c][n]) {
-					ev->push_back ({ to - 1, 3, { (uint8_t) (0x80 | c), n, 0 } });
+					const uint8_t off[3] = { (uint8_t) (0x80 | c), n, 0 };
+					put (to - 1, 3, off);
 				}
+			}
+		}
+		for (auto const& cs : settings) {
+			if (cs.second.state != Off && cs.second.style != Tessera::ControlList::Discrete) {
+				lay_out_ramps (model, cs.first, origin, from, to, put);
 			}
 		}
 	}
 	/* note-offs before note-ons at one time, so that a repeated note sounds */
-	std::stable_sort (ev->begin (), ev->end (), [] (PlaybackEvent const& a, PlaybackEvent const& b) {
+	std::stable_sort (out.begin (), out.end (), [] (PlaybackEvent const& a, PlaybackEvent const& b) {
 		if (a.time != b.time) {
 			return a.time < b.time;
 		}
-		auto is_off = [] (PlaybackEvent const& x) { return (x.bytes[0] & 0xf0) == 0x80; };
+		auto is_off = [] (PlaybackEvent const& x) { return x.size <= 3 && (x.bytes[0] & 0xf0) == 0x80; };
 		return is_off (a) && !is_off (b);
 	});
 	boost::shared_ptr<PlaybackEvents> w = _playback.write_copy ();
-	w->swap (*ev);
+	std::swap (*w, *ev);
 	_playback.update (w);
+}
+
+template <typename Put>
+void
+MidiTrack::lay_out_ramps (MidiModel const& model, Tessera::Parameter const& param, double origin, samplepos_t from,
+			  samplepos_t to, Put const& put)
+{
+	TempoMap const& map = _session.tempo_map ();
+	/* a value at most every millisecond, and only when it changes */
+	const samplecnt_t step = std::max<samplecnt_t> (1, _session.sample_rate () / 1000);
+	const MidiModel::ControlPoints pts = model.control_points (param);
+	int last = -1;
+	auto emit = [&] (samplepos_t at, int v) {
+		if (at >= from && at < to && v != last) {
+			uint8_t b[3];
+			const uint32_t n = MidiModel::control_message (param, (uint16_t) v, b);
+			put (at, n, b);
+			last = v;
+		}
+	};
+	for (size_t k = 0; k < pts.size (); ++k) {
+		const samplepos_t at =
+			(samplepos_t) std::llround (map.sample_at_quarter_note (origin + pts[k].time.to_double ()));
+		emit (at, pts[k].value);
+		if (k + 1 == pts.size ()) {
+			break;
+		}
+		const samplepos_t next =
+			(samplepos_t) std::llround (map.sample_at_quarter_note (origin + pts[k + 1].time.to_double ()));
+		const double v0 = pts[k].value, v1 = pts[k + 1].value;
+		for (samplepos_t t = at + step; t < next && t < to; t += step) {
+			emit (t, (int) std::lround (v0 + (v1 - v0) * (double) (t - at) / (double) (next - at)));
+		}
+	}
 }
 
 void
@@ -174,13 +239,19 @@ MidiTrack::pass_channel (uint32_t channels, uint8_t* b, uint32_t size)
 }
 
 void
-MidiTrack::play_span (PlaybackEvents const& ev, samplepos_t from, samplepos_t to, double offset, double speed)
+MidiTrack::play_span (PlaybackEvents const& pe, samplepos_t from, samplepos_t to, double offset, double speed)
 {
+	std::vector<PlaybackEvent> const& ev = pe.events;
 	auto i = std::lower_bound (ev.begin (), ev.end (), from,
 				   [] (PlaybackEvent const& e, samplepos_t t) { return e.time < t; });
 	const uint32_t channels = _playback_channels.load (std::memory_order_relaxed);
 	for (; i != ev.end () && i->time < to; ++i) {
 		const pframes_t at = (pframes_t) (offset + (double) (i->time - from) / speed);
+		if (i->size > 3) {
+			/* a system message: no channel to filter or count */
+			_playback_buf.push_back (at, i->size, pe.bytes_of (*i));
+			continue;
+		}
 		uint8_t bytes[3] = { i->bytes[0], i->bytes[1], i->bytes[2] };
 		if (!pass_channel (channels, bytes, i->size)) {
 			continue;

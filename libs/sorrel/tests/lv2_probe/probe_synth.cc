@@ -1,5 +1,6 @@
 /* An LV2 instrument for the host's tests: a sine per held note (the last
- * one wins) on both outputs at "level", silent while no note is held.
+ * one wins) on both outputs at "level" times the last value of controller
+ * 7 on 127 (127 before any), silent while no note is held.
  * It asks for the URID map, as real instruments do. Its inline display
  * is one colour, the held note + 1 in the blue byte, on rows padded to
  * w + 3 pixels; it asks for a redraw when the note changed since the last
@@ -45,6 +46,7 @@ struct Synth {
 	double phase = 0;
 	int note = -1;
 	int program = -1;
+	float volume = 1.f;
 	LV2_URID midi_event = 0;
 	const MZ_LV2_Inline_Display* queue_draw = nullptr;
 	int drawn_note = -2;
@@ -110,7 +112,9 @@ run (LV2_Handle h, uint32_t n)
 		if (ev->body.size < 3) {
 			continue;
 		}
-		if ((m[0] & 0xf0) == 0x90 && m[2] > 0) {
+		if ((m[0] & 0xf0) == 0xb0 && m[1] == 7) {
+			s->volume = (float) m[2] / 127.f;
+		} else if ((m[0] & 0xf0) == 0x90 && m[2] > 0) {
 			s->note = m[1];
 		} else if ((m[0] & 0xf0) == 0x80 || (m[0] & 0xf0) == 0x90) {
 			if (m[1] == s->note) {
@@ -124,7 +128,7 @@ run (LV2_Handle h, uint32_t n)
 	}
 	const double f = s->note < 0 ? 0 : 440.0 * std::pow (2.0, (s->note - 69) / 12.0);
 	for (uint32_t i = 0; i < n; ++i) {
-		const float v = s->note < 0 ? 0.f : *s->level * (float) std::sin (s->phase);
+		const float v = s->note < 0 ? 0.f : *s->level * s->volume * (float) std::sin (s->phase);
 		s->phase = std::fmod (s->phase + 2 * M_PI * f / s->rate, 2 * M_PI);
 		s->out[0][i] = v;
 		s->out[1][i] = v;
