@@ -40,6 +40,10 @@ public:
 		/* ports came or went, or connections changed (any thread, also a
 		 * server's notification thread: only note it) */
 		virtual void ports_changed_callback () {}
+		/* a connection between the two full names was made or broken,
+		 * by anyone, as a back end that names them tells it (any thread,
+		 * also a server's notification thread: only note it) */
+		virtual void connection_changed_callback (std::string const&, std::string const&, bool) {}
 		/* the devices the back end can offer changed (any thread) */
 		virtual void device_list_changed_callback () {}
 	};

@@ -148,6 +148,7 @@ public:
 	void freewheel_idle () override;
 	void xrun_callback () override;
 	void ports_changed_callback () override;
+	void connection_changed_callback (std::string const& a, std::string const& b, bool connected) override;
 	void device_list_changed_callback () override;
 	void refresh_released () override { wake_notifier (); }
 
@@ -207,6 +208,9 @@ private:
 	std::atomic<samplepos_t> _rt_transport_position { 0 };
 	std::atomic<samplepos_t> _last_xrun_position { 0 };
 	std::atomic<bool> _ports_changed { false };
+	/* what a back end named of connection changes, for the notifier */
+	std::mutex _named_changes_lock;
+	std::vector<std::pair<std::pair<std::string, std::string>, bool>> _named_changes;
 	/* when a handled change is looked at again (0: none due) */
 	std::atomic<int64_t> _ports_second_look_us { 0 };
 	std::atomic<bool> _devices_changed { false };

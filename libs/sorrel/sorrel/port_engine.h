@@ -61,6 +61,9 @@ public:
 	virtual bool connected (PortHandle) const = 0;
 	virtual bool connected_to (PortHandle, std::string const&) const = 0;
 	virtual int get_connections (PortHandle, std::vector<std::string>&) const = 0;
+	/* the back end tells of every connection change by the ports' names
+	 * (connection_changed_callback), our own changes included */
+	virtual bool names_connection_changes () const { return false; }
 
 	/* process thread: the port's samples for this cycle (an input's
 	 * sources already summed), null for a handle without a buffer */

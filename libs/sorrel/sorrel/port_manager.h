@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <list>
 #include <map>
 #include <mutex>
@@ -144,6 +145,13 @@ public:
 	/* both ports are connected to each other */
 	bool connected_to (std::string const& a, std::string const& b) const;
 
+	/* A back end that names every connection change (one made outside
+	 * this program too) noted these: each that touches a port of ours
+	 * is told on PortConnectedOrDisconnected, once; the changes this
+	 * program made itself, told when they were made, are left out
+	 * (notifier thread). */
+	void take_named_connection_changes (std::vector<std::pair<std::pair<std::string, std::string>, bool>> const&);
+
 	/* ports of the back end came, went or changed connections (emitted
 	 * in the notifier thread or the thread that made the change) */
 	Kiln::Signal0<void> PortsChanged;
@@ -175,6 +183,13 @@ private:
 
 	mutable std::recursive_mutex _ports_lock;
 	std::set<Port*> _ports;
+	/* Changes of our own the back end will tell again: noted before the
+	 * back end is asked, forgotten when it refuses or tells them. */
+	void expect_echo (std::string const& a, std::string const& b, bool connected);
+	void cancel_echo (std::string const& a, std::string const& b, bool connected);
+	bool take_echo (std::string const& a, std::string const& b, bool connected);
+	std::mutex _echo_lock;
+	std::deque<std::pair<std::pair<std::string, std::string>, bool>> _echoes;
 	/* the same by short name, so a look-up does not walk every port */
 	std::unordered_multimap<std::string, Port*> _by_name;
 	void change_midi_port_flags (std::string const&, MidiPortFlags, bool on);

@@ -524,6 +524,14 @@ AudioEngine::emit_pending_xruns ()
 			_ports_changed.store (true);
 		}
 	}
+	std::vector<std::pair<std::pair<std::string, std::string>, bool>> named;
+	{
+		std::lock_guard<std::mutex> lm (_named_changes_lock);
+		named.swap (_named_changes);
+	}
+	if (!named.empty ()) {
+		take_named_connection_changes (named);
+	}
 	if (_devices_changed.exchange (false)) {
 		DeviceListChanged (); /* EMIT SIGNAL */
 	}
@@ -624,6 +632,16 @@ void
 AudioEngine::ports_changed_callback ()
 {
 	_ports_changed.store (true);
+	wake_notifier ();
+}
+
+void
+AudioEngine::connection_changed_callback (std::string const& a, std::string const& b, bool connected)
+{
+	{
+		std::lock_guard<std::mutex> lm (_named_changes_lock);
+		_named_changes.push_back (std::make_pair (std::make_pair (a, b), connected));
+	}
 	wake_notifier ();
 }
 

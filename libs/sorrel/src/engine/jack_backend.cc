@@ -550,9 +550,16 @@ JackBackend::registration_thunk (jack_port_id_t, int, void* arg)
 }
 
 void
-JackBackend::connect_thunk (jack_port_id_t, jack_port_id_t, int, void* arg)
+JackBackend::connect_thunk (jack_port_id_t a, jack_port_id_t b, int yn, void* arg)
 {
-	static_cast<JackBackend*> (arg)->_client.ports_changed_callback ();
+	JackBackend* self = static_cast<JackBackend*> (arg);
+	/* a port gone by now has no name to tell: the look below sees the rest */
+	jack_port_t* pa = self->_jack ? jack_port_by_id (self->_jack, a) : nullptr;
+	jack_port_t* pb = self->_jack ? jack_port_by_id (self->_jack, b) : nullptr;
+	if (pa && pb) {
+		self->_client.connection_changed_callback (jack_port_name (pa), jack_port_name (pb), yn != 0);
+	}
+	self->_client.ports_changed_callback ();
 }
 
 int

@@ -78,6 +78,7 @@ public:
 	/* PortEngine */
 	std::string my_name () const override;
 	bool port_engine_available () const override { return _jack != nullptr; }
+	bool names_connection_changes () const override { return true; }
 	PortHandle register_port (std::string const&, DataType, PortFlags) override;
 	void unregister_port (PortHandle) override;
 	int set_port_name (PortHandle, std::string const&) override;

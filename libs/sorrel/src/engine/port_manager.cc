@@ -183,6 +183,73 @@ PortManager::disconnect (std::string const& a, std::string const& b)
 	return 0;
 }
 
+namespace {
+
+std::pair<std::string, std::string>
+either_way (std::string const& a, std::string const& b)
+{
+	return a < b ? std::make_pair (a, b) : std::make_pair (b, a);
+}
+
+} // namespace
+
+void
+PortManager::expect_echo (std::string const& a, std::string const& b, bool connected)
+{
+	PortEngine* pe = port_engine ();
+	if (!pe || !pe->names_connection_changes ()) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (_echo_lock);
+	/* an echo the back end never gave must not hold memory for ever */
+	if (_echoes.size () >= 4096) {
+		_echoes.pop_front ();
+	}
+	_echoes.push_back (std::make_pair (either_way (a, b), connected));
+}
+
+void
+PortManager::cancel_echo (std::string const& a, std::string const& b, bool connected)
+{
+	std::lock_guard<std::mutex> lm (_echo_lock);
+	auto const key = std::make_pair (either_way (a, b), connected);
+	for (auto i = _echoes.rbegin (); i != _echoes.rend (); ++i) {
+		if (*i == key) {
+			_echoes.erase (std::next (i).base ());
+			return;
+		}
+	}
+}
+
+bool
+PortManager::take_echo (std::string const& a, std::string const& b, bool connected)
+{
+	std::lock_guard<std::mutex> lm (_echo_lock);
+	auto const key = std::make_pair (either_way (a, b), connected);
+	for (auto i = _echoes.begin (); i != _echoes.end (); ++i) {
+		if (*i == key) {
+			_echoes.erase (i);
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+PortManager::take_named_connection_changes (
+	std::vector<std::pair<std::pair<std::string, std::string>, bool>> const& changes)
+{
+	for (auto const& c : changes) {
+		std::string const& a = c.first.first;
+		std::string const& b = c.first.second;
+		const bool connected = c.second;
+		if (take_echo (a, b, connected) || (!find_port (a) && !find_port (b))) {
+			continue;
+		}
+		PortConnectedOrDisconnected (a, b, connected); /* EMIT SIGNAL */
+	}
+}
+
 bool
 PortManager::connected_to (std::string const& a, std::string const& b) const
 {

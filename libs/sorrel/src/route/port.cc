@@ -139,7 +139,11 @@ Port::reconnect (bool unseen_only)
 	const std::string me = full_name ();
 	for (auto const& o : want) {
 		if (pe->get_port_by_name (o) && !pe->connected_to (h, o)) {
-			pe->connect (me, o);
+			/* our own making again, not a change to tell */
+			_manager->expect_echo (me, o, true);
+			if (pe->connect (me, o)) {
+				_manager->cancel_echo (me, o, true);
+			}
 		}
 	}
 }
@@ -221,7 +225,9 @@ Port::connect (std::string const& other_name)
 		PortEngine::PortHandle h = port_handle ();
 		PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 		if (h && pe && !_connecting_blocked && pe->get_port_by_name (other)) {
+			_manager->expect_echo (full_name (), other, true);
 			if (pe->connect (full_name (), other)) {
+				_manager->cancel_echo (full_name (), other, true);
 				return -1;
 			}
 			made = true;
@@ -270,7 +276,11 @@ Port::disconnect (std::string const& other_name)
 	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	/* asked of the back end whatever it says of the connection from this
 	 * end: a server's view of an input's connections may lag behind */
-	if (h && pe && pe->get_port_by_name (other) && pe->disconnect (full_name (), other) == 0) {
+	bool const asked = h && pe && pe->get_port_by_name (other);
+	if (asked) {
+		_manager->expect_echo (full_name (), other, false);
+	}
+	if (asked && pe->disconnect (full_name (), other) == 0) {
 		op.unlock ();
 		if (peer_op.owns_lock ()) {
 			peer_op.unlock ();
@@ -279,6 +289,9 @@ Port::disconnect (std::string const& other_name)
 			_manager->PortConnectedOrDisconnected (full_name (), other, false); /* EMIT SIGNAL */
 		}
 		return 0;
+	}
+	if (asked) {
+		_manager->cancel_echo (full_name (), other, false);
 	}
 	return had ? 0 : -1;
 }
@@ -339,7 +352,16 @@ Port::disconnect_all ()
 	PortEngine::PortHandle h = port_handle ();
 	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	if (h && pe) {
-		pe->disconnect_all (h);
+		std::vector<std::string> left;
+		pe->get_connections (h, left);
+		for (std::string const& o : left) {
+			_manager->expect_echo (full_name (), o, false);
+		}
+		if (pe->disconnect_all (h)) {
+			for (std::string const& o : left) {
+				_manager->cancel_echo (full_name (), o, false);
+			}
+		}
 	}
 }
 

@@ -1,9 +1,11 @@
 /* The JACK back end on servers the tests start themselves ("jackd -d
  * dummy" under a private name), with a client of the test's own beside
  * the engine to listen and to come and go. */
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -302,6 +304,52 @@ TEST_F (JackTest, ConnectionBrokenOutsideIsForgotten)
 	ASSERT_TRUE (view_caught_up ());
 	EXPECT_FALSE (jack_connected (in, "listener:out")) << "not made again";
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return !t->input ()->connected_to ("listener:out"); }));
+}
+
+TEST_F (JackTest, RewiringOutsideIsToldOncePerChangeThatTouchesARoute)
+{
+	auto s = make_session ("rewired");
+	auto t = add_tone_track (*s, 1, 0.5, rate);
+	Listener l;
+	ASSERT_TRUE (l.client);
+	std::atomic<int> told { 0 };
+	std::vector<std::pair<std::string, std::string>> named;
+	std::mutex named_lock;
+	Kiln::ScopedConnectionList c;
+	s->RoutesReconnected.connect_same_thread (c, [&] { ++told; });
+	engine->PortConnectedOrDisconnected.connect_same_thread (c, [&] (std::string a, std::string b, bool) {
+		std::lock_guard<std::mutex> lm (named_lock);
+		named.push_back ({ a, b });
+	});
+	std::string const in = "Unit-Test:Tone/audio_in 1";
+	/* each change is told before the next is made: a change told twice
+	 * (the server's echo of the engine's own) would show as one too many */
+	int want = 0;
+	auto told_once_more = [&] (char const* what) {
+		++want;
+		EXPECT_TRUE (SorrelTest::eventually ([&] { return told.load () >= want; })) << what;
+		EXPECT_EQ (told.load (), want) << what;
+	};
+	ASSERT_EQ (0, t->input ()->connect (0, "listener:out"));
+	told_once_more ("made by the engine");
+	ASSERT_EQ (0, t->input ()->disconnect (0, "listener:out"));
+	told_once_more ("broken by the engine");
+	/* two other programs' ports: no route is touched */
+	ASSERT_EQ (0, jack_connect (l.client, "listener:out", "system:playback_1"));
+	ASSERT_EQ (0, jack_connect (l.client, "listener:out", in.c_str ()));
+	told_once_more ("made outside");
+	ASSERT_EQ (0, jack_disconnect (l.client, "listener:out", in.c_str ()));
+	told_once_more ("broken outside");
+	ASSERT_EQ (0, jack_connect (l.client, "system:capture_2", in.c_str ()));
+	told_once_more ("made outside from a device");
+	std::lock_guard<std::mutex> lm (named_lock);
+	auto const has = [&] (std::string const& a, std::string const& b) {
+		return std::count (named.begin (), named.end (), std::make_pair (a, b)) +
+		       std::count (named.begin (), named.end (), std::make_pair (b, a));
+	};
+	EXPECT_EQ (has ("listener:out", in), 4) << "each change once, with both ports' names";
+	EXPECT_EQ (has ("system:capture_2", in), 1);
+	EXPECT_EQ (has ("listener:out", "system:playback_1"), 0);
 }
 
 TEST_F (JackTest, AnAddedOutputPortPlaysAndIsSaved)
