@@ -93,6 +93,34 @@ protected:
 		return tl.front ();
 	}
 
+	/* the rms of each of the route's outputs over the settled middle of a
+	 * render, each block read as the render hands it on */
+	std::vector<double> output_levels (Session& s, Route& r, int frames)
+	{
+		const uint32_t n = r.output ()->n_ports ().n_audio ();
+		std::vector<Sample const*> outs;
+		for (uint32_t o = 0; o < n; ++o) {
+			outs.push_back (r.output ()->audio (o)->buffer ().data ());
+		}
+		std::vector<std::vector<float>> got (n);
+		std::atomic<bool> done { false };
+		EXPECT_EQ (0, s.start_render_from_reset (
+				      0, frames,
+				      [&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t) {
+					      for (uint32_t o = 0; o < n; ++o) {
+						      got[o].insert (got[o].end (), outs[o], outs[o] + nf);
+					      }
+					      return 0;
+				      },
+				      [&] (bool) { done = true; }));
+		EXPECT_TRUE (eventually ([&] () { return done.load (); }));
+		std::vector<double> l;
+		for (auto const& g : got) {
+			l.push_back (rms (g, g.size () / 3, g.size () * 5 / 6));
+		}
+		return l;
+	}
+
 	/* the rms of each master channel over the settled middle of a render */
 	std::vector<double> levels (Session& s, int frames)
 	{
@@ -441,30 +469,7 @@ TEST_F (PanningTest, AMonoTrackWithFourOutputsIsSpreadOverTheSpeakersByTheSpeake
 	EXPECT_EQ (1u, t->panner ()->in ());
 	ASSERT_EQ (4u, t->panner ()->out ());
 
-	Sample const* outs[4];
-	for (uint32_t o = 0; o < 4; ++o) {
-		outs[o] = t->output ()->audio (o)->buffer ().data ();
-	}
-	/* each block's outputs, read as the render hands the block on */
-	auto render = [&] () {
-		std::vector<std::vector<float>> got (4);
-		std::atomic<bool> done { false };
-		EXPECT_EQ (0, s->start_render_from_reset (
-				      0, frames,
-				      [&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t) {
-					      for (uint32_t o = 0; o < 4; ++o) {
-						      got[o].insert (got[o].end (), outs[o], outs[o] + nf);
-					      }
-					      return 0;
-				      },
-				      [&] (bool) { done = true; }));
-		EXPECT_TRUE (eventually ([&] () { return done.load (); }));
-		std::vector<double> l;
-		for (auto const& g : got) {
-			l.push_back (rms (g, g.size () / 3, g.size () * 5 / 6));
-		}
-		return l;
-	};
+	auto render = [&] () { return output_levels (*s, *t, frames); };
 
 	const double tone = amp / std::sqrt (2.0);
 	const double half = std::sqrt (0.5);
@@ -497,4 +502,50 @@ TEST_F (PanningTest, AMonoTrackWithFourOutputsIsSpreadOverTheSpeakersByTheSpeake
 	ASSERT_EQ (0, t->output ()->remove_port (t->output ()->audio (2).get (), nullptr));
 	ASSERT_TRUE (t->panner ());
 	EXPECT_EQ ("urn:martenzeta:panner:mono", t->panner ()->uri ());
+}
+
+/* A stereo track given four outputs gets the speaker panner with a width:
+ * its inputs spread either side of the position, the left one on the
+ * larger azimuth, and a negative width swaps them. */
+TEST_F (PanningTest, AStereoTrackWithFourOutputsSpreadsItsInputsOverTheSpeakersByWidth)
+{
+	const int frames = rate / 2;
+	auto s = make_session ("stereo-speakers");
+	s->speakers ()->setup_default_speakers (4); // 0, 90, 180 and 270 degrees
+	auto t = add_left_only_track (*s, frames);
+	ASSERT_TRUE (t);
+	for (int i = 0; i < 2; ++i) {
+		ASSERT_EQ (0, t->output ()->add_port (std::string (), nullptr, DataType (DataType::AUDIO)));
+	}
+	ASSERT_TRUE (t->panner ());
+	EXPECT_EQ ("urn:martenzeta:panner:vbap", t->panner ()->uri ());
+	EXPECT_EQ (2u, t->panner ()->in ());
+	ASSERT_EQ (4u, t->panner ()->out ());
+	ASSERT_TRUE (t->pannable ()->pan_width_control ()) << "a width to spread the inputs by";
+	EXPECT_TRUE (t->panner ()->what_can_be_automated ().count (Tessera::Parameter (PanWidthAutomation)));
+
+	const double tone = amp / std::sqrt (2.0);
+	const double half = std::sqrt (0.5);
+	struct Case {
+		char const* why;
+		double turn, width;
+		double left_at;  // where the panner says the left input sounds
+		double level[4]; // of the left channel's tone
+	} const cases[] = {
+		{ "centred at full width: left a quarter turn past the position", 0.5, 1.0, 270.0, { 0, 0, 0, 1 } },
+		{ "half width: an eighth turn, between two speakers", 0.25, 0.5, 135.0, { 0, half, half, 0 } },
+		{ "no width: both on the position", 0.0, 0.0, 0.0, { 1, 0, 0, 0 } },
+		{ "a negative width swaps the sides", 0.5, -1.0, 90.0, { 0, 1, 0, 0 } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.why);
+		t->pan_azimuth_control ()->set_value (k.turn);
+		t->pannable ()->pan_width_control ()->set_value (k.width);
+		EXPECT_NEAR (k.left_at, std::fmod (t->panner ()->signal_position (0).azi + 360.0, 360.0), 1e-9);
+		std::vector<double> const l = output_levels (*s, *t, frames);
+		ASSERT_EQ (4u, l.size ());
+		for (int o = 0; o < 4; ++o) {
+			expect_level (tone * k.level[o], l[o], "output " + std::to_string (o + 1));
+		}
+	}
 }

@@ -22,7 +22,8 @@ TEST (PannerManager, OffersThePanLawsThatFitTheChannels)
 		{ 1, 1, "", 0 },
 		{ 2, 1, "", 0 },
 		{ 3, 2, "", 0 },
-		{ 2, 4, "", 0 },
+		{ 2, 4, "urn:martenzeta:panner:vbap", 1 }, /* with a width */
+		{ 3, 5, "urn:martenzeta:panner:vbap", 1 },
 		{ 0, 2, "", 0 },
 	};
 	for (Case const& c : cases) {
@@ -78,10 +79,10 @@ TEST_F (SessionTest, EachRouteKindGetsAPannerOverItsOwnControls)
 	ps->configure (2, 2);
 	EXPECT_EQ (1, changes);
 	EXPECT_EQ ("urn:martenzeta:panner:balance", ps->panner ()->uri ());
-	ps->configure (2, 5);
+	ps->configure (2, 1);
 	EXPECT_EQ (2, changes);
 	EXPECT_FALSE (ps->panner ());
-	ps->configure (3, 5);
+	ps->configure (3, 1);
 	EXPECT_EQ (2, changes) << "no panner before and after";
 }
 

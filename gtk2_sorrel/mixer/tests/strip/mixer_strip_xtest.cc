@@ -1486,6 +1486,69 @@ TEST_F (MixerStripTest, ThePannerWindowsWidthAndBypassFollowTheEngineWithoutEcho
 	wd->set_value (1.0, Kiln::Controllable::NoGroup);
 }
 
+/* Two inputs over four speakers: the panner widget draws a marker for
+ * each, named L and R, where the engine's panner places them either side
+ * of the position, and the width's sector between them; a new width
+ * moves them and is seen on the screen. */
+TEST_F (MixerStripTest, TwoInputsOverFourSpeakersAreDrawnEitherSideOfThePositionWithTheWidth)
+{
+	boost::shared_ptr<AutomationControl> az (
+		new AutomationControl ("az", AutomationControl::Range { 0.0, 1.0, 0.5 }));
+	boost::shared_ptr<PannerShell> ps (new PannerShell (
+		boost::shared_ptr<Pannable> (new Pannable (az, boost::shared_ptr<AutomationControl> ()))));
+	ps->configure (2, 4);
+	ASSERT_EQ ("urn:martenzeta:panner:vbap", ps->current_panner_uri ());
+	boost::shared_ptr<AutomationControl> wd = ps->pannable ()->pan_width_control ();
+	ASSERT_TRUE (wd) << "the speaker panner of two inputs has a width";
+	az->set_value (0.25, Kiln::Controllable::NoGroup);
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+
+	window.reset (new Gtk::Window);
+	window->set_title ("Two inputs");
+	window->move (20, 20);
+	window->set_default_size (160, -1);
+	std::unique_ptr<PannerUI> holder (new PannerUI (session));
+	window->add (*holder);
+	holder->set_panner (ps, ps->panner ());
+	holder->show_all ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+	ASSERT_TRUE (holder->panner_2d ());
+	holder->pan_edit ();
+	ASSERT_TRUE (until ([&] { return holder->panner_2d_window () && holder->panner_2d_window ()->is_visible (); }));
+	Panner2dWindow* win = holder->panner_2d_window ();
+	EXPECT_TRUE (win->width_box ().is_sensitive ()) << "two inputs have a width";
+	Panner2d& big = win->panner ();
+	ASSERT_TRUE (until ([&] { return big.get_window () && big.get_window ()->is_viewable (); }));
+	settle ();
+	ASSERT_EQ (2u, big.signal_targets ().size ());
+	EXPECT_EQ ("L", big.signal_targets ()[0]->text);
+	EXPECT_EQ ("R", big.signal_targets ()[1]->text);
+	auto placed = [&] () {
+		for (uint32_t i = 0; i < 2; ++i) {
+			if (std::fabs (big.signal_targets ()[i]->position.azi -
+				       ps->panner ()->signal_position (i).azi) > 1e-6) {
+				return false;
+			}
+		}
+		return true;
+	};
+	ASSERT_TRUE (until (placed));
+	EXPECT_NEAR (180.0, big.signal_targets ()[0]->position.azi, 1e-6) << "a quarter turn left of 90 degrees";
+	EXPECT_NEAR (0.0, big.signal_targets ()[1]->position.azi, 1e-6);
+
+	pointer_to_corner ();
+	PixelBox const box = { 0, 0, big.get_allocation ().get_width (), big.get_allocation ().get_height () };
+	Glib::RefPtr<Gdk::Pixbuf> const wide = grab_pixels (big);
+	wd->set_value (0.25, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (until (placed));
+	EXPECT_NEAR (112.5, big.signal_targets ()[0]->position.azi, 1e-6);
+	pointer_to_corner ();
+	EXPECT_GT (differing_pixels (wide, grab_pixels (big), box), 100) << "the markers and the sector closed in";
+	holder.reset ();
+}
+
 namespace {
 struct Panner2dPeek : Panner2d {
 	using Panner2d::on_button_press_event;

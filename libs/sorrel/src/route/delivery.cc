@@ -39,13 +39,16 @@ Delivery::panner () const
 	return _panner_shell ? _panner_shell->panner () : boost::shared_ptr<Panner> ();
 }
 
-/* the main outputs: the route's channels (the strip pans at most two)
- * onto its output's audio ports */
+/* the main outputs: the route's channels onto its output's audio ports;
+ * onto two of them the strip pans its first two */
 uint32_t
 Delivery::pans_required () const
 {
 	boost::shared_ptr<Route> r = _owner.lock ();
-	return r ? std::min<uint32_t> (r->n_channels (), 2) : 0;
+	if (!r) {
+		return 0;
+	}
+	return pan_outs () > 2 ? r->n_channels () : std::min<uint32_t> (r->n_channels (), 2);
 }
 
 uint32_t

@@ -133,9 +133,9 @@ protected:
 	}
 };
 
-/* one input over a ring of speakers: the pair either side of the
+/* inputs over a ring of speakers: the pair either side of each input's
  * direction shares it, at constant power (vector base amplitude panning
- * in the plane). Speaker i feeds output i; an output without a speaker
+ * in the plane); two or more inputs spread over the width. Speaker i feeds output i; an output without a speaker
  * stays silent. The layout is the session's, or an even ring of the
  * outputs without one. */
 class SpeakerPanner : public Panner
@@ -152,9 +152,12 @@ public:
 		_speakers->Changed.connect_same_thread (_layout_connection, [this] () { prepare (); });
 	}
 	boost::shared_ptr<Speakers> get_speakers () const override { return _speakers; }
-	Kiln::AngularVector signal_position (uint32_t) const override
+	/* the inputs spread evenly over the width's share of the circle,
+	 * the first on the left (the larger azimuth) */
+	bool has_width () const override { return in () > 1; }
+	Kiln::AngularVector signal_position (uint32_t n) const override
 	{
-		return Kiln::AngularVector (get_position () * 360.0, 0.0);
+		return Kiln::AngularVector (input_azimuth (get_position (), get_width (), n), 0.0);
 	}
 	std::string value_as_string (boost::shared_ptr<AutomationControl const> c) const override
 	{
@@ -167,15 +170,36 @@ public:
 	}
 
 protected:
-	void compute_gains (double pos, double, double, float* g) const noexcept override
+	void compute_gains (double pos, double width, double, float* g) const noexcept override
 	{
 		const uint32_t n = out ();
-		std::fill (g, g + n, 0.f);
+		std::fill (g, g + (size_t) n * in (), 0.f);
 		/* take the newest prepared ring, if there is one */
 		if (_shared.load (std::memory_order_relaxed) & fresh) {
 			_front = _shared.exchange (_front, std::memory_order_acq_rel) & ~fresh;
 		}
 		Ring const& ring = _rings[_front];
+		for (uint32_t i = 0; i < in (); ++i) {
+			place (ring, input_azimuth (pos, width, i), g + (size_t) i * n);
+		}
+	}
+
+private:
+	struct Placed {
+		double azi;
+		uint32_t output;
+	};
+	struct Ring;
+
+	double input_azimuth (double pos, double width, uint32_t i) const noexcept
+	{
+		const double spread = in () > 1 ? width * 360.0 * (0.5 - (i + 0.5) / (double) in ()) : 0.0;
+		return pos * 360.0 + spread;
+	}
+
+	/* one direction onto the pair of speakers around it, at unit power */
+	static void place (Ring const& ring, double azimuth, float* g) noexcept
+	{
 		const uint32_t count = ring.count;
 		if (count == 0) {
 			return;
@@ -184,7 +208,7 @@ protected:
 			g[ring.speakers[0].output] = 1.f;
 			return;
 		}
-		const double azi = std::fmod (std::fmod (pos, 1.0) + 1.0, 1.0) * 360.0;
+		const double azi = std::fmod (std::fmod (azimuth / 360.0, 1.0) + 1.0, 1.0) * 360.0;
 		uint32_t a = count - 1;
 		for (uint32_t i = 0; i < count; ++i) {
 			if (ring.speakers[i].azi <= azi) {
@@ -217,12 +241,6 @@ protected:
 			g[ring.speakers[b].output] += (float) (gb / norm);
 		}
 	}
-
-private:
-	struct Placed {
-		double azi;
-		uint32_t output;
-	};
 	/* the speakers that have an output, by azimuth */
 	struct Ring {
 		std::vector<Placed> speakers; // sized to the outputs, never grown
@@ -548,7 +566,7 @@ PannerManager::get_available_panners (uint32_t in, uint32_t out) const
 	} else if (out == 2 && in == 2) {
 		p[balance_uri] = "Equal Power Balance";
 		p[stereo_uri] = "Equal Power Stereo";
-	} else if (out > 2 && in == 1) {
+	} else if (out > 2 && in >= 1) {
 		p[vbap_uri] = "VBAP 2D panner";
 	}
 	return p;

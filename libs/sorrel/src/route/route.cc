@@ -6,6 +6,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/delivery.h"
 #include "sorrel/gain_control.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/mix_bus_sends.h"
@@ -235,8 +236,8 @@ Route::init ()
 		new PannerShell (boost::shared_ptr<Pannable> (new Pannable (_pan_control, stereo_width_control ())),
 				 &_session.engine ().process_lock ()));
 	_panner_shell->set_speakers (_session.speakers ());
-	_panner_shell->configure (std::min<uint32_t> (_n_channels, 2), _output->n_ports ().n_audio ());
 	setup_main_outs ();
+	_panner_shell->configure (_main_outs->pans_required (), _main_outs->pan_outs ());
 	for (auto const* c : { &_trim_control, &_gain_control, &_pan_control, &_master_assign }) {
 		if (*c) {
 			_rt_controls.push_back (c->get ());

@@ -21,6 +21,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
+#include "sorrel/speakers.h"
 
 #include "../session_fixture.h"
 #include "jack_test_server.h"
@@ -360,13 +361,15 @@ TEST_F (JackTest, AnAddedOutputPortPlaysAndIsSaved)
 		auto s = make_session ("added");
 		auto t = add_tone_track (*s, 1, 0.5, rate);
 		boost::shared_ptr<IO> out = s->master_out ()->output ();
+		/* three speakers: the master's panner spreads its pair over them */
+		s->speakers ()->setup_default_speakers (3);
 		ASSERT_EQ (0, out->add_port ("listener:in", nullptr, DataType::AUDIO));
 		ASSERT_EQ (3u, out->n_ports ().n_audio ());
 		ASSERT_TRUE (view_caught_up ());
 		EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 3", "listener:in"));
 		s->request_transport_speed (1.0);
 		EXPECT_TRUE (SorrelTest::eventually ([&] { return l.peak.load () > 0.1f; }))
-			<< "the new port carries the master's last channel";
+			<< "the new port carries the third speaker's share";
 		s->request_transport_speed (0.0);
 		ASSERT_EQ (s->save_state (""), 0);
 		engine->remove_session ();
