@@ -2,15 +2,9 @@
 
 #include <cmath>
 
-#include <sigc++/adaptors/track_obj.h>
-
 #include <cairomm/context.h>
-#include <gtkmm/label.h>
-#include <gtkmm/table.h>
 #include <pangomm/layout.h>
 
-#include "guikit/aligned_labels.h"
-#include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "sorrel/panner_shell.h"
 
@@ -25,44 +19,16 @@ MonoPanner::ColorSet MonoPanner::colors;
 bool MonoPanner::have_colors = false;
 
 MonoPanner::MonoPanner (boost::shared_ptr<PannerShell> p)
-	: PannerInterface (p->panner ())
-	, shell (p)
-	, position_ctrl (panner->pannable ()->pan_azimuth_control ())
-	, last_x (0)
-	, detent_accum (0)
-	, in_detent (false)
-	, position_binding (position_ctrl)
-	, in_drag (false)
+	: PannerInterface (p)
 {
 	if (!have_colors) {
 		set_colors ();
 		have_colors = true;
 	}
-	Guikit::UI* gui = Guikit::UI::instance ();
-	position_ctrl->Changed.connect (
-		value_connections, invalidator (*this),
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { value_change (); }, gui);
-	shell->Changed.connect (
-		shell_connections, invalidator (*this), [this] () { bypass_handler (); }, gui);
-	shell->PannableChanged.connect (
-		shell_connections, invalidator (*this), [this] () { pannable_handler (); }, gui);
-	/* the connection ends with the panner */
-	UIConfiguration::instance ().ColorsChanged.connect (sigc::track_obj (
-		[this] () {
-			set_colors ();
-			queue_draw ();
-		},
-		*this));
 	set_tooltip ();
 }
 
 MonoPanner::~MonoPanner () {}
-
-bool
-MonoPanner::bypassed () const
-{
-	return shell->bypassed ();
-}
 
 void
 MonoPanner::set_colors ()
@@ -76,42 +42,13 @@ MonoPanner::set_colors ()
 	colors.position_fill = u.color_mod ("mono panner position fill", "mono panner position fill");
 }
 
-void
-MonoPanner::pannable_handler ()
+std::string
+MonoPanner::value_tip () const
 {
-	value_connections.drop_connections ();
-	position_ctrl = panner->pannable ()->pan_azimuth_control ();
-	position_binding.set_controllable (position_ctrl);
-	position_ctrl->Changed.connect (
-		value_connections, invalidator (*this),
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { value_change (); },
-		Guikit::UI::instance ());
-	queue_draw ();
-}
-
-void
-MonoPanner::set_position (double v)
-{
-	position_ctrl->set_value (v, Kiln::Controllable::NoGroup);
-}
-
-void
-MonoPanner::set_tooltip ()
-{
-	if (bypassed ()) {
-		tooltip.set_tip (_ ("bypassed"));
-	} else {
-		const double v = position_ctrl->get_value ();
-		char buf[64];
-		snprintf (buf, sizeof buf, _ ("L:%3d R:%3d"), (int) rint ((1.0 - v) * 100), (int) rint (v * 100));
-		tooltip.set_tip (buf);
-	}
-}
-
-boost::weak_ptr<Kiln::Controllable>
-MonoPanner::proxy_controllable () const
-{
-	return boost::weak_ptr<Kiln::Controllable> (position_binding.get_controllable ());
+	const double v = position_ctrl->get_value ();
+	char buf[64];
+	snprintf (buf, sizeof buf, _ ("L:%3d R:%3d"), (int) rint ((1.0 - v) * 100), (int) rint (v * 100));
+	return buf;
 }
 
 PannerEditor*
@@ -174,11 +111,7 @@ MonoPanner::on_button_press_event (GdkEventButton* ev)
 	if (bypassed ()) {
 		return false;
 	}
-	last_x = (int) ev->x;
-	in_drag = false;
-	target_stop_drag ();
-	detent_accum = 0;
-	in_detent = false;
+	start_press (ev->x);
 	if (ev->y < 20 && position_binding.button_press_handler (ev)) {
 		return true;
 	}
@@ -215,34 +148,9 @@ MonoPanner::on_button_press_event (GdkEventButton* ev)
 }
 
 bool
-MonoPanner::on_button_release_event (GdkEventButton* ev)
-{
-	if (PannerInterface::on_button_release_event (ev)) {
-		return true;
-	}
-	if (ev->button != 1 || bypassed ()) {
-		return false;
-	}
-	in_drag = false;
-	target_stop_drag ();
-	detent_accum = 0;
-	in_detent = false;
-	if (Guikit::Keyboard::modifier_state_contains (ev->state, Guikit::Keyboard::TertiaryModifier)) {
-		panner->reset ();
-	} else {
-		DragEnded (); /* EMIT SIGNAL */
-	}
-	return true;
-}
-
-bool
 MonoPanner::on_motion_notify_event (GdkEventMotion* ev)
 {
-	if (bypassed ()) {
-		in_drag = false;
-		return false;
-	}
-	if (!in_drag) {
+	if (!motion_drags ()) {
 		return false;
 	}
 	const double delta = (ev->x - last_x) / (double) get_width ();
@@ -388,35 +296,14 @@ MonoPanner::on_expose_event (GdkEventExpose*)
 /* ---- numeric editor ---- */
 
 MonoPannerEditor::MonoPannerEditor (MonoPanner* p)
-	: PannerEditor (_ ("Mono Panner"))
-	, panner_widget (p)
-	, ignore_changes (false)
+	: PannerEditor (_ ("Mono Panner"), p)
 {
 	left_spin.configure (*Gtk::manage (new Gtk::Adjustment (0, 0, 100, 1, 10, 0)), 0, 0);
 	right_spin.configure (*Gtk::manage (new Gtk::Adjustment (0, 0, 100, 1, 10, 0)), 0, 0);
-	Gtk::Table* t = Gtk::manage (new Gtk::Table (2, 3));
-	t->set_row_spacings (6);
-	t->set_col_spacings (6);
-	auto label = [] (char const* text) { return Gtk::manage (Guikit::left_aligned_label (text)); };
-	t->attach (*label (_ ("Left")), 0, 1, 0, 1);
-	t->attach (left_spin, 1, 2, 0, 1);
-	t->attach (*label (_ ("%")), 2, 3, 0, 1);
-	t->attach (*label (_ ("Right")), 0, 1, 1, 2);
-	t->attach (right_spin, 1, 2, 1, 2);
-	t->attach (*label (_ ("%")), 2, 3, 1, 2);
-	get_vbox ()->set_spacing (6);
-	get_vbox ()->pack_start (*t, true, true);
-
-	Guikit::UI* gui = Guikit::UI::instance ();
-	p->get_position_controllable ()->Changed.connect (
-		panner_connections, invalidator (*this),
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_editor (); }, gui);
-	p->DropReferences.connect (
-		panner_connections, invalidator (*this), [this] () { panner_going_away (); }, gui);
+	add_rows (_ ("Left"), left_spin, _ ("Right"), right_spin);
 	left_spin.signal_value_changed ().connect ([this] () { left_changed (); });
 	right_spin.signal_value_changed ().connect ([this] () { right_changed (); });
-	show_all ();
-	update_editor ();
+	follow ({ p->get_position_controllable () });
 }
 
 void

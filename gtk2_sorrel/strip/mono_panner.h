@@ -7,19 +7,13 @@
  * GUI thread only. */
 #pragma once
 
+#include <string>
+
 #include <boost/shared_ptr.hpp>
 #include <gtkmm/spinbutton.h>
 #include <sigc++/signal.h>
 
-#include "controls/binding_proxy.h"
-#include "kiln/scoped_connections.h"
-#include "sorrel/automation_control.h"
-
 #include "strip/panner_interface.h"
-
-namespace SORREL {
-class PannerShell;
-}
 
 class MonoPanner : public PannerInterface
 {
@@ -30,19 +24,17 @@ public:
 	sigc::signal<void> DragStarted;
 	sigc::signal<void> DragEnded;
 
-	boost::shared_ptr<SORREL::AutomationControl> get_position_controllable () const { return position_ctrl; }
-
 protected:
 	bool on_button_press_event (GdkEventButton*) override;
-	bool on_button_release_event (GdkEventButton*) override;
 	bool on_scroll_event (GdkEventScroll*) override;
 	bool on_motion_notify_event (GdkEventMotion*) override;
 	bool on_expose_event (GdkEventExpose*) override;
 	bool on_key_press_event (GdkEventKey*) override;
 
-	void set_tooltip () override;
-	boost::weak_ptr<Kiln::Controllable> proxy_controllable () const override;
+	std::string value_tip () const override;
 	PannerEditor* editor () override;
+	void set_colors () override;
+	void drag_ended () override { DragEnded (); /* EMIT SIGNAL */ }
 
 private:
 	struct ColorSet {
@@ -50,22 +42,6 @@ private:
 	};
 	static ColorSet colors;
 	static bool have_colors;
-	static void set_colors ();
-
-	void bypass_handler () { queue_draw (); }
-	void pannable_handler ();
-	void set_position (double);
-	bool bypassed () const;
-
-	boost::shared_ptr<SORREL::PannerShell> shell;
-	boost::shared_ptr<SORREL::AutomationControl> position_ctrl;
-	Kiln::ScopedConnectionList value_connections;
-	Kiln::ScopedConnectionList shell_connections;
-	int last_x;
-	double detent_accum;
-	bool in_detent;
-	SorrelWidgets::BindingProxy position_binding;
-	bool in_drag;
 };
 
 class MonoPannerEditor : public PannerEditor
@@ -73,8 +49,7 @@ class MonoPannerEditor : public PannerEditor
 public:
 	explicit MonoPannerEditor (MonoPanner*);
 
-	void update_editor ();
-	void panner_going_away () { panner_widget = 0; }
+	void update_editor () override;
 	Gtk::SpinButton& left () { return left_spin; }
 	Gtk::SpinButton& right () { return right_spin; }
 
@@ -82,9 +57,6 @@ private:
 	void left_changed ();
 	void right_changed ();
 
-	MonoPanner* panner_widget;
 	Gtk::SpinButton left_spin;
 	Gtk::SpinButton right_spin;
-	bool ignore_changes;
-	Kiln::ScopedConnectionList panner_connections;
 };

@@ -2,16 +2,10 @@
 
 #include <cmath>
 
-#include <sigc++/adaptors/track_obj.h>
-
 #include <cairomm/context.h>
-#include <gtkmm/label.h>
-#include <gtkmm/table.h>
 #include <pangomm/layout.h>
 
-#include "guikit/aligned_labels.h"
 #include "guikit/colors.h"
-#include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "sorrel/panner_shell.h"
 
@@ -26,66 +20,30 @@ StereoPanner::ColorSet StereoPanner::colors[3];
 bool StereoPanner::have_colors = false;
 
 StereoPanner::StereoPanner (boost::shared_ptr<PannerShell> p)
-	: PannerInterface (p->panner ())
-	, shell (p)
-	, position_ctrl (panner->pannable ()->pan_azimuth_control ())
+	: PannerInterface (p)
 	, width_ctrl (panner->pannable ()->pan_width_control ())
 	, grab_position (false)
 	, grab_left (false)
 	, grab_right (false)
-	, last_x (0)
-	, detent_accum (0)
-	, in_detent (false)
-	, position_binding (position_ctrl)
 	, width_binding (width_ctrl)
-	, in_drag (false)
 	, last_drag_was_position (true)
 {
 	if (!have_colors) {
 		set_colors ();
 		have_colors = true;
 	}
-	connect_values ();
-	Guikit::UI* gui = Guikit::UI::instance ();
-	shell->Changed.connect (
-		shell_connections, invalidator (*this), [this] () { queue_draw (); }, gui);
-	shell->PannableChanged.connect (
-		shell_connections, invalidator (*this), [this] () { pannable_handler (); }, gui);
-	/* the connection ends with the panner */
-	UIConfiguration::instance ().ColorsChanged.connect (sigc::track_obj (
-		[this] () {
-			set_colors ();
-			queue_draw ();
-		},
-		*this));
+	follow (width_ctrl);
 	set_tooltip ();
 }
 
 StereoPanner::~StereoPanner () {}
 
 void
-StereoPanner::connect_values ()
+StereoPanner::pannable_controls ()
 {
-	Guikit::UI* gui = Guikit::UI::instance ();
-	for (auto const& c : { position_ctrl, width_ctrl }) {
-		if (c) {
-			c->Changed.connect (
-				value_connections, invalidator (*this),
-				[this] (bool, Kiln::Controllable::GroupControlDisposition) { value_change (); }, gui);
-		}
-	}
-}
-
-void
-StereoPanner::pannable_handler ()
-{
-	value_connections.drop_connections ();
-	position_ctrl = panner->pannable ()->pan_azimuth_control ();
 	width_ctrl = panner->pannable ()->pan_width_control ();
-	position_binding.set_controllable (position_ctrl);
 	width_binding.set_controllable (width_ctrl);
-	connect_values ();
-	queue_draw ();
+	follow (width_ctrl);
 }
 
 void
@@ -98,18 +56,6 @@ StereoPanner::set_colors ()
 		colors[i] = ColorSet { u.color (b + "outline"), u.color (b + "fill"), u.color (b + "text"),
 				       u.color (b + "bg"), u.color ("stereo panner rule") };
 	}
-}
-
-bool
-StereoPanner::bypassed () const
-{
-	return shell->bypassed ();
-}
-
-void
-StereoPanner::set_position (double v)
-{
-	position_ctrl->set_value (v, Kiln::Controllable::NoGroup);
 }
 
 void
@@ -132,25 +78,15 @@ StereoPanner::lr_box_size () const
 	return get_height () - 2 * step_down ();
 }
 
-void
-StereoPanner::set_tooltip ()
+std::string
+StereoPanner::value_tip () const
 {
-	if (bypassed ()) {
-		tooltip.set_tip (_ ("bypassed"));
-	} else {
-		const double p = position_ctrl->get_value ();
-		const double s = width_ctrl ? width_ctrl->get_value () : 1.0;
-		char buf[64];
-		snprintf (buf, sizeof buf, _ ("L:%3d R:%3d Width:%d%%"), (int) rint ((1.0 - p) * 100),
-			  (int) rint (p * 100), (int) floor (s * 100));
-		tooltip.set_tip (buf);
-	}
-}
-
-boost::weak_ptr<Kiln::Controllable>
-StereoPanner::proxy_controllable () const
-{
-	return boost::weak_ptr<Kiln::Controllable> (position_binding.get_controllable ());
+	const double p = position_ctrl->get_value ();
+	const double s = width_ctrl ? width_ctrl->get_value () : 1.0;
+	char buf[64];
+	snprintf (buf, sizeof buf, _ ("L:%3d R:%3d Width:%d%%"), (int) rint ((1.0 - p) * 100), (int) rint (p * 100),
+		  (int) floor (s * 100));
+	return buf;
 }
 
 PannerEditor*
@@ -227,11 +163,7 @@ StereoPanner::on_button_press_event (GdkEventButton* ev)
 		/* a grey panner still takes the press */
 		return true;
 	}
-	last_x = (int) ev->x;
-	grab_position = grab_left = grab_right = in_drag = false;
-	target_stop_drag ();
-	detent_accum = 0;
-	in_detent = false;
+	start_press (ev->x);
 	const bool upper = ev->y < 20;
 	if ((upper ? position_binding : width_binding).button_press_handler (ev)) {
 		return true;
@@ -309,38 +241,27 @@ StereoPanner::on_button_press_event (GdkEventButton* ev)
 	return true;
 }
 
-bool
-StereoPanner::on_button_release_event (GdkEventButton* ev)
+void
+StereoPanner::stop_drag ()
 {
-	if (PannerInterface::on_button_release_event (ev)) {
-		return true;
-	}
-	if (ev->button != 1 || bypassed ()) {
-		return false;
-	}
-	in_drag = false;
-	target_stop_drag ();
+	PannerInterface::stop_drag ();
 	grab_position = grab_left = grab_right = false;
-	detent_accum = 0;
-	in_detent = false;
-	if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier)) {
-		panner->reset ();
-	} else if (last_drag_was_position) {
+}
+
+void
+StereoPanner::drag_ended ()
+{
+	if (last_drag_was_position) {
 		PositionDragEnded (); /* EMIT SIGNAL */
 	} else {
 		WidthDragEnded (); /* EMIT SIGNAL */
 	}
-	return true;
 }
 
 bool
 StereoPanner::on_motion_notify_event (GdkEventMotion* ev)
 {
-	if (bypassed ()) {
-		in_drag = false;
-		return false;
-	}
-	if (!in_drag) {
+	if (!motion_drags ()) {
 		return false;
 	}
 	const double delta0 = (ev->x - last_x) / (double) (get_width () - lr_box_size ());
@@ -480,41 +401,22 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 /* ---- numeric editor ---- */
 
 StereoPannerEditor::StereoPannerEditor (StereoPanner* p)
-	: PannerEditor (_ ("Stereo Panner"))
-	, panner_widget (p)
-	, ignore_changes (false)
+	: PannerEditor (_ ("Stereo Panner"), p)
 {
 	position_spin.configure (*Gtk::manage (new Gtk::Adjustment (0, 0, 100, 1, 10, 0)), 0, 0);
 	width_spin.configure (*Gtk::manage (new Gtk::Adjustment (0, -100, 100, 1, 10, 0)), 0, 0);
-	Gtk::Table* t = Gtk::manage (new Gtk::Table (2, 3));
-	t->set_row_spacings (6);
-	t->set_col_spacings (6);
-	auto label = [] (char const* text) { return Gtk::manage (Guikit::left_aligned_label (text)); };
-	t->attach (*label (_ ("Position")), 0, 1, 0, 1);
-	t->attach (position_spin, 1, 2, 0, 1);
-	t->attach (*label (_ ("%")), 2, 3, 0, 1);
-	t->attach (*label (_ ("Width")), 0, 1, 1, 2);
-	t->attach (width_spin, 1, 2, 1, 2);
-	t->attach (*label (_ ("%")), 2, 3, 1, 2);
-	get_vbox ()->set_spacing (6);
-	get_vbox ()->pack_start (*t, true, true);
+	add_rows (_ ("Position"), position_spin, _ ("Width"), width_spin);
 	set_position_range ();
 	set_width_range ();
-
-	Guikit::UI* gui = Guikit::UI::instance ();
-	for (auto const& c : { p->get_position_controllable (), p->get_width_controllable () }) {
-		if (c) {
-			c->Changed.connect (
-				panner_connections, invalidator (*this),
-				[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_editor (); }, gui);
-		}
-	}
-	p->DropReferences.connect (
-		panner_connections, invalidator (*this), [this] () { panner_going_away (); }, gui);
 	position_spin.signal_value_changed ().connect ([this] () { position_changed (); });
 	width_spin.signal_value_changed ().connect ([this] () { width_changed (); });
-	show_all ();
-	update_editor ();
+	follow ({ p->get_position_controllable (), p->get_width_controllable () });
+}
+
+boost::shared_ptr<SORREL::AutomationControl>
+StereoPannerEditor::width_control () const
+{
+	return static_cast<StereoPanner*> (panner_widget)->get_width_controllable ();
 }
 
 void
@@ -525,8 +427,8 @@ StereoPannerEditor::update_editor ()
 	}
 	ignore_changes = true;
 	position_spin.set_value (panner_widget->get_position_controllable ()->get_value () * 100);
-	if (panner_widget->get_width_controllable ()) {
-		width_spin.set_value (panner_widget->get_width_controllable ()->get_value () * 100);
+	if (width_control ()) {
+		width_spin.set_value (width_control ()->get_value () * 100);
 	}
 	ignore_changes = false;
 }
@@ -547,12 +449,11 @@ StereoPannerEditor::position_changed ()
 void
 StereoPannerEditor::width_changed ()
 {
-	if (ignore_changes || !panner_widget || !panner_widget->get_width_controllable ()) {
+	if (ignore_changes || !panner_widget || !width_control ()) {
 		return;
 	}
 	ignore_changes = true;
-	panner_widget->get_width_controllable ()->set_value (width_spin.get_value () * 0.01,
-							     Kiln::Controllable::NoGroup);
+	width_control ()->set_value (width_spin.get_value () * 0.01, Kiln::Controllable::NoGroup);
 	set_position_range ();
 	ignore_changes = false;
 }

@@ -7,19 +7,16 @@
  * GUI thread only. */
 #pragma once
 
+#include <string>
+
 #include <boost/shared_ptr.hpp>
 #include <gtkmm/spinbutton.h>
 #include <sigc++/signal.h>
 
 #include "controls/binding_proxy.h"
-#include "kiln/scoped_connections.h"
 #include "sorrel/automation_control.h"
 
 #include "strip/panner_interface.h"
-
-namespace SORREL {
-class PannerShell;
-}
 
 class StereoPanner : public PannerInterface
 {
@@ -32,20 +29,21 @@ public:
 	sigc::signal<void> WidthDragStarted;
 	sigc::signal<void> WidthDragEnded;
 
-	boost::shared_ptr<SORREL::AutomationControl> get_position_controllable () const { return position_ctrl; }
 	boost::shared_ptr<SORREL::AutomationControl> get_width_controllable () const { return width_ctrl; }
 
 protected:
 	bool on_button_press_event (GdkEventButton*) override;
-	bool on_button_release_event (GdkEventButton*) override;
 	bool on_scroll_event (GdkEventScroll*) override;
 	bool on_motion_notify_event (GdkEventMotion*) override;
 	bool on_expose_event (GdkEventExpose*) override;
 	bool on_key_press_event (GdkEventKey*) override;
 
-	void set_tooltip () override;
-	boost::weak_ptr<Kiln::Controllable> proxy_controllable () const override;
+	std::string value_tip () const override;
 	PannerEditor* editor () override;
+	void set_colors () override;
+	void drag_ended () override;
+	void pannable_controls () override;
+	void stop_drag () override;
 
 private:
 	struct ColorSet {
@@ -53,29 +51,15 @@ private:
 	};
 	static ColorSet colors[3];
 	static bool have_colors;
-	static void set_colors ();
 
-	void pannable_handler ();
-	void connect_values ();
-	void set_position (double);
 	void set_width (double);
-	bool bypassed () const;
 	/* the box side and the band heights of the present size */
 	int step_down () const;
 	int lr_box_size () const;
 
-	boost::shared_ptr<SORREL::PannerShell> shell;
-	boost::shared_ptr<SORREL::AutomationControl> position_ctrl;
 	boost::shared_ptr<SORREL::AutomationControl> width_ctrl;
-	Kiln::ScopedConnectionList value_connections;
-	Kiln::ScopedConnectionList shell_connections;
 	bool grab_position, grab_left, grab_right;
-	int last_x;
-	double detent_accum;
-	bool in_detent;
-	SorrelWidgets::BindingProxy position_binding;
 	SorrelWidgets::BindingProxy width_binding;
-	bool in_drag;
 	bool last_drag_was_position;
 };
 
@@ -84,8 +68,7 @@ class StereoPannerEditor : public PannerEditor
 public:
 	explicit StereoPannerEditor (StereoPanner*);
 
-	void update_editor ();
-	void panner_going_away () { panner_widget = 0; }
+	void update_editor () override;
 	Gtk::SpinButton& position () { return position_spin; }
 	Gtk::SpinButton& width () { return width_spin; }
 
@@ -94,10 +77,8 @@ private:
 	void width_changed ();
 	void set_position_range ();
 	void set_width_range ();
+	boost::shared_ptr<SORREL::AutomationControl> width_control () const;
 
-	StereoPanner* panner_widget;
 	Gtk::SpinButton position_spin;
 	Gtk::SpinButton width_spin;
-	bool ignore_changes;
-	Kiln::ScopedConnectionList panner_connections;
 };
