@@ -2,7 +2,7 @@
 #include "app/sorrel_ui.h"
 #include "app/transport_bar.h"
 #include "controls/sorrel_button.h"
-#include "editor/editor.h"
+#include "lanes/editor_commands.h"
 #include "mixer/meterbridge.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"

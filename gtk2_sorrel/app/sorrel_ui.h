@@ -76,7 +76,7 @@ class MiniTimeline;
 class Mixer_UI;
 class ShuttleControl;
 class TimeInfoBox;
-class PublicEditor;
+class EditorCommands;
 class RCOptionEditor;
 class SorrelKeyboard;
 class NSM_Client;
@@ -476,7 +476,7 @@ public:
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
 	int setup_windows ();
 	Gtk::Notebook& tabs () { return _tabs; }
-	PublicEditor* editor_ptr () { return editor; }
+	EditorCommands* editor_ptr () { return editor; }
 	Mixer_UI* mixer_ptr () { return mixer; }
 	RCOptionEditor* preferences_ptr () { return rc_option_editor; }
 	SorrelWidgets::SorrelButton& page_button (SorrelWidgets::Tabbable&);
@@ -590,7 +590,7 @@ private:
 	std::list<MidiTracer*> _midi_tracer_windows;
 
 	std::unique_ptr<GUIObjectState> gui_object_state;
-	PublicEditor* editor;
+	EditorCommands* editor;
 	Mixer_UI* mixer;
 	RCOptionEditor* rc_option_editor;
 	std::unique_ptr<SorrelWidgets::SorrelButton> editor_page_button;

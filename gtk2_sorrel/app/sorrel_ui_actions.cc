@@ -22,7 +22,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/selection.h"
 #include "midi/midi_tracer.h"
 #include "mixer/meterbridge.h"

@@ -43,7 +43,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "session_dialogs/ambiguous_file_dialog.h"
 #include "session_dialogs/missing_file_dialog.h"
 #include "transport/main_clock.h"

@@ -9,7 +9,7 @@
 #include "guikit/keyboard.h"
 
 #include "app/sorrel_ui.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 
 namespace {
 

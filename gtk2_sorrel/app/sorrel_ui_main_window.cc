@@ -29,7 +29,7 @@
 
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_drop_shadow.h"
-#include "editor/editor.h"
+#include "lanes/editor_commands.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/monitor_section.h"
 #include "preferences/rc_option_editor.h"

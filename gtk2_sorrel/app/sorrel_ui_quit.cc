@@ -22,7 +22,7 @@
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "lanes/audio_region_view.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/region_selection.h"
 #include "lanes/track_view_list.h"
 #include "video/video_timeline.h"

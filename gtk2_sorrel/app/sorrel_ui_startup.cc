@@ -31,7 +31,7 @@
 #include "config/program_name.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "midi/patch_name_folders.h"
 
 using namespace std;

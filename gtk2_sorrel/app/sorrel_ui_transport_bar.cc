@@ -26,7 +26,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editor/editor.h"
+#include "lanes/editor_commands.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
 #include "transport/main_clock.h"

@@ -26,7 +26,7 @@
 #include "app/sorrel_ui.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
-#include "editor/editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/selection.h"
 #include "video/add_video_dialog.h"
 #include "video/export_video_dialog.h"
@@ -41,8 +41,7 @@ using std::string;
 VideoTimeLine*
 SORREL_UI::video_timeline () const
 {
-	Editor* ed = dynamic_cast<Editor*> (editor);
-	return ed ? ed->video_timeline () : 0;
+	return editor ? editor->video_timeline () : 0;
 }
 
 bool

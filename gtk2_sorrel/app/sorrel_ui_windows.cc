@@ -14,7 +14,7 @@
 #include "app/sorrel_ui.h"
 #include "config/program_name.h"
 #include "config/utils.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "mixer/mixer_ui.h"
 #include "transport/audio_clock.h"
 

@@ -15,12 +15,12 @@
 
 #include "config/i18n.h"
 #include "config/utils.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/track_view_list.h"
 
-RegionLayeringOrderEditor::RegionLayeringOrderEditor (PublicEditor& pe)
+RegionLayeringOrderEditor::RegionLayeringOrderEditor (EditorCommands& pe)
 	: SorrelWindow (_ ("RegionLayeringOrderEditor"))
 	, position_clock ("layer dialog", true, "", false, false, false, false, false)
 	, owner_editor (pe)

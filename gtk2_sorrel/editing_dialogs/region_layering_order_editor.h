@@ -25,14 +25,14 @@ class Playlist;
 class Session;
 } // namespace SORREL
 
-class PublicEditor;
+class EditorCommands;
 class RegionView;
 class TimeAxisView;
 
 class RegionLayeringOrderEditor : public SorrelWindow
 {
 public:
-	RegionLayeringOrderEditor (PublicEditor&);
+	RegionLayeringOrderEditor (EditorCommands&);
 
 	void set_context (std::string const& track_name, SORREL::Session*, TimeAxisView*,
 			  boost::shared_ptr<SORREL::Playlist>, SORREL::samplepos_t);
@@ -70,7 +70,7 @@ private:
 	Gtk::Label track_name_caption;
 	Gtk::Label position_caption;
 	Gtk::ScrolledWindow list_scroller;
-	PublicEditor& owner_editor;
+	EditorCommands& owner_editor;
 	TimeAxisView* context_lane = nullptr;
 
 	void refill ();

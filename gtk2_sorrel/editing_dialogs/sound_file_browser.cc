@@ -44,7 +44,7 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "guikit/gtk_ui.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "strip/gain_meter.h"
 #include "transport/main_clock.h"
 
@@ -1458,7 +1458,7 @@ SoundFileOmega::do_something (int response)
 		hide ();
 		return;
 	}
-	PublicEditor* ed = PublicEditor::instance ();
+	EditorCommands* ed = EditorCommands::instance ();
 	if (!_session || !ed || _import_in_progress) {
 		return;
 	}

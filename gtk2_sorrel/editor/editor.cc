@@ -111,7 +111,7 @@ using SORREL::samplepos_t;
 double Editor::timebar_height = 15.0;
 
 Editor::Editor ()
-	: PublicEditor (_content_hbox)
+	: EditorCommands (_content_hbox)
 	, _constructed (false)
 	, _have_idled (false)
 	, _view_history (new ViewHistory (this))

@@ -30,7 +30,7 @@
 #include "editor/editor_context.h"
 #include "editor/ops/gui_lock.h"
 #include "editor/ops/step_entry.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/track_view_list.h"
 
 namespace SORREL {
@@ -88,7 +88,7 @@ namespace Guikit {
 class Bindings;
 }
 
-class Editor : public PublicEditor, public EditorContext, public Kiln::ScopedConnectionList
+class Editor : public EditorCommands, public EditorContext, public Kiln::ScopedConnectionList
 {
 public:
 	Editor ();
@@ -148,7 +148,7 @@ public:
 	void audition_region_from_region_list ();
 	void show_a_region (boost::shared_ptr<SORREL::Region>);
 	void hide_a_region (boost::shared_ptr<SORREL::Region>);
-	void session_import_dialog () override;
+	void session_import_dialog ();
 	void new_region_from_selection () override;
 	void separate_region_from_selection () override;
 	void do_import (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode,
@@ -169,10 +169,12 @@ public:
 	void finish_cleanup () override;
 	void fit_selection () override;
 	void remove_last_capture () override;
+	/* "split", one undo step */
 	void split_regions_at (SORREL::MusicSample, RegionSelection&) override;
+	/* into pieces at each position; asks first for more than 20 when it may */
 	void split_region_at_points (boost::shared_ptr<SORREL::Region>, std::list<SORREL::samplepos_t>&,
 				     bool can_ferret, bool select_new = false) override;
-	void edit_notes (MidiRegionView*) override;
+	void edit_notes (MidiRegionView*);
 	/* the dialog applies its answer, whatever it is, and goes */
 	void note_edit_done (int response, EditNoteDialog*);
 	void set_close_video_sensitive (bool) override;
@@ -355,10 +357,10 @@ public:
 	void get_per_region_note_selection (
 		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats>>>>>&)
 		const override;
-	void region_view_added (RegionView*) override;
+	void region_view_added (RegionView*);
 	void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
 	void get_regions_after (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
-	RegionSelection get_regions_from_selection_and_mouse (SORREL::samplepos_t) const override;
+	RegionSelection get_regions_from_selection_and_mouse (SORREL::samplepos_t) const;
 	RegionSelection
 	get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
 						   bool from_context_menu = false,
@@ -375,8 +377,8 @@ public:
 	void abort_reversible_command () override;
 	void begin_reversible_selection_op (std::string const& name) override;
 	void commit_reversible_selection_op () override;
-	void undo_selection_op () override;
-	void redo_selection_op () override;
+	void undo_selection_op ();
+	void redo_selection_op ();
 	/* the undo brackets, the selection's history and the undo actions */
 	EditorHistory& edit_history () const { return *_edit_history; }
 	/* selects the regions that a saved selection named before their views existed */
@@ -434,7 +436,7 @@ public:
 	SORREL::samplecnt_t get_nudge_distance (SORREL::samplepos_t pos, SORREL::samplecnt_t& next);
 	/* region starts, ends and sync points of the lanes' playlists, ascending:
 	 * editor_actions_snap.cc */
-	void build_region_boundary_cache () override;
+	void build_region_boundary_cache ();
 	void mark_region_boundary_cache_dirty () override;
 
 	/* grid type and snap mode: editor_actions_snap.cc; their commands:
@@ -451,17 +453,17 @@ public:
 	 * commands: ops/follow.h, where the toggles forward */
 	PlayheadFollow& playhead_follow () const { return *_playhead_follow; }
 	void set_follow_playhead (bool yn, bool catch_up = true) override;
-	void toggle_follow_playhead () override;
+	void toggle_follow_playhead ();
 	void set_stationary_playhead (bool yn) override;
-	void toggle_stationary_playhead () override;
+	void toggle_stationary_playhead ();
 
 	/* edit point and edit mode: editor_edit_settings.cc; the toolbar's
 	 * widgets: editor_toolbar.h; their commands: ops/toolbar.h */
 	Editing::EditPoint edit_point () const override { return _edit_point; }
 	void set_edit_point_preference (Editing::EditPoint, bool force = false) override;
-	void setup_tooltips () override;
+	void setup_tooltips ();
 	/* forwards to ops/toolbar.h */
-	void trigger_script (int n) override;
+	void trigger_script (int n);
 
 	/* visual state and lane heights */
 	void add_to_idle_resize (TimeAxisView*, int32_t delta);
@@ -543,7 +545,8 @@ public:
 
 	Editing::MouseMode effective_mouse_mode () const override;
 	bool get_smart_mode () const override;
-	void step_mouse_mode (bool next) override;
+	/* to the next or previous of the mouse modes, wrapping round */
+	void step_mouse_mode (bool next);
 
 	/* the canvas's pointer shape is the top of a stack of cursor
 	 * contexts; the index of the entry made (canvas_cursor.h) */
@@ -585,7 +588,7 @@ public:
 	void export_audio () override;
 	void stem_export () override;
 	void cleanup_regions () override;
-	PublicEditor& public_editor () override { return *this; }
+	EditorCommands& public_editor () override { return *this; }
 	/* the windows made on first use and kept, the playlist selector and
 	 * the records of the import and the freeze under way */
 	EditorDialogs& dialogs () const override { return *_dialogs; }
@@ -777,13 +780,15 @@ public:
 	void show_playlist_selector (RouteUI*) override;
 	SorrelDialog* new_region_editor (RegionView&) override;
 	void maybe_locate_with_edit_preroll (SORREL::samplepos_t) override;
-	void select_topmost_track () override;
+	/* the first shown lane at the top of the view */
+	void select_topmost_track ();
 	bool track_selection_change_without_scroll () const override { return _track_selection_change_without_scroll; }
 	bool& track_selection_change_without_scroll_flag () override { return _track_selection_change_without_scroll; }
 	TimeAxisView* time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable>) const override;
 	RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const override;
 	void show_window () override;
-	void popup_note_context_menu (SorrelCanvas::Item*, GdkEvent*) override;
+	/* the menu of the note whose canvas item that is */
+	void popup_note_context_menu (SorrelCanvas::Item*, GdkEvent*);
 	EditorContextMenus& context_menus () const { return *_context_menus; }
 	/* the range menu offers polarity optimizing only where the engine can */
 	bool polarity_optimizer_available () const { return _polarity_optimizer_available; }

@@ -64,7 +64,7 @@ class EditorToolbar;
 class MixerStrip;
 class PointerDispatch;
 class MouseModes;
-class PublicEditor;
+class EditorCommands;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
@@ -155,7 +155,7 @@ public:
 	 * rest of the program knows it (the windows of import and export are
 	 * made over it), its side panel and what lies under a point of the
 	 * canvas */
-	virtual PublicEditor& public_editor () = 0;
+	virtual EditorCommands& public_editor () = 0;
 	virtual EditorSidePanel& side_panel () const = 0;
 	virtual std::pair<TimeAxisView*, double> trackview_by_y_position (double y,
 									  bool trackview_relative = true) const = 0;

@@ -27,7 +27,7 @@
 #include "editor/ops/ruler_marks.h"
 #include "editor/ops/rulers.h"
 #include "editor/track_canvas.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/route_time_axis.h"
 #include "video/video_timeline.h"
 
@@ -71,7 +71,7 @@ grid_type_chosen (EditorContext& ed, GridType g)
 	/* the member that has just become inactive is told too */
 	Glib::RefPtr<Gtk::RadioAction> a = grid_type_action (g);
 	if (a && a->get_active ()) {
-		ed.public_editor ().set_grid_to (g);
+		ed.grid ().set_grid_to (g);
 	}
 }
 
@@ -104,27 +104,27 @@ snap_mode_selection_done (SnapMode m)
 void
 cycle_snap_mode (EditorContext& ed)
 {
-	PublicEditor& pe = ed.public_editor ();
+	EditorCommands& pe = ed.public_editor ();
 	pe.set_snap_mode (pe.snap_mode () == SnapMagnetic ? SnapOff : SnapMagnetic);
 }
 
 void
 next_grid_choice (EditorContext& ed)
 {
-	PublicEditor& pe = ed.public_editor ();
+	EditorCommands& pe = ed.public_editor ();
 	GridType const g = pe.grid_type ();
 	if (g <= GridTypeBeatDiv32) {
-		pe.set_grid_to (g == GridTypeBeatDiv32 ? GridTypeNone : GridType (g + 1));
+		ed.grid ().set_grid_to (g == GridTypeBeatDiv32 ? GridTypeNone : GridType (g + 1));
 	}
 }
 
 void
 prev_grid_choice (EditorContext& ed)
 {
-	PublicEditor& pe = ed.public_editor ();
+	EditorCommands& pe = ed.public_editor ();
 	GridType const g = pe.grid_type ();
 	if (g <= GridTypeBeatDiv32) {
-		pe.set_grid_to (g == GridTypeNone ? GridTypeBeatDiv32 : GridType (g - 1));
+		ed.grid ().set_grid_to (g == GridTypeNone ? GridTypeBeatDiv32 : GridType (g - 1));
 	}
 }
 
@@ -174,7 +174,7 @@ get_grid_beat_divisions (EditorContext& ed, samplepos_t)
 int32_t
 get_grid_music_divisions (EditorContext& ed, uint32_t state)
 {
-	PublicEditor& pe = ed.public_editor ();
+	EditorCommands& pe = ed.public_editor ();
 	bool const held = SorrelKeyboard::indicates_snap (state);
 	SnapMode const m = pe.snap_mode ();
 	if ((m == SnapOff && !held) || (m != SnapOff && held)) {

@@ -17,7 +17,7 @@
 #include "editor/ops/snap.h"
 #include "editor/ruler_scales.h"
 #include "editor/time_bars.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/route_time_axis.h"
 
 using namespace Editing;

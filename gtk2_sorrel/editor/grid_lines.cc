@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "config/ui_configuration.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 
 GridLines::GridLines (SorrelCanvas::Container* container, double)
 	: _lines (container, SorrelCanvas::LineSet::Vertical)

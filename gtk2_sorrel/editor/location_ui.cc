@@ -17,7 +17,7 @@
 #include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "transport/audio_clock.h"
 #include "transport/clock_group.h"
 #include "transport/main_clock.h"

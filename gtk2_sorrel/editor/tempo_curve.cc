@@ -12,7 +12,7 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "lanes/canvas_event_handler.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 
 using namespace SorrelCanvas;
 

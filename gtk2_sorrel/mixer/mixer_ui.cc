@@ -27,8 +27,8 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_vca_strips.h"
+#include "lanes/editor_commands.h"
 #include "lanes/mouse_cursors.h"
-#include "lanes/public_editor.h"
 #include "mixer/foldback_strip.h"
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
@@ -310,7 +310,7 @@ Mixer_UI::Mixer_UI ()
 	_show_eqs = all_sections;
 	_show_ctrls = all_sections;
 
-	if (PublicEditor* pe = PublicEditor::instance ()) {
+	if (EditorCommands* pe = EditorCommands::instance ()) {
 		if (MouseCursors* mc = pe->cursors ()) {
 			if (mc->expand_up_down ()) {
 				rhs_pane1.set_drag_cursor (*mc->expand_up_down ());
@@ -745,7 +745,7 @@ Mixer_UI::sync_switchers ()
 	for (MixerStrip* ms : strips) {
 		ms->sync_switchers (_show_eqs, _show_bus, _show_ctrls);
 	}
-	PublicEditor* pe = PublicEditor::instance ();
+	EditorCommands* pe = EditorCommands::instance ();
 	if (MixerStrip* ems = pe ? pe->get_current_mixer_strip () : 0) {
 		ems->sync_switchers (_show_eqs, _show_bus, _show_ctrls);
 	}

@@ -32,7 +32,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/visibility_group.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "mixer/foldback_strip.h"
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
@@ -658,7 +658,7 @@ Mixer_UI::sync_treeview_from_presentation_info (Kiln::PropertyChange const& what
 		}
 		/* a strip selected elsewhere comes into view, unless the click
 		 * that selected it was on the strip itself */
-		PublicEditor* pe = PublicEditor::instance ();
+		EditorCommands* pe = EditorCommands::instance ();
 		if (!_selection_without_scroll && !(pe && pe->track_selection_change_without_scroll ())) {
 			for (Gtk::TreeModel::Row const& row : track_model->children ()) {
 				AxisView* av = row[stripable_columns.strip];
@@ -974,7 +974,7 @@ Mixer_UI::strip_button_release_event (GdkEventButton* ev, MixerStrip* strip)
 		} else if (mixer_selection.views ().size () > 1) {
 			mixer_selection.set (strip);
 		}
-		PublicEditor* pe = PublicEditor::instance ();
+		EditorCommands* pe = EditorCommands::instance ();
 		if (TimeAxisView* tv = pe ? pe->time_axis_view_from_stripable (strip->stripable ()) : 0) {
 			pe->set_selected_mixer_strip (*tv);
 		}

@@ -26,7 +26,7 @@
 #include "config/gui_paths.h"
 #include "config/i18n.h"
 #include "config/timers.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "scripting/lua_callback.h"
 #include "scripting/lua_process.h"
 #include "scripting/script_selector.h"
@@ -132,7 +132,7 @@ LuaInstance::register_classes (lua_State* L)
 void
 LuaInstance::bind_editor (lua_State* L)
 {
-	if (PublicEditor* e = PublicEditor::instance ()) {
+	if (EditorCommands* e = EditorCommands::instance ()) {
 		luabridge::push (L, e);
 	} else {
 		lua_pushnil (L);

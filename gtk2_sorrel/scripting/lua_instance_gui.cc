@@ -18,8 +18,8 @@
 #include "config/editing.h"
 #include "config/sorrel_curl.h"
 #include "config/ui_configuration.h"
+#include "lanes/editor_commands.h"
 #include "lanes/marker.h"
-#include "lanes/public_editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -447,8 +447,24 @@ ts_iter_body (lua_State* L)
 /* The editor operations of other signatures than the binding layer
  * takes by itself. */
 
+/* Lua knows the editor by one class: the members of the lower interface
+ * are called on it as on their own */
+template <class R, class C, class... A>
+auto
+on_editor (R (C::*f) (A...)) -> R (EditorCommands::*) (A...)
+{
+	return f;
+}
+
+template <class R, class C, class... A>
+auto
+on_editor (R (C::*f) (A...) const) -> R (EditorCommands::*) (A...) const
+{
+	return f;
+}
+
 TrackViewList
-axis_views_from_routes (PublicEditor const* e, SORREL::RouteList const& routes)
+axis_views_from_routes (EditorCommands const* e, SORREL::RouteList const& routes)
 {
 	return e->axis_views_from_routes (boost::make_shared<SORREL::RouteList> (routes));
 }
@@ -456,7 +472,7 @@ axis_views_from_routes (PublicEditor const* e, SORREL::RouteList const& routes)
 /* the selection takes region views here; anything else would stop the
  * program, so it is refused before the editor sees it */
 void
-set_selection (PublicEditor* e, std::list<Selectable*> items, Selection::Operation op)
+set_selection (EditorCommands* e, std::list<Selectable*> items, Selection::Operation op)
 {
 	int n = 0;
 	for (Selectable* i : items) {
@@ -468,10 +484,10 @@ set_selection (PublicEditor* e, std::list<Selectable*> items, Selection::Operati
 	e->set_selection (items, op);
 }
 
-PublicEditor*
+EditorCommands*
 editor_arg (lua_State* L)
 {
-	PublicEditor* e = Stack<PublicEditor*>::get (L, 1);
+	EditorCommands* e = Stack<EditorCommands*>::get (L, 1);
 	if (!e) {
 		throw ArgError (1, "Editor expected, got nil");
 	}
@@ -505,7 +521,7 @@ push_import_arguments (lua_State* L, int first, int n, int pos_index, SORREL::sa
 int
 do_import_body (lua_State* L)
 {
-	PublicEditor* e = editor_arg (L);
+	EditorCommands* e = editor_arg (L);
 	std::vector<std::string> const paths = Stack<std::vector<std::string>>::get (L, 2);
 	Editing::ImportDisposition const disp = Stack<Editing::ImportDisposition>::get (L, 3);
 	Editing::ImportMode const mode = Stack<Editing::ImportMode>::get (L, 4);
@@ -522,7 +538,7 @@ do_import_body (lua_State* L)
 int
 do_embed_body (lua_State* L)
 {
-	PublicEditor* e = editor_arg (L);
+	EditorCommands* e = editor_arg (L);
 	std::vector<std::string> const paths = Stack<std::vector<std::string>>::get (L, 2);
 	Editing::ImportDisposition const disp = Stack<Editing::ImportDisposition>::get (L, 3);
 	Editing::ImportMode const mode = Stack<Editing::ImportMode>::get (L, 4);
@@ -645,97 +661,97 @@ LuaInstance::bind_gui (lua_State* L)
 				 &protect<&set_markers_body>)
 		.endClass ()
 
-		.beginClass<PublicEditor> ("Editor")
-		.addFunction ("grid_type", &PublicEditor::grid_type)
-		.addFunction ("snap_mode", &PublicEditor::snap_mode)
-		.addFunction ("set_snap_mode", &PublicEditor::set_snap_mode)
-		.addFunction ("undo", &PublicEditor::undo)
-		.addFunction ("redo", &PublicEditor::redo)
-		.addFunction ("set_mouse_mode", &PublicEditor::set_mouse_mode)
-		.addFunction ("current_mouse_mode", &PublicEditor::current_mouse_mode)
-		.addFunction ("consider_auditioning", &PublicEditor::consider_auditioning)
-		.addFunction ("new_region_from_selection", &PublicEditor::new_region_from_selection)
-		.addFunction ("separate_region_from_selection", &PublicEditor::separate_region_from_selection)
-		.addFunction ("pixel_to_sample", &PublicEditor::pixel_to_sample)
-		.addFunction ("sample_to_pixel", &PublicEditor::sample_to_pixel)
-		.addFunction ("get_selection", &PublicEditor::get_selection)
-		.addFunction ("get_cut_buffer", &PublicEditor::get_cut_buffer)
-		.addFunction ("get_selection_extents", &PublicEditor::get_selection_extents)
+		.beginClass<EditorCommands> ("Editor")
+		.addFunction ("grid_type", &EditorCommands::grid_type)
+		.addFunction ("snap_mode", on_editor (&PublicEditor::snap_mode))
+		.addFunction ("set_snap_mode", &EditorCommands::set_snap_mode)
+		.addFunction ("undo", on_editor (&PublicEditor::undo))
+		.addFunction ("redo", on_editor (&PublicEditor::redo))
+		.addFunction ("set_mouse_mode", on_editor (&PublicEditor::set_mouse_mode))
+		.addFunction ("current_mouse_mode", on_editor (&PublicEditor::current_mouse_mode))
+		.addFunction ("consider_auditioning", &EditorCommands::consider_auditioning)
+		.addFunction ("new_region_from_selection", &EditorCommands::new_region_from_selection)
+		.addFunction ("separate_region_from_selection", &EditorCommands::separate_region_from_selection)
+		.addFunction ("pixel_to_sample", on_editor (&PublicEditor::pixel_to_sample))
+		.addFunction ("sample_to_pixel", on_editor (&PublicEditor::sample_to_pixel))
+		.addFunction ("get_selection", on_editor (&PublicEditor::get_selection))
+		.addFunction ("get_cut_buffer", on_editor (&PublicEditor::get_cut_buffer))
+		.addFunction ("get_selection_extents", &EditorCommands::get_selection_extents)
 		.addExtFunction ("set_selection", &set_selection)
-		.addFunction ("play_selection", &PublicEditor::play_selection)
-		.addFunction ("play_with_preroll", &PublicEditor::play_with_preroll)
-		.addFunction ("maybe_locate_with_edit_preroll", &PublicEditor::maybe_locate_with_edit_preroll)
-		.addFunction ("goto_nth_marker", &PublicEditor::goto_nth_marker)
-		.addFunction ("add_location_from_playhead_cursor", &PublicEditor::add_location_from_playhead_cursor)
-		.addFunction ("remove_location_at_playhead_cursor", &PublicEditor::remove_location_at_playhead_cursor)
-		.addFunction ("update_grid", &PublicEditor::update_grid)
-		.addFunction ("remove_tracks", &PublicEditor::remove_tracks)
-		.addFunction ("set_loop_range", &PublicEditor::set_loop_range)
-		.addFunction ("set_punch_range", &PublicEditor::set_punch_range)
-		.addFunction ("effective_mouse_mode", &PublicEditor::effective_mouse_mode)
+		.addFunction ("play_selection", &EditorCommands::play_selection)
+		.addFunction ("play_with_preroll", &EditorCommands::play_with_preroll)
+		.addFunction ("maybe_locate_with_edit_preroll", &EditorCommands::maybe_locate_with_edit_preroll)
+		.addFunction ("goto_nth_marker", &EditorCommands::goto_nth_marker)
+		.addFunction ("add_location_from_playhead_cursor", &EditorCommands::add_location_from_playhead_cursor)
+		.addFunction ("remove_location_at_playhead_cursor", &EditorCommands::remove_location_at_playhead_cursor)
+		.addFunction ("update_grid", &EditorCommands::update_grid)
+		.addFunction ("remove_tracks", on_editor (&PublicEditor::remove_tracks))
+		.addFunction ("set_loop_range", &EditorCommands::set_loop_range)
+		.addFunction ("set_punch_range", &EditorCommands::set_punch_range)
+		.addFunction ("effective_mouse_mode", on_editor (&PublicEditor::effective_mouse_mode))
 		.addLuaCFunction ("do_import", &protect<&do_import_body>)
 		.addLuaCFunction ("do_embed", &protect<&do_embed_body>)
-		.addFunction ("export_audio", &PublicEditor::export_audio)
-		.addFunction ("stem_export", &PublicEditor::stem_export)
-		.addFunction ("export_selection", &PublicEditor::export_selection)
-		.addFunction ("export_range", &PublicEditor::export_range)
-		.addFunction ("set_zoom_focus", &PublicEditor::set_zoom_focus)
-		.addFunction ("get_zoom_focus", &PublicEditor::get_zoom_focus)
-		.addFunction ("get_current_zoom", &PublicEditor::get_current_zoom)
-		.addFunction ("reset_zoom", &PublicEditor::reset_zoom)
-		.addFunction ("clear_playlist", &PublicEditor::clear_playlist)
-		.addFunction ("new_playlists", &PublicEditor::new_playlists)
-		.addFunction ("copy_playlists", &PublicEditor::copy_playlists)
-		.addFunction ("clear_playlists", &PublicEditor::clear_playlists)
-		.addFunction ("select_all_visible_lanes", &PublicEditor::select_all_visible_lanes)
-		.addFunction ("select_all_tracks", &PublicEditor::select_all_tracks)
-		.addFunction ("deselect_all", &PublicEditor::deselect_all)
-		.addFunction ("hide_track_in_display", &PublicEditor::hide_track_in_display)
-		.addFunction ("show_track_in_display", &PublicEditor::show_track_in_display)
-		.addFunction ("set_visible_track_count", &PublicEditor::set_visible_track_count)
-		.addFunction ("fit_selection", &PublicEditor::fit_selection)
-		.addFunction ("regionview_from_region", &PublicEditor::regionview_from_region)
-		.addFunction ("set_stationary_playhead", &PublicEditor::set_stationary_playhead)
-		.addFunction ("stationary_playhead", &PublicEditor::stationary_playhead)
-		.addFunction ("set_follow_playhead", &PublicEditor::set_follow_playhead)
-		.addFunction ("follow_playhead", &PublicEditor::follow_playhead)
-		.addFunction ("dragging_playhead", &PublicEditor::dragging_playhead)
-		.addFunction ("leftmost_sample", &PublicEditor::leftmost_sample)
-		.addFunction ("current_page_samples", &PublicEditor::current_page_samples)
-		.addFunction ("visible_canvas_height", &PublicEditor::visible_canvas_height)
-		.addFunction ("horolog_zoom_step", &PublicEditor::horolog_zoom_step)
-		.addFunction ("override_visible_track_count", &PublicEditor::override_visible_track_count)
-		.addFunction ("scroll_tracks_down_line", &PublicEditor::scroll_tracks_down_line)
-		.addFunction ("scroll_tracks_up_line", &PublicEditor::scroll_tracks_up_line)
-		.addFunction ("scroll_down_one_track", &PublicEditor::scroll_down_one_track)
-		.addFunction ("scroll_up_one_track", &PublicEditor::scroll_up_one_track)
-		.addFunction ("reset_x_origin", &PublicEditor::reset_x_origin)
-		.addFunction ("get_y_origin", &PublicEditor::get_y_origin)
-		.addFunction ("reset_y_origin", &PublicEditor::reset_y_origin)
-		.addFunction ("remove_last_capture", &PublicEditor::remove_last_capture)
-		.addFunction ("maximise_editing_space", &PublicEditor::maximise_editing_space)
-		.addFunction ("restore_editing_space", &PublicEditor::restore_editing_space)
-		.addFunction ("toggle_meter_updating", &PublicEditor::toggle_meter_updating)
-		.addFunction ("get_nudge_distance", &PublicEditor::get_nudge_distance)
-		.addFunction ("get_paste_offset", &PublicEditor::get_paste_offset)
-		.addFunction ("get_grid_beat_divisions", &PublicEditor::get_grid_beat_divisions)
-		.addFunction ("get_grid_type_as_beats", &PublicEditor::get_grid_type_as_beats)
-		.addFunction ("toggle_ruler_video", &PublicEditor::toggle_ruler_video)
-		.addFunction ("toggle_pellum_proc", &PublicEditor::toggle_pellum_proc)
-		.addFunction ("get_videotl_bar_height", &PublicEditor::get_videotl_bar_height)
-		.addFunction ("set_video_timeline_height", &PublicEditor::set_video_timeline_height)
-		.addFunction ("get_stripable_time_axis_by_id", &PublicEditor::get_stripable_time_axis_by_id)
-		.addFunction ("get_track_views", &PublicEditor::get_track_views)
-		.addFunction ("rtav_from_route", &PublicEditor::rtav_from_route)
+		.addFunction ("export_audio", &EditorCommands::export_audio)
+		.addFunction ("stem_export", &EditorCommands::stem_export)
+		.addFunction ("export_selection", &EditorCommands::export_selection)
+		.addFunction ("export_range", &EditorCommands::export_range)
+		.addFunction ("set_zoom_focus", &EditorCommands::set_zoom_focus)
+		.addFunction ("get_zoom_focus", &EditorCommands::get_zoom_focus)
+		.addFunction ("get_current_zoom", on_editor (&PublicEditor::get_current_zoom))
+		.addFunction ("reset_zoom", on_editor (&PublicEditor::reset_zoom))
+		.addFunction ("clear_playlist", on_editor (&PublicEditor::clear_playlist))
+		.addFunction ("new_playlists", on_editor (&PublicEditor::new_playlists))
+		.addFunction ("copy_playlists", on_editor (&PublicEditor::copy_playlists))
+		.addFunction ("clear_playlists", on_editor (&PublicEditor::clear_playlists))
+		.addFunction ("select_all_visible_lanes", on_editor (&PublicEditor::select_all_visible_lanes))
+		.addFunction ("select_all_tracks", &EditorCommands::select_all_tracks)
+		.addFunction ("deselect_all", &EditorCommands::deselect_all)
+		.addFunction ("hide_track_in_display", on_editor (&PublicEditor::hide_track_in_display))
+		.addFunction ("show_track_in_display", &EditorCommands::show_track_in_display)
+		.addFunction ("set_visible_track_count", &EditorCommands::set_visible_track_count)
+		.addFunction ("fit_selection", &EditorCommands::fit_selection)
+		.addFunction ("regionview_from_region", &EditorCommands::regionview_from_region)
+		.addFunction ("set_stationary_playhead", &EditorCommands::set_stationary_playhead)
+		.addFunction ("stationary_playhead", &EditorCommands::stationary_playhead)
+		.addFunction ("set_follow_playhead", on_editor (&PublicEditor::set_follow_playhead))
+		.addFunction ("follow_playhead", on_editor (&PublicEditor::follow_playhead))
+		.addFunction ("dragging_playhead", &EditorCommands::dragging_playhead)
+		.addFunction ("leftmost_sample", on_editor (&PublicEditor::leftmost_sample))
+		.addFunction ("current_page_samples", on_editor (&PublicEditor::current_page_samples))
+		.addFunction ("visible_canvas_height", &EditorCommands::visible_canvas_height)
+		.addFunction ("horolog_zoom_step", &EditorCommands::horolog_zoom_step)
+		.addFunction ("override_visible_track_count", on_editor (&PublicEditor::override_visible_track_count))
+		.addFunction ("scroll_tracks_down_line", &EditorCommands::scroll_tracks_down_line)
+		.addFunction ("scroll_tracks_up_line", &EditorCommands::scroll_tracks_up_line)
+		.addFunction ("scroll_down_one_track", &EditorCommands::scroll_down_one_track)
+		.addFunction ("scroll_up_one_track", &EditorCommands::scroll_up_one_track)
+		.addFunction ("reset_x_origin", on_editor (&PublicEditor::reset_x_origin))
+		.addFunction ("get_y_origin", on_editor (&PublicEditor::get_y_origin))
+		.addFunction ("reset_y_origin", on_editor (&PublicEditor::reset_y_origin))
+		.addFunction ("remove_last_capture", &EditorCommands::remove_last_capture)
+		.addFunction ("maximise_editing_space", &EditorCommands::maximise_editing_space)
+		.addFunction ("restore_editing_space", &EditorCommands::restore_editing_space)
+		.addFunction ("toggle_meter_updating", &EditorCommands::toggle_meter_updating)
+		.addFunction ("get_nudge_distance", on_editor (&PublicEditor::get_nudge_distance))
+		.addFunction ("get_paste_offset", on_editor (&PublicEditor::get_paste_offset))
+		.addFunction ("get_grid_beat_divisions", &EditorCommands::get_grid_beat_divisions)
+		.addFunction ("get_grid_type_as_beats", on_editor (&PublicEditor::get_grid_type_as_beats))
+		.addFunction ("toggle_ruler_video", &EditorCommands::toggle_ruler_video)
+		.addFunction ("toggle_pellum_proc", &EditorCommands::toggle_pellum_proc)
+		.addFunction ("get_videotl_bar_height", &EditorCommands::get_videotl_bar_height)
+		.addFunction ("set_video_timeline_height", &EditorCommands::set_video_timeline_height)
+		.addFunction ("get_stripable_time_axis_by_id", on_editor (&PublicEditor::get_stripable_time_axis_by_id))
+		.addFunction ("get_track_views", on_editor (&PublicEditor::get_track_views))
+		.addFunction ("rtav_from_route", &EditorCommands::rtav_from_route)
 		.addExtFunction ("axis_views_from_routes", &axis_views_from_routes)
-		.addFunction ("center_screen", &PublicEditor::center_screen)
-		.addFunction ("get_smart_mode", &PublicEditor::get_smart_mode)
-		.addFunction ("get_pointer_position", &PublicEditor::get_pointer_position)
-		.addFunction ("find_location_from_marker", &PublicEditor::find_location_from_marker)
-		.addFunction ("find_marker_from_location_id", &PublicEditor::find_marker_from_location_id)
-		.addFunction ("mouse_add_new_marker", &PublicEditor::mouse_add_new_marker)
-		.addFunction ("access_action", &PublicEditor::access_action)
-		.addFunction ("set_toggleaction", &PublicEditor::set_toggleaction)
+		.addFunction ("center_screen", &EditorCommands::center_screen)
+		.addFunction ("get_smart_mode", &EditorCommands::get_smart_mode)
+		.addFunction ("get_pointer_position", &EditorCommands::get_pointer_position)
+		.addFunction ("find_location_from_marker", on_editor (&PublicEditor::find_location_from_marker))
+		.addFunction ("find_marker_from_location_id", on_editor (&PublicEditor::find_marker_from_location_id))
+		.addFunction ("mouse_add_new_marker", &EditorCommands::mouse_add_new_marker)
+		.addFunction ("access_action", &EditorCommands::access_action)
+		.addFunction ("set_toggleaction", &EditorCommands::set_toggleaction)
 		.endClass ()
 
 		.addFunction ("translate_order", &lua_translate_order)

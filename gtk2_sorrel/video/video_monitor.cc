@@ -23,7 +23,7 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/utils.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 
 using std::string;
 
@@ -40,7 +40,7 @@ one_line (string const& s)
 
 } // namespace
 
-VideoMonitor::VideoMonitor (PublicEditor& ed, string exe)
+VideoMonitor::VideoMonitor (EditorCommands& ed, string exe)
 	: editor (ed)
 	, program (exe)
 {

@@ -25,7 +25,7 @@
 
 #include "sorrel/session_handle.h"
 
-class PublicEditor;
+class EditorCommands;
 namespace SORREL {
 class SystemExec;
 }
@@ -33,7 +33,7 @@ class SystemExec;
 class VideoMonitor : public SORREL::SessionHandlePtr, public sigc::trackable, public Kiln::ScopedConnectionList
 {
 public:
-	VideoMonitor (PublicEditor&, std::string program);
+	VideoMonitor (EditorCommands&, std::string program);
 	virtual ~VideoMonitor ();
 
 	void set_session (SORREL::Session*) override;
@@ -68,7 +68,7 @@ public:
 private:
 	typedef std::map<std::string, std::string> MonitorSettings;
 
-	PublicEditor& editor;
+	EditorCommands& editor;
 	std::string program;
 	/* one runner a run: a runner starts once */
 	std::unique_ptr<SORREL::SystemExec> process;

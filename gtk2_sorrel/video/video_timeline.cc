@@ -13,14 +13,14 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "video/video_image_frame.h"
 #include "video/video_monitor.h"
 #include "video/video_utils.h"
 
 using std::string;
 
-VideoTimeLine::VideoTimeLine (PublicEditor* ed, SorrelCanvas::Container* vbg, int height)
+VideoTimeLine::VideoTimeLine (EditorCommands* ed, SorrelCanvas::Container* vbg, int height)
 	: editor (ed)
 	, videotl_group (vbg)
 	, bar_height (height)

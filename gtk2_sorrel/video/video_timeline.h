@@ -24,7 +24,7 @@
 
 #include "sorrel/session_handle.h"
 
-class PublicEditor;
+class EditorCommands;
 class VideoImageFrame;
 class VideoMonitor;
 class XMLNode;
@@ -39,7 +39,7 @@ class VideoTimeLine : public sigc::trackable,
 		      public Kiln::StatefulDestructible
 {
 public:
-	VideoTimeLine (PublicEditor*, SorrelCanvas::Container*, int height);
+	VideoTimeLine (EditorCommands*, SorrelCanvas::Container*, int height);
 	virtual ~VideoTimeLine ();
 
 	void set_session (SORREL::Session*) override;
@@ -115,7 +115,7 @@ public:
 	Kiln::Signal1<void, std::string> ViewStateChanged;
 
 private:
-	PublicEditor* editor;
+	EditorCommands* editor;
 	SorrelCanvas::Container* videotl_group;
 	int bar_height;
 

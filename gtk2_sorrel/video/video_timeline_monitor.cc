@@ -16,7 +16,7 @@
 #include "sorrel/video_tool_paths.h"
 
 #include "config/i18n.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "video/video_file_info.h"
 #include "video/video_monitor.h"
 #include "video/video_timeline.h"

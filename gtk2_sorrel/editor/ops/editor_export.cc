@@ -47,7 +47,7 @@
 #include "export/midi_export_dialog.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"

@@ -5,7 +5,7 @@
 
 #include "editor/editor_context.h"
 #include "editor/ops/follow.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 
 using SORREL::samplecnt_t;
 using SORREL::samplepos_t;

@@ -13,7 +13,7 @@
 #include "editing_dialogs/insert_remove_time_dialog.h"
 #include "editor/editor_context.h"
 #include "editor/ops/insert_time.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 

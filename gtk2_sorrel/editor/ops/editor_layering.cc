@@ -6,6 +6,7 @@
 #include "editor/editor_dialogs.h"
 #include "editor/ops/layering.h"
 #include "editor/pointer_dispatch.h"
+#include "lanes/editor_commands.h"
 #include "lanes/route_time_axis.h"
 
 using SORREL::samplepos_t;

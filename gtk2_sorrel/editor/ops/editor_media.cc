@@ -9,7 +9,7 @@
 #include "config/timers.h"
 #include "editor/editor_context.h"
 #include "editor/ops/media.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 
 namespace {
 

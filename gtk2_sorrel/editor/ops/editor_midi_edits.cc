@@ -16,6 +16,7 @@
 #include "editor/editor_context.h"
 #include "editor/editor_dialogs.h"
 #include "editor/ops/midi_edits.h"
+#include "lanes/editor_commands.h"
 #include "midi/midi_region_view.h"
 #include "midi/patch_change_dialog.h"
 #include "midi/transform_dialog.h"

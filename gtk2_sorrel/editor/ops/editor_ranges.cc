@@ -26,6 +26,7 @@
 #include "editor/ops/clipboard.h"
 #include "editor/ops/ranges.h"
 #include "editor/pointer_dispatch.h"
+#include "lanes/editor_commands.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"

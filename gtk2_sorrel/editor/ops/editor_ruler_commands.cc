@@ -24,7 +24,7 @@
 #include "editor/ops/rulers.h"
 #include "editor/ruler_scales.h"
 #include "editor/time_bars.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "video/video_timeline.h"
 
 using namespace Editing;
@@ -243,7 +243,7 @@ popup_ruler_menu (EditorContext& ed, samplepos_t where, ItemType t)
 		menu->append (*i);
 	};
 	EditorContext* const e = &ed;
-	PublicEditor* const pe = &ed.public_editor ();
+	EditorCommands* const pe = &ed.public_editor ();
 	switch (t) {
 	case MarkerBarItem:
 		add (_ ("New location marker"), [e, where] () { e->mouse_add_new_marker (where, false); });

@@ -18,7 +18,7 @@
 #include "editor/editor_context.h"
 #include "editor/editor_toolbar.h"
 #include "editor/ops/toolbar.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "scripting/lua_instance.h"
 
 using namespace Editing;

@@ -17,7 +17,7 @@
 #include "config/utils.h"
 #include "editor/editor_context.h"
 #include "editor/ops/track_removal.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"

@@ -21,7 +21,7 @@
 #include "editor/editor_toolbar.h"
 #include "editor/ops/view_nav.h"
 #include "editor/view_history.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_axis_view.h"
 

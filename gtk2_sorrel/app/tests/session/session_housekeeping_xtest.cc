@@ -31,7 +31,7 @@
 #include "config/ui_configuration.h"
 #include "config/window_manager.h"
 #include "guikit/action_manager.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "mixer/meterbridge.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"

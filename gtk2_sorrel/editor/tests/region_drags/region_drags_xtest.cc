@@ -1395,7 +1395,7 @@ TEST_F (RegionDragsTest, ARectangleSelectsInOneStepAndTheLaneSetsDoNotScroll)
 	/* what the reaction to the change sees */
 	std::vector<bool> quiet;
 	sigc::connection c = sel.TracksChanged.connect (
-		[&] { quiet.push_back (static_cast<PublicEditor*> (ed)->track_selection_change_without_scroll ()); });
+		[&] { quiet.push_back (static_cast<EditorCommands*> (ed)->track_selection_change_without_scroll ()); });
 	struct {
 		char const* what;
 		std::function<void ()> select;
@@ -1414,7 +1414,7 @@ TEST_F (RegionDragsTest, ARectangleSelectsInOneStepAndTheLaneSetsDoNotScroll)
 		EXPECT_EQ (cs.quiet, !quiet.empty () && quiet.back ());
 	}
 	c.disconnect ();
-	EXPECT_FALSE (static_cast<PublicEditor*> (ed)->track_selection_change_without_scroll ());
+	EXPECT_FALSE (static_cast<EditorCommands*> (ed)->track_selection_change_without_scroll ());
 }
 
 /* The lanes on screen for the commands that keep to them: those whose top

@@ -517,7 +517,7 @@ TEST_F (EditorShellTest, LeavingTheCanvasDropsHeldKeys)
 	pointer_to_canvas (300, 200);
 	ASSERT_TRUE (run_until ([this] { return ed->within_track_canvas (); }));
 	int drops = 0;
-	sigc::connection c = PublicEditor::DropDownKeys.connect ([&] { ++drops; });
+	sigc::connection c = EditorCommands::DropDownKeys.connect ([&] { ++drops; });
 	pointer_at (ui->main_window_ref (), 5, 5);
 	EXPECT_TRUE (run_until ([&] { return drops == 1; }));
 	EXPECT_FALSE (ed->within_track_canvas ());
@@ -564,7 +564,7 @@ TEST_F (EditorShellTest, TheSidePanelToolbarAndOverviewWorkTheView)
 
 TEST_F (EditorShellTest, ActionsByNameAndLaneScrollingThroughTheInterface)
 {
-	PublicEditor& pe = *PublicEditor::instance ();
+	EditorCommands& pe = *EditorCommands::instance ();
 	zoom_to (1024, 0);
 	pe.access_action ("Editor", "horolog-zoom-in");
 	settle ();
@@ -580,8 +580,8 @@ TEST_F (EditorShellTest, ActionsByNameAndLaneScrollingThroughTheInterface)
 	EXPECT_EQ (ZoomFocusPlayhead, ed->get_zoom_focus ());
 
 	/* lanes that fit on the canvas: nothing to scroll to, in either direction */
-	for (void (PublicEditor::*scroll) () :
-	     { &PublicEditor::scroll_tracks_down_line, &PublicEditor::scroll_tracks_up_line }) {
+	for (void (EditorCommands::*scroll) () :
+	     { &EditorCommands::scroll_tracks_down_line, &EditorCommands::scroll_tracks_up_line }) {
 		(pe.*scroll) ();
 		settle ();
 		EXPECT_EQ (0, pe.get_y_origin ());
@@ -626,7 +626,7 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRangeShowsItAndClearsTheSelection)
 TEST_F (EditorShellTest, ZoomToTheSelectedRegionsShowsTheirSpan)
 {
 	struct Lane : public RouteTimeAxisView {
-		Lane (PublicEditor& e, SORREL::Session* s, SorrelCanvas::Canvas& c)
+		Lane (EditorCommands& e, SORREL::Session* s, SorrelCanvas::Canvas& c)
 			: RouteTimeAxisView (e, s, c)
 		{
 		}
@@ -635,7 +635,7 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRegionsShowsTheirSpan)
 		View (TimeAxisView& tv, boost::shared_ptr<SORREL::Region> r)
 			: RegionView (tv.canvas_display (), tv, r, 480, 0x8aa6c1ff)
 		{
-			PublicEditor::instance ()->region_view_added (this);
+			dynamic_cast<Editor*> (PublicEditor::instance ())->region_view_added (this);
 		}
 		~View () override { RegionViewGoingAway (this); /* EMIT SIGNAL */ }
 		GhostRegion* add_ghost (TimeAxisView&) override { return 0; }
@@ -679,7 +679,7 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRegionsShowsTheirSpan)
 
 TEST_F (EditorShellTest, LookupsAndTheTopmostLaneThroughTheInterface)
 {
-	PublicEditor& pe = *PublicEditor::instance ();
+	EditorCommands& pe = *EditorCommands::instance ();
 
 	write_wav (home + "/look.wav", 48000);
 	boost::shared_ptr<SORREL::Route> route = s->new_audio_track (1, 2, nullptr, 1, "Looked up").front ();
@@ -706,7 +706,7 @@ TEST_F (EditorShellTest, LookupsAndTheTopmostLaneThroughTheInterface)
 	}
 	ASSERT_TRUE (first);
 	ed->get_selection ().clear_tracks ();
-	pe.select_topmost_track ();
+	ed->select_topmost_track ();
 	run_pending ();
 	EXPECT_TRUE (ed->get_selection ().selected (first));
 	EXPECT_FALSE (pe.track_selection_change_without_scroll ());
@@ -717,7 +717,7 @@ TEST_F (EditorShellTest, LookupsAndTheTopmostLaneThroughTheInterface)
 
 TEST_F (EditorShellTest, AnEditLocatesAfterThePrerollOnlyWithFollowEditsWhileStopped)
 {
-	PublicEditor& pe = *PublicEditor::instance ();
+	EditorCommands& pe = *EditorCommands::instance ();
 	UIConfiguration& cfg = UIConfiguration::instance ();
 	bool const was = cfg.get_follow_edits ();
 	zoom_to (100, 0);

@@ -130,7 +130,7 @@ public:
 class PlainLane : public RouteTimeAxisView
 {
 public:
-	PlainLane (PublicEditor& ed, SORREL::Session* s, boost::shared_ptr<SORREL::Route> r)
+	PlainLane (EditorCommands& ed, SORREL::Session* s, boost::shared_ptr<SORREL::Route> r)
 		: RouteTimeAxisView (ed, s, *static_cast<Editor&> (ed).track_canvas ())
 	{
 		set_route (r);
@@ -286,7 +286,7 @@ namespace {
 class PlainChild : public TimeAxisView
 {
 public:
-	PlainChild (PublicEditor& ed, TimeAxisView& parent, std::string const& id)
+	PlainChild (EditorCommands& ed, TimeAxisView& parent, std::string const& id)
 		: TimeAxisView (0, ed, &parent, *static_cast<Editor&> (ed).track_canvas ())
 		, _id (id)
 	{

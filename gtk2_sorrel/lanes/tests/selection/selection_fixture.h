@@ -55,7 +55,7 @@ public:
 	TestRegionView (TimeAxisView& tv, boost::shared_ptr<SORREL::Region> r)
 		: RegionView (tv.canvas_display (), tv, r, 480, 0x8aa6c1ff)
 	{
-		if (PublicEditor* e = PublicEditor::instance ()) {
+		if (Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ())) {
 			e->region_view_added (this);
 		}
 	}
@@ -176,7 +176,7 @@ protected:
 	Selection* sel = nullptr;
 	std::vector<std::unique_ptr<TestRegionView>> views;
 	struct Lane : public RouteTimeAxisView {
-		Lane (PublicEditor& e, SORREL::Session* s, SorrelCanvas::Canvas& c, int order)
+		Lane (EditorCommands& e, SORREL::Session* s, SorrelCanvas::Canvas& c, int order)
 			: RouteTimeAxisView (e, s, c)
 		{
 			_order = order;

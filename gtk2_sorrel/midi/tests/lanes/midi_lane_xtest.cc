@@ -65,7 +65,7 @@ struct N {
 class SizedChild : public TimeAxisView
 {
 public:
-	SizedChild (PublicEditor& ed, TimeAxisView& parent, uint32_t h)
+	SizedChild (EditorCommands& ed, TimeAxisView& parent, uint32_t h)
 		: TimeAxisView (0, ed, &parent, *static_cast<Editor&> (ed).track_canvas ())
 	{
 		height = h;

@@ -763,7 +763,7 @@ TEST_F (NoteDragTest, HoldingAltSelectsTheNotesThePointerComesOver)
 	ASSERT_TRUE (xdo ({ "keydown", "alt" }));
 	settle ();
 	run_pending ();
-	PublicEditor::DropDownKeys ();
+	EditorCommands::DropDownKeys ();
 	ASSERT_NO_FATAL_FAILURE (screen (10.5, 60, x, y));
 	const bool back = move_pointer (x, y);
 	settle ();

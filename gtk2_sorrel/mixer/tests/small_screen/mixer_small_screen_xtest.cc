@@ -30,7 +30,7 @@
 #include "config/ui_configuration.h"
 #include "console/marten_strip_fader.h"
 #include "console/marten_vca_strips.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/route_time_axis.h"
 #include "mixer/foldback_strip.h"
 #include "mixer/mixer_strip.h"
@@ -343,7 +343,7 @@ TEST_F (MixerScreenTest, TheAddTracksDialogOpensWholeAtThePointerNearTheFoot)
 TEST_F (MixerScreenTest, TheEditorAndTheMixerInWindowsOfTheirOwnShowTheirLanesAndStrips)
 {
 	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
-	PublicEditor& ed = *PublicEditor::instance ();
+	EditorCommands& ed = *EditorCommands::instance ();
 	ActionManager::get_action ("Common", "detach-editor")->activate ();
 	Gtk::Window* ew = 0;
 	ASSERT_TRUE (run_until ([&] { return (ew = ed.get (false)) && ew->get_mapped (); }));

@@ -19,8 +19,8 @@
 #include "sorrel/session.h"
 
 #include "config/ui_configuration.h"
+#include "lanes/editor_commands.h"
 #include "lanes/marker.h"
-#include "lanes/public_editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -45,7 +45,7 @@ protected:
 	LuaState lua;
 	std::string printed;
 	Kiln::ScopedConnection print_connection;
-	PublicEditor* ed = nullptr;
+	EditorCommands* ed = nullptr;
 	SORREL::Session* s = nullptr;
 	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks;
 
@@ -56,7 +56,7 @@ protected:
 		LuaInstance::bind_editor (lua.getState ());
 		SORREL::LuaBindings::set_session (lua.getState (), ui->session ());
 		lua.Print.connect_same_thread (print_connection, [this] (std::string p) { printed += p + "\n"; });
-		ed = PublicEditor::instance ();
+		ed = EditorCommands::instance ();
 		s = ui->session ();
 		tracks = s->new_audio_track (1, 2, 0, 2, "Bound");
 		ASSERT_EQ (2u, tracks.size ());

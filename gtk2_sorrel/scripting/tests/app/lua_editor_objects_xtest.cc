@@ -8,7 +8,7 @@
 #include "sorrel/luastate.h"
 #include "sorrel/session.h"
 
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -47,7 +47,7 @@ protected:
 	static std::string lanes ()
 	{
 		std::string s;
-		for (TimeAxisView* t : PublicEditor::instance ()->get_track_views ()) {
+		for (TimeAxisView* t : EditorCommands::instance ()->get_track_views ()) {
 			char line[96];
 			snprintf (line, sizeof line, "%d %.1f %u %u\n", t->order (), t->y_position (),
 				  t->effective_height (), t->current_height ());
@@ -68,7 +68,7 @@ TEST_F (LuaEditorObjectsTest, ScriptsReadTheLanesAsTheEditorLaysThemOut)
 	std::list<boost::shared_ptr<SORREL::AudioTrack>> made = s->new_audio_track (1, 2, 0, 2, "Lane");
 	ASSERT_EQ (2u, made.size ());
 	run_pending ();
-	PublicEditor* ed = PublicEditor::instance ();
+	EditorCommands* ed = EditorCommands::instance ();
 	RouteTimeAxisView* second = ed->rtav_from_route (made.back ());
 	ASSERT_TRUE (second);
 	second->set_height (90);
@@ -112,7 +112,7 @@ TEST_F (LuaEditorObjectsTest, AScriptClearsTheEditorsSelection)
 	SORREL::Session* s = ui->session ();
 	std::list<boost::shared_ptr<SORREL::AudioTrack>> made = s->new_audio_track (1, 2, 0, 1, "Picked");
 	run_pending ();
-	PublicEditor* ed = PublicEditor::instance ();
+	EditorCommands* ed = EditorCommands::instance ();
 	ed->select_all_tracks ();
 	ed->get_selection ().set ((SORREL::samplepos_t) 0, (SORREL::samplepos_t) 48000);
 	ASSERT_FALSE (ed->get_selection ().tracks.empty ());

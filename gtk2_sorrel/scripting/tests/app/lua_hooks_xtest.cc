@@ -131,7 +131,9 @@ TEST_F (LuaHooksTest, AnActionScriptRunFromItsActionAddsATrackAndAMarkerThroughS
 	s->request_stop ();
 	s->request_locate (3 * 48000);
 	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 3 * 48000 && !s->transport_rolling (); }));
-	ASSERT_TRUE (run_until ([] { return PublicEditor::instance ()->playhead_cursor_sample () == 3 * 48000; }));
+	ASSERT_TRUE (run_until ([] {
+		return dynamic_cast<Editor*> (PublicEditor::instance ())->playhead_cursor_sample () == 3 * 48000;
+	}));
 
 	ASSERT_TRUE (li->set_lua_action (6, "Track and mark",
 					 "function factory () return function ()\n"

@@ -10,6 +10,7 @@
 #include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
 
+#include "editor/editor.h"
 #include "lanes/public_editor.h"
 #include "scripting/lua_instance.h"
 #include "scripting/lua_script_manager.h"
@@ -182,7 +183,9 @@ TEST_F (LuaScriptManagerTest, AnActionScriptBoundToASlotHereAndRunFromItsButtonA
 	s->request_stop ();
 	s->request_locate (2 * 48000);
 	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 2 * 48000 && !s->transport_rolling (); }));
-	ASSERT_TRUE (run_until ([] { return PublicEditor::instance ()->playhead_cursor_sample () == 2 * 48000; }));
+	ASSERT_TRUE (run_until ([] {
+		return dynamic_cast<Editor*> (PublicEditor::instance ())->playhead_cursor_sample () == 2 * 48000;
+	}));
 	show_manager (false);
 	SorrelWidgets::SorrelButton& b = ui->action_script_button (5);
 	ASSERT_TRUE (run_until ([&b] { return b.get_mapped () && !b.visual_insensitive (); }));

@@ -27,7 +27,7 @@
 #include "sorrel/session.h"
 #include "sorrel/vca_manager.h"
 
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/route_group_dialog.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -82,7 +82,7 @@ protected:
 	/* the editor's lane selection, made as a click on each lane would */
 	static void select_lanes (SORREL::RouteList const& routes)
 	{
-		PublicEditor& ed = *PublicEditor::instance ();
+		EditorCommands& ed = *EditorCommands::instance ();
 		ed.get_selection ().clear_tracks ();
 		for (auto const& r : routes) {
 			RouteTimeAxisView* rtv = ed.rtav_from_route (r);

@@ -29,7 +29,7 @@
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "lanes/route_time_axis.h"
 #include "processors/plugin_setup_dialog.h"
 #include "session_dialogs/add_route_dialog.h"
@@ -143,7 +143,7 @@ TEST_F (RouteTemplateTest, ATemplateSavedFromALaneMakesTheSameTrack)
 	send->gain_control ()->set_value (0.25, Kiln::Controllable::NoGroup);
 	run_pending ();
 	RouteTimeAxisView* lane = 0;
-	ASSERT_TRUE (run_until ([&] { return (lane = PublicEditor::instance ()->rtav_from_route (lead)); }));
+	ASSERT_TRUE (run_until ([&] { return (lane = EditorCommands::instance ()->rtav_from_route (lead)); }));
 
 	/* the dialog offers the route's name and comment and does not block */
 	lane->save_as_template ();
@@ -240,7 +240,7 @@ TEST_F (RouteTemplateTest, AnInstrumentWithOneOutputGroupIsNotFannedOut)
 	ASSERT_TRUE (t->the_instrument ());
 	run_pending ();
 	RouteTimeAxisView* lane = 0;
-	ASSERT_TRUE (run_until ([&] { return (lane = PublicEditor::instance ()->rtav_from_route (t)); }));
+	ASSERT_TRUE (run_until ([&] { return (lane = EditorCommands::instance ()->rtav_from_route (t)); }));
 	size_t const routes = s->get_routelist ().size ();
 	Answers a { { { true, GTK_RESPONSE_OK } } };
 	a.start ();
@@ -278,7 +278,7 @@ TEST_F (RouteTemplateTest, AnInstrumentWithTwoOutputGroupsFansOutIntoTwoBusses)
 	ASSERT_EQ (4u, t->output ()->n_ports ().n_audio ());
 	run_pending ();
 	RouteTimeAxisView* lane = 0;
-	ASSERT_TRUE (run_until ([&] { return (lane = PublicEditor::instance ()->rtav_from_route (t)); }));
+	ASSERT_TRUE (run_until ([&] { return (lane = EditorCommands::instance ()->rtav_from_route (t)); }));
 	size_t const routes = s->get_routelist ().size ();
 
 	lane->fan_out (true, true);
@@ -322,7 +322,7 @@ TEST_F (RouteTemplateTest, TheSetupDialogsFanOutFansTheNewInstrumentOut)
 	t->output ()->ensure_ports (4);
 	ASSERT_EQ (4u, t->output ()->n_ports ().n_audio ());
 	run_pending ();
-	ASSERT_TRUE (run_until ([&] { return PublicEditor::instance ()->rtav_from_route (t) != nullptr; }));
+	ASSERT_TRUE (run_until ([&] { return EditorCommands::instance ()->rtav_from_route (t) != nullptr; }));
 	size_t const routes = s->get_routelist ().size ();
 	boost::shared_ptr<SORREL::PluginInsert> pi (new SORREL::PluginInsert (
 		*s, "Four", [] () { return boost::shared_ptr<SORREL::Plugin> (new FourVoices); }, t->n_buffers ()));

@@ -27,7 +27,7 @@
 #include "sorrel/transport_master.h"
 
 #include "jack_test_server.h"
-#include "lanes/public_editor.h"
+#include "lanes/editor_commands.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "transport/transport_masters_window.h"
