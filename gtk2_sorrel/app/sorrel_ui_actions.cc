@@ -29,6 +29,7 @@
 #include "mixer/mixer_ui.h"
 #include "scripting/lua_window.h"
 #include "transport/main_clock.h"
+#include "transport/transport_requests.h"
 #include "video/video_timeline.h"
 
 using namespace ActionManager;
@@ -622,86 +623,23 @@ SORREL_UI::quick_snapshot_session (bool switch_to_it)
 void
 SORREL_UI::transport_stop ()
 {
-	if (!_session) {
-		return;
-	}
-	/* stop ends what is heard: an audition first */
-	if (_session->is_auditioning ()) {
-		_session->cancel_audition ();
-		return;
-	}
-	_session->request_stop (false, true, SORREL::TRS_UI);
+	TransportRequests::stop (_session);
 }
 
 void
 SORREL_UI::transport_roll ()
 {
-	if (!_session) {
-		return;
-	}
-	/* an audition or an external master has the transport */
-	if (_session->is_auditioning () || _session->transport_master_is_external ()) {
-		return;
-	}
-	bool const rolling = _session->transport_rolling ();
-	/* a roll leaves loop play, unless looping is a mode */
-	if (_session->get_play_loop ()) {
-		if (!SORREL::Config->get_loop_is_mode ()) {
-			_session->request_play_loop (false, false);
-		}
-	} else if (_session->get_play_range ()) {
-		_session->request_play_range (nullptr, true);
-	}
-	if (!rolling) {
-		_session->request_transport_speed (1.0);
-	}
+	TransportRequests::roll (_session);
 }
 
 void
 SORREL_UI::toggle_roll (bool with_abort, bool roll_out_of_bounded_mode)
 {
-	if (!_session) {
-		return;
-	}
-	if (_session->is_auditioning ()) {
-		_session->cancel_audition ();
-		return;
-	}
-	if (_session->transport_master_is_external ()) {
-		return;
-	}
-	if (_session->transport_rolling ()) {
-		if (roll_out_of_bounded_mode) {
-			/* out of loop or range play, rolling on */
-			if (_session->get_play_loop ()) {
-				_session->request_play_loop (false,
-							     _session->record_status () == SORREL::Session::Recording);
-			} else if (_session->get_play_range ()) {
-				_session->request_cancel_play_range ();
-			}
-			return;
-		}
-		/* with abort the engine drops the takes instead of keeping them */
-		_session->request_stop (with_abort, true, SORREL::TRS_UI);
-		return;
-	}
-	if (with_abort) {
-		return;
-	}
-	if (_session->get_play_loop () && SORREL::Config->get_loop_is_mode ()) {
-		if (SORREL::Location* loop = _session->locations ()->auto_loop_location ()) {
-			_session->request_locate (loop->start (), SORREL::MustRoll, SORREL::TRS_UI);
-			return;
-		}
-	}
+	TimeSelection const* follow_edits = nullptr;
 	if (UIConfiguration::instance ().get_follow_edits () && editor) {
-		TimeSelection const& ts = editor->get_selection ().time;
-		if (!ts.empty () && ts.front ().start == _session->transport_sample ()) {
-			_session->request_play_range (&ts, true);
-			_session->set_requested_return_sample (ts.front ().start);
-		}
+		follow_edits = &editor->get_selection ().time;
 	}
-	_session->request_transport_speed (1.0);
+	TransportRequests::toggle_roll (_session, with_abort, roll_out_of_bounded_mode, follow_edits);
 }
 
 void
@@ -733,7 +671,7 @@ SORREL_UI::transport_record (bool roll)
 	}
 	case SORREL::Session::Recording:
 		if (roll) {
-			_session->request_stop ();
+			TransportRequests::halt (_session);
 		} else {
 			_session->disable_record (false, true);
 		}
@@ -775,7 +713,7 @@ SORREL_UI::transport_rewind (int option)
 {
 	float const speed = _session ? shuttle_speed (_session->transport_speed (), option, -1.f) : 0.f;
 	if (speed != 0.f) {
-		_session->request_transport_speed (speed);
+		TransportRequests::set_speed (_session, speed);
 	}
 }
 
@@ -784,7 +722,7 @@ SORREL_UI::transport_forward (int option)
 {
 	float const speed = _session ? shuttle_speed (_session->transport_speed (), option, 1.f) : 0.f;
 	if (speed != 0.f) {
-		_session->request_transport_speed (speed);
+		TransportRequests::set_speed (_session, speed);
 	}
 }
 

@@ -47,6 +47,7 @@
 #include "session_dialogs/ambiguous_file_dialog.h"
 #include "session_dialogs/missing_file_dialog.h"
 #include "transport/main_clock.h"
+#include "transport/transport_requests.h"
 
 using namespace SORREL;
 
@@ -732,7 +733,7 @@ SORREL_UI::halt_on_xrun_message ()
 	/* the message says recording stopped: make it so before it shows */
 	if (_session && _session->actively_recording ()) {
 		_session->disable_record (false, true);
-		_session->request_stop ();
+		TransportRequests::halt (_session);
 	}
 	std::cerr << "HALT on xrun\n";
 	SorrelMessageDialog msg (_main_window, _ ("Recording was stopped because your system could not keep up."),

@@ -22,6 +22,7 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/time_axis_view_item.h"
+#include "transport/transport_requests.h"
 
 using namespace Editing;
 using namespace EditorMouse;
@@ -105,7 +106,7 @@ MouseModes::mode_toggled (MouseMode m)
 	}
 	SORREL::Session* session = _editor->session ();
 	if (session && _mouse_mode == MouseAudition) {
-		session->request_transport_speed (0.0, true, SORREL::TRS_UI);
+		TransportRequests::set_speed (session, 0.0);
 	}
 	bool const was_internal = internal_editing ();
 	MouseMode const was = _mouse_mode;

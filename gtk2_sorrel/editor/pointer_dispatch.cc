@@ -67,6 +67,7 @@
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
 #include "midi/note_drag.h"
+#include "transport/transport_requests.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -910,7 +911,7 @@ PointerDispatch::perform_release_click (Item* item, GdkEvent* ev, ItemType type,
 	case StopScrubOrPlay:
 		if (_scrub_direction != 0) {
 			if (_editor->session ()) {
-				_editor->session ()->request_transport_speed (0.0, true, SORREL::TRS_UI);
+				TransportRequests::set_speed (_editor->session (), 0.0);
 			}
 		} else if (type == RegionItem) {
 			play_selected_region (*_editor);
@@ -1177,7 +1178,7 @@ PointerDispatch::scrub (samplepos_t sample, double x)
 	}
 	if (_scrub_direction == 0) {
 		session->request_locate (sample, SORREL::MustStop, SORREL::TRS_UI);
-		session->request_transport_speed (0.1, true, SORREL::TRS_UI);
+		TransportRequests::set_speed (session, 0.1);
 		_scrub_direction = 1;
 	} else {
 		double const speed = session->transport_speed ();
@@ -1188,8 +1189,7 @@ PointerDispatch::scrub (samplepos_t sample, double x)
 			} else {
 				_scrub_turn_count = 0;
 				_scrub_turn_distance = 0;
-				session->request_transport_speed_nonzero (speed + 0.01 * (x - _scrub_last_x), true,
-									  SORREL::TRS_UI);
+				TransportRequests::set_speed_nonzero (session, speed + 0.01 * (x - _scrub_last_x));
 			}
 		} else {
 			if (_scrub_direction > 0) {
@@ -1198,16 +1198,15 @@ PointerDispatch::scrub (samplepos_t sample, double x)
 			} else {
 				_scrub_turn_count = 0;
 				_scrub_turn_distance = 0;
-				session->request_transport_speed_nonzero (speed - 0.01 * (_scrub_last_x - x), true,
-									  SORREL::TRS_UI);
+				TransportRequests::set_speed_nonzero (session, speed - 0.01 * (_scrub_last_x - x));
 			}
 		}
 		if (_scrub_turn_count >= 2 || _scrub_turn_distance > 10) {
 			if (_scrub_direction > 0) {
-				session->request_transport_speed (-0.1, true, SORREL::TRS_UI);
+				TransportRequests::set_speed (session, -0.1);
 				_scrub_direction = -1;
 			} else {
-				session->request_transport_speed (0.1, true, SORREL::TRS_UI);
+				TransportRequests::set_speed (session, 0.1);
 				_scrub_direction = 1;
 			}
 			_scrub_turn_count = 0;

@@ -17,6 +17,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "transport/transport_requests.h"
 
 namespace {
 
@@ -220,9 +221,9 @@ ShuttleControl::request (double speed, bool flag, bool zero_ok)
 		return;
 	}
 	if (zero_ok) {
-		_session->request_transport_speed (speed, flag, SORREL::TRS_UI);
+		TransportRequests::set_speed (_session, speed, flag);
 	} else {
-		_session->request_transport_speed_nonzero (speed, flag, SORREL::TRS_UI);
+		TransportRequests::set_speed_nonzero (_session, speed, flag);
 	}
 }
 
@@ -276,7 +277,7 @@ void
 ShuttleControl::reset_speed ()
 {
 	if (_session) {
-		_session->request_transport_speed (_session->transport_rolling () ? 1.0 : 0.0, true, SORREL::TRS_UI);
+		TransportRequests::set_speed (_session, _session->transport_rolling () ? 1.0 : 0.0);
 	}
 }
 
@@ -321,7 +322,7 @@ ShuttleControl::on_button_press_event (GdkEventButton* ev)
 	}
 	if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier)) {
 		if (_session->transport_rolling ()) {
-			_session->request_transport_speed (1.0, true, SORREL::TRS_UI);
+			TransportRequests::set_speed (_session, 1.0);
 		}
 		return true;
 	}
@@ -348,16 +349,16 @@ ShuttleControl::on_button_release_event (GdkEventButton* ev)
 		gdk_pointer_ungrab (GDK_CURRENT_TIME);
 		if (!wheel) {
 			if (speed_at_grab != 0) {
-				_session->request_transport_speed (speed_at_grab, true, SORREL::TRS_UI);
+				TransportRequests::set_speed (_session, speed_at_grab);
 			} else {
-				_session->request_stop (false, false, SORREL::TRS_UI);
+				TransportRequests::halt (_session);
 			}
 		} else {
 			mouse_shuttle (ev->x, true);
 		}
 	} else if (ev->button == 2) {
 		if (_session->transport_rolling ()) {
-			_session->request_transport_speed (1.0, wheel, SORREL::TRS_UI);
+			TransportRequests::set_speed (_session, 1.0, wheel);
 		}
 	}
 	return true;
@@ -476,7 +477,7 @@ ShuttleControl::parameter_changed (std::string key)
 				return;
 			}
 			if (_session->transport_rolling () && signed_speed () != 1.0) {
-				_session->request_transport_speed (1.0, true, SORREL::TRS_UI);
+				TransportRequests::set_speed (_session, 1.0);
 			} else {
 				queue_draw ();
 			}

@@ -25,6 +25,7 @@
 #include "lanes/time_axis_view.h"
 #include "lanes/time_selection.h"
 #include "midi/midi_time_axis.h"
+#include "transport/transport_requests.h"
 
 using namespace SORREL;
 
@@ -310,7 +311,7 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 			selection.set (clicked);
 		}
 		if (s && s->get_play_range () && s->transport_rolling ()) {
-			s->request_stop (false, false, TRS_UI);
+			TransportRequests::halt (s);
 		}
 	}
 

@@ -22,6 +22,7 @@
 #include "editor/playhead_tracker.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
+#include "transport/transport_requests.h"
 
 using namespace SORREL;
 
@@ -68,7 +69,7 @@ CursorDrag::start_grab (GdkEvent* ev, Gdk::Cursor* c)
 	_editor->playhead_tracker ().set_dragging_playhead (true, where);
 	if (Session* s = _editor->session ()) {
 		if (_was_rolling && _stop) {
-			s->request_stop (false, false, TRS_UI);
+			TransportRequests::halt (s);
 		}
 		if (s->is_auditioning ()) {
 			s->cancel_audition ();

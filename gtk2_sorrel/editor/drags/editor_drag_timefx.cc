@@ -13,6 +13,7 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/time_axis_view.h"
+#include "transport/transport_requests.h"
 
 using namespace SORREL;
 
@@ -42,7 +43,7 @@ void
 ScrubDrag::finished (GdkEvent*, bool movement_occurred)
 {
 	if (movement_occurred && _editor->session ()) {
-		_editor->session ()->request_transport_speed (0.0, true, TRS_UI);
+		TransportRequests::set_speed (_editor->session (), 0.0);
 	}
 }
 

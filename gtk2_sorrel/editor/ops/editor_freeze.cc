@@ -39,6 +39,7 @@
 #include "lanes/time_selection.h"
 #include "lanes/track_view_list.h"
 #include "midi/midi_region_view.h"
+#include "transport/transport_requests.h"
 
 using namespace SORREL;
 
@@ -65,7 +66,7 @@ freeze_route (EditorContext& ed)
 		return;
 	}
 	/* the freeze renders from the start: the transport must be still */
-	ed.session ()->request_transport_speed (0.0, true, TRS_UI);
+	TransportRequests::set_speed (ed.session (), 0.0);
 	usleep (250000);
 	if (!ed.pointer ().clicked_routeview () || !ed.pointer ().clicked_routeview ()->is_audio_track ()) {
 		return;

@@ -22,6 +22,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/track_view_list.h"
+#include "transport/transport_requests.h"
 
 using namespace SORREL;
 
@@ -132,19 +133,7 @@ play_solo_selection (EditorContext& ed, bool restart)
 void
 transition_to_rolling (EditorContext& ed, bool forwards)
 {
-	if (!ed.session ()) {
-		return;
-	}
-	/* an outside master drives the transport */
-	if (ed.session ()->transport_master_is_external ()) {
-		return;
-	}
-	/* a running audition only ends */
-	if (ed.session ()->is_auditioning ()) {
-		ed.session ()->cancel_audition ();
-		return;
-	}
-	ed.session ()->request_transport_speed (forwards ? 1.0 : -1.0, true, SORREL::TRS_UI);
+	TransportRequests::roll_from_playhead (ed.session (), forwards);
 }
 
 namespace {
