@@ -46,6 +46,40 @@ add_to (Glib::RefPtr<Gtk::Action> const& act, Lists lists)
 	}
 }
 
+/* one global action: a menu's own (without a slot), a command or a toggle,
+ * the lists whose sensitivity it follows and a toggle's short label */
+struct GlobalAction {
+	enum Kind { Menu, Command, Toggle };
+	Kind kind;
+	Glib::RefPtr<Gtk::ActionGroup> group;
+	char const* name;
+	std::string label;
+	sigc::slot<void> slot;
+	Lists lists;
+	char const* short_label = nullptr;
+};
+
+void
+install (GlobalAction const& a)
+{
+	Glib::RefPtr<Gtk::Action> act;
+	switch (a.kind) {
+	case GlobalAction::Menu:
+		act = register_action (a.group, a.name, a.label);
+		break;
+	case GlobalAction::Command:
+		act = register_action (a.group, a.name, a.label, a.slot);
+		break;
+	case GlobalAction::Toggle:
+		act = register_toggle_action (a.group, a.name, a.label, a.slot);
+		break;
+	}
+	if (a.short_label) {
+		act->set_short_label (a.short_label);
+	}
+	add_to (act, a.lists);
+}
+
 } // namespace
 
 void
@@ -58,285 +92,472 @@ SORREL_UI::install_actions ()
 	ActionList* const transport = &transport_sensitive_actions;
 	ActionList* const route_sel = &route_selection_sensitive_actions;
 
+	/* the groups, made before the table that fills them */
 	Glib::RefPtr<Gtk::ActionGroup> main_actions = create_action_group (global, "Main");
 	Glib::RefPtr<Gtk::ActionGroup> main_menu_actions = create_action_group (global, "Main Menu");
+	common_actions = create_action_group (global, "Common");
+	create_action_group (global, "Monitor Section");
+	Glib::RefPtr<Gtk::ActionGroup> tr = create_action_group (global, "Transport");
+	Glib::RefPtr<Gtk::ActionGroup> shuttle = create_action_group (global, "ShuttleActions");
+	Glib::RefPtr<Gtk::ActionGroup> options = create_action_group (global, "Options");
+	Glib::RefPtr<Gtk::ActionGroup> midi = create_action_group (global, "MIDI");
 
-	register_action (main_actions, "Escape", _ ("Escape (deselect all)"),
-			 sigc::mem_fun (*this, &SORREL_UI::escape));
-	register_action (main_actions, "close-current-dialog", _ ("Close Current Dialog"),
-			 sigc::mem_fun (*this, &SORREL_UI::close_current_dialog));
-
-	register_action (main_menu_actions, "Session", _ ("Session"));
-	add_to (register_action (main_menu_actions, "Cleanup", _ ("Clean-up")), { write });
-	register_action (main_menu_actions, "Sync", _ ("Sync"));
-	register_action (main_menu_actions, "TransportOptions", _ ("Options"));
-	register_action (main_menu_actions, "WindowMenu", _ ("Window"));
-	register_action (main_menu_actions, "MixerMenu", _ ("Mixer"));
-	register_action (main_menu_actions, "EditorMenu", _ ("Editor"));
-	register_action (main_menu_actions, "PrefsMenu", _ ("Preferences"));
-	register_action (main_menu_actions, "DetachMenu", _ ("Detach"));
-	register_action (main_menu_actions, "Help", _ ("Help"));
-	register_action (main_menu_actions, "KeyMouseActions", _ ("Misc. Shortcuts"));
-	register_action (main_menu_actions, "AudioFileFormat", _ ("Audio File Format"));
-	register_action (main_menu_actions, "AudioFileFormatHeader", _ ("File Type"));
-	register_action (main_menu_actions, "AudioFileFormatData", _ ("Sample Format"));
-	register_action (main_menu_actions, "ControlSurfaces", _ ("Control Surfaces"));
-	register_action (main_menu_actions, "Plugins", _ ("Plugins"));
-	register_action (main_menu_actions, "Metering", _ ("Metering"));
-	register_action (main_menu_actions, "MeteringFallOffRate", _ ("Fall Off Rate"));
-	register_action (main_menu_actions, "MeteringHoldTime", _ ("Hold Time"));
-	register_action (main_menu_actions, "Denormals", _ ("Denormal Handling"));
-
-	struct Cmd {
-		const char* name;
-		const char* label;
-		sigc::slot<void> slot;
-		Lists lists;
-	};
-
-	Cmd const main_cmds[] = {
-		{ "New", N_ ("New..."), sigc::bind (sigc::mem_fun (*this, &SORREL_UI::start_session_load), true), {} },
-		{ "Open", N_ ("Open..."), sigc::mem_fun (*this, &SORREL_UI::open_session), {} },
-		{ "Recent", N_ ("Recent..."), sigc::mem_fun (*this, &SORREL_UI::open_recent_session), {} },
-		{ "Close", N_ ("Close"), sigc::mem_fun (*this, &SORREL_UI::close_session), { session } },
-		{ "AddTrackBus",
-		  N_ ("Add Track, Bus or VCA..."),
-		  sigc::mem_fun (*this, &SORREL_UI::add_route),
+	/* the table's shorthand */
+	GlobalAction::Kind const menu = GlobalAction::Menu;
+	GlobalAction::Kind const command = GlobalAction::Command;
+	GlobalAction::Kind const toggle = GlobalAction::Toggle;
+	auto ui = [this] (auto f) { return sigc::mem_fun (*this, f); };
+	GlobalAction const actions[] = {
+		{ command, main_actions, "Escape", _ ("Escape (deselect all)"), ui (&SORREL_UI::escape), {} },
+		{ command,
+		  main_actions,
+		  "close-current-dialog",
+		  _ ("Close Current Dialog"),
+		  ui (&SORREL_UI::close_current_dialog),
+		  {} },
+		{ menu, main_menu_actions, "Session", _ ("Session"), {}, {} },
+		{ menu, main_menu_actions, "Cleanup", _ ("Clean-up"), {}, { write } },
+		{ menu, main_menu_actions, "Sync", _ ("Sync"), {}, {} },
+		{ menu, main_menu_actions, "TransportOptions", _ ("Options"), {}, {} },
+		{ menu, main_menu_actions, "WindowMenu", _ ("Window"), {}, {} },
+		{ menu, main_menu_actions, "MixerMenu", _ ("Mixer"), {}, {} },
+		{ menu, main_menu_actions, "EditorMenu", _ ("Editor"), {}, {} },
+		{ menu, main_menu_actions, "PrefsMenu", _ ("Preferences"), {}, {} },
+		{ menu, main_menu_actions, "DetachMenu", _ ("Detach"), {}, {} },
+		{ menu, main_menu_actions, "Help", _ ("Help"), {}, {} },
+		{ menu, main_menu_actions, "KeyMouseActions", _ ("Misc. Shortcuts"), {}, {} },
+		{ menu, main_menu_actions, "AudioFileFormat", _ ("Audio File Format"), {}, {} },
+		{ menu, main_menu_actions, "AudioFileFormatHeader", _ ("File Type"), {}, {} },
+		{ menu, main_menu_actions, "AudioFileFormatData", _ ("Sample Format"), {}, {} },
+		{ menu, main_menu_actions, "ControlSurfaces", _ ("Control Surfaces"), {}, {} },
+		{ menu, main_menu_actions, "Plugins", _ ("Plugins"), {}, {} },
+		{ menu, main_menu_actions, "Metering", _ ("Metering"), {}, {} },
+		{ menu, main_menu_actions, "MeteringFallOffRate", _ ("Fall Off Rate"), {}, {} },
+		{ menu, main_menu_actions, "MeteringHoldTime", _ ("Hold Time"), {}, {} },
+		{ menu, main_menu_actions, "Denormals", _ ("Denormal Handling"), {}, {} },
+		{ command,
+		  main_actions,
+		  "New",
+		  _ ("New..."),
+		  sigc::bind (ui (&SORREL_UI::start_session_load), true),
+		  {} },
+		{ command, main_actions, "Open", _ ("Open..."), ui (&SORREL_UI::open_session), {} },
+		{ command, main_actions, "Recent", _ ("Recent..."), ui (&SORREL_UI::open_recent_session), {} },
+		{ command, main_actions, "Close", _ ("Close"), ui (&SORREL_UI::close_session), { session } },
+		{ command,
+		  main_actions,
+		  "AddTrackBus",
+		  _ ("Add Track, Bus or VCA..."),
+		  ui (&SORREL_UI::add_route),
 		  { session, write, rec } },
-		{ "duplicate-routes",
-		  N_ ("Duplicate Tracks/Busses..."),
-		  sigc::mem_fun (*this, &SORREL_UI::start_duplicate_routes),
+		{ command,
+		  main_actions,
+		  "duplicate-routes",
+		  _ ("Duplicate Tracks/Busses..."),
+		  ui (&SORREL_UI::start_duplicate_routes),
 		  { session, write, route_sel } },
-		{ "cancel-solo",
-		  N_ ("Cancel Solo"),
-		  sigc::mem_fun (*this, &SORREL_UI::cancel_solo),
+		{ command,
+		  main_actions,
+		  "cancel-solo",
+		  _ ("Cancel Solo"),
+		  ui (&SORREL_UI::cancel_solo),
 		  { session, write } },
+		{ menu, main_actions, "Scripting", Q_ ("Session|Scripting"), {}, { session } },
+		{ command,
+		  main_actions,
+		  "OpenVideo",
+		  _ ("Open Video..."),
+		  sigc::bind (ui (&SORREL_UI::add_video), (Gtk::Window*) 0),
+		  { session } },
+		{ command,
+		  main_actions,
+		  "ExportVideo",
+		  _ ("Export to Video File..."),
+		  sigc::bind (ui (&SORREL_UI::export_video), false),
+		  { session } },
+		{ command,
+		  main_actions,
+		  "SnapshotStay",
+		  _ ("Snapshot (& keep working on current version) ..."),
+		  sigc::bind (ui (&SORREL_UI::snapshot_session), false),
+		  { session } },
+		{ command,
+		  main_actions,
+		  "SnapshotSwitch",
+		  _ ("Snapshot (& switch to new version) ..."),
+		  sigc::bind (ui (&SORREL_UI::snapshot_session), true),
+		  { session } },
+		{ command,
+		  main_actions,
+		  "QuickSnapshotStay",
+		  _ ("Quick Snapshot (& keep working on current version) ..."),
+		  sigc::bind (ui (&SORREL_UI::quick_snapshot_session), false),
+		  { session } },
+		{ command,
+		  main_actions,
+		  "QuickSnapshotSwitch",
+		  _ ("Quick Snapshot (& switch to new version) ..."),
+		  sigc::bind (ui (&SORREL_UI::quick_snapshot_session), true),
+		  { session, write } },
+		{ command, main_actions, "SaveAs", _ ("Save As..."), ui (&SORREL_UI::save_session_as), { session } },
+		{ command, main_actions, "Archive", _ ("Archive..."), ui (&SORREL_UI::archive_session), { session } },
+		{ command,
+		  main_actions,
+		  "Rename",
+		  _ ("Rename..."),
+		  ui (&SORREL_UI::rename_session),
+		  { session, write } },
+		{ command,
+		  main_actions,
+		  "SaveTemplate",
+		  _ ("Save Template..."),
+		  ui (&SORREL_UI::save_template),
+		  { session } },
+		{ command,
+		  main_actions,
+		  "ManageTemplates",
+		  _ ("Templates"),
+		  ui (&SORREL_UI::manage_templates),
+		  { session } },
+		{ menu, main_actions, "Metadata", _ ("Metadata"), {}, { session } },
+		{ command,
+		  main_actions,
+		  "EditMetadata",
+		  _ ("Edit Metadata..."),
+		  ui (&SORREL_UI::edit_metadata),
+		  { session } },
+		{ command,
+		  main_actions,
+		  "ImportMetadata",
+		  _ ("Import Metadata..."),
+		  ui (&SORREL_UI::import_metadata),
+		  { session } },
+		{ menu, main_actions, "Export", _ ("Export"), {}, { session } },
+		{ command,
+		  main_actions,
+		  "FlushWastebasket",
+		  _ ("Flush Wastebasket"),
+		  ui (&SORREL_UI::flush_trash),
+		  { write, session } },
+		{ command, common_actions, "Quit", _ ("Quit"), ui (&SORREL_UI::finish), {} },
+		{ command, common_actions, "Hide", _ ("Hide"), ui (&SORREL_UI::hide_application), {} },
+		{ command,
+		  common_actions,
+		  "show-ui-prefs",
+		  _ ("Show more UI preferences"),
+		  ui (&SORREL_UI::show_ui_prefs),
+		  {} },
+		{ command,
+		  common_actions,
+		  "toggle-luawindow",
+		  Q_ ("Window|Scripting"),
+		  [] () {
+			  LuaWindow* w = LuaWindow::instance ();
+			  if (w->fully_visible ()) {
+				  w->hide_window (0);
+			  } else {
+				  w->show_window ();
+			  }
+		  },
+		  {} },
+		{ command,
+		  common_actions,
+		  "toggle-meterbridge",
+		  Q_ ("Window|Meterbridge"),
+		  ui (&SORREL_UI::toggle_meterbridge),
+		  {} },
+		{ command,
+		  common_actions,
+		  "NewMIDITracer",
+		  _ ("MIDI Tracer"),
+		  ui (&SORREL_UI::new_midi_tracer_window),
+		  { session } },
+		{ command, common_actions, "chat", _ ("Chat"), ui (&SORREL_UI::launch_chat), {} },
+		{ command, common_actions, "manual", Q_ ("Help|Manual"), ui (&SORREL_UI::launch_manual), {} },
+		{ command, common_actions, "reference", _ ("Support"), ui (&SORREL_UI::launch_reference), {} },
+		{ command, common_actions, "videos", _ ("Videos"), ui (&SORREL_UI::launch_videos), {} },
+		{ command, common_actions, "tracker", _ ("Report a Bug"), ui (&SORREL_UI::launch_tracker), {} },
+		{ command, common_actions, "cheat-sheet", _ ("Cheat Sheet"), ui (&SORREL_UI::launch_cheat_sheet), {} },
+		{ command, common_actions, "website", _ ("Website"), ui (&SORREL_UI::launch_website), {} },
+		{ command, common_actions, "website-dev", _ ("Development"), ui (&SORREL_UI::launch_website_dev), {} },
+		{ command, common_actions, "forums", _ ("User Forums"), ui (&SORREL_UI::launch_forums), {} },
+		{ command,
+		  common_actions,
+		  "howto-report",
+		  _ ("How to Report a Bug"),
+		  ui (&SORREL_UI::launch_howto_report),
+		  {} },
+		{ command, common_actions, "Save", _ ("Save"), ui (&SORREL_UI::save_session), { session, write } },
+		{ menu, tr, "Transport", _ ("Transport"), {}, {} },
+		{ command, tr, "Stop", _ ("Stop"), ui (&SORREL_UI::transport_stop), { session, transport } },
+		{ command, tr, "Roll", _ ("Roll"), ui (&SORREL_UI::transport_roll), { session, transport } },
+		{ command,
+		  tr,
+		  "ToggleRoll",
+		  _ ("Start/Stop"),
+		  sigc::bind (ui (&SORREL_UI::toggle_roll), false, false),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "alternate-ToggleRoll",
+		  _ ("Start/Stop"),
+		  sigc::bind (ui (&SORREL_UI::toggle_roll), false, false),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "ToggleRollMaybe",
+		  _ ("Start/Continue/Stop"),
+		  sigc::bind (ui (&SORREL_UI::toggle_roll), false, true),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "ToggleRollForgetCapture",
+		  _ ("Stop and Forget Capture"),
+		  sigc::bind (ui (&SORREL_UI::toggle_roll), true, false),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "Loop",
+		  _ ("Play Loop Range"),
+		  ui (&SORREL_UI::toggle_session_auto_loop),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "PlaySelection",
+		  _ ("Play Selection"),
+		  ui (&SORREL_UI::transport_play_selection),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "PlayPreroll",
+		  _ ("Play w/Preroll"),
+		  ui (&SORREL_UI::transport_play_preroll),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "RecordPreroll",
+		  _ ("Record w/Preroll"),
+		  ui (&SORREL_UI::transport_rec_preroll),
+		  { session, write } },
+		{ command,
+		  tr,
+		  "RecordCountIn",
+		  _ ("Record w/Count-In"),
+		  ui (&SORREL_UI::transport_rec_count_in),
+		  { session, write } },
+		{ command,
+		  tr,
+		  "Record",
+		  _ ("Enable Record"),
+		  sigc::bind (ui (&SORREL_UI::transport_record), false),
+		  { session, write } },
+		{ command,
+		  tr,
+		  "record-roll",
+		  _ ("Start Recording"),
+		  sigc::bind (ui (&SORREL_UI::transport_record), true),
+		  { session, write, transport } },
+		{ command,
+		  tr,
+		  "alternate-record-roll",
+		  _ ("Start Recording"),
+		  sigc::bind (ui (&SORREL_UI::transport_record), true),
+		  { session, write, transport } },
+		{ command,
+		  tr,
+		  "Rewind",
+		  _ ("Rewind"),
+		  sigc::bind (ui (&SORREL_UI::transport_rewind), 0),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "RewindSlow",
+		  _ ("Rewind (Slow)"),
+		  sigc::bind (ui (&SORREL_UI::transport_rewind), -1),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "RewindFast",
+		  _ ("Rewind (Fast)"),
+		  sigc::bind (ui (&SORREL_UI::transport_rewind), 1),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "Forward",
+		  _ ("Forward"),
+		  sigc::bind (ui (&SORREL_UI::transport_forward), 0),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "ForwardSlow",
+		  _ ("Forward (Slow)"),
+		  sigc::bind (ui (&SORREL_UI::transport_forward), -1),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "ForwardFast",
+		  _ ("Forward (Fast)"),
+		  sigc::bind (ui (&SORREL_UI::transport_forward), 1),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "GotoZero",
+		  _ ("Go to Zero"),
+		  ui (&SORREL_UI::transport_goto_zero),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "GotoStart",
+		  _ ("Go to Start"),
+		  ui (&SORREL_UI::transport_goto_start),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "alternate-GotoStart",
+		  _ ("Go to Start"),
+		  ui (&SORREL_UI::transport_goto_start),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "GotoEnd",
+		  _ ("Go to End"),
+		  ui (&SORREL_UI::transport_goto_end),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "GotoWallClock",
+		  _ ("Go to Wall Clock"),
+		  ui (&SORREL_UI::transport_goto_wallclock),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "numpad-decimal",
+		  _ ("Numpad Decimal"),
+		  ui (&SORREL_UI::transport_numpad_decimal),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "alternate-numpad-decimal",
+		  _ ("Numpad Decimal"),
+		  ui (&SORREL_UI::transport_numpad_decimal),
+		  { session, transport } },
+		{ command,
+		  tr,
+		  "focus-on-clock",
+		  _ ("Focus On Clock"),
+		  ui (&SORREL_UI::focus_on_clock),
+		  { session, transport } },
+		{ toggle,
+		  tr,
+		  "SessionMonitorIn",
+		  _ ("All Input"),
+		  ui (&SORREL_UI::toggle_session_monitoring_in),
+		  { session },
+		  _ ("All In") },
+		{ toggle,
+		  tr,
+		  "SessionMonitorDisk",
+		  _ ("All Disk"),
+		  ui (&SORREL_UI::toggle_session_monitoring_disk),
+		  { session },
+		  _ ("All Disk") },
+		{ toggle,
+		  tr,
+		  "TogglePunchIn",
+		  _ ("Punch In"),
+		  ui (&SORREL_UI::toggle_punch_in),
+		  { session, transport },
+		  _ ("In") },
+		{ toggle,
+		  tr,
+		  "TogglePunchOut",
+		  _ ("Punch Out"),
+		  ui (&SORREL_UI::toggle_punch_out),
+		  { session, transport },
+		  _ ("Out") },
+		{ toggle,
+		  tr,
+		  "TogglePunch",
+		  _ ("Punch In/Out"),
+		  ui (&SORREL_UI::toggle_punch),
+		  { session, transport },
+		  _ ("In/Out") },
+		{ toggle, tr, "ToggleClick", _ ("Click"), ui (&SORREL_UI::toggle_click), { session, transport } },
+		{ toggle,
+		  tr,
+		  "ToggleAutoInput",
+		  _ ("Auto Input"),
+		  ui (&SORREL_UI::toggle_auto_input),
+		  { session, transport } },
+		{ toggle,
+		  tr,
+		  "ToggleAutoPlay",
+		  _ ("Auto Play"),
+		  ui (&SORREL_UI::toggle_auto_play),
+		  { session, transport } },
+		{ toggle,
+		  tr,
+		  "ToggleAutoReturn",
+		  _ ("Auto Return"),
+		  ui (&SORREL_UI::toggle_auto_return),
+		  { session, transport } },
+		{ toggle,
+		  tr,
+		  "ToggleFollowEdits",
+		  _ ("Follow Range"),
+		  ui (&SORREL_UI::toggle_follow_edits),
+		  { session, transport } },
+		{ toggle,
+		  main_actions,
+		  "ToggleLatencyCompensation",
+		  _ ("Disable Latency Compensation"),
+		  ui (&SORREL_UI::toggle_latency_switch),
+		  { session } },
+		{ menu, main_actions, "MonitorMenu", _ ("Monitor Section"), {}, { session } },
+		{ toggle,
+		  tr,
+		  "ToggleVideoSync",
+		  _ ("Sync Startup to Video"),
+		  ui (&SORREL_UI::toggle_video_sync),
+		  { session } },
+		{ toggle, tr, "ToggleTimeMaster", _ ("Time Master"), ui (&SORREL_UI::toggle_time_master), { session } },
+		{ toggle,
+		  tr,
+		  "ToggleExternalSync",
+		  _ ("Use External Positional Sync Source"),
+		  ui (&SORREL_UI::toggle_external_sync),
+		  { session } },
+		{ toggle, options, "SendMTC", _ ("Send MTC"), ui (&SORREL_UI::toggle_send_mtc), { session } },
+		{ toggle, options, "SendMMC", _ ("Send MMC"), ui (&SORREL_UI::toggle_send_mmc), { session } },
+		{ toggle, options, "UseMMC", _ ("Use MMC"), ui (&SORREL_UI::toggle_use_mmc), { session } },
+		{ toggle,
+		  options,
+		  "SendMidiClock",
+		  _ ("Send MIDI Clock"),
+		  ui (&SORREL_UI::toggle_send_midi_clock),
+		  { session } },
+		{ command,
+		  midi,
+		  "panic",
+		  _ ("Panic (Send MIDI all-notes-off)"),
+		  ui (&SORREL_UI::midi_panic),
+		  { session, transport } },
 	};
-	for (Cmd const& c : main_cmds) {
-		add_to (register_action (main_actions, c.name, _ (c.label), c.slot), c.lists);
+	for (GlobalAction const& a : actions) {
+		install (a);
 	}
-	add_to (register_action (main_actions, "Scripting", Q_ ("Session|Scripting")), { session });
-	add_to (register_action (main_actions, "OpenVideo", _ ("Open Video..."),
-				 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::add_video), (Gtk::Window*) 0)),
-		{ session });
+
+	/* greyed until a video is open */
 	Glib::RefPtr<Gtk::Action> close_video = register_action (main_actions, "CloseVideo", _ ("Remove Video"),
 								 sigc::mem_fun (*this, &SORREL_UI::remove_video));
 	close_video->set_sensitive (false);
 
-	Cmd const session_cmds[] = {
-		{ "ExportVideo",
-		  N_ ("Export to Video File..."),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::export_video), false),
-		  { session } },
-		{ "SnapshotStay",
-		  N_ ("Snapshot (& keep working on current version) ..."),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::snapshot_session), false),
-		  { session } },
-		{ "SnapshotSwitch",
-		  N_ ("Snapshot (& switch to new version) ..."),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::snapshot_session), true),
-		  { session } },
-		{ "QuickSnapshotStay",
-		  N_ ("Quick Snapshot (& keep working on current version) ..."),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::quick_snapshot_session), false),
-		  { session } },
-		{ "QuickSnapshotSwitch",
-		  N_ ("Quick Snapshot (& switch to new version) ..."),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::quick_snapshot_session), true),
-		  { session, write } },
-		{ "SaveAs", N_ ("Save As..."), sigc::mem_fun (*this, &SORREL_UI::save_session_as), { session } },
-		{ "Archive", N_ ("Archive..."), sigc::mem_fun (*this, &SORREL_UI::archive_session), { session } },
-		{ "Rename", N_ ("Rename..."), sigc::mem_fun (*this, &SORREL_UI::rename_session), { session, write } },
-		{ "SaveTemplate",
-		  N_ ("Save Template..."),
-		  sigc::mem_fun (*this, &SORREL_UI::save_template),
-		  { session } },
-		{ "ManageTemplates",
-		  N_ ("Templates"),
-		  sigc::mem_fun (*this, &SORREL_UI::manage_templates),
-		  { session } },
-	};
-	for (Cmd const& c : session_cmds) {
-		add_to (register_action (main_actions, c.name, _ (c.label), c.slot), c.lists);
-	}
-	add_to (register_action (main_actions, "Metadata", _ ("Metadata")), { session });
-	add_to (register_action (main_actions, "EditMetadata", _ ("Edit Metadata..."),
-				 sigc::mem_fun (*this, &SORREL_UI::edit_metadata)),
-		{ session });
-	add_to (register_action (main_actions, "ImportMetadata", _ ("Import Metadata..."),
-				 sigc::mem_fun (*this, &SORREL_UI::import_metadata)),
-		{ session });
-	add_to (register_action (main_actions, "Export", _ ("Export")), { session });
-	add_to (register_action (main_actions, "FlushWastebasket", _ ("Flush Wastebasket"),
-				 sigc::mem_fun (*this, &SORREL_UI::flush_trash)),
-		{ write, session });
-
-	common_actions = create_action_group (global, "Common");
-	Cmd const common_cmds[] = {
-		{ "Quit", N_ ("Quit"), sigc::mem_fun (*this, &SORREL_UI::finish), {} },
-		{ "Hide", N_ ("Hide"), sigc::mem_fun (*this, &SORREL_UI::hide_application), {} },
-		{ "show-ui-prefs",
-		  N_ ("Show more UI preferences"),
-		  sigc::mem_fun (*this, &SORREL_UI::show_ui_prefs),
-		  {} },
-	};
-	for (Cmd const& c : common_cmds) {
-		add_to (register_action (common_actions, c.name, _ (c.label), c.slot), c.lists);
-	}
-	register_action (common_actions, "toggle-luawindow", Q_ ("Window|Scripting"), [] () {
-		LuaWindow* w = LuaWindow::instance ();
-		if (w->fully_visible ()) {
-			w->hide_window (0);
-		} else {
-			w->show_window ();
-		}
-	});
-	register_action (common_actions, "toggle-meterbridge", Q_ ("Window|Meterbridge"),
-			 sigc::mem_fun (*this, &SORREL_UI::toggle_meterbridge));
-	add_to (register_action (common_actions, "NewMIDITracer", _ ("MIDI Tracer"),
-				 sigc::mem_fun (*this, &SORREL_UI::new_midi_tracer_window)),
-		{ session });
-	register_action (common_actions, "chat", _ ("Chat"), sigc::mem_fun (*this, &SORREL_UI::launch_chat));
-	register_action (common_actions, "manual", Q_ ("Help|Manual"),
-			 sigc::mem_fun (*this, &SORREL_UI::launch_manual));
-	Cmd const help_cmds[] = {
-		{ "reference", N_ ("Support"), sigc::mem_fun (*this, &SORREL_UI::launch_reference), {} },
-		{ "videos", N_ ("Videos"), sigc::mem_fun (*this, &SORREL_UI::launch_videos), {} },
-		{ "tracker", N_ ("Report a Bug"), sigc::mem_fun (*this, &SORREL_UI::launch_tracker), {} },
-		{ "cheat-sheet", N_ ("Cheat Sheet"), sigc::mem_fun (*this, &SORREL_UI::launch_cheat_sheet), {} },
-		{ "website", N_ ("Website"), sigc::mem_fun (*this, &SORREL_UI::launch_website), {} },
-		{ "website-dev", N_ ("Development"), sigc::mem_fun (*this, &SORREL_UI::launch_website_dev), {} },
-		{ "forums", N_ ("User Forums"), sigc::mem_fun (*this, &SORREL_UI::launch_forums), {} },
-		{ "howto-report",
-		  N_ ("How to Report a Bug"),
-		  sigc::mem_fun (*this, &SORREL_UI::launch_howto_report),
-		  {} },
-		{ "Save", N_ ("Save"), sigc::mem_fun (*this, &SORREL_UI::save_session), { session, write } },
-	};
-	for (Cmd const& c : help_cmds) {
-		add_to (register_action (common_actions, c.name, _ (c.label), c.slot), c.lists);
-	}
-
-	create_action_group (global, "Monitor Section");
-
-	Glib::RefPtr<Gtk::ActionGroup> tr = create_action_group (global, "Transport");
-	register_action (tr, "Transport", _ ("Transport"));
-	Cmd const transport_cmds[] = {
-		{ "Stop", N_ ("Stop"), sigc::mem_fun (*this, &SORREL_UI::transport_stop), { session, transport } },
-		{ "Roll", N_ ("Roll"), sigc::mem_fun (*this, &SORREL_UI::transport_roll), { session, transport } },
-		{ "ToggleRoll",
-		  N_ ("Start/Stop"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), false, false),
-		  { session, transport } },
-		{ "alternate-ToggleRoll",
-		  N_ ("Start/Stop"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), false, false),
-		  { session, transport } },
-		{ "ToggleRollMaybe",
-		  N_ ("Start/Continue/Stop"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), false, true),
-		  { session, transport } },
-		{ "ToggleRollForgetCapture",
-		  N_ ("Stop and Forget Capture"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), true, false),
-		  { session, transport } },
-		{ "Loop",
-		  N_ ("Play Loop Range"),
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_session_auto_loop),
-		  { session, transport } },
-		{ "PlaySelection",
-		  N_ ("Play Selection"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_play_selection),
-		  { session, transport } },
-		{ "PlayPreroll",
-		  N_ ("Play w/Preroll"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_play_preroll),
-		  { session, transport } },
-		{ "RecordPreroll",
-		  N_ ("Record w/Preroll"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_rec_preroll),
-		  { session, write } },
-		{ "RecordCountIn",
-		  N_ ("Record w/Count-In"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_rec_count_in),
-		  { session, write } },
-		{ "Record",
-		  N_ ("Enable Record"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), false),
-		  { session, write } },
-		{ "record-roll",
-		  N_ ("Start Recording"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), true),
-		  { session, write, transport } },
-		{ "alternate-record-roll",
-		  N_ ("Start Recording"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), true),
-		  { session, write, transport } },
-		{ "Rewind",
-		  N_ ("Rewind"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_rewind), 0),
-		  { session, transport } },
-		{ "RewindSlow",
-		  N_ ("Rewind (Slow)"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_rewind), -1),
-		  { session, transport } },
-		{ "RewindFast",
-		  N_ ("Rewind (Fast)"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_rewind), 1),
-		  { session, transport } },
-		{ "Forward",
-		  N_ ("Forward"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_forward), 0),
-		  { session, transport } },
-		{ "ForwardSlow",
-		  N_ ("Forward (Slow)"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_forward), -1),
-		  { session, transport } },
-		{ "ForwardFast",
-		  N_ ("Forward (Fast)"),
-		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_forward), 1),
-		  { session, transport } },
-		{ "GotoZero",
-		  N_ ("Go to Zero"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_zero),
-		  { session, transport } },
-		{ "GotoStart",
-		  N_ ("Go to Start"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_start),
-		  { session, transport } },
-		{ "alternate-GotoStart",
-		  N_ ("Go to Start"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_start),
-		  { session, transport } },
-		{ "GotoEnd",
-		  N_ ("Go to End"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_end),
-		  { session, transport } },
-		{ "GotoWallClock",
-		  N_ ("Go to Wall Clock"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_wallclock),
-		  { session, transport } },
-		{ "numpad-decimal",
-		  N_ ("Numpad Decimal"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_numpad_decimal),
-		  { session, transport } },
-		{ "alternate-numpad-decimal",
-		  N_ ("Numpad Decimal"),
-		  sigc::mem_fun (*this, &SORREL_UI::transport_numpad_decimal),
-		  { session, transport } },
-	};
-	for (Cmd const& c : transport_cmds) {
-		add_to (register_action (tr, c.name, _ (c.label), c.slot), c.lists);
-	}
+	/* the actions made in numbers */
 	for (int n = 0; n < 10; ++n) {
 		add_to (register_action (tr, string_compose ("numpad-%1", n), string_compose (_ ("Numpad %1"), n),
 					 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_numpad_event), n)),
 			{ session, transport });
 	}
-	add_to (register_action (tr, "focus-on-clock", _ ("Focus On Clock"),
-				 sigc::mem_fun (*this, &SORREL_UI::focus_on_clock)),
-		{ session, transport });
-
 	struct ClockMode {
 		const char* suffix;
 		const char* label;
@@ -358,87 +579,6 @@ SORREL_UI::install_actions ()
 				{ session });
 		}
 	}
-
-	struct Toggle {
-		const char* name;
-		const char* label;
-		const char* short_label;
-		sigc::slot<void> slot;
-		Lists lists;
-	};
-	Toggle const toggles[] = {
-		{ "SessionMonitorIn",
-		  N_ ("All Input"),
-		  N_ ("All In"),
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_session_monitoring_in),
-		  { session } },
-		{ "SessionMonitorDisk",
-		  N_ ("All Disk"),
-		  N_ ("All Disk"),
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_session_monitoring_disk),
-		  { session } },
-		{ "TogglePunchIn",
-		  N_ ("Punch In"),
-		  N_ ("In"),
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_punch_in),
-		  { session, transport } },
-		{ "TogglePunchOut",
-		  N_ ("Punch Out"),
-		  N_ ("Out"),
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_punch_out),
-		  { session, transport } },
-		{ "TogglePunch",
-		  N_ ("Punch In/Out"),
-		  N_ ("In/Out"),
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_punch),
-		  { session, transport } },
-		{ "ToggleClick",
-		  N_ ("Click"),
-		  0,
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_click),
-		  { session, transport } },
-		{ "ToggleAutoInput",
-		  N_ ("Auto Input"),
-		  0,
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_auto_input),
-		  { session, transport } },
-		{ "ToggleAutoPlay",
-		  N_ ("Auto Play"),
-		  0,
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_auto_play),
-		  { session, transport } },
-		{ "ToggleAutoReturn",
-		  N_ ("Auto Return"),
-		  0,
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_auto_return),
-		  { session, transport } },
-		{ "ToggleFollowEdits",
-		  N_ ("Follow Range"),
-		  0,
-		  sigc::mem_fun (*this, &SORREL_UI::toggle_follow_edits),
-		  { session, transport } },
-	};
-	for (Toggle const& t : toggles) {
-		Glib::RefPtr<Gtk::Action> act = register_toggle_action (tr, t.name, _ (t.label), t.slot);
-		if (t.short_label) {
-			act->set_short_label (_ (t.short_label));
-		}
-		add_to (act, t.lists);
-	}
-	add_to (register_toggle_action (main_actions, "ToggleLatencyCompensation", _ ("Disable Latency Compensation"),
-					sigc::mem_fun (*this, &SORREL_UI::toggle_latency_switch)),
-		{ session });
-	add_to (register_action (main_actions, "MonitorMenu", _ ("Monitor Section")), { session });
-	add_to (register_toggle_action (tr, "ToggleVideoSync", _ ("Sync Startup to Video"),
-					sigc::mem_fun (*this, &SORREL_UI::toggle_video_sync)),
-		{ session });
-	add_to (register_toggle_action (tr, "ToggleTimeMaster", _ ("Time Master"),
-					sigc::mem_fun (*this, &SORREL_UI::toggle_time_master)),
-		{ session });
-	add_to (register_toggle_action (tr, "ToggleExternalSync", _ ("Use External Positional Sync Source"),
-					sigc::mem_fun (*this, &SORREL_UI::toggle_external_sync)),
-		{ session });
-
 	for (int n = 1; n <= 32; ++n) {
 		add_to (register_action (common_actions, string_compose ("ToggleRecordEnableTrack%1", n),
 					 string_compose (_ ("Toggle Record Enable Track %1"), n),
@@ -446,31 +586,11 @@ SORREL_UI::install_actions ()
 						     (uint16_t) (n - 1))),
 			{ session });
 	}
-
-	Glib::RefPtr<Gtk::ActionGroup> shuttle = create_action_group (global, "ShuttleActions");
+	/* not bound to keys */
 	shuttle->add (Gtk::Action::create ("SetShuttleUnitsPercentage", _ ("Percentage"), ""),
 		      [] () { SORREL::Config->set_shuttle_units (SORREL::Percentage); });
 	shuttle->add (Gtk::Action::create ("SetShuttleUnitsSemitones", _ ("Semitones"), ""),
 		      [] () { SORREL::Config->set_shuttle_units (SORREL::Semitones); });
-
-	Glib::RefPtr<Gtk::ActionGroup> options = create_action_group (global, "Options");
-	add_to (register_toggle_action (options, "SendMTC", _ ("Send MTC"),
-					sigc::mem_fun (*this, &SORREL_UI::toggle_send_mtc)),
-		{ session });
-	add_to (register_toggle_action (options, "SendMMC", _ ("Send MMC"),
-					sigc::mem_fun (*this, &SORREL_UI::toggle_send_mmc)),
-		{ session });
-	add_to (register_toggle_action (options, "UseMMC", _ ("Use MMC"),
-					sigc::mem_fun (*this, &SORREL_UI::toggle_use_mmc)),
-		{ session });
-	add_to (register_toggle_action (options, "SendMidiClock", _ ("Send MIDI Clock"),
-					sigc::mem_fun (*this, &SORREL_UI::toggle_send_midi_clock)),
-		{ session });
-
-	Glib::RefPtr<Gtk::ActionGroup> midi = create_action_group (global, "MIDI");
-	add_to (register_action (midi, "panic", _ ("Panic (Send MIDI all-notes-off)"),
-				 sigc::mem_fun (*this, &SORREL_UI::midi_panic)),
-		{ session, transport });
 }
 
 void
