@@ -41,6 +41,44 @@ holds (List const& l, T const& x)
 	return std::find (l.begin (), l.end (), x) != l.end ();
 }
 
+/* true when x was not there and is now */
+template <class List, class T>
+bool
+add_once (List& l, T const& x)
+{
+	if (holds (l, x)) {
+		return false;
+	}
+	l.push_back (x);
+	return true;
+}
+
+/* true when x was there and is not now */
+template <class List, class T>
+bool
+take_out (List& l, T const& x)
+{
+	auto i = std::find (l.begin (), l.end (), x);
+	if (i == l.end ()) {
+		return false;
+	}
+	l.erase (i);
+	return true;
+}
+
+/* an empty list stays quiet */
+template <class List, class Signal>
+void
+clear_list (List& l, bool with_signal, Signal& changed)
+{
+	if (!l.empty ()) {
+		l.clear ();
+		if (with_signal) {
+			changed (); /* EMIT SIGNAL */
+		}
+	}
+}
+
 } // namespace
 
 Selection::Operation
@@ -623,9 +661,8 @@ Selection::add (PlaylistSelection const& pllist)
 {
 	bool changed = false;
 	for (auto const& pl : pllist) {
-		if (!holds (playlists, pl)) {
+		if (add_once (playlists, pl)) {
 			pl->use ();
-			playlists.push_back (pl);
 			changed = true;
 		}
 	}
@@ -639,12 +676,9 @@ void
 Selection::toggle (boost::shared_ptr<Playlist> pl)
 {
 	clear_time_and_tracks ();
-	auto i = std::find (playlists.begin (), playlists.end (), pl);
-	if (i == playlists.end ()) {
+	if (!take_out (playlists, pl)) {
 		pl->use ();
 		playlists.push_back (pl);
-	} else {
-		playlists.erase (i);
 	}
 	PlaylistsChanged (); /* EMIT SIGNAL */
 }
@@ -674,9 +708,7 @@ Selection::set (PlaylistSelection const& pllist)
 void
 Selection::remove (boost::shared_ptr<Playlist> track)
 {
-	auto i = std::find (playlists.begin (), playlists.end (), track);
-	if (i != playlists.end ()) {
-		playlists.erase (i);
+	if (take_out (playlists, track)) {
 		PlaylistsChanged (); /* EMIT SIGNAL */
 	}
 }
@@ -686,11 +718,7 @@ Selection::remove (PlaylistSelection const& pllist)
 {
 	bool changed = false;
 	for (auto const& pl : pllist) {
-		auto x = std::find (playlists.begin (), playlists.end (), pl);
-		if (x != playlists.end ()) {
-			playlists.erase (x);
-			changed = true;
-		}
+		changed = take_out (playlists, pl) || changed;
 	}
 	if (changed) {
 		PlaylistsChanged (); /* EMIT SIGNAL */
@@ -702,12 +730,7 @@ Selection::remove (PlaylistSelection const& pllist)
 void
 Selection::clear_points (bool with_signal)
 {
-	if (!points.empty ()) {
-		points.clear ();
-		if (with_signal) {
-			PointsChanged (); /* EMIT SIGNAL */
-		}
-	}
+	clear_list (points, with_signal, PointsChanged);
 }
 
 bool
@@ -721,9 +744,7 @@ Selection::add (ControlPoint* cp)
 {
 	clear_time_and_tracks ();
 	cp->set_selected (true);
-	if (!holds (points, cp)) {
-		points.push_back (cp);
-	}
+	add_once (points, cp);
 	PointsChanged (); /* EMIT SIGNAL */
 }
 
@@ -733,9 +754,7 @@ Selection::add (std::vector<ControlPoint*> const& cps)
 	clear_time_and_tracks ();
 	for (ControlPoint* cp : cps) {
 		cp->set_selected (true);
-		if (!holds (points, cp)) {
-			points.push_back (cp);
-		}
+		add_once (points, cp);
 	}
 	PointsChanged (); /* EMIT SIGNAL */
 }
@@ -745,9 +764,7 @@ Selection::add (PointSelection const& ps)
 {
 	clear_time_and_tracks ();
 	for (ControlPoint* cp : ps) {
-		if (!holds (points, cp)) {
-			points.push_back (cp);
-		}
+		add_once (points, cp);
 	}
 }
 
@@ -756,11 +773,8 @@ Selection::toggle (ControlPoint* cp)
 {
 	clear_time_and_tracks ();
 	cp->set_selected (!cp->selected ());
-	auto i = std::find (points.begin (), points.end (), cp);
-	if (i == points.end ()) {
+	if (!take_out (points, cp)) {
 		points.push_back (cp);
-	} else {
-		points.erase (i);
 	}
 	PointsChanged (); /* EMIT SIGNAL */
 }
@@ -805,10 +819,7 @@ Selection::set (std::vector<ControlPoint*> const& cps)
 void
 Selection::remove (ControlPoint* cp)
 {
-	auto i = std::find (points.begin (), points.end (), cp);
-	if (i != points.end ()) {
-		points.erase (i);
-	}
+	take_out (points, cp);
 }
 
 /* ---- markers ---- */
@@ -842,9 +853,7 @@ Selection::set (boost::shared_ptr<Tessera::ControlList> cl)
 void
 Selection::remove (boost::shared_ptr<SORREL::AutomationList> al)
 {
-	auto i = std::find (lines.begin (), lines.end (), al);
-	if (i != lines.end ()) {
-		lines.erase (i);
+	if (take_out (lines, al)) {
 		LinesChanged (); /* EMIT SIGNAL */
 	}
 }
@@ -852,24 +861,13 @@ Selection::remove (boost::shared_ptr<SORREL::AutomationList> al)
 void
 Selection::clear_lines (bool with_signal)
 {
-	if (lines.empty ()) {
-		return;
-	}
-	lines.clear ();
-	if (with_signal) {
-		LinesChanged (); /* EMIT SIGNAL */
-	}
+	clear_list (lines, with_signal, LinesChanged);
 }
 
 void
 Selection::clear_markers (bool with_signal)
 {
-	if (!markers.empty ()) {
-		markers.clear ();
-		if (with_signal) {
-			MarkersChanged (); /* EMIT SIGNAL */
-		}
-	}
+	clear_list (markers, with_signal, MarkersChanged);
 }
 
 bool
@@ -882,8 +880,7 @@ void
 Selection::add (SorrelMarker* m)
 {
 	clear_time_and_tracks ();
-	if (!selected (m)) {
-		markers.push_back (m);
+	if (add_once (markers, m)) {
 		MarkersChanged (); /* EMIT SIGNAL */
 	}
 }
@@ -893,9 +890,7 @@ Selection::add (std::list<SorrelMarker*> const& m)
 {
 	clear_time_and_tracks ();
 	for (SorrelMarker* x : m) {
-		if (!holds (markers, x)) {
-			markers.push_back (x);
-		}
+		add_once (markers, x);
 	}
 	MarkersChanged (); /* EMIT SIGNAL */
 }
@@ -937,9 +932,7 @@ Selection::toggle (std::list<SorrelMarker*> const& m)
 void
 Selection::remove (SorrelMarker* m)
 {
-	auto i = std::find (markers.begin (), markers.end (), m);
-	if (i != markers.end ()) {
-		markers.erase (i);
+	if (take_out (markers, m)) {
 		MarkersChanged (); /* EMIT SIGNAL */
 	}
 }
@@ -1010,8 +1003,7 @@ void
 Selection::add_midi_region (RegionView* v)
 {
 	clear_time_and_tracks ();
-	if (!holds (midi_regions, v)) {
-		midi_regions.push_back (v);
+	if (add_once (midi_regions, v)) {
 		MidiRegionsChanged (); /* EMIT SIGNAL */
 	}
 }
@@ -1020,11 +1012,8 @@ void
 Selection::toggle_midi_region (RegionView* v)
 {
 	clear_time_and_tracks ();
-	auto i = std::find (midi_regions.begin (), midi_regions.end (), v);
-	if (i == midi_regions.end ()) {
+	if (!take_out (midi_regions, v)) {
 		add_midi_region (v);
-	} else {
-		midi_regions.erase (i);
 	}
 	MidiRegionsChanged (); /* EMIT SIGNAL */
 }
@@ -1044,9 +1033,7 @@ Selection::set_midi_region (RegionView* v)
 void
 Selection::remove_midi_region (RegionView* v)
 {
-	auto i = std::find (midi_regions.begin (), midi_regions.end (), v);
-	if (i != midi_regions.end ()) {
-		midi_regions.erase (i);
+	if (take_out (midi_regions, v)) {
 		MidiRegionsChanged (); /* EMIT SIGNAL */
 	}
 }
@@ -1054,12 +1041,7 @@ Selection::remove_midi_region (RegionView* v)
 void
 Selection::clear_midi_regions (bool with_signal)
 {
-	if (!midi_regions.empty ()) {
-		midi_regions.clear ();
-		if (with_signal) {
-			MidiRegionsChanged (); /* EMIT SIGNAL */
-		}
-	}
+	clear_list (midi_regions, with_signal, MidiRegionsChanged);
 }
 
 /* ---- cut buffers of notes ---- */
@@ -1067,8 +1049,7 @@ Selection::clear_midi_regions (bool with_signal)
 void
 Selection::add (MidiCutBuffer* cb)
 {
-	if (!holds (midi_notes, cb)) {
-		midi_notes.push_back (cb);
+	if (add_once (midi_notes, cb)) {
 		MidiNotesChanged (); /* EMIT SIGNAL */
 	}
 }
@@ -1081,9 +1062,7 @@ Selection::add (MidiNoteSelection const& ns)
 	}
 	clear_time_and_tracks ();
 	for (MidiCutBuffer* cb : ns) {
-		if (!holds (midi_notes, cb)) {
-			midi_notes.push_back (cb);
-		}
+		add_once (midi_notes, cb);
 	}
 	MidiNotesChanged (); /* EMIT SIGNAL */
 }
@@ -1091,9 +1070,7 @@ Selection::add (MidiNoteSelection const& ns)
 void
 Selection::toggle (MidiCutBuffer* cb)
 {
-	auto i = std::find (midi_notes.begin (), midi_notes.end (), cb);
-	if (i != midi_notes.end ()) {
-		midi_notes.erase (i);
+	if (take_out (midi_notes, cb)) {
 		delete cb;
 	} else {
 		midi_notes.push_back (cb);
@@ -1123,9 +1100,7 @@ Selection::set (MidiNoteSelection const& ns)
 void
 Selection::remove (MidiCutBuffer* cb)
 {
-	auto i = std::find (midi_notes.begin (), midi_notes.end (), cb);
-	if (i != midi_notes.end ()) {
-		midi_notes.erase (i);
+	if (take_out (midi_notes, cb)) {
 		delete cb;
 		MidiNotesChanged (); /* EMIT SIGNAL */
 	}
@@ -1136,11 +1111,7 @@ Selection::remove (MidiNoteSelection const& ns)
 {
 	bool changed = false;
 	for (MidiCutBuffer* cb : ns) {
-		auto i = std::find (midi_notes.begin (), midi_notes.end (), cb);
-		if (i != midi_notes.end ()) {
-			midi_notes.erase (i);
-			changed = true;
-		}
+		changed = take_out (midi_notes, cb) || changed;
 	}
 	if (changed) {
 		MidiNotesChanged (); /* EMIT SIGNAL */
