@@ -58,6 +58,21 @@ menu_location (EditorContext& ed, bool& is_start)
 	return ed.find_location_from_marker (menu_marker (ed), is_start);
 }
 
+Location*
+menu_location (EditorContext& ed)
+{
+	bool is_start;
+	return menu_location (ed, is_start);
+}
+
+/* the menu's location when it spans some time */
+Location*
+menu_range (EditorContext& ed)
+{
+	Location* l = menu_location (ed);
+	return l && l->end () > l->start () ? l : 0;
+}
+
 /* the tempo marker the last menu was built for, or none */
 TempoMarker*
 menu_tempo_marker (EditorContext& ed)
@@ -223,8 +238,7 @@ marker_menu_set_from_playhead (EditorContext& ed)
 void
 marker_menu_set_from_selection (EditorContext& ed)
 {
-	bool is_start;
-	Location* l = menu_location (ed, is_start);
+	Location* l = menu_location (ed);
 	if (!l || l->is_mark ()) {
 		return;
 	}
@@ -239,8 +253,7 @@ marker_menu_set_from_selection (EditorContext& ed)
 void
 marker_menu_range_to_next (EditorContext& ed)
 {
-	bool is_start;
-	Location* l = menu_location (ed, is_start);
+	Location* l = menu_location (ed);
 	SORREL::Session* session = ed.session ();
 	if (!l || !session) {
 		return;
@@ -257,8 +270,7 @@ marker_menu_range_to_next (EditorContext& ed)
 void
 marker_menu_set_origin (EditorContext& ed)
 {
-	bool is_start;
-	if (Location* l = menu_location (ed, is_start)) {
+	if (Location* l = menu_location (ed)) {
 		ed.session ()->locations ()->set_clock_origin (l, &ed);
 	}
 }
@@ -266,8 +278,7 @@ marker_menu_set_origin (EditorContext& ed)
 void
 marker_menu_hide (EditorContext& ed)
 {
-	bool is_start;
-	if (Location* l = menu_location (ed, is_start)) {
+	if (Location* l = menu_location (ed)) {
 		l->set_hidden (true, &ed);
 	}
 }
@@ -275,8 +286,7 @@ marker_menu_hide (EditorContext& ed)
 void
 toggle_marker_menu_lock (EditorContext& ed)
 {
-	bool is_start;
-	if (Location* l = menu_location (ed, is_start)) {
+	if (Location* l = menu_location (ed)) {
 		if (l->locked ()) {
 			l->unlock ();
 		} else {
@@ -288,8 +298,7 @@ toggle_marker_menu_lock (EditorContext& ed)
 void
 toggle_marker_menu_glue (EditorContext& ed)
 {
-	bool is_start;
-	Location* l = menu_location (ed, is_start);
+	Location* l = menu_location (ed);
 	if (!l) {
 		return;
 	}
@@ -393,8 +402,7 @@ really_remove_marker (EditorContext& ed, Location* l)
 void
 marker_menu_play_range (EditorContext& ed)
 {
-	bool is_start;
-	Location* l = menu_location (ed, is_start);
+	Location* l = menu_location (ed);
 	if (!l) {
 		return;
 	}
@@ -408,8 +416,7 @@ marker_menu_play_range (EditorContext& ed)
 void
 marker_menu_loop_range (EditorContext& ed)
 {
-	bool is_start;
-	Location* l = menu_location (ed, is_start);
+	Location* l = menu_location (ed);
 	if (!l) {
 		return;
 	}
@@ -423,8 +430,7 @@ marker_menu_loop_range (EditorContext& ed)
 void
 marker_menu_zoom_to_range (EditorContext& ed)
 {
-	bool is_start;
-	Location* l = menu_location (ed, is_start);
+	Location* l = menu_location (ed);
 	if (!l) {
 		return;
 	}
@@ -437,9 +443,7 @@ marker_menu_zoom_to_range (EditorContext& ed)
 void
 marker_menu_select_using_range (EditorContext& ed)
 {
-	bool is_start;
-	Location* l = menu_location (ed, is_start);
-	if (l && l->end () > l->start ()) {
+	if (Location* l = menu_range (ed)) {
 		set_selection_from_range (ed, *l);
 	}
 }
@@ -447,9 +451,7 @@ marker_menu_select_using_range (EditorContext& ed)
 void
 marker_menu_separate_regions_using_location (EditorContext& ed)
 {
-	bool is_start;
-	Location* l = menu_location (ed, is_start);
-	if (l && l->end () > l->start ()) {
+	if (Location* l = menu_range (ed)) {
 		separate_regions_using_location (ed, *l);
 	}
 }
@@ -457,9 +459,7 @@ marker_menu_separate_regions_using_location (EditorContext& ed)
 void
 marker_menu_select_all_selectables_using_range (EditorContext& ed)
 {
-	bool is_start;
-	Location* l = menu_location (ed, is_start);
-	if (l && l->end () > l->start ()) {
+	if (Location* l = menu_range (ed)) {
 		ed.select_all_within (l->start (), l->end () - 1, 0.0, std::numeric_limits<double>::max (),
 				      ed.get_track_views (), Selection::Set, false);
 	}
