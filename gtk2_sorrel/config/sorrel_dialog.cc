@@ -1,10 +1,10 @@
 #include "config/sorrel_dialog.h"
 
 #include "guikit/keyboard.h"
-#include "guikit/utils.h"
 #include "sorrel/gui_support.h"
 
 #include "config/application_hooks.h"
+#include "config/sorrel_window.h"
 #include "config/window_manager.h"
 
 SorrelDialog::SorrelDialog (std::string title, bool modal, bool use_separator)
@@ -38,16 +38,7 @@ SorrelDialog::~SorrelDialog ()
 void
 SorrelDialog::init ()
 {
-	set_border_width (10);
-	add_events (Gdk::FOCUS_CHANGE_MASK);
-	set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
-	/* placed at the pointer or where it was saved, it still lands whole on the screen */
-	Guikit::keep_on_screen (*this);
-
-	if (Gtk::Window* parent = WM::Manager::instance ().transient_parent ()) {
-		set_transient_for (*parent);
-	}
-
+	set_up_dialog_window (*this);
 	ApplicationHooks::CloseAllDialogs.connect (sigc::mem_fun (*this, &SorrelDialog::close_self));
 
 	proxy.reset (new WM::ProxyTemporary (get_title (), this));

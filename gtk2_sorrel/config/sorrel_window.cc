@@ -28,18 +28,22 @@ SorrelWindow::SorrelWindow (Gtk::Window& parent, std::string title)
 }
 
 void
+set_up_dialog_window (Gtk::Window& w)
+{
+	w.set_border_width (10);
+	w.add_events (Gdk::FOCUS_CHANGE_MASK);
+	w.set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
+	/* placed at the pointer or where it was saved, it still lands whole on the screen */
+	Guikit::keep_on_screen (w);
+	if (Gtk::Window* parent = WM::Manager::instance ().transient_parent ()) {
+		w.set_transient_for (*parent);
+	}
+}
+
+void
 SorrelWindow::init ()
 {
-	set_border_width (10);
-	add_events (Gdk::FOCUS_CHANGE_MASK);
-	set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
-	/* placed at the pointer or where it was saved, it still lands whole on the screen */
-	Guikit::keep_on_screen (*this);
-
-	if (Gtk::Window* parent = WM::Manager::instance ().transient_parent ()) {
-		set_transient_for (*parent);
-	}
-
+	set_up_dialog_window (*this);
 	ApplicationHooks::CloseAllDialogs.connect (sigc::mem_fun (*this, &SorrelWindow::hide));
 }
 

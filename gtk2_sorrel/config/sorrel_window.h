@@ -1,6 +1,7 @@
 /* SorrelWindow: the base of the program's tool windows that are not
  * dialogs. Focus and close-all behave as in SorrelDialog; keys the window
  * does not use go on to the application's key dispatch.
+ * set_up_dialog_window: what it and SorrelDialog start with.
  *
  * GUI thread only.
  */
@@ -12,6 +13,10 @@
 
 #include "guikit/activatable.h"
 #include "sorrel/session_handle.h"
+
+/* a border, focus events, the dialog hint, kept whole on the screen and
+ * over the registry's transient parent */
+void set_up_dialog_window (Gtk::Window&);
 
 class SorrelWindow : public Gtk::Window, public SORREL::SessionHandlePtr, public Guikit::VisibilityTracker
 {
