@@ -12,6 +12,12 @@
  * entry, peak display, gain fader and level meter). The strip is always laid out wide, whatever width is asked
  * for; its width is none (-1) before the first layout.
  *
+ * mixer_strip.cc builds it, binds it to its route and holds its
+ * switchers, slate, trim and panner; its other concerns have files of
+ * their own: _width (packing and scaling), _meter_point, _appearance
+ * (names, colours, comments, route-state reactions), _processors, _route_ops
+ * (the name button's menu), _sends and _io.
+ *
  * Every strip tells of its end on CatchDeletion. GUI thread only; engine
  * signals arrive through the GUI event loop, each with an invalidation
  * record for the strip. */
