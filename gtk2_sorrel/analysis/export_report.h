@@ -13,11 +13,13 @@
  * GUI thread only. */
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <string>
 
 #include <cairomm/surface.h>
+#include <glibmm/refptr.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/togglebutton.h>
 
@@ -27,6 +29,13 @@
 #include "sorrel/export_status.h"
 
 #include "config/sorrel_dialog.h"
+
+namespace Gtk {
+class Table;
+}
+namespace Pango {
+class Layout;
+}
 
 namespace SORREL {
 class Session;
@@ -150,7 +159,24 @@ private:
 	int audition_page;
 	int current_page;
 
+	/* what the report reads of an exported file's header */
+	struct FileFacts {
+		bool ok = false;
+		unsigned channels = 0;
+		int64_t length = 0;
+		float rate = 0;
+		int64_t timecode = 0;
+		std::string format;
+	};
+	static FileFacts read_facts (std::string const& path, std::string& error);
+
 	void init (AnalysisMap const&, bool with_file);
+	/* one file's page; with_file goes false for good when its file cannot be read */
+	void add_page (Glib::RefPtr<Pango::Layout> const&, std::string const& path, SORREL::ExportAnalysisPtr, int page,
+		       bool& with_file);
+	/* the file's rows of the page's table: its facts, or why there are none */
+	FileFacts attach_file_facts (Gtk::Table&, std::string const& path, int page, double& rate_ratio);
+	void connect_audition ();
 	void on_response (int);
 	void open_folder (std::string);
 	void audition (std::string, unsigned, int);
