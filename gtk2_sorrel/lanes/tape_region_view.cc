@@ -4,6 +4,7 @@
 #include "sorrel/source.h"
 
 #include "guikit/gtk_ui.h"
+#include "peakdraw/wave_view.h"
 
 TimeAxisViewItem::Visibility
 TapeAudioRegionView::visibility_for (SORREL::samplepos_t position)
@@ -36,7 +37,10 @@ TapeAudioRegionView::init (bool)
 }
 
 void
-TapeAudioRegionView::update (uint32_t)
+TapeAudioRegionView::update (uint32_t n)
 {
-	/* the waveforms redraw from their own tiles */
+	/* a take went over the tape: what is drawn of it is out of date */
+	if (n < wave_views ().size () && wave_views ()[n]) {
+		wave_views ()[n]->source_changed ();
+	}
 }

@@ -16,7 +16,8 @@ public:
 	/* the argument is ignored: a tape view never waits for peaks */
 	void init (bool wait_for_data) override;
 
-	/* a source announced new peaks for channel */
+	/* a source announced new peaks for channel (a take went over the
+	 * tape): its waveform is drawn again */
 	void update (uint32_t channel);
 
 	/* the visibility the constructor gives for a region at a position */

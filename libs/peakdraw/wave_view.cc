@@ -65,6 +65,15 @@ WaveView::bounding_box (bool) const
 }
 
 void
+WaveView::source_changed ()
+{
+	WaveViewCache::instance ().forget_source (_source_id);
+	_tiles.clear ();
+	_tiles_for = Inputs ();
+	changed ();
+}
+
+void
 WaveView::changed ()
 {
 	begin_change ();

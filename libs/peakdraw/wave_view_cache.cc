@@ -180,6 +180,19 @@ WaveViewCache::set_size (uint64_t bytes)
 }
 
 void
+WaveViewCache::forget_source (std::string const& source_id)
+{
+	for (auto i = _tiles.begin (); i != _tiles.end ();) {
+		if (i->first.source == source_id) {
+			_bytes -= i->second->bytes ();
+			i = _tiles.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+void
 WaveViewCache::evict ()
 {
 	while (_bytes > _size) {

@@ -76,6 +76,9 @@ public:
 	/* the region's gain or extent changed */
 	void gain_changed ();
 	void region_resized ();
+	/* the source's samples changed in place (a tape written over): the
+	 * waveform is drawn again from its peaks as they are now */
+	void source_changed ();
 
 	int channel () const { return _channel; }
 	double samples_per_pixel () const { return _samples_per_pixel; }

@@ -119,6 +119,9 @@ public:
 	 * a look; owned by the tile */
 	cairo_surface_t* image (WaveTile&, WaveLook const&);
 
+	/* the source's samples changed: its tiles are drawn again when next wanted */
+	void forget_source (std::string const& source_id);
+
 	void set_size (uint64_t bytes);
 	uint64_t size () const { return _size; }
 	/* bytes of the tiles kept */

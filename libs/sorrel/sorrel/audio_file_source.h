@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -99,7 +100,12 @@ public:
 	/* After the file was copied or moved (the mapping stays; the file is
 	 * opened again by that name). */
 	void set_path (std::string const& p);
-	samplecnt_t length () const override { return _length; }
+	samplecnt_t length () const override { return _length.load (std::memory_order_acquire); }
+	/* The file changed in place or grew (a take on a tape track went
+	 * over it): its length and samples are taken again. Reads may go on
+	 * meanwhile (the mapping they hold stays until the source goes).
+	 * Non-audio thread; throws Failed when the file no longer reads. */
+	void reload ();
 	float sample_rate () const { return _file_rate; }
 	/* channels of the file, and which of them the source is */
 	int file_channels () const { return _file_channels; }
@@ -136,6 +142,8 @@ protected:
 private:
 	friend class OpenFiles;
 	void load ();
+	/* maps a float mono WAV's first frames samples (the newest mapping) */
+	void map_samples (SF_INFO const&, samplecnt_t frames);
 	/* the file through the open handle; _file_lock held */
 	void read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) const;
 	bool open_handle () const;
@@ -145,11 +153,18 @@ private:
 	float _file_rate = 0.f;
 	int _file_channels = 1;
 	uint16_t _channel = 0;
-	samplecnt_t _length = 0;
-	/* the file mapped, and its float samples in the mapping */
-	void* _map = nullptr;
-	size_t _map_size = 0;
-	Sample const* _mapped = nullptr;
+	std::atomic<samplecnt_t> _length { 0 };
+	/* the file mapped, and its float samples in the mapping: the newest
+	 * one is read (published before the length that it covers), older
+	 * ones stay mapped for reads still in them */
+	struct Mapping {
+		void* base;
+		size_t size;
+		Sample const* samples;
+		samplecnt_t frames;
+	};
+	std::atomic<Mapping const*> _mapped { nullptr };
+	std::vector<std::unique_ptr<Mapping>> _mappings;
 	/* byte offset of the samples for pread (a mapped file), else -1 */
 	int64_t _data_offset = -1;
 

@@ -12,6 +12,8 @@
 
 namespace SORREL {
 
+class AudioRegion;
+
 class AudioTrack : public Track
 {
 public:
@@ -23,6 +25,12 @@ public:
 	 * peaks so far; null past the track's channels */
 	boost::shared_ptr<WriteSource> write_source (uint32_t n) const { return disk_writer ()->write_source (n); }
 	bool rt_seek_playback (samplepos_t pos) override;
+
+	/* In tape mode (Destructive) the track's takes go over its tape in
+	 * place (see DiskWriter): the topmost region of its playlist whose
+	 * sources are the session's own mono files, one per channel; null
+	 * while it has none (its first take makes one). */
+	boost::shared_ptr<AudioRegion> tape_region () const;
 
 protected:
 	void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling) override;
@@ -48,6 +56,10 @@ private:
 	void copy_mono (pframes_t nframes);
 	/* silence on the channels that copy_mono does not write */
 	void silence_own_channels (pframes_t nframes);
+	/* non-audio: the disk writer told of the tape (a mode or playlist change) */
+	void update_tape ();
+	Kiln::ScopedConnectionList _tape_connections;
+	Kiln::ScopedConnection _tape_playlist_connection;
 };
 
 } // namespace SORREL

@@ -19,6 +19,15 @@
  * time the transport goes round, a new pass of the take begins, and the
  * session makes one region of each pass (Session::finish_capture).
  *
+ * A tape-mode track's writer (set_tape) writes its takes over the track's
+ * tape, one file per channel whose first sample lies at a known place on
+ * the timeline, each pass at its place with a crossfade at both ends
+ * ("destructive-xfade-msecs", TapeWriter); a track without a tape gets one
+ * made at its first take, starting at the timeline's start. A tape that
+ * cannot be written (gone, in a layout it could not keep whole) is left
+ * as it is and the take goes to a new tape instead, which take_error
+ * tells.
+ *
  * A MIDI track's writer has no channels but one ring of events: each take
  * goes into a new writable MIDI source (a Standard MIDI File of the
  * session's MIDI folder), timed in beats from the take's start, and
@@ -51,6 +60,7 @@ namespace SORREL {
 class MidiBuffer;
 class MidiSource;
 class Session;
+class TapeWriter;
 class WriteSource;
 
 class DiskWriter
@@ -74,6 +84,12 @@ public:
 		samplecnt_t length;
 		boost::shared_ptr<MidiSource> midi; // a MIDI take's source, written
 		std::vector<Pass> passes;           // in the order they were played
+		/* a take over a tape: [position, position + length) of the
+		 * timeline is what it wrote over, the tape's first sample lying
+		 * at origin; made: the files are new */
+		bool tape = false;
+		samplepos_t origin = 0;
+		bool made = false;
 	};
 	/* passes of one take beyond this go on in its last one */
 	static constexpr uint32_t max_passes = 256;
@@ -143,6 +159,13 @@ public:
 	/* a file could not be made or written: why (the take was dropped
 	 * from that point, the files kept) */
 	std::string take_error ();
+
+	/* Non-audio: the takes that begin from now on go over a tape: these
+	 * files (one per channel; none: a new tape is made), whose first
+	 * sample lies at origin on the timeline. Off: takes are new files. */
+	void set_tape (bool on, std::vector<std::string> const& paths = std::vector<std::string> (),
+		       samplepos_t origin = 0);
+	bool tape () const;
 
 	bool midi () const { return _midi; }
 	/* any thread: the MIDI source the take being captured, or else the
@@ -231,6 +254,25 @@ private:
 	std::vector<boost::shared_ptr<WriteSource>> _sources;
 	/* disk-writer thread: those of the take being written */
 	std::vector<boost::shared_ptr<WriteSource>> _take_sources;
+
+	/* a tape track's: what its takes go over, and the one being written */
+	struct TapeTarget {
+		bool on = false;
+		std::vector<std::string> paths;
+		samplepos_t origin = 0;
+	};
+	mutable std::mutex _tape_lock;
+	TapeTarget _tape_target;
+	/* disk-writer thread */
+	std::unique_ptr<TapeWriter> _tape;
+	bool _tape_made = false;
+	uint32_t _tape_marks = 0; // loop passes begun on the tape
+	std::vector<std::vector<Sample>> _tape_chunk;
+	bool open_tape ();
+	/* the next n samples of the take's channels, in _tape_chunk, onto the
+	 * tape: a pass at each loop mark they reach */
+	void write_tape (samplecnt_t n);
+	void close_tape ();
 };
 
 } // namespace SORREL

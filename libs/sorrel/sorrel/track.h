@@ -86,9 +86,12 @@ public:
 	boost::shared_ptr<Region> bounce_range (samplepos_t start, samplepos_t end, InterThreadInfo&,
 						bool with_processing);
 
-	/* The mode the track was made in, saved with it; every mode records
-	 * new takes layered over what is there. TrackModeChanged tells the
-	 * views of a change. */
+	/* The mode the track was made in, saved with it: normal and
+	 * non-layered tracks record new takes (layered over what is there, or
+	 * in its place with the session's "layered-record-mode" off), a tape
+	 * (destructive) audio track writes its takes over its tape in place
+	 * (AudioTrack::tape_region). TrackModeChanged tells the views of a
+	 * change. */
 	TrackMode mode () const { return _mode; }
 	void set_mode (TrackMode);
 	Kiln::Signal0<void> TrackModeChanged;

@@ -14,6 +14,7 @@
 #include "sorrel/midi_buffer.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/session.h"
+#include "sorrel/tape_writer.h"
 #include "sorrel/tempo.h"
 #include "sorrel/write_source.h"
 
@@ -305,12 +306,13 @@ DiskWriter::capture (Sample const* const* chans, pframes_t nframes, samplepos_t 
 		_captured.store (0, std::memory_order_relaxed);
 		_mark_count.store (0, std::memory_order_relaxed);
 	}
+	const samplecnt_t base = _captured.load (std::memory_order_relaxed);
+	/* the mark before the samples: a writer that reads them finds it */
+	mark_loop_pass (base, nframes, position, latency, loop_start, loop_end);
 	for (uint32_t c = 0; c < _rings.size (); ++c) {
 		_rings[c]->write (chans[c], nframes);
 	}
-	const samplecnt_t base = _captured.load (std::memory_order_relaxed);
 	_captured.store (base + nframes, std::memory_order_relaxed);
-	mark_loop_pass (base, nframes, position, latency, loop_start, loop_end);
 	if (st == Idle) {
 		_state.store (Capturing, std::memory_order_release);
 	}
@@ -481,7 +483,7 @@ DiskWriter::flush ()
 		flush_midi (st);
 		return;
 	}
-	if (_files.empty () && !_failed && !open_files ()) {
+	if (_files.empty () && !_tape && !_failed && !(tape () ? open_tape () : open_files ())) {
 		_failed = true;
 	}
 	if (_chunk.empty ()) {
@@ -496,6 +498,20 @@ DiskWriter::flush ()
 		}
 		if (n == 0) {
 			break;
+		}
+		if (_tape) {
+			for (uint32_t c = 0; c < _rings.size (); ++c) {
+				_tape_chunk[c].resize (n);
+				_rings[c]->read (_tape_chunk[c].data (), n);
+				if (!_failed && c < _take_sources.size ()) {
+					_take_sources[c]->append (_tape_chunk[c].data (), n);
+				}
+			}
+			if (!_failed) {
+				write_tape (n);
+				_written += n;
+			}
+			continue;
 		}
 		for (uint32_t c = 0; c < _rings.size (); ++c) {
 			_rings[c]->read (_chunk.data (), n);
@@ -513,6 +529,10 @@ DiskWriter::flush ()
 		}
 	}
 	if (st != Ending) {
+		return;
+	}
+	if (_tape) {
+		close_tape ();
 		return;
 	}
 	const bool had_files = !_files.empty ();
@@ -540,6 +560,175 @@ DiskWriter::flush ()
 	_written = 0;
 	_failed = false;
 	/* before the next take can begin */
+	new_write_sources ();
+	_state.store (Idle, std::memory_order_release);
+}
+
+void
+DiskWriter::set_tape (bool on, std::vector<std::string> const& paths, samplepos_t origin)
+{
+	std::lock_guard<std::mutex> lm (_tape_lock);
+	_tape_target.on = on && !_midi;
+	_tape_target.paths = on ? paths : std::vector<std::string> ();
+	_tape_target.origin = origin;
+}
+
+bool
+DiskWriter::tape () const
+{
+	std::lock_guard<std::mutex> lm (_tape_lock);
+	return _tape_target.on;
+}
+
+bool
+DiskWriter::open_tape ()
+{
+	TapeTarget target;
+	{
+		std::lock_guard<std::mutex> lm (_tape_lock);
+		target = _tape_target;
+	}
+	std::vector<std::unique_ptr<TapeFile>> files;
+	std::vector<std::string> paths;
+	std::string why;
+	if (target.paths.size () == _rings.size ()) {
+		for (std::string const& p : target.paths) {
+			std::unique_ptr<TapeFile> f = TapeFile::open (p, why);
+			if (!f) {
+				std::lock_guard<std::mutex> lm (_takes_lock);
+				_error = "the tape \"" + p + "\" cannot be written (" + why +
+					 "): the take went to a new tape, the old one is as it was";
+				files.clear ();
+				paths.clear ();
+				break;
+			}
+			files.push_back (std::move (f));
+			paths.push_back (p);
+		}
+	}
+	const bool made = files.empty ();
+	samplepos_t origin = target.origin;
+	if (made) {
+		/* a new tape starts at the timeline's start: any later take fits */
+		origin = 0;
+		std::string name;
+		{
+			std::lock_guard<std::mutex> lm (_name_lock);
+			name = file_base (_name);
+		}
+		const std::string dir = _session.audio_path ();
+		for (uint32_t c = 0; c < _rings.size (); ++c) {
+			std::string base = name + "-tape";
+			if (_rings.size () > 1) {
+				base += "%" + std::string (c == 0   ? "L"
+							   : c == 1 ? "R"
+								    : std::to_string (c + 1).c_str ());
+			}
+			std::string path = Glib::build_filename (dir, base + ".wav");
+			for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
+				path = Glib::build_filename (dir, base + "." + std::to_string (n) + ".wav");
+			}
+			std::unique_ptr<TapeFile> f = TapeFile::create (path, (int) _session.sample_rate (),
+									_session.native_file_data_format (), why);
+			if (!f) {
+				std::lock_guard<std::mutex> lm (_takes_lock);
+				_error = "cannot write a take to \"" + path + "\": " + why;
+				files.clear ();
+				for (auto const& p : paths) {
+					unlink (p.c_str ());
+				}
+				return false;
+			}
+			files.push_back (std::move (f));
+			paths.push_back (path);
+		}
+	}
+	const samplecnt_t xfade =
+		(samplecnt_t) _session.config.get_destructive_xfade_msecs () * _session.sample_rate () / 1000;
+	_tape.reset (new TapeWriter (std::move (files), origin, xfade));
+	_tape->begin (_take_position.load (std::memory_order_relaxed), why);
+	_tape_made = made;
+	_tape_marks = 0;
+	_tape_chunk.resize (_rings.size ());
+	_paths = paths;
+	_written = 0;
+	std::lock_guard<std::mutex> lm (_sources_lock);
+	_take_sources = _sources;
+	return true;
+}
+
+void
+DiskWriter::write_tape (samplecnt_t n)
+{
+	std::vector<Sample const*> ptrs (_tape_chunk.size ());
+	const uint32_t marks = std::min<uint32_t> (_mark_count.load (std::memory_order_acquire), max_passes - 1);
+	std::string why;
+	bool ok = true;
+	for (samplecnt_t done = 0; ok && done < n;) {
+		/* a loop round begins: a pass of its own on the tape */
+		while (ok && _tape_marks < marks &&
+		       _marks[_tape_marks].start.load (std::memory_order_relaxed) <= _written + done) {
+			ok = _tape->begin (_marks[_tape_marks].position.load (std::memory_order_relaxed), why);
+			++_tape_marks;
+		}
+		samplecnt_t upto = n;
+		if (_tape_marks < marks) {
+			upto = std::min (n, _marks[_tape_marks].start.load (std::memory_order_relaxed) - _written);
+		}
+		for (size_t c = 0; c < ptrs.size (); ++c) {
+			ptrs[c] = _tape_chunk[c].data () + done;
+		}
+		ok = ok && _tape->write (ptrs.data (), upto - done, why);
+		done = upto;
+	}
+	if (!ok) {
+		std::lock_guard<std::mutex> lm (_takes_lock);
+		_error = why;
+		_failed = true;
+	}
+}
+
+void
+DiskWriter::close_tape ()
+{
+	std::string why;
+	if (!_tape->close (why) && !_failed) {
+		std::lock_guard<std::mutex> lm (_takes_lock);
+		_error = why;
+	}
+	Take t;
+	t.paths = _paths;
+	t.tape = true;
+	t.made = _tape_made;
+	t.origin = _tape->origin ();
+	t.position = _tape->written_from ();
+	t.length = _tape->written_to () - _tape->written_from ();
+	t.passes = finished_passes (take_passes (_written));
+	const samplecnt_t left_out = _tape->left_out ();
+	_tape.reset ();
+	{
+		std::lock_guard<std::mutex> lm (_takes_lock);
+		if (left_out > 0) {
+			_error += std::string (_error.empty () ? "" : "; ") + std::to_string (left_out) +
+				  " samples of the take lay before the start of the tape and were not recorded";
+		}
+		if (t.length > 0) {
+			_takes.push_back (t);
+			_passes.insert (_passes.end (), t.passes.begin (), t.passes.end ());
+		}
+	}
+	if (t.length <= 0 && t.made) {
+		for (auto const& p : t.paths) {
+			unlink (p.c_str ());
+		}
+	}
+	for (auto const& w : _take_sources) {
+		w->announce ();
+	}
+	_take_sources.clear ();
+	_paths.clear ();
+	_written = 0;
+	_failed = false;
 	new_write_sources ();
 	_state.store (Idle, std::memory_order_release);
 }

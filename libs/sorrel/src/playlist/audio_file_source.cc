@@ -102,8 +102,8 @@ AudioFileSource::~AudioFileSource ()
 		OpenFiles::closed (this);
 		close_handle ();
 	}
-	if (_map) {
-		::munmap (_map, _map_size);
+	for (auto const& m : _mappings) {
+		::munmap (m->base, m->size);
 	}
 }
 
@@ -217,8 +217,13 @@ AudioFileSource::load ()
 	}
 	_file_rate = (float) info.samplerate;
 	_file_channels = info.channels;
-	_length = (samplecnt_t) info.frames;
+	map_samples (info, (samplecnt_t) info.frames);
+	_length.store ((samplecnt_t) info.frames, std::memory_order_release);
+}
 
+void
+AudioFileSource::map_samples (SF_INFO const& info, samplecnt_t frames)
+{
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 	const int endian = info.format & SF_FORMAT_ENDMASK;
 	if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
@@ -228,17 +233,18 @@ AudioFileSource::load ()
 		 * cache once, with no system call per block */
 		const int fd = ::open (_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 		struct stat st;
-		if (fd >= 0 && _length > 0 && ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode)) {
-			const int64_t off = wav_data_offset (fd, (int64_t) _length * (int64_t) sizeof (Sample));
+		if (fd >= 0 && frames > 0 && ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode)) {
+			const int64_t off = wav_data_offset (fd, (int64_t) frames * (int64_t) sizeof (Sample));
 			if (off >= 0 && off % (int64_t) sizeof (Sample) == 0 &&
-			    off + (int64_t) _length * (int64_t) sizeof (Sample) <= (int64_t) st.st_size) {
+			    off + (int64_t) frames * (int64_t) sizeof (Sample) <= (int64_t) st.st_size) {
 				void* m = ::mmap (nullptr, (size_t) st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
 				if (m != MAP_FAILED) {
 					::madvise (m, (size_t) st.st_size, MADV_SEQUENTIAL);
-					_map = m;
-					_map_size = (size_t) st.st_size;
-					_mapped = (Sample const*) ((char const*) m + off);
+					_mappings.emplace_back (new Mapping { m, (size_t) st.st_size,
+									      (Sample const*) ((char const*) m + off),
+									      frames });
 					_data_offset = off;
+					_mapped.store (_mappings.back ().get (), std::memory_order_release);
 				}
 			}
 		}
@@ -246,7 +252,33 @@ AudioFileSource::load ()
 			::close (fd);
 		}
 	}
+#else
+	(void) info;
+	(void) frames;
 #endif
+}
+
+void
+AudioFileSource::reload ()
+{
+	SF_INFO info;
+	std::string why;
+	SNDFILE* sf = open_for_reading (_path, info, why);
+	if (!sf) {
+		throw Failed ("cannot open audio file \"" + _path + "\": " + why);
+	}
+	sf_close (sf);
+	if (info.channels != _file_channels || (float) info.samplerate != _file_rate || info.frames < 0) {
+		throw Failed ("audio file \"" + _path + "\" is no longer what it was");
+	}
+	std::lock_guard<std::mutex> lm (_file_lock);
+	/* libsndfile's handle knows the old length */
+	OpenFiles::closed (this);
+	close_handle ();
+	/* reads go to the file until a mapping of all of it is there */
+	_mapped.store (nullptr, std::memory_order_release);
+	map_samples (info, (samplecnt_t) info.frames);
+	_length.store ((samplecnt_t) info.frames, std::memory_order_release);
 }
 
 void
@@ -369,15 +401,16 @@ AudioFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 		 * reader plays what the butler read), so the data is late */
 		memset (dst, 0, sizeof (Sample) * (size_t) n);
 		DiskReader::note_underrun ();
-	} else if (_mapped && !DiskReader::in_butler ()) {
-		memcpy (dst, _mapped + start, sizeof (Sample) * (size_t) n);
+	} else if (Mapping const* m = DiskReader::in_butler () ? nullptr : _mapped.load (std::memory_order_acquire);
+		   m && start + n <= m->frames) {
+		memcpy (dst, m->samples + start, sizeof (Sample) * (size_t) n);
 		/* a render reads on through the file: the pages of the chunks it
 		 * is past leave its memory (they stay in the page cache, so a
 		 * read back there costs a minor fault) */
 		const size_t chunk = (size_t) 1 << 18;
-		const char* base = (char const*) _map;
-		const size_t from = ((size_t) ((char const*) (_mapped + start) - base)) / chunk * chunk;
-		const size_t to = ((size_t) ((char const*) (_mapped + start + n) - base)) / chunk * chunk;
+		const char* base = (char const*) m->base;
+		const size_t from = ((size_t) ((char const*) (m->samples + start) - base)) / chunk * chunk;
+		const size_t to = ((size_t) ((char const*) (m->samples + start + n) - base)) / chunk * chunk;
 		if (to > from) {
 			::madvise ((void*) (base + from), to - from, MADV_DONTNEED);
 		}
@@ -393,7 +426,7 @@ AudioFileSource::max_amplitude () const
 {
 	std::vector<Sample> buf (65536);
 	Sample m = 0.f;
-	for (samplepos_t p = 0; p < _length; p += (samplepos_t) buf.size ()) {
+	for (samplepos_t p = 0; p < length (); p += (samplepos_t) buf.size ()) {
 		const samplecnt_t n = read (buf.data (), p, (samplecnt_t) buf.size ());
 		for (samplecnt_t i = 0; i < n; ++i) {
 			m = std::max (m, std::fabs (buf[i]));
@@ -477,7 +510,7 @@ AudioFileSource::get_state ()
 	node.set_property ("type", std::string ("audio"));
 	node.set_property ("file", state_file_name (_session, _path));
 	/* what a stand-in needs should the file go missing */
-	node.set_property ("length", _length);
+	node.set_property ("length", length ());
 	node.set_property ("sample-rate", _file_rate);
 	if (_file_channels != 1) {
 		node.set_property ("channels", _file_channels);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <glibmm/miscutils.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
@@ -25,6 +29,7 @@ AudioTrack::AudioTrack (Session& s, std::string const& name, uint32_t n_channels
 		_live_ptrs.push_back (b.data ());
 	}
 	s.add_disk_reader (_disk_reader);
+	TrackModeChanged.connect_same_thread (_tape_connections, [this] () { update_tape (); });
 }
 
 AudioTrack::~AudioTrack () {}
@@ -33,6 +38,59 @@ void
 AudioTrack::playlist_changed ()
 {
 	_disk_reader->set_playlist (playing_playlist ());
+	_tape_playlist_connection.disconnect ();
+	if (_playlist) {
+		_playlist->ContentsChanged.connect_same_thread (_tape_playlist_connection,
+								[this] () { update_tape (); });
+	}
+	update_tape ();
+}
+
+boost::shared_ptr<AudioRegion>
+AudioTrack::tape_region () const
+{
+	boost::shared_ptr<AudioRegion> tape;
+	if (!_playlist) {
+		return tape;
+	}
+	for (boost::shared_ptr<Region> const& r : _playlist->region_list ()) {
+		boost::shared_ptr<AudioRegion> ar = boost::dynamic_pointer_cast<AudioRegion> (r);
+		if (!ar || ar->n_channels () != n_channels () || (tape && tape->layer () > ar->layer ())) {
+			continue;
+		}
+		/* one mono file per channel of the session's own: a file used
+		 * where it lies (the user's) is never written over */
+		bool own = true;
+		for (uint32_t c = 0; own && c < ar->n_channels (); ++c) {
+			boost::shared_ptr<AudioFileSource> f =
+				boost::dynamic_pointer_cast<AudioFileSource> (ar->audio_source (c));
+			own = f && f->file_channels () == 1 && !f->gone () &&
+			      Glib::path_get_dirname (f->path ()) == _session.audio_path ();
+		}
+		if (own) {
+			tape = ar;
+		}
+	}
+	return tape;
+}
+
+void
+AudioTrack::update_tape ()
+{
+	if (_mode != Destructive) {
+		disk_writer ()->set_tape (false);
+		return;
+	}
+	std::vector<std::string> paths;
+	samplepos_t origin = 0;
+	if (boost::shared_ptr<AudioRegion> tape = tape_region ()) {
+		for (uint32_t c = 0; c < tape->n_channels (); ++c) {
+			paths.push_back (
+				boost::dynamic_pointer_cast<AudioFileSource> (tape->audio_source (c))->path ());
+		}
+		origin = tape->position () - tape->start ();
+	}
+	disk_writer ()->set_tape (true, paths, origin);
 }
 
 bool

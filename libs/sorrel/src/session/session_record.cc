@@ -28,6 +28,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
+#include "sorrel/source_factory.h"
 
 namespace SORREL {
 
@@ -195,6 +196,80 @@ clear_under_take (Playlist& pl, RegionList& existing, samplepos_t start, samplep
 	existing.splice (existing.end (), tails);
 }
 
+/* A take over a tape track's tape: its sources (the tape's, read again,
+ * or a new tape's) and the tape's region grown over what was written.
+ * True when the playlist changed. */
+bool
+finish_tape_take (Session& s, AudioTrack& t, Playlist& pl, DiskWriter::Take const& take)
+{
+	Region::SourceList sl;
+	const std::map<Kiln::ID, boost::shared_ptr<Source>> all = s.sources ();
+	for (std::string const& path : take.paths) {
+		boost::shared_ptr<AudioFileSource> src;
+		for (auto const& e : all) {
+			boost::shared_ptr<AudioFileSource> f = boost::dynamic_pointer_cast<AudioFileSource> (e.second);
+			if (f && f->path () == path) {
+				src = f;
+				break;
+			}
+		}
+		try {
+			if (src) {
+				src->reload ();
+			} else {
+				src.reset (new AudioFileSource (s, path));
+				src->set_natural_position (take.origin);
+				s.add_source (src);
+			}
+		} catch (std::exception const& e) {
+			Kiln::error << "The tape of \"" << t.name () << "\" cannot be read back: " << e.what ()
+				    << endmsg;
+			return false;
+		}
+		sl.push_back (src);
+	}
+	/* the peaks are made again from the tape as it is now */
+	for (boost::shared_ptr<Source> const& src : sl) {
+		boost::static_pointer_cast<AudioSource> (src)->drop_peaks ();
+		SourceFactory::setup_peakfile (src, true);
+	}
+	/* what the track's reader read ahead of the transport is stale */
+	t.disk_reader ()->contents_changed ();
+	s.wake_butler ();
+
+	boost::shared_ptr<AudioRegion> tape;
+	for (boost::shared_ptr<Region> const& r : pl.region_list ()) {
+		boost::shared_ptr<AudioRegion> ar = boost::dynamic_pointer_cast<AudioRegion> (r);
+		bool same = ar && ar->n_channels () == sl.size ();
+		for (uint32_t c = 0; same && c < sl.size (); ++c) {
+			same = ar->audio_source (c) == sl[c];
+		}
+		if (same && (!tape || ar->layer () > tape->layer ())) {
+			tape = ar;
+		}
+	}
+	const samplepos_t from = take.position, to = take.position + take.length;
+	if (!tape) {
+		std::string name = Glib::path_get_basename (take.paths.front ());
+		name = name.substr (0, name.rfind ('.'));
+		if (take.made) {
+			s.add_whole_file_region (AudioRegion::create (s, sl, name, 0, sl.front ()->length ()));
+		}
+		pl.add_region (AudioRegion::create (s, sl, name, from - take.origin, to - from), from);
+		return true;
+	}
+	bool changed = false;
+	if (from < tape->position ()) {
+		tape->trim_front (from);
+		changed = true;
+	}
+	if (to > tape->position () + tape->length ()) {
+		tape->trim_end (to - 1);
+		changed = true;
+	}
+	return changed;
+}
+
 } // namespace
 
 int
@@ -238,7 +313,9 @@ Session::finish_capture (bool discard)
 		}
 		if (discard) {
 			for (DiskWriter::Take const& take : takes) {
-				for (auto const& p : take.paths) {
+				/* a tape is written over in place: only a new one goes */
+				for (auto const& p :
+				     take.tape && !take.made ? std::vector<std::string> () : take.paths) {
 					::unlink (p.c_str ());
 				}
 			}
@@ -256,7 +333,15 @@ Session::finish_capture (bool discard)
 		/* what was there before this recording; its own takes (loop
 		 * passes) stay layered over each other in either mode */
 		RegionList existing = pl->region_list ();
+		bool changed = false;
 		for (DiskWriter::Take const& take : takes) {
+			if (take.tape) {
+				/* not a last capture: removing it would take the tape along */
+				boost::shared_ptr<AudioTrack> at = boost::dynamic_pointer_cast<AudioTrack> (t);
+				changed = (at && finish_tape_take (*this, *at, *pl, take)) || changed;
+				continue;
+			}
+			changed = true;
 			Region::SourceList sl;
 			std::string name;
 			if (take.midi) {
@@ -312,7 +397,13 @@ Session::finish_capture (bool discard)
 				++made;
 			}
 		}
-		add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+		if (changed) {
+			add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+		} else {
+			/* a take within its tape changed no playlist: what it wrote
+			 * over is gone, there is nothing to undo */
+			delete before;
+		}
 	}
 	if (begun) {
 		commit_reversible_command ();

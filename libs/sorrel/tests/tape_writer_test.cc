@@ -1,0 +1,296 @@
+/* A tape track's tape: its file is written in place and grows at its end
+ * in every sample format the engine writes, a take of the engine's own
+ * writer stays whole when written over, layouts it could not keep whole
+ * are refused, and a pass crossfades with what was on the tape at both of
+ * its ends. */
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "sorrel/sndfile_file.h"
+#include "sorrel/tape_writer.h"
+
+using namespace SORREL;
+
+namespace {
+
+class TapeTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		char tmpl[] = "/tmp/mz-tape-XXXXXX";
+		dir = g_mkdtemp (tmpl);
+	}
+	void TearDown () override
+	{
+		const std::string cmd = "rm -rf '" + dir + "'";
+		EXPECT_EQ (system (cmd.c_str ()), 0);
+	}
+	std::string file (char const* name) const { return dir + "/" + name; }
+
+	/* what libsndfile reads of a mono file */
+	static std::vector<float> read_back (std::string const& path, int* format = nullptr)
+	{
+		SF_INFO info;
+		memset (&info, 0, sizeof (info));
+		SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+		EXPECT_TRUE (sf) << sf_strerror (nullptr);
+		if (!sf) {
+			return {};
+		}
+		EXPECT_EQ (info.channels, 1);
+		std::vector<float> v ((size_t) info.frames);
+		EXPECT_EQ (sf_readf_float (sf, v.data (), info.frames), info.frames);
+		if (format) {
+			*format = info.format;
+		}
+		sf_close (sf);
+		return v;
+	}
+
+	/* a file as libsndfile writes one through the engine's take writer */
+	static void engine_take (std::string const& path, int format, std::vector<float> const& samples)
+	{
+		SF_INFO info;
+		memset (&info, 0, sizeof (info));
+		info.samplerate = 48000;
+		info.channels = 1;
+		info.format = format;
+		std::unique_ptr<SndfileFile> io;
+		std::string why;
+		SNDFILE* sf = SndfileFile::create (path, info, io, why);
+		ASSERT_TRUE (sf) << why;
+		sf_writef_float (sf, samples.data (), (sf_count_t) samples.size ());
+		sf_close (sf);
+	}
+
+	std::string dir;
+};
+
+/* a pass's gain as a tape punch gives it: up from nothing over the
+ * crossfade, down to nothing over its last samples */
+double
+punch_gain (long i, long length, long xfade)
+{
+	return std::max (0.0, std::min ({ 1.0, (double) i / xfade, (double) (length - 1 - i) / xfade }));
+}
+
+} // namespace
+
+TEST_F (TapeTest, ATapeIsWrittenInPlaceAndGrowsWithAHole)
+{
+	struct Row {
+		SampleFormat format;
+		int sf_format;
+		double step; // what the format keeps of a sample
+	} const rows[] = {
+		{ FormatFloat, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.0 },
+		{ FormatInt24, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1.0 / 8388608 },
+		{ FormatInt16, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0 / 32768 },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.format);
+		const std::string path = file (("t" + std::to_string (r.format) + ".wav").c_str ());
+		std::string why;
+		{
+			std::unique_ptr<TapeFile> t = TapeFile::create (path, 48000, r.format, why);
+			ASSERT_TRUE (t) << why;
+			std::vector<float> a (1000, 0.5f), b (10, -0.25f), far (3, 0.125f);
+			ASSERT_TRUE (t->write (a.data (), 0, 1000, why)) << why;
+			ASSERT_TRUE (t->write (b.data (), 100, 10, why)) << why;
+			/* a minute in: the gap takes no room */
+			ASSERT_TRUE (t->write (far.data (), 48000 * 60, 3, why)) << why;
+			EXPECT_EQ (t->length (), 48000 * 60 + 3);
+			std::vector<float> got (20);
+			ASSERT_TRUE (t->read (got.data (), 95, 20));
+			EXPECT_EQ (got[4], 0.5f);
+			EXPECT_NEAR (got[5], -0.25f, r.step);
+		}
+		int format = 0;
+		std::vector<float> v = read_back (path, &format);
+		EXPECT_EQ (format, r.sf_format);
+		ASSERT_EQ (v.size (), 48000u * 60 + 3);
+		for (size_t i : { 0, 99, 110, 999 }) {
+			EXPECT_NEAR (v[i], 0.5f, r.step) << i;
+		}
+		for (size_t i : { 100, 109 }) {
+			EXPECT_NEAR (v[i], -0.25f, r.step) << i;
+		}
+		EXPECT_EQ (v[1000], 0.f);
+		EXPECT_EQ (v[48000 * 30], 0.f);
+		EXPECT_NEAR (v.back (), 0.125f, r.step);
+		struct stat st;
+		ASSERT_EQ (stat (path.c_str (), &st), 0);
+		EXPECT_LT ((int64_t) st.st_blocks * 512, 1 << 20) << "the hole is not written";
+	}
+}
+
+/* The engine's own takes (a float format chunk widened by its extension
+ * size, PCM ones as libsndfile makes them) are overwritten and extended
+ * without a sample moving; read back, the rest is as it was. */
+TEST_F (TapeTest, AnEngineTakeStaysWholeWhenWrittenOver)
+{
+	for (int format : { SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_WAV | SF_FORMAT_PCM_24 }) {
+		SCOPED_TRACE (format);
+		const std::string path = file (("take" + std::to_string (format) + ".wav").c_str ());
+		std::vector<float> ramp (500);
+		for (size_t i = 0; i < ramp.size (); ++i) {
+			ramp[i] = (float) i / 1000.f;
+		}
+		ASSERT_NO_FATAL_FAILURE (engine_take (path, format, ramp));
+		std::string why;
+		{
+			std::unique_ptr<TapeFile> t = TapeFile::open (path, why);
+			ASSERT_TRUE (t) << why;
+			ASSERT_EQ (t->length (), 500);
+			std::vector<float> over (20, -0.75f);
+			ASSERT_TRUE (t->write (over.data (), 200, 20, why));
+			ASSERT_TRUE (t->write (over.data (), 510, 20, why)) << "past the end";
+		}
+		std::vector<float> v = read_back (path);
+		ASSERT_EQ (v.size (), 530u);
+		const double step = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ? 0.0 : 1.0 / 8388608;
+		for (size_t i = 0; i < 500; ++i) {
+			const float want = i >= 200 && i < 220 ? -0.75f : ramp[i];
+			ASSERT_NEAR (v[i], want, step) << i;
+		}
+		EXPECT_EQ (v[505], 0.f);
+		EXPECT_NEAR (v[529], -0.75f, step);
+	}
+}
+
+/* What a tape cannot be: nothing of the file is changed. */
+TEST_F (TapeTest, FilesATapeCannotKeepWholeAreRefused)
+{
+	auto with = [&] (char const* name, auto make) {
+		const std::string p = file (name);
+		make (p);
+		return p;
+	};
+	auto sndfile = [] (int format, int channels) {
+		return [format, channels] (std::string const& p) {
+			SF_INFO info;
+			memset (&info, 0, sizeof (info));
+			info.samplerate = 48000;
+			info.channels = channels;
+			info.format = format;
+			SNDFILE* sf = sf_open (p.c_str (), SFM_WRITE, &info);
+			std::vector<float> z (100 * channels, 0.5f);
+			sf_writef_float (sf, z.data (), 100);
+			sf_close (sf);
+		};
+	};
+	struct Row {
+		char const* what;
+		std::string path;
+	} const rows[] = {
+		{ "two channels", with ("stereo.wav", sndfile (SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2)) },
+		{ "an AIFF file", with ("a.aiff", sndfile (SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1)) },
+		{ "a FLAC file", with ("a.flac", sndfile (SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1)) },
+		{ "8-bit samples", with ("a8.wav", sndfile (SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1)) },
+		{ "a chunk after the samples",
+		  with ("list.wav",
+			[&] (std::string const& p) {
+				sndfile (SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1) (p);
+				std::ofstream (p, std::ios::app | std::ios::binary).write ("LIST\4\0\0\0INFO", 12);
+			}) },
+		{ "text", with ("text.wav", [] (std::string const& p) { std::ofstream (p) << "not a sound"; }) },
+		{ "no file", file ("none.wav") },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.what);
+		struct stat before;
+		const bool there = stat (r.path.c_str (), &before) == 0;
+		std::string why;
+		EXPECT_FALSE (TapeFile::open (r.path, why));
+		EXPECT_FALSE (why.empty ());
+		struct stat after;
+		if (there) {
+			ASSERT_EQ (stat (r.path.c_str (), &after), 0);
+			EXPECT_EQ (after.st_size, before.st_size);
+		}
+	}
+	std::string why;
+	EXPECT_FALSE (TapeFile::create (rows[0].path, 48000, FormatFloat, why)) << "nothing is made over a file";
+}
+
+/* A pass goes over the tape crossfading at both ends, however its samples
+ * come in; a short one fades in and out at once; one that begins before
+ * the tape's first sample leaves that part out; loop passes each punch. */
+TEST_F (TapeTest, APassCrossfadesWithTheTapeAtBothEnds)
+{
+	const long xfade = 50;
+	struct Pass {
+		samplepos_t position; // on the timeline
+		long length;
+	};
+	struct Row {
+		char const* what;
+		samplepos_t origin;
+		std::vector<Pass> passes;
+		samplepos_t from, to;
+		samplecnt_t left_out;
+	} const rows[] = {
+		{ "a punch inside", 0, { { 200, 300 } }, 200, 500, 0 },
+		{ "shorter than two crossfades", 0, { { 400, 60 } }, 400, 460, 0 },
+		{ "past the tape's end", 0, { { 950, 200 } }, 950, 1150, 0 },
+		{ "before the tape's start", 1000, { { 900, 300 } }, 1000, 1200, 100 },
+		{ "two loop rounds", 0, { { 100, 120 }, { 100, 80 } }, 100, 220, 0 },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.what);
+		const std::string path = file ("pass.wav");
+		unlink (path.c_str ());
+		std::string why;
+		std::unique_ptr<TapeFile> f = TapeFile::create (path, 48000, FormatFloat, why);
+		ASSERT_TRUE (f) << why;
+		std::vector<float> tape (1000, 0.25f);
+		ASSERT_TRUE (f->write (tape.data (), 0, 1000, why));
+		std::vector<std::unique_ptr<TapeFile>> files;
+		files.push_back (std::move (f));
+		TapeWriter w (std::move (files), r.origin, xfade);
+
+		/* what the file must hold, worked out pass by pass */
+		std::vector<double> want (1200, 0.0);
+		std::fill (want.begin (), want.begin () + 1000, 0.25);
+		for (Pass const& p : r.passes) {
+			ASSERT_TRUE (w.begin (p.position, why)) << why;
+			/* the new material counts up, in odd pieces */
+			std::vector<float> in ((size_t) p.length);
+			for (long i = 0; i < p.length; ++i) {
+				in[i] = -0.5f - (float) i / 10000.f;
+			}
+			for (long i = 0; i < p.length; i += 7) {
+				Sample const* ch[1] = { in.data () + i };
+				ASSERT_TRUE (w.write (ch, std::min (7L, p.length - i), why)) << why;
+			}
+			ASSERT_TRUE (w.end (why)) << why;
+			const long skip = std::max<long> (0, (long) (r.origin - p.position));
+			for (long i = skip; i < p.length; ++i) {
+				const long at = (long) (p.position - r.origin) + i;
+				const double g = punch_gain (i - skip, p.length - skip, xfade);
+				want[at] = want[at] * (1 - g) + in[i] * g;
+			}
+		}
+		ASSERT_TRUE (w.close (why)) << why;
+		EXPECT_EQ (w.written_from (), r.from);
+		EXPECT_EQ (w.written_to (), r.to);
+		EXPECT_EQ (w.left_out (), r.left_out);
+		std::vector<float> v = read_back (path);
+		ASSERT_GE (v.size (), 1000u);
+		for (size_t i = 0; i < want.size (); ++i) {
+			const double got = i < v.size () ? v[i] : 0.0;
+			ASSERT_NEAR (got, want[i], 1e-6) << "sample " << i;
+		}
+	}
+}
