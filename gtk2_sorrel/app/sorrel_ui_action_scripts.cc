@@ -9,10 +9,10 @@
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
 
+#include "app/key_editor.h"
 #include "app/sorrel_ui.h"
 #include "app/transport_bar.h"
 #include "config/i18n.h"
-#include "main_window/key_editor.h"
 #include "scripting/lua_instance.h"
 
 namespace {

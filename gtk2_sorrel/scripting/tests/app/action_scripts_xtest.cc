@@ -12,10 +12,10 @@
 #include <gtk/gtk.h>
 #include <lua5.3/lua.hpp>
 
+#include "app/key_editor.h"
 #include "controls/sorrel_button.h"
 #include "guikit/bindings.h"
 #include "kiln/xml++.h"
-#include "main_window/key_editor.h"
 #include "scripting/lua_instance.h"
 #include "scripting/script_selector.h"
 #include "sorrel/audio_track.h"

@@ -9,7 +9,7 @@
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 
-#include "main_window/key_editor.h"
+#include "app/key_editor.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "xdo.h"

@@ -1,4 +1,4 @@
-#include "main_window/key_editor.h"
+#include "app/key_editor.h"
 
 #include <cctype>
 #include <cerrno>
