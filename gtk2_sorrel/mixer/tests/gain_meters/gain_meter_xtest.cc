@@ -4,7 +4,8 @@
  * button, the peak hold and its resets by scope, the meter-point menu's
  * scope, the scale areas' names, meters that move only while the
  * transport rolls; the bridge's strips, their order, visibility and
- * scales, the strips' menus and the bridge's saved state. */
+ * scales, the strips' menus and the bridge's saved state; the LED
+ * lamp the strips light. */
 #include <cmath>
 #include <cstdlib>
 
@@ -38,6 +39,7 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_strip_fader.h"
+#include "mixer/led.h"
 #include "mixer/meter_strip.h"
 #include "mixer/meterbridge.h"
 #include "mixer/mixer_strip.h"
@@ -1008,4 +1010,63 @@ TEST_F (MeterWidgetTest, AMixerStripsFaderDragIsOneUndoStep)
 	EXPECT_NEAR (c->get_value (), 1.0, 1e-6);
 	window->remove ();
 	delete s;
+}
+
+TEST_F (MeterWidgetTest, TheLedAsksForItsDiameter)
+{
+	struct Case {
+		float d;
+		int want; // requested size, -1 none of its own
+	};
+	const Case cases[] = { { 3, 11 }, { 0, 5 }, { -2.5f, -1 } };
+	for (auto const& c : cases) {
+		LED led;
+		led.set_diameter (c.d);
+		Gtk::Requisition r = led.size_request ();
+		if (c.want > 0) {
+			EXPECT_EQ (r.width, c.want) << c.d;
+			EXPECT_EQ (r.height, c.want) << c.d;
+		} else {
+			EXPECT_EQ (led.diameter (), 0.f);
+			EXPECT_LE (r.width, 1) << "flexible";
+		}
+	}
+}
+
+/* Without a diameter of its own the lamp fills the smaller side, centred;
+ * the disc is bright only when explicitly active, the gloss whenever the
+ * lamp is active at all. */
+TEST_F (MeterWidgetTest, TheLampIsCentredAndLitByItsActiveState)
+{
+	LED led;
+	Gtk::Allocation a (0, 0, 20, 14);
+	led.size_allocate (a);
+	auto draw = [&] (int state) {
+		led.set_active_state (state);
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 20, 14);
+		led.render (Cairo::Context::create (img), nullptr);
+		img->flush ();
+		return img;
+	};
+	auto px = [] (Cairo::RefPtr<Cairo::ImageSurface> const& img, int x, int y) {
+		return *(uint32_t const*) (img->get_data () + y * img->get_stride () + 4 * x);
+	};
+	auto alpha = [] (uint32_t p) { return p >> 24; };
+	auto red = [] (uint32_t p) { return (p >> 16) & 0xff; };
+	auto green = [] (uint32_t p) { return (p >> 8) & 0xff; };
+
+	Cairo::RefPtr<Cairo::ImageSurface> const off = draw (0), on = draw (1), implied = draw (2);
+	EXPECT_EQ (14.f, led.diameter ());
+	for (auto const& img : { off, on, implied }) {
+		/* a circle of radius 7 around (10, 7): columns 3 to 16 */
+		EXPECT_EQ (0u, alpha (px (img, 2, 7)));
+		EXPECT_EQ (0u, alpha (px (img, 17, 7)));
+		EXPECT_GT (alpha (px (img, 4, 7)), 0u);
+		EXPECT_GT (alpha (px (img, 15, 7)), 0u);
+	}
+	/* (10, 10) lies on the disc outside the gloss, (10, 7) under the gloss */
+	EXPECT_EQ (px (off, 10, 10), px (implied, 10, 10));
+	EXPECT_GT (green (px (on, 10, 10)), green (px (off, 10, 10)));
+	EXPECT_GT (red (px (implied, 10, 7)), red (px (off, 10, 7)));
+	EXPECT_EQ (red (px (implied, 10, 7)), red (px (on, 10, 7)));
 }

@@ -1,4 +1,4 @@
-/* The level meter, the meter scales and the LED in real windows, over an
+/* The level meter and the meter scales in real windows, over an
  * engine meter the test feeds itself (the session's own meters run in the
  * process thread and would move under the test). */
 #include <cmath>
@@ -12,7 +12,6 @@
 
 #include "app/bundle_env.h"
 #include "config/ui_configuration.h"
-#include "mixer/led.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/meter.h"
 #include "sorrel/rc_configuration.h"
@@ -1150,65 +1149,6 @@ TEST_F (MeterTest, TheGainEntriesFitTheirTextInTheirThemesFont)
 		EXPECT_EQ (tw + 2, w);
 		EXPECT_EQ (th + 6, h);
 	}
-}
-
-TEST_F (MeterTest, TheLedAsksForItsDiameter)
-{
-	struct Case {
-		float d;
-		int want; // requested size, -1 none of its own
-	};
-	const Case cases[] = { { 3, 11 }, { 0, 5 }, { -2.5f, -1 } };
-	for (auto const& c : cases) {
-		LED led;
-		led.set_diameter (c.d);
-		Gtk::Requisition r = led.size_request ();
-		if (c.want > 0) {
-			EXPECT_EQ (r.width, c.want) << c.d;
-			EXPECT_EQ (r.height, c.want) << c.d;
-		} else {
-			EXPECT_EQ (led.diameter (), 0.f);
-			EXPECT_LE (r.width, 1) << "flexible";
-		}
-	}
-}
-
-/* Without a diameter of its own the lamp fills the smaller side, centred;
- * the disc is bright only when explicitly active, the gloss whenever the
- * lamp is active at all. */
-TEST_F (MeterTest, TheLampIsCentredAndLitByItsActiveState)
-{
-	LED led;
-	Gtk::Allocation a (0, 0, 20, 14);
-	led.size_allocate (a);
-	auto draw = [&] (int state) {
-		led.set_active_state (state);
-		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 20, 14);
-		led.render (Cairo::Context::create (img), nullptr);
-		img->flush ();
-		return img;
-	};
-	auto px = [] (Cairo::RefPtr<Cairo::ImageSurface> const& img, int x, int y) {
-		return *(uint32_t const*) (img->get_data () + y * img->get_stride () + 4 * x);
-	};
-	auto alpha = [] (uint32_t p) { return p >> 24; };
-	auto red = [] (uint32_t p) { return (p >> 16) & 0xff; };
-	auto green = [] (uint32_t p) { return (p >> 8) & 0xff; };
-
-	Cairo::RefPtr<Cairo::ImageSurface> const off = draw (0), on = draw (1), implied = draw (2);
-	EXPECT_EQ (14.f, led.diameter ());
-	for (auto const& img : { off, on, implied }) {
-		/* a circle of radius 7 around (10, 7): columns 3 to 16 */
-		EXPECT_EQ (0u, alpha (px (img, 2, 7)));
-		EXPECT_EQ (0u, alpha (px (img, 17, 7)));
-		EXPECT_GT (alpha (px (img, 4, 7)), 0u);
-		EXPECT_GT (alpha (px (img, 15, 7)), 0u);
-	}
-	/* (10, 10) lies on the disc outside the gloss, (10, 7) under the gloss */
-	EXPECT_EQ (px (off, 10, 10), px (implied, 10, 10));
-	EXPECT_GT (green (px (on, 10, 10)), green (px (off, 10, 10)));
-	EXPECT_GT (red (px (implied, 10, 7)), red (px (off, 10, 7)));
-	EXPECT_EQ (red (px (implied, 10, 7)), red (px (on, 10, 7)));
 }
 
 /* Not a check: a window of meters of several types beside their scales,
