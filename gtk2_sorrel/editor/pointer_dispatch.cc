@@ -83,6 +83,21 @@ is_single_press (GdkEvent const* ev)
 	return ev->type == GDK_BUTTON_PRESS;
 }
 
+/* what a press of that button decides by */
+PressState
+press_state (Editor& ed, GdkEvent* ev, ItemType type, unsigned button)
+{
+	PressState ps;
+	ps.type = type;
+	ps.mouse_mode = ed.current_mouse_mode ();
+	ps.smart_zone = ed.mouse_modes ().smart_mode_zone ();
+	ps.smart_mode = ed.get_smart_mode ();
+	ps.modifiers = ev->button.state;
+	ps.button = button;
+	ps.single = is_single_press (ev);
+	return ps;
+}
+
 /* the marker of a meter or tempo item: every such item carries one of
  * its own kind, so anything else is a fault of the program */
 template <class M>
@@ -311,14 +326,7 @@ PointerDispatch::button_press_handler (Item* item, GdkEvent* ev, ItemType type)
 bool
 PointerDispatch::button_press_handler_1 (Item* item, GdkEvent* ev, ItemType type)
 {
-	PressState ps;
-	ps.type = type;
-	ps.mouse_mode = _editor->current_mouse_mode ();
-	ps.smart_zone = _editor->mouse_modes ().smart_mode_zone ();
-	ps.smart_mode = _editor->get_smart_mode ();
-	ps.modifiers = ev->button.state;
-	ps.button = 1;
-	ps.single = is_single_press (ev);
+	PressState const ps = press_state (*_editor, ev, type, 1);
 	bool handled;
 	if (PressAction const t = selection_trim_in_object_zone (type, _editor->mouse_modes ().smart_mode_zone ())) {
 		start_press_action (t, item, ev, type, handled);
@@ -332,15 +340,7 @@ PointerDispatch::button_press_handler_1 (Item* item, GdkEvent* ev, ItemType type
 bool
 PointerDispatch::button_press_handler_2 (Item* item, GdkEvent* ev, ItemType type)
 {
-	PressState ps;
-	ps.type = type;
-	ps.mouse_mode = _editor->current_mouse_mode ();
-	ps.smart_zone = _editor->mouse_modes ().smart_mode_zone ();
-	ps.smart_mode = _editor->get_smart_mode ();
-	ps.modifiers = ev->button.state;
-	ps.button = 2;
-	ps.single = is_single_press (ev);
-	Press const p = press_action (ps);
+	Press const p = press_action (press_state (*_editor, ev, type, 2));
 	bool handled = p.handled;
 	start_press_action (p.action, item, ev, type, handled);
 	return handled;
