@@ -99,34 +99,45 @@ private:
 	std::vector<Sample> _buf;
 };
 
-/* One channel of a track's own signal, before its strip: its playlist
- * read at the export's position, so no fader, plug-in or panner is
- * heard. The playlist is the one the track has when the export starts.
- * A bus plays no playlist and so has no such signal. */
+/* One channel of a route's own signal, before its strip, so no fader,
+ * plug-in or panner is heard. An audio track's is its playlist read at
+ * the export's position (the playlist it has when the export starts); a
+ * bus's is its summed input, taken at the head of its chain as the
+ * export renders it (the route's head tap), as late as what feeds it. */
 class RouteExportChannel : public ExportChannel
 {
 public:
 	/* Appends the route's own channels, in channel order: one per channel
-	 * an audio track plays from its playlist; none for any other route. */
+	 * an audio track plays from its playlist, one per input channel of a
+	 * bus (the master bus too); none for a MIDI track or the monitor bus. */
 	static void create_from_route (std::list<ExportChannelPtr>& list, boost::shared_ptr<Route> route);
 
 	RouteExportChannel (boost::shared_ptr<AudioTrack>, uint32_t channel);
+	/* a bus's input channel */
+	RouteExportChannel (boost::shared_ptr<Route>, uint32_t channel);
 
 	bool prepare (pframes_t max_frames) override;
 	Sample const* read (pframes_t frames) override;
 	Sample const* read_at (samplepos_t position, pframes_t frames) override;
+	samplecnt_t latency () const override;
 	void align_to (samplecnt_t total) override;
 	void release () override;
 
 private:
 	/* the track may go while its channel waits in a dialog's profile */
 	boost::weak_ptr<AudioTrack> _track;
+	boost::weak_ptr<Route> _bus;
 	uint32_t _channel;
 	/* held for the duration of an export so the audio thread never locks a weak pointer */
 	boost::shared_ptr<Playlist> _playlist;
+	boost::shared_ptr<Route> _tapped;
 	/* the timeline is read this much earlier, as late as the export's latest channel */
 	samplecnt_t _delay = 0;
+	/* a bus's tap, held back to the export's latency */
+	std::vector<Sample> _line;
+	size_t _head = 0;
 	std::vector<Sample> _buf;
+	Sample const* read_tap (pframes_t frames);
 };
 
 /* The channels of a region export, by what is heard of the region: its

@@ -381,6 +381,19 @@ public:
 	Sample const* buffer (uint32_t chn) const { return _bufs[chn].data (); }
 	uint32_t n_buffers () const { return (uint32_t) _bufs.size (); }
 	Sample const* const* buffers () const { return _buf_ptrs.data (); }
+	/* The head tap: the route's own channels as they enter its chain (a
+	 * bus's summed input), before polarity, trim or any processor,
+	 * copied in every block while someone holds it. Non-audio thread
+	 * (allocates); head_tap () is the process thread's, after process
+	 * (null past the channels or while nobody holds the tap). */
+	void hold_head_tap ();
+	void release_head_tap ();
+	Sample const* head_tap (uint32_t chn) const noexcept
+	{
+		return _head_taps.load (std::memory_order_relaxed) > 0 && chn < _head_tap.size ()
+			       ? _head_tap[chn].data ()
+			       : nullptr;
+	}
 	/* The controls without a copy of the pointer (audio thread). */
 	boost::shared_ptr<AutomationControl> const& master_assign_ref () const { return _master_assign; }
 	boost::shared_ptr<AutomationControl> const& send_enable_ref (uint32_t n) const
@@ -635,6 +648,8 @@ protected:
 	 * Grown under the process lock, never shrunk. */
 	std::vector<SampleBuffer> _spread_bufs;
 	std::vector<Sample*> _pan_ptrs;
+	std::vector<SampleBuffer> _head_tap;
+	std::atomic<int> _head_taps { 0 };
 	gain_t _trim_gain = 1.f; // smoothed in the audio thread
 	/* audio thread: the mute gains reached, and each buffer's polarity
 	 * gain (-1 inverted), glided like the trim */

@@ -36,6 +36,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 
 #include "session_fixture.h"
@@ -875,8 +876,94 @@ TEST_F (ExportSession, AStemWithoutProcessingIsThePlaylistBeforeTheStrip)
 	}
 }
 
-/* Only an audio track has a signal of its own before its strip. */
-TEST_F (ExportSession, OnlyAudioTracksGiveChannelsOfTheirOwn)
+/* A bus's stem without processing is what is summed into it, before its
+ * strip: heard with the bus's fader down, and in time with the track
+ * that feeds it although a plug-in before the send makes that late. */
+TEST_F (ExportSession, ABusStemWithoutProcessingIsItsSummedInput)
+{
+	const samplecnt_t n = rate / 2;
+	std::vector<float> tone (n);
+	for (samplecnt_t i = 0; i < n; ++i) {
+		tone[i] = 0.4f * (float) std::sin (2 * M_PI * 997.0 * i / rate);
+	}
+	make_session (tone);
+	ASSERT_EQ (track->add_processor (boost::shared_ptr<Processor> (new PluginInsert (
+						 *session, "delay",
+						 [] () {
+							 return boost::shared_ptr<Plugin> (new LadspaPlugin (
+								 DELAY_PROBE_PLUGIN, "delay_64", rate));
+						 },
+						 track->n_buffers ())),
+					 0),
+		   0);
+	boost::shared_ptr<Route> bus = session->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	ASSERT_EQ (track->add_processor (InternalSend::create_aux (*session, track, bus), 1), 0);
+	bus->gain_control ()->set_value (0.0);
+
+	ExportHandlerPtr h = get_export_handler (*session);
+	ExportTimespanPtr ts = h->add_timespan ();
+	ts->set_range (0, n);
+	ts->set_name ("song");
+	auto add = [&] (std::string const& name, ExportChannelConfiguration::ChannelList const& chans) {
+		ExportChannelConfigPtr cc = h->add_channel_config ();
+		for (auto const& c : chans) {
+			cc->register_channel (c);
+		}
+		ExportFilenamePtr fn = h->add_filename ();
+		fn->set_folder (tmp);
+		fn->set_timespan (ts);
+		fn->with_timespan_name = false;
+		fn->set_label (name);
+		EXPECT_TRUE (h->add_export_config (ts, cc, format ("SF_Float"), fn, BroadcastInfoPtr ()));
+	};
+	ExportChannelConfiguration::ChannelList raw, head, processed;
+	RouteExportChannel::create_from_route (raw, track);
+	RouteExportChannel::create_from_route (head, bus);
+	ASSERT_EQ (head.size (), 2u) << "one per input channel of the bus";
+	for (uint32_t c = 0; c < 2; ++c) {
+		boost::shared_ptr<PortExportChannel> p (new PortExportChannel);
+		p->add_port (bus->output ()->audio (c));
+		processed.push_back (p);
+	}
+	add ("raw", raw);
+	add ("head", head);
+	add ("processed", processed);
+	ExportStatusPtr st = run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+
+	SF_INFO ri, hi, pi;
+	auto r = read (tmp + "/raw.wav", ri);
+	auto hd = read (tmp + "/head.wav", hi);
+	auto p = read (tmp + "/processed.wav", pi);
+	ASSERT_EQ (hi.channels, 2);
+	ASSERT_EQ (hi.frames, n);
+	ASSERT_EQ (ri.frames, n);
+	double peak = 0;
+	for (float x : p) {
+		peak = std::max (peak, (double) std::fabs (x));
+	}
+	EXPECT_LT (peak, 1e-6) << "the bus's fader is down";
+	/* each side a scaled copy of the track's own signal, sample for sample */
+	for (int c = 0; c < 2; ++c) {
+		double rh = 0, rr = 0;
+		for (samplecnt_t i = n / 4; i < n; ++i) {
+			rh += r[i] * hd[2 * i + c];
+			rr += r[i] * r[i];
+		}
+		const double k = rh / rr;
+		EXPECT_GT (k, 0.1) << "channel " << c << " is heard";
+		double err = 0, ref = 0;
+		for (samplecnt_t i = n / 4; i < n; ++i) {
+			err += std::pow (hd[2 * i + c] - k * r[i], 2);
+			ref += std::pow (k * r[i], 2);
+		}
+		EXPECT_LT (10 * std::log10 (err / ref), -60.0) << "channel " << c << " in time with the track";
+	}
+}
+
+/* An audio track has a signal of its own before its strip, and a bus its
+ * summed input. */
+TEST_F (ExportSession, TracksAndBussesGiveChannelsOfTheirOwn)
 {
 	make_session (rate / 10);
 	const struct {
@@ -886,9 +973,9 @@ TEST_F (ExportSession, OnlyAudioTracksGiveChannelsOfTheirOwn)
 	} cases[] = {
 		{ track, 1, "a mono track" },
 		{ session->new_audio_track (2, 2, 0, 1, "Wide").front (), 2, "a stereo track" },
-		{ session->new_audio_route (2, 2, nullptr, 1, "Bus").front (), 0, "a bus plays no playlist" },
+		{ session->new_audio_route (2, 2, nullptr, 1, "Bus").front (), 2, "a bus: its summed input" },
 		{ session->new_midi_track (1, "Keys").front (), 0, "no audio in a MIDI track's playlist" },
-		{ session->master_out (), 0, "the master bus" },
+		{ session->master_out (), 2, "the master bus is a bus too" },
 		{ boost::shared_ptr<Route> (), 0, "no route" },
 	};
 	for (auto const& c : cases) {

@@ -2227,7 +2227,8 @@ TEST_F (ExportDialogTest, TheStemPageListsActiveAudioTracksAndBussesAndNamesThei
 	sel.select_busses ();
 	EXPECT_EQ ((std::vector<std::string> { "1-Track 1:2", "Bus:2" }), names ()) << "a bus has no number";
 	sel.processing_button ().set_active (false);
-	EXPECT_EQ ((std::vector<std::string> { "1-Track 1:1" }), names ()) << "a bus has no signal before its strip";
+	EXPECT_EQ ((std::vector<std::string> { "1-Track 1:1", "Bus:2" }), names ())
+		<< "a bus's own signal is its summed input, a channel per input";
 	sel.processing_button ().set_active (true);
 	s->config.set_track_name_number (false);
 

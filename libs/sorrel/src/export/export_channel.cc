@@ -138,17 +138,31 @@ RegionExportChannel::release ()
 void
 RouteExportChannel::create_from_route (std::list<ExportChannelPtr>& list, boost::shared_ptr<Route> route)
 {
-	boost::shared_ptr<AudioTrack> t = boost::dynamic_pointer_cast<AudioTrack> (route);
-	if (!t) {
+	if (!route || route->is_monitor ()) {
 		return;
 	}
-	for (uint32_t c = 0; c < t->n_channels (); ++c) {
-		list.push_back (ExportChannelPtr (new RouteExportChannel (t, c)));
+	if (boost::shared_ptr<AudioTrack> t = boost::dynamic_pointer_cast<AudioTrack> (route)) {
+		for (uint32_t c = 0; c < t->n_channels (); ++c) {
+			list.push_back (ExportChannelPtr (new RouteExportChannel (t, c)));
+		}
+		return;
+	}
+	if (route->is_track ()) {
+		return;
+	}
+	for (uint32_t c = 0; c < route->n_channels (); ++c) {
+		list.push_back (ExportChannelPtr (new RouteExportChannel (route, c)));
 	}
 }
 
 RouteExportChannel::RouteExportChannel (boost::shared_ptr<AudioTrack> t, uint32_t channel)
 	: _track (t)
+	, _channel (channel)
+{
+}
+
+RouteExportChannel::RouteExportChannel (boost::shared_ptr<Route> bus, uint32_t channel)
+	: _bus (bus)
 	, _channel (channel)
 {
 }
@@ -159,6 +173,18 @@ RouteExportChannel::prepare (pframes_t max_frames)
 	_buf.assign (max_frames, 0.f);
 	_delay = 0;
 	_playlist.reset ();
+	_line.clear ();
+	_head = 0;
+	if (boost::shared_ptr<Route> b = _bus.lock ()) {
+		if (_channel >= b->n_channels ()) {
+			return false;
+		}
+		if (!_tapped) {
+			b->hold_head_tap ();
+			_tapped = b;
+		}
+		return true;
+	}
 	boost::shared_ptr<AudioTrack> t = _track.lock ();
 	if (!t || _channel >= t->n_channels ()) {
 		return false;
@@ -168,9 +194,19 @@ RouteExportChannel::prepare (pframes_t max_frames)
 	return (bool) _playlist;
 }
 
+samplecnt_t
+RouteExportChannel::latency () const
+{
+	/* what feeds the bus is as late as its path up to the bus's input */
+	return _tapped ? std::max<samplecnt_t> (0, _tapped->output_latency () - _tapped->signal_latency ()) : 0;
+}
+
 Sample const*
 RouteExportChannel::read (pframes_t frames)
 {
+	if (_tapped) {
+		return read_tap (frames);
+	}
 	/* without a position only silence is sure to be right */
 	std::fill (_buf.begin (), _buf.begin () + std::min<size_t> (frames, _buf.size ()), 0.f);
 	return _buf.data ();
@@ -179,6 +215,9 @@ RouteExportChannel::read (pframes_t frames)
 Sample const*
 RouteExportChannel::read_at (samplepos_t position, pframes_t frames)
 {
+	if (_tapped) {
+		return read_tap (frames);
+	}
 	frames = std::min<pframes_t> (frames, (pframes_t) _buf.size ());
 	if (!_playlist) {
 		std::fill (_buf.begin (), _buf.begin () + frames, 0.f);
@@ -189,9 +228,39 @@ RouteExportChannel::read_at (samplepos_t position, pframes_t frames)
 	return _buf.data ();
 }
 
+Sample const*
+RouteExportChannel::read_tap (pframes_t frames)
+{
+	frames = std::min<pframes_t> (frames, (pframes_t) _buf.size ());
+	Sample const* d = _tapped->head_tap (_channel);
+	if (!d) {
+		std::fill (_buf.begin (), _buf.begin () + frames, 0.f);
+		return _buf.data ();
+	}
+	if (_line.empty ()) {
+		std::copy (d, d + frames, _buf.begin ());
+		return _buf.data ();
+	}
+	/* each sample comes out the line's length later */
+	const size_t len = _line.size ();
+	for (pframes_t i = 0; i < frames; ++i) {
+		_buf[i] = _line[_head];
+		_line[_head] = d[i];
+		if (++_head == len) {
+			_head = 0;
+		}
+	}
+	return _buf.data ();
+}
+
 void
 RouteExportChannel::align_to (samplecnt_t total)
 {
+	if (_tapped) {
+		_line.assign ((size_t) std::max<samplecnt_t> (0, total - latency ()), 0.f);
+		_head = 0;
+		return;
+	}
 	/* the timeline itself is not late: reading it earlier delays it */
 	_delay = std::max<samplecnt_t> (0, total);
 }
@@ -199,7 +268,12 @@ RouteExportChannel::align_to (samplecnt_t total)
 void
 RouteExportChannel::release ()
 {
+	if (_tapped) {
+		_tapped->release_head_tap ();
+		_tapped.reset ();
+	}
 	_playlist.reset ();
+	_line.clear ();
 	_buf.clear ();
 }
 

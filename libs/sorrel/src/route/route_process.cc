@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <kiln/tsan_lock.h>
+
 #include "gain_ramp.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/mute_master.h"
@@ -239,6 +241,11 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	} else {
 		fill_live_input (position, nframes, rolling);
 	}
+	if (_head_taps.load (std::memory_order_relaxed) > 0) {
+		for (size_t c = 0; c < _head_tap.size () && c < _bufs.size (); ++c) {
+			memcpy (_head_tap[c].data (), _bufs[c].data (), sizeof (Sample) * nframes);
+		}
+	}
 	if (_denormal_protection.load (std::memory_order_relaxed)) {
 		flush_denormals (nframes);
 	}
@@ -349,6 +356,28 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	run_meter (MeterOutput, bs, position, nframes);
 	processed (position, nframes);
 	_processor_lock.reader_unlock ();
+}
+
+void
+Route::hold_head_tap ()
+{
+	if (_head_taps.fetch_add (1) > 0) {
+		return;
+	}
+	std::vector<SampleBuffer> tap;
+	for (uint32_t c = 0; c < _n_channels; ++c) {
+		tap.emplace_back (max_block);
+	}
+	Kiln::TsanLock pl (_session.engine ().process_lock ());
+	_head_tap.swap (tap);
+}
+
+void
+Route::release_head_tap ()
+{
+	int n = _head_taps.load ();
+	while (n > 0 && !_head_taps.compare_exchange_weak (n, n - 1)) {
+	}
 }
 
 void
