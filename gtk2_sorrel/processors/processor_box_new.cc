@@ -354,7 +354,7 @@ ProcessorBox::choose_send ()
 		outs = _session->master_out ()->output ()->n_ports ();
 	}
 	try {
-		send->ensure_io (outs.n_audio ());
+		send->ensure_io (outs);
 	} catch (PortManager::PortRegistrationFailure const& e) {
 		Kiln::error << string_compose (_ ("Cannot set up new send: %1"), e.what ()) << endmsg;
 		return;

@@ -26,6 +26,7 @@ namespace SORREL {
 
 class AutomationControl;
 class IO;
+class MidiPort;
 
 class Send : public Delivery
 {
@@ -48,9 +49,12 @@ public:
 	/* the ports an external send writes to; none for other sends */
 	boost::shared_ptr<IO> output () const { return _output; }
 	/* Non-audio thread, with the engine's process lock held: the output
-	 * gets n audio ports; throws PortManager::PortRegistrationFailure
-	 * when the engine refuses them. */
-	void ensure_io (uint32_t n);
+	 * gets the audio ports of the count and a MIDI port when it counts
+	 * any MIDI (the route's MIDI is one stream; its events go out there);
+	 * throws PortManager::PortRegistrationFailure when the engine refuses
+	 * them. */
+	void ensure_io (ChanCount const&);
+	void ensure_io (uint32_t n_audio) { ensure_io (ChanCount (DataType::AUDIO, n_audio)); }
 	void set_name (std::string const&) override;
 	/* A send made to feed one port (a side chain's): the session takes
 	 * it from its route once its ports are connected to nothing after a
@@ -62,8 +66,8 @@ public:
 	 * free again whoever still holds it. */
 	void drop_ports ();
 
-	/* audio thread: an external send publishes its copy; the route's
-	 * buffers are left as they were */
+	/* audio thread: an external send publishes its copy, the block's
+	 * MIDI on its MIDI port; the route's buffers are left as they were */
 	void run (BufferSet&, samplepos_t, pframes_t nframes) noexcept override;
 
 	XMLNode& get_state () override;
@@ -76,8 +80,10 @@ private:
 	std::atomic<int> _metering { 0 };
 	bool _remove_on_disconnect = false;
 	boost::shared_ptr<IO> _output;
+	boost::shared_ptr<MidiPort> _midi_out;
 	std::vector<std::vector<Sample>> _out_bufs;
 	std::vector<Sample*> _out_ptrs;
+	void send_midi (MidiBuffer const*, pframes_t nframes) noexcept;
 };
 
 class InternalSend : public Send

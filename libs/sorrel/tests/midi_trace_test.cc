@@ -7,6 +7,7 @@
 #include "sorrel/midi_port.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/port_manager.h"
+#include "sorrel/send.h"
 
 #include "session_fixture.h"
 
@@ -110,6 +111,47 @@ TEST_F (MidiTraceTest, PortEventsReachTheParserAsWholeMessagesWithTheirTimes)
 	EXPECT_EQ (feeder->trace_parser (), nullptr);
 	cycle ({ { 3, { 0xc0, 8 } } });
 	EXPECT_TRUE (got.empty ()) << "no trace once taken back";
+	engine->start ();
+}
+
+/* An external send given a MIDI output sends the track's MIDI of each
+ * block out there, and keeps the port and its connection in its state. */
+TEST_F (MidiTraceTest, AnExternalSendCarriesTheTracksMidiOutOfItsMidiPort)
+{
+	ASSERT_EQ (engine->stop (), 0); // the test runs the cycles
+	boost::shared_ptr<Send> send = Send::create_external (*session, track, "midi send");
+	ChanCount counts (DataType::AUDIO, 0);
+	counts.set_midi (1);
+	send->ensure_io (counts);
+	ASSERT_EQ (send->output ()->n_ports (), counts);
+	std::vector<Port*> const ports = send->output ()->ports ();
+	ASSERT_EQ (ports.size (), 1u);
+	MidiPort* out = dynamic_cast<MidiPort*> (ports.front ());
+	ASSERT_TRUE (out);
+	EXPECT_EQ (out->name (), "midi send/midi_out 1");
+	ASSERT_EQ (track->add_processor (send), 0);
+	out->set_trace (&parser);
+	cycle ({ { 10, { 0x90, 60, 100 } }, { 30, { 0x80, 60, 0 } } });
+	ASSERT_EQ (got.size (), 2u);
+	EXPECT_EQ (got[0].bytes, (Bytes { 0x90, 60, 100 }));
+	EXPECT_EQ (got[1].time - got[0].time, 20);
+	got.clear ();
+	send->set_active (false);
+	cycle ({ { 10, { 0x90, 61, 100 } } });
+	EXPECT_TRUE (got.empty ()) << "an inactive send sends nothing";
+	out->set_trace (nullptr);
+
+	/* the state: the MIDI port and where it goes */
+	boost::shared_ptr<MidiPort> listener = make_port<MidiPort> ("listener", false);
+	ASSERT_EQ (out->connect (listener->full_name ()), 0);
+	XMLNode& state = send->get_state ();
+	/* its ports go with it, so the one made from its state can take their names */
+	ASSERT_EQ (track->remove_processor (send), 0);
+	boost::shared_ptr<Send> again = Send::create_external (*session, track, "midi send 2");
+	EXPECT_EQ (again->set_state (state, Kiln::Stateful::current_state_version), 0);
+	delete &state;
+	EXPECT_EQ (again->output ()->n_ports ().n_midi (), 1u);
+	EXPECT_TRUE (again->output ()->connected_to (listener->full_name ()));
 	engine->start ();
 }
 

@@ -117,7 +117,7 @@ IO::disconnect (uint32_t n, std::string const& other)
 void
 IO::disconnect_all ()
 {
-	for (auto& p : _ports) {
+	for (Port* p : ports ()) {
 		p->disconnect_all ();
 	}
 }
@@ -125,7 +125,7 @@ IO::disconnect_all ()
 bool
 IO::connected_to (std::string const& other) const
 {
-	for (auto const& p : _ports) {
+	for (Port* p : ports ()) {
 		if (p->connected_to (other)) {
 			return true;
 		}

@@ -13,6 +13,8 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
 #include "sorrel/meter.h"
+#include "sorrel/midi_buffer.h"
+#include "sorrel/midi_port.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
@@ -142,17 +144,27 @@ Send::create_external (Session& s, boost::shared_ptr<Route> owner, std::string c
 }
 
 void
-Send::ensure_io (uint32_t n)
+Send::ensure_io (ChanCount const& n)
 {
 	if (!_output) {
 		return;
 	}
-	_output->ensure_ports (n);
+	_output->ensure_ports (n.n_audio ());
+	if (n.n_midi () > 0 && !_midi_out) {
+		_midi_out = make_port<MidiPort> (_output->name () + "/midi_out 1", true);
+		_output->set_midi_port (_midi_out.get ());
+	} else if (n.n_midi () == 0 && _midi_out) {
+		_midi_out->disconnect_all ();
+		_output->set_midi_port (nullptr);
+		_midi_out.reset ();
+	}
 	AudioEngine* e = AudioEngine::instance ();
 	for (Port* p : _output->ports ()) {
 		if (e && e->running () && !p->port_handle ()) {
 			const std::string why = "cannot register " + p->name ();
 			_output->ensure_ports (0);
+			_output->set_midi_port (nullptr);
+			_midi_out.reset ();
 			throw PortManager::PortRegistrationFailure (why);
 		}
 	}
@@ -166,6 +178,9 @@ Send::set_name (std::string const& n)
 	if (_output) {
 		_output->set_name (n);
 	}
+	if (_midi_out) {
+		_midi_out->set_name (n + "/midi_out 1");
+	}
 }
 
 void
@@ -176,6 +191,11 @@ Send::drop_ports ()
 	}
 	_output->disconnect_all ();
 	_output->ensure_ports (0);
+	if (_midi_out) {
+		_midi_out->disconnect_all ();
+		_output->set_midi_port (nullptr);
+		_midi_out.reset ();
+	}
 	_output->changed (IOChange (IOChange::ConfigurationChanged), this); /* EMIT SIGNAL */
 }
 
@@ -210,6 +230,30 @@ Send::run (BufferSet& bufs, samplepos_t pos, pframes_t nframes) noexcept
 			p.publish (nframes);
 		}
 	}
+	if (_midi_out) {
+		send_midi (active () ? bufs.midi () : nullptr, nframes);
+	}
+}
+
+void
+Send::send_midi (MidiBuffer const* events, pframes_t nframes) noexcept
+{
+	PortEngine::PortHandle h = _midi_out->port_handle ();
+	AudioEngine* e = AudioEngine::instance ();
+	PortEngine* pe = h && e ? e->port_engine () : nullptr;
+	void* buf = pe ? pe->get_buffer (h, nframes) : nullptr;
+	if (!buf) {
+		return;
+	}
+	pe->midi_clear (buf);
+	if (!events) {
+		return;
+	}
+	events->for_each ([&] (pframes_t t, uint32_t size, uint8_t const* data) {
+		if (t < nframes) {
+			pe->midi_event_put (buf, t, data, size);
+		}
+	});
 }
 
 XMLNode&
@@ -223,6 +267,9 @@ Send::get_state ()
 	save_level (node, gain_control ());
 	if (_output) {
 		node.add_child_nocopy (_output->get_state ());
+	}
+	if (_midi_out) {
+		node.add_child ("MidiOutput")->add_child_nocopy (_midi_out->get_state ());
 	}
 	return node;
 }
@@ -243,13 +290,19 @@ Send::set_state (XMLNode const& node, int version)
 				(void) c;
 				++n;
 			}
+			XMLNode const* midi = node.child ("MidiOutput");
+			ChanCount c (DataType::AUDIO, n);
+			c.set_midi (midi ? 1 : 0);
 			try {
-				ensure_io (n);
+				ensure_io (c);
 			} catch (PortManager::PortRegistrationFailure const& e) {
 				Kiln::warning << "\"" << name () << "\": " << e.what () << endmsg;
 				result = -1;
 			}
 			_output->set_state (*io, version);
+			if (midi && _midi_out && !midi->children ().empty ()) {
+				_midi_out->set_state (*midi->children ().front (), version);
+			}
 		}
 	}
 	/* without its ports the send is kept, but the caller learns of it */
