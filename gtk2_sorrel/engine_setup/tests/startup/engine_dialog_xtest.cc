@@ -7,7 +7,6 @@
  * made. */
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
