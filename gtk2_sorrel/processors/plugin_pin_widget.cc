@@ -542,48 +542,61 @@ PluginPinWidget::element_position (CtrlType c, uint32_t instance, uint32_t index
 void
 PluginPinWidget::add_remove_plugin_clicked (bool add)
 {
-	const uint32_t n = _insert->get_count ();
-	if ((!add && n <= 1) || !_insert->set_count (add ? n + 1 : n - 1)) {
+	boost::shared_ptr<Route> r = own_route ();
+	const uint32_t n = _instance_count;
+	if (!r || (!add && n <= 1) ||
+	    !r->customize_plugin_insert (_insert, add ? n + 1 : n - 1, _out_count, _pin_in_count)) {
 		error_message_dialog (_ ("Failed to change instance count"));
-		return;
 	}
-	/* a count chosen by hand stays manual, also at the automatic count */
-	if (!_insert->custom_mapping ()) {
-		freeze_maps ();
+}
+
+namespace {
+
+/* the count with one more or one less of that type */
+ChanCount
+stepped (ChanCount c, DataType t, bool add)
+{
+	const uint32_t n = c.get (t);
+	c.set (t, add ? n + 1 : (n > 0 ? n - 1 : 0));
+	return c;
+}
+
+} // namespace
+
+void
+PluginPinWidget::add_remove_inpin_clicked (bool add, DataType t)
+{
+	boost::shared_ptr<Route> r = own_route ();
+	if (!r || !r->customize_plugin_insert (_insert, _instance_count, _out_count, stepped (_pin_in_count, t, add))) {
+		error_message_dialog (_ ("Failed to alter plugin input configuration."));
 	}
 }
 
 void
-PluginPinWidget::add_remove_inpin_clicked (bool, DataType)
+PluginPinWidget::add_remove_port_clicked (bool add, DataType t)
 {
-	/* a plug-in's pins are its own here (pins_changeable) */
-	error_message_dialog (_ ("Failed to alter plugin input configuration."));
+	boost::shared_ptr<Route> r = own_route ();
+	if (!r || !r->customize_plugin_insert (_insert, _instance_count, stepped (_out_count, t, add), _pin_in_count)) {
+		error_message_dialog (_ ("Failed to alter plugin output configuration."));
+	}
 }
 
-void
-PluginPinWidget::add_remove_port_clicked (bool, DataType)
-{
-	/* the insert's outputs are its route's channels */
-	error_message_dialog (_ ("Failed to alter plugin output configuration."));
-}
 bool
 PluginPinWidget::manual () const
 {
-	return _insert->custom_mapping () || _insert->manual_count ();
+	return _insert->custom_mapping () || _insert->manual_count () || _insert->outputs () > 0;
 }
 
 void
 PluginPinWidget::reset_configuration ()
 {
-	if (manual ()) {
-		if (!_insert->set_count (_insert->automatic_count ())) {
-			error_message_dialog (_ ("Failed to reset plugin configuration."));
-			return;
-		}
-		_insert->reset_map ();
-		return;
+	boost::shared_ptr<Route> r = own_route ();
+	const bool done = r && (_manual_config.get_active () ? r->reset_plugin_insert (_insert)
+							     : r->customize_plugin_insert (_insert, _instance_count,
+											   _out_count, _pin_in_count));
+	if (!done) {
+		error_message_dialog (_ ("Failed to reset plugin configuration."));
 	}
-	freeze_maps ();
 }
 
 void
@@ -591,17 +604,6 @@ PluginPinWidget::reset_mapping ()
 {
 	/* the redisplay follows from the insert's notification */
 	_insert->reset_map (true);
-}
-
-void
-PluginPinWidget::freeze_maps ()
-{
-	/* the layout in force becomes the maps set by hand, unchanged */
-	for (uint32_t i = 0; i < _insert->get_count (); ++i) {
-		_insert->set_input_map (i, _insert->input_map (i));
-		_insert->set_output_map (i, _insert->output_map (i));
-	}
-	_insert->set_thru_map (_insert->thru_map ());
 }
 
 std::string
@@ -651,7 +653,8 @@ PluginPinWidget::refill_output_presets ()
 void
 PluginPinWidget::select_output_preset (uint32_t n)
 {
-	if (!_insert->set_preset_out (n)) {
+	boost::shared_ptr<Route> r = own_route ();
+	if (!r || !r->plugin_preset_output (_insert, ChanCount (DataType::AUDIO, n))) {
 		error_message_dialog (_ ("Failed to change channel preset."));
 	}
 }

@@ -292,7 +292,6 @@ private:
 	void reset_configuration ();
 	/* the insert's maps back to its own layout */
 	void reset_mapping ();
-	void freeze_maps ();
 	void refill_output_presets ();
 	void select_output_preset (uint32_t n);
 	void toggle_sidechain ();

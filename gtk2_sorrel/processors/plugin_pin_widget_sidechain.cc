@@ -130,13 +130,8 @@ PluginPinWidget::toggle_sidechain ()
 {
 	/* a new side chain has one audio port fed by nothing: its row in the
 	 * side-chain table chooses what feeds it */
-	bool done = true;
-	if (_insert->has_sidechain ()) {
-		_insert->remove_sidechain ();
-	} else {
-		done = _insert->add_sidechain ();
-	}
-	if (!done) {
+	boost::shared_ptr<Route> r = own_route ();
+	if (!r || !r->add_remove_sidechain (_insert, !_insert->has_sidechain ())) {
 		error_message_dialog (_ ("Failed to toggle sidechain."));
 	}
 }

@@ -37,6 +37,9 @@ protected:
 	void fill_live_input (samplepos_t position, pframes_t nframes, bool rolling) override;
 	void run_disk_io (samplepos_t position, pframes_t nframes, bool rolling) override;
 	void playlist_changed () override;
+	bool prepare_channels (uint32_t n) override;
+	void take_channels (uint32_t n) noexcept override;
+	void channels_taken () override;
 
 private:
 	/* the playlist's channels at the transport's speed into the buffers */
@@ -50,6 +53,11 @@ private:
 	/* what reached the disk I/O point when it sits past the chain's start */
 	std::vector<SampleBuffer> _live;
 	std::vector<Sample const*> _live_ptrs;
+	/* what a new count of channels brings, and what it replaced */
+	boost::shared_ptr<DiskReader> _pending_reader;
+	std::vector<Sample*> _pending_play_ptrs;
+	std::vector<SampleBuffer> _pending_live;
+	std::vector<Sample const*> _pending_live_ptrs;
 	/* the inputs are there only in the device's cycle, not in a render */
 	bool live_input_heard () const;
 	void add_live_input (pframes_t nframes);

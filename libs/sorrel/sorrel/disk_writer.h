@@ -101,7 +101,15 @@ public:
 	~DiskWriter ();
 
 	void set_name (std::string const& n);
-	uint32_t n_channels () const { return _n_channels; }
+	uint32_t n_channels () const { return _n_channels.load (); }
+	/* A new count of channels, in three steps: made (rings for it, when
+	 * armed; non-audio, no lock; false while a take is captured or
+	 * written, or for a MIDI writer), taken between two cycles (the
+	 * caller holds the process lock; nothing when the writer has begun a
+	 * take since) and done (the next take's sources; non-audio). */
+	bool prepare_channels (uint32_t n);
+	void take_channels () noexcept;
+	void channels_taken ();
 	/* what the rings hold while the track is armed */
 	samplecnt_t capacity () const { return _capacity.load (std::memory_order_acquire); }
 	/* non-audio: rings of that many samples, made at once between two
@@ -190,7 +198,9 @@ private:
 	std::atomic<bool> _has_rings { false };
 
 	Session& _session;
-	uint32_t const _n_channels;
+	std::atomic<uint32_t> _n_channels;
+	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _pending_rings;
+	uint32_t _pending_channels = 0;
 	std::atomic<samplecnt_t> _capacity { 0 };
 	std::atomic<samplecnt_t> _wanted_ring { 0 }; // 0: as they are
 	std::mutex _name_lock;

@@ -112,18 +112,29 @@ public:
 	int disconnect_ports_from_bundle (boost::shared_ptr<Bundle>, void* src);
 	/* breaks every connection of every port */
 	int disconnect (void* src);
-	/* A route's channel layout is fixed when the route is built (its
-	 * buffers, strip and polarity controls follow it): only an IO whose
-	 * owner feeds new ports (a route's outputs, each extra port carrying
-	 * the route's last channel) takes audio ports; add_port fails (-1)
-	 * elsewhere. A new port is connected to connection when that is not
-	 * empty. */
-	bool can_add_port (DataType t) const { return t.symbol () == DataType::AUDIO && _feed; }
+	/* Audio ports come to an IO whose owner feeds new ones (a route's
+	 * outputs, each extra port carrying the route's last channel, or what
+	 * its panner puts there) or reshapes itself to them (a route's
+	 * inputs: see set_reshape), which also takes a MIDI port when it has
+	 * none; add_port fails (-1) elsewhere and when the owner refuses. A
+	 * new port is connected to connection when that is not empty. */
+	bool can_add_port (DataType t) const
+	{
+		if (t.symbol () == DataType::AUDIO) {
+			return _feed || _reshape;
+		}
+		return t.symbol () == DataType::MIDI && _reshape && !midi_port ();
+	}
 	int add_port (std::string const& connection, void* src, DataType);
 	/* Breaks the port's connections and drops it; the later ports take
 	 * the freed numbers. -1 where no port can be added, for a port not of
-	 * this IO's audio ports and for its last port. */
+	 * this IO's, for its last port and when the owner refuses. */
 	int remove_port (Port*, void* src);
+	/* The owner of an input IO reshapes itself to the IO's ports: asked
+	 * before an audio port is added (add, index the new port's) or the
+	 * one at index goes, and before a MIDI port comes or goes (it makes
+	 * or drops that port itself, through set_midi_port); false refuses. */
+	void set_reshape (std::function<bool (DataType, bool add, uint32_t index)> f) { _reshape = f; }
 	/* gives the nth audio port its buffer; set by the owner before the
 	 * process graph runs the IO */
 	void set_port_feed (std::function<void (AudioPort&, uint32_t)> f) { _feed = f; }
@@ -148,7 +159,16 @@ public:
 	boost::shared_ptr<Bundle> bundle ();
 	/* a MIDI port of the route's that belongs to this IO (not owned),
 	 * or null */
-	void set_midi_port (Port* p) { _midi_port = p; }
+	void set_midi_port (Port* p)
+	{
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		_midi_port = p;
+	}
+	Port* midi_port () const
+	{
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		return _midi_port;
+	}
 
 	/* the ports and their recorded connections; a saved count of ports
 	 * other than the one made is taken as far as the IO allows */
@@ -169,6 +189,7 @@ private:
 	Port* _midi_port = nullptr;
 	boost::shared_ptr<Bundle> _bundle;
 	std::function<void (AudioPort&, uint32_t)> _feed;
+	std::function<bool (DataType, bool, uint32_t)> _reshape;
 	bool _may_lose_last = false;
 	std::string _pretty;
 	void apply_pretty_name ();

@@ -19,14 +19,22 @@ class PhaseControl : public AutomationControl
 public:
 	explicit PhaseControl (uint32_t channels);
 
-	uint32_t size () const { return _size; }
+	/* at most this many channels */
+	static constexpr uint32_t max_channels = 64;
+
+	uint32_t size () const { return _size.load (); }
+	/* n channels; the one at `removed` (when below the count) goes and
+	 * those after it keep their polarity (the process lock held, or
+	 * before the route plays) */
+	void set_size (uint32_t n, uint32_t removed = UINT32_MAX);
 	/* how many channels are inverted */
 	uint32_t count () const;
 	bool any () const { return count () > 0; }
 	/* any thread, the audio thread too; false past the last channel */
 	bool inverted (uint32_t chn) const
 	{
-		return chn < _size && (_bits[chn / 64].load (std::memory_order_relaxed) >> (chn % 64)) & 1;
+		return chn < _size.load (std::memory_order_relaxed) &&
+		       (_bits[chn / 64].load (std::memory_order_relaxed) >> (chn % 64)) & 1;
 	}
 	void set_phase_invert (uint32_t chn, bool yn);
 
@@ -39,7 +47,7 @@ private:
 	/* the value from the bits, and Changed when it moved */
 	void bits_changed (GroupControlDisposition);
 
-	uint32_t _size;
+	std::atomic<uint32_t> _size;
 	uint32_t _words;
 	std::unique_ptr<std::atomic<uint64_t>[]> _bits;
 };

@@ -86,6 +86,13 @@ public:
 	void set_strict_io (bool y) { _strict_io.store (y); }
 	bool strict_io () const { return _strict_io.load (); }
 
+	/* The route's channels the insert runs on (its instances follow, as
+	 * many as the width then gives unless a count was set by hand; maps
+	 * set by hand keep what stays within them). Non-audio thread; the
+	 * change waits for the block under way. False when an instance
+	 * cannot be made. */
+	bool set_channels (uint32_t channels);
+
 	/* The plug-in instance at index, or the first past the end. */
 	boost::shared_ptr<Plugin> plugin (uint32_t index = 0) const;
 	uint32_t get_count () const { return (uint32_t) _plugins.size (); }
@@ -101,7 +108,7 @@ public:
 	ChanCount natural_input_streams () const;
 	ChanCount natural_output_streams () const;
 	ChanCount input_streams () const { return ChanCount (DataType::AUDIO, _channels); }
-	ChanCount output_streams () const { return ChanCount (DataType::AUDIO, _channels); }
+	ChanCount output_streams () const { return ChanCount (DataType::AUDIO, out_width ()); }
 	ChanMapping input_map () const;
 	ChanMapping output_map () const;
 	ChanMapping thru_map () const;
@@ -132,11 +139,22 @@ public:
 	uint32_t automatic_count () const { return _automatic_count; }
 	bool manual_count () const { return get_count () != _automatic_count; }
 
-	/* Output presets: the insert's outputs cut to the first n route
-	 * channels (0: all of them); the others are silent after it. */
+	/* Output presets: the insert gives n channels (0: as many as it runs
+	 * on), its instances' pins onto them in order; a channel it ran on
+	 * past them is silent after it. */
+	static constexpr uint32_t max_outputs = 64;
 	bool set_preset_out (uint32_t n);
 	bool set_preset_out (ChanCount const& c) { return set_preset_out (c.n_audio ()); }
 	uint32_t preset_out () const { return _preset_out; }
+	/* Outputs set by hand (a manual configuration): the insert gives n
+	 * channels however many it runs on (0: as many as those; a preset
+	 * still counts); a map onto an output that went goes too. Non-audio
+	 * thread. */
+	bool set_outputs (uint32_t n);
+	uint32_t outputs () const { return _n_out; }
+	/* the insert gives a count of its own, not the channels it runs on */
+	bool sets_outputs () const { return _n_out > 0 || _preset_out > 0; }
+	uint32_t out_width () const { return _n_out ? _n_out : _preset_out ? _preset_out : _channels; }
 
 	/* The counts and maps the insert starts from when its route takes it
 	 * (the setup dialog's copy of a replaced instrument's pins). Zero
@@ -332,6 +350,7 @@ private:
 	/* maps set by hand: run() plays them instead of the layout */
 	bool _custom = false;
 	uint32_t _preset_out = 0;
+	uint32_t _n_out = 0;
 	uint32_t _n_key = 0;
 	/* the live collection: the requesting thread sizes the buffers while
 	 * the state is not Collecting; run() fills them while it is */
@@ -378,7 +397,9 @@ private:
 	/* the audio ports of an instance: inputs, side-chain inputs, outputs */
 	std::vector<uint32_t> _ins, _keys, _outs;
 	uint32_t _automatic_count = 1;
-	void layout (uint32_t count, std::vector<Wiring>&, std::vector<SampleBuffer>&, Sample*& silence) const;
+	void layout (uint32_t count, uint32_t channels, std::vector<Wiring>&, std::vector<SampleBuffer>&,
+		     Sample*& silence) const;
+	uint32_t count_for (uint32_t channels) const;
 
 	ChanCount _seed_in, _seed_out;
 	ChanMapping _seed_in_map, _seed_out_map, _seed_thru;
@@ -435,7 +456,7 @@ private:
 	void default_maps (std::vector<ChanMapping>& in, std::vector<ChanMapping>& out, ChanMapping& thru) const;
 	void size_mapped_buffers ();
 	void run_mapped (BufferSet&, MidiBuffer const*, pframes_t) noexcept;
-	bool mapped () const { return _custom || _n_key > 0 || _preset_out > 0; }
+	bool mapped () const { return _custom || _n_key > 0 || _preset_out > 0 || _n_out > 0; }
 	std::vector<SampleBuffer> _buffers; // what the pins' `own` point into
 	Sample* _silence = nullptr;
 

@@ -76,6 +76,8 @@ public:
 	/* audio thread: whether the block this thread processes rolls (the
 	 * inserts' automation records only then) */
 	static bool rt_block_rolling () { return _rt_block_rolling; }
+	/* the name of a route's MIDI input port */
+	static std::string midi_input_name (std::string const& route);
 	/* The channel-strip library file, found on LADSPA_PATH. */
 	static const char* strip_library ();
 
@@ -97,6 +99,31 @@ public:
 	StripKind strip_kind () const;
 
 	uint32_t n_channels () const { return _n_channels; }
+	/* The input IO's owner (IO::set_reshape): an audio port added or the
+	 * one at index removed gives the route a channel more or less, its
+	 * buffers, strip and plug-ins, polarity control, a track's disk
+	 * channels and its panner rebuilt for them; a MIDI port gives it a
+	 * MIDI input or takes that away. Refused (false) while a track's take
+	 * is captured or written, past PhaseControl::max_channels and for the
+	 * last channel. The monitor bus, the auditioner and MIDI tracks keep
+	 * their shape (their inputs do not ask). Saved with the route.
+	 * Non-audio thread. */
+	bool reshape_input (DataType, bool add, uint32_t index);
+	/* the channels that reach the strip's gain stage (its panner's
+	 * inputs): the route's own, or what an insert before it gives */
+	uint32_t pan_inputs () const { return _pan_inputs.load (); }
+
+	/* The pin editor's requests for one of the route's plug-in inserts,
+	 * each true when done (non-audio thread): count instances side by
+	 * side with outs outputs of the insert's and pins input pins each (a
+	 * plug-in's own here: other pin counts are refused), set by hand;
+	 * back to the layout the channels give; an output preset (0 audio:
+	 * none); a side chain added or taken away. The processors after the
+	 * insert and the panner follow its outputs. */
+	bool customize_plugin_insert (boost::shared_ptr<Processor>, uint32_t count, ChanCount outs, ChanCount pins);
+	bool reset_plugin_insert (boost::shared_ptr<Processor>);
+	bool plugin_preset_output (boost::shared_ptr<Processor>, ChanCount outs);
+	bool add_remove_sidechain (boost::shared_ptr<Processor>, bool add);
 	boost::shared_ptr<IO> input () const { return _input; }
 	boost::shared_ptr<IO> output () const { return _output; }
 
@@ -515,6 +542,23 @@ protected:
 		fill_buffers (position, nframes, rolling);
 	}
 	virtual void run_disk_io (samplepos_t, pframes_t, bool) {}
+	/* A new count of the route's own channels (set_n_channels) in the
+	 * steps a track's disk channels take: whether it may come now, what
+	 * is made for it beforehand (no lock; false refuses), what is taken
+	 * between two cycles (the process lock held) and what is done after. */
+	virtual bool may_reshape () const { return true; }
+	virtual bool prepare_channels (uint32_t) { return true; }
+	virtual void take_channels (uint32_t) noexcept {}
+	virtual void channels_taken () {}
+	bool set_n_channels (uint32_t n, uint32_t removed);
+	/* Non-audio thread, after the processors or the channels changed:
+	 * the channels each insert runs on, the buffers the widest needs, the
+	 * strip's stereo switch, the meter and the panner. */
+	void configure_processors ();
+	void resize_buffers (uint32_t nbufs);
+	std::atomic<uint32_t> _pan_inputs { 1 };
+	bool add_midi_input ();
+	bool remove_midi_input ();
 	std::atomic<int> _disk_io_point { DiskIOPreFader };
 	std::atomic<uint32_t> _custom_disk_io_position { 0 };
 	/* a frozen track plays what it rendered: the processing is bypassed */

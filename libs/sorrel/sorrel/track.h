@@ -159,6 +159,10 @@ protected:
 		return _frozen_playlist ? _frozen_playlist : _playlist;
 	}
 	void processed (samplepos_t position, pframes_t nframes) noexcept override;
+	bool may_reshape () const override;
+	bool prepare_channels (uint32_t n) override;
+	void take_channels (uint32_t n) noexcept override;
+	void channels_taken () override;
 
 private:
 	/* audio thread: what of this block is kept (false: nothing, the take
@@ -184,6 +188,7 @@ private:
 							      std::vector<std::vector<Sample>> const& chans);
 	void set_frozen_playlist (boost::shared_ptr<Playlist>);
 	std::vector<Sample const*> _capture_ptrs;
+	std::vector<Sample const*> _pending_capture_ptrs;
 	SampleBuffer _zeros;
 	Kiln::ScopedConnectionList _track_connections;
 };

@@ -334,8 +334,6 @@ TEST_F (IOBundleTest, AnOutputTakesAndDropsPortsAtRunTime)
 	boost::shared_ptr<IO> out = track->output ();
 	EXPECT_TRUE (out->can_add_port (DataType::AUDIO));
 	EXPECT_FALSE (out->can_add_port (DataType::MIDI));
-	EXPECT_FALSE (track->input ()->can_add_port (DataType::AUDIO)) << "the strip's channels are fixed";
-	EXPECT_EQ (-1, track->input ()->add_port ("", nullptr, DataType::AUDIO));
 	EXPECT_EQ (-1, out->add_port ("", nullptr, DataType::MIDI));
 
 	std::string const verb1 = stereo->input ()->audio (0)->full_name ();
@@ -371,10 +369,8 @@ TEST_F (IOBundleTest, AnOutputTakesAndDropsPortsAtRunTime)
 	ASSERT_EQ (1u, changes.size ());
 	EXPECT_EQ (IOChange::ConfigurationChanged, changes[0].first);
 
-	/* refused: an input's port (a track's channels are fixed), another IO's
-	 * port, a MIDI port, the last port */
-	EXPECT_EQ (-1, track->input ()->remove_port (track->input ()->audio (0).get (), nullptr));
-	EXPECT_EQ (2u, track->input ()->n_ports ().n_audio ());
+	/* refused: another IO's port, a MIDI track's MIDI port (its shape is
+	 * its own), the last port */
 	EXPECT_EQ (-1, out->remove_port (stereo->output ()->audio (0).get (), nullptr));
 	boost::shared_ptr<MidiTrack> midi = s->new_midi_track (1, "Keys").front ();
 	EXPECT_EQ (-1, midi->input ()->remove_port (midi->input ()->ports ().back (), nullptr));

@@ -66,6 +66,10 @@ protected:
 		RouteList rl = s->new_audio_route (4, 4, nullptr, 1, "Bus");
 		ASSERT_EQ (rl.size (), 1u);
 		route = rl.front ();
+		/* four channels, as the inserts are made for */
+		while (route->n_channels () < 4) {
+			ASSERT_EQ (0, route->input ()->add_port (std::string (), nullptr, DataType::AUDIO));
+		}
 	}
 	void TearDown () override
 	{

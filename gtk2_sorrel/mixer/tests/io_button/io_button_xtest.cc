@@ -15,6 +15,8 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
 #include "sorrel/io.h"
+#include "sorrel/midi_port.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/port.h"
 #include "sorrel/session.h"
 
@@ -22,6 +24,7 @@
 #include "mixer/mixer_ui.h"
 #include "routing/io_selector.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 
 #include "io_strip.h"
 
@@ -166,9 +169,10 @@ TEST_F (IOButtonTest, AMonoInputIsOfferedSourcesOfOneChannelUserBundlesFirst)
 	ASSERT_TRUE (click (v->input, 1));
 	ASSERT_TRUE (run_until ([&v] { return v->input.menu ().get_mapped (); }));
 	/* no "in 1" (the same ports as a user bundle), no "in 1+2" (two
-	 * channels), no route outputs (two channels each); no port can be
-	 * added */
-	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "Mics", "in 2", "-", "Routing Grid" }),
+	 * channels), no route outputs (two channels each); an audio port and
+	 * a MIDI port may be added */
+	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "Mics", "in 2", "-", "Add audio port",
+					       "Add MIDI port", "-", "Routing Grid" }),
 		   menu_labels (v->input.menu ()));
 	EXPECT_EQ (2u, v->input.menu_bundles ().size ());
 	Gtk::MenuItem* in2 = menu_item (v->input.menu (), "in 2");
@@ -331,6 +335,42 @@ TEST_F (IOButtonTest, WhileRecordingAnArmedTracksInputMenuStaysShut)
 	vox->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (v->input.build_menu ()) << "armed but not recording";
 	EXPECT_TRUE (menu_item (v->input.menu (), "Routing Grid"));
+}
+
+/* "Add audio port" in a mono track's input menu makes it stereo: the
+ * button names both ports, the strip shows two polarity buttons and pans
+ * the pair; "Add MIDI port" gives it a MIDI input beside them. */
+TEST_F (IOButtonTest, APortAddedFromTheInputMenuReshapesTheTrack)
+{
+	Gtk::Window w;
+	w.set_title ("reshaped");
+	MixerStrip strip (*Mixer_UI::instance (), s, vox, true);
+	strip.set_width_enum (Wide, Mixer_UI::instance ());
+	w.add (strip);
+	w.show ();
+	w.present ();
+	settle ();
+	ASSERT_EQ (1u, strip.invert_buttons ().size ());
+	ASSERT_EQ ("urn:martenzeta:panner:mono", vox->panner ()->uri ());
+	Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (strip);
+
+	choose (strip.input_button, "Add audio port");
+	ASSERT_TRUE (run_until ([&] { return strip.invert_buttons ().size () == 2; })) << "a polarity button each";
+	EXPECT_EQ (2u, vox->n_channels ());
+	EXPECT_EQ (2u, vox->input ()->n_ports ().n_audio ());
+	EXPECT_EQ ("urn:martenzeta:panner:balance", vox->panner ()->uri ());
+	EXPECT_TRUE (run_until ([&] { return strip.panner ().panner () == vox->panner (); }));
+	EXPECT_EQ (2u, vox->input ()->bundle ()->n_total ()) << "the routing windows show both ports";
+	settle ();
+	PixelBox const box = { 0, 0, strip.get_allocation ().get_width (), strip.get_allocation ().get_height () };
+	EXPECT_GT (differing_pixels (before, grab_pixels (strip), box), 50) << "the second button is drawn";
+
+	choose (strip.input_button, "Add MIDI port");
+	ASSERT_TRUE (run_until ([&] { return vox->midi_input () != nullptr; }));
+	EXPECT_EQ (1u, vox->input ()->n_ports ().n_midi ());
+	ASSERT_TRUE (strip.input_button.build_menu ());
+	EXPECT_FALSE (menu_item (strip.input_button.menu (), "Add MIDI port")) << "one MIDI input";
+	EXPECT_TRUE (menu_item (strip.input_button.menu (), "Add audio port"));
 }
 
 TEST_F (IOButtonTest, TheMixerStripsButtonsConnectTheirRoute)

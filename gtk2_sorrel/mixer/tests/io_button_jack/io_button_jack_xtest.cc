@@ -111,7 +111,9 @@ TEST_F (IOButtonJackTest, TheInputButtonOffersAndConnectsTheServersCapturePorts)
 	ASSERT_TRUE (click (v.input, 1));
 	ASSERT_TRUE (run_until ([&] { return v.input.menu ().get_mapped (); }));
 	std::vector<std::string> const items = menu_labels (v.input.menu ());
-	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "in 1", "in 2", "-", "Routing Grid" }), items);
+	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "in 1", "in 2", "-", "Add audio port",
+					       "Add MIDI port", "-", "Routing Grid" }),
+		   items);
 	Gtk::MenuItem* in2 = menu_item (v.input.menu (), "in 2");
 	ASSERT_TRUE (in2);
 	ASSERT_TRUE (click (*in2, 1));

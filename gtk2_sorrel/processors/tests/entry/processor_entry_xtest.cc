@@ -138,7 +138,8 @@ protected:
 		shared_ptr<PluginInsert> pi (
 			new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()),
 					  r->n_channels ()));
-		ASSERT_EQ (0, r->add_processor (pi));
+		/* before the fader, where a mono track's one channel reaches it */
+		ASSERT_EQ (0, r->add_processor (pi, 0));
 		ASSERT_TRUE (run_until ([&] { return row (name) && row (name)->processor () == pi; }));
 		ASSERT_TRUE (run_until ([&] { return row (name)->button ().get_mapped (); }));
 	}
@@ -243,7 +244,8 @@ TEST_F (ProcessorEntryTest, AChainShowsRoutingOnlyWhereTheChannelsDoNotPassOneTo
 		shared_ptr<PluginInsert> pi (
 			new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()),
 					  r->n_channels ()));
-		ASSERT_EQ (0, r->add_processor (pi));
+		/* both before the fader, in the order added */
+		ASSERT_EQ (0, r->add_processor (pi, 1));
 		ASSERT_TRUE (run_until ([&] { return box (n).entries ().size () == 2; }));
 	}
 	run_pending ();

@@ -38,6 +38,7 @@
 #include "sorrel/latent.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin.h"
 #include "sorrel/plugin_insert.h"
@@ -343,11 +344,25 @@ protected:
 	void TearDown () override
 	{
 		dialog.reset ();
+		if (owner) {
+			session->remove_route (owner);
+			owner.reset ();
+		}
 		insert.reset ();
 		run_pending ();
 	}
 
 	PluginPinWidget& widget () { return dialog->widget (); }
+
+	/* the route the widget's requests go to, holding the insert; inactive,
+	 * so that only the test runs the insert */
+	void in_a_route ()
+	{
+		owner = session->new_audio_track (2, 2, nullptr, 1, "Owner").front ();
+		owner->set_active (false);
+		ASSERT_EQ (0, owner->add_processor (insert, 0));
+		run_pending ();
+	}
 
 	/* the screen point of an element of the diagram */
 	bool point (PluginPinWidget::CtrlType k, uint32_t instance, uint32_t index, int& x, int& y)
@@ -385,6 +400,7 @@ protected:
 	}
 
 	boost::shared_ptr<PluginInsert> insert;
+	boost::shared_ptr<Route> owner;
 	std::unique_ptr<PluginPinDialog> dialog;
 };
 
@@ -532,6 +548,7 @@ TEST_F (PinDialogTest, ConnectionsArePickedUpClickedInTurnAndDroppedOnlyOnPartne
 
 TEST_F (PinDialogTest, TheInstanceButtonsChangeTheCountTheDiagramShows)
 {
+	in_a_route ();
 	int x, y;
 	EXPECT_FALSE (widget ().element_position (W::PluginInput, 2, 0, x, y));
 	/* the count is chosen by hand only in a manual configuration */
@@ -613,10 +630,12 @@ TEST_F (PinDialogTest, TheLayoutPlacesPortsAndPinsWhereTheRulesPutThem)
 }
 
 /* In a manual configuration a minus button is offered only while a pin
- * or port of its type exists and more than one in all; the counts the
- * insert cannot change are refused with a warning naming the request. */
+ * or port of its type exists and more than one in all; the pins, which
+ * the plug-in alone decides, are refused with a warning naming the
+ * request. */
 TEST_F (PinDialogTest, ManualCountButtonsFollowTheCountsAndRefusalsAreWarned)
 {
+	in_a_route ();
 	ASSERT_TRUE (click (widget ().manual_config_button ()));
 	ASSERT_TRUE (until ([&] { return widget ().manual_config_button ().get_active (); }));
 	/* one audio pin per instance, two route channels, two instances */
@@ -642,8 +661,6 @@ TEST_F (PinDialogTest, ManualCountButtonsFollowTheCountsAndRefusalsAreWarned)
 		const char* text;
 	} const refused[] = {
 		{ widget ().add_audio_in_button (), "Failed to alter plugin input configuration." },
-		{ widget ().add_audio_out_button (), "Failed to alter plugin output configuration." },
-		{ widget ().remove_audio_out_button (), "Failed to alter plugin output configuration." },
 	};
 	for (Refused const& c : refused) {
 		SCOPED_TRACE (c.text);
@@ -655,6 +672,51 @@ TEST_F (PinDialogTest, ManualCountButtonsFollowTheCountsAndRefusalsAreWarned)
 	}
 	EXPECT_EQ (2u, insert->get_count ());
 	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ()) << "a refusal changes nothing";
+}
+
+/* The output buttons of a manual configuration give the insert outputs
+ * of its own: a third output widens its route for what follows it, drawn
+ * as a third insert output; down to one, that one feeds both sides of
+ * the strip, which pans it as a mono route's. */
+TEST_F (PinDialogTest, TheOutputButtonsGiveTheInsertOutputsOfItsOwn)
+{
+	in_a_route ();
+	ASSERT_TRUE (click (widget ().manual_config_button ()));
+	ASSERT_TRUE (until ([&] { return widget ().manual_config_button ().get_active (); }));
+	auto outputs = [&] () {
+		int n = 0;
+		for (W::CtrlWidget const& e : widget ().elements ()) {
+			n += e.elem->ctrl_type == W::InsertOutput;
+		}
+		return n;
+	};
+	ASSERT_EQ (2, outputs ());
+	Glib::RefPtr<Gdk::Pixbuf> const two = grab_pixels (widget ().diagram ());
+	ASSERT_TRUE (click (widget ().add_audio_out_button ()));
+	ASSERT_TRUE (until ([&] { return insert->output_streams ().n_audio () == 3 && outputs () == 3; }));
+	EXPECT_EQ (3u, owner->n_buffers ()) << "the route widens for what follows the insert";
+	EXPECT_EQ (3u, owner->strip_processor ("plugin_pan_amp_sum")->input_streams ().n_audio ());
+	settle ();
+	Glib::RefPtr<Gdk::Pixbuf> const three = grab_pixels (widget ().diagram ());
+	EXPECT_GT (differing_pixels (two, three, PixelBox { 0, 0, three->get_width (), three->get_height () }), 20)
+		<< "a third output is drawn";
+
+	for (int n = 2; n >= 1; --n) {
+		ASSERT_TRUE (widget ().remove_audio_out_button ().is_sensitive ()) << n;
+		ASSERT_TRUE (click (widget ().remove_audio_out_button ()));
+		ASSERT_TRUE (until ([&] { return outputs () == n; })) << n;
+	}
+	EXPECT_EQ (1u, insert->output_streams ().n_audio ());
+	EXPECT_FALSE (widget ().remove_audio_out_button ().is_sensitive ()) << "the last output stays";
+	EXPECT_EQ ((std::vector<float> { 10, 10 }), played ()) << "one output, on both sides of the strip";
+	EXPECT_EQ (1u, owner->pan_inputs ()) << "the strip pans one channel";
+	EXPECT_EQ ("urn:martenzeta:panner:mono", owner->panner ()->uri ());
+
+	ASSERT_TRUE (click (widget ().manual_config_button ()));
+	ASSERT_TRUE (until ([&] { return !widget ().manual_config_button ().get_active (); }));
+	EXPECT_EQ (2u, insert->output_streams ().n_audio ());
+	EXPECT_EQ (2u, owner->pan_inputs ());
+	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ());
 }
 
 TEST_F (PinDialogTest, TheLatencyWindowStatesTheInsertsLatency)
@@ -942,6 +1004,7 @@ TEST_F (PinDialogTest, ThePhasersOwnEditorIsEmbeddedAndSetsItsControls)
 
 TEST_F (PinDialogTest, ManualConfigFreezesTheLayoutAndGoesBackToAutomatic)
 {
+	in_a_route ();
 	SorrelWidgets::SorrelButton& manual = widget ().manual_config_button ();
 	EXPECT_FALSE (manual.get_active ());
 	/* a plug-in of one output count offers no presets */
@@ -971,6 +1034,7 @@ TEST_F (PinDialogTest, ManualConfigFreezesTheLayoutAndGoesBackToAutomatic)
 
 TEST_F (PinDialogTest, TheOutputPresetsAreThePluginsAndAChoiceCutsTheOutputs)
 {
+	in_a_route ();
 	struct Case {
 		std::set<uint32_t> outs;
 		std::vector<std::string> want;
@@ -982,10 +1046,12 @@ TEST_F (PinDialogTest, TheOutputPresetsAreThePluginsAndAChoiceCutsTheOutputs)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.want.back ());
 		dialog.reset ();
+		ASSERT_EQ (0, owner->remove_processor (insert));
 		std::set<uint32_t> const outs = c.outs;
 		insert.reset (new PluginInsert (
 			*session, "Flexible",
 			[outs] () { return boost::shared_ptr<Plugin> (new FlexibleTenfold (outs)); }, 2));
+		ASSERT_EQ (0, owner->add_processor (insert, 0));
 		dialog.reset (new PluginPinDialog (insert));
 		dialog->move (20, 20);
 		dialog->resize (500, 360);
@@ -1002,12 +1068,12 @@ TEST_F (PinDialogTest, TheOutputPresetsAreThePluginsAndAChoiceCutsTheOutputs)
 		if (!c.outs.count (1)) {
 			continue;
 		}
-		/* mono: the second channel is silent after the insert */
+		/* mono: the one output on both channels after the insert */
 		Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (widget ().diagram ());
 		ASSERT_TRUE (click (d));
 		ASSERT_TRUE (choose (d.menu (), "Mono"));
 		ASSERT_TRUE (until ([&] { return insert->preset_out () == 1 && d.get_text () == "Mono"; }));
-		EXPECT_EQ ((std::vector<float> { 10, 0 }), played ());
+		EXPECT_EQ ((std::vector<float> { 10, 10 }), played ());
 		EXPECT_FALSE (insert->custom_mapping ()) << "a preset is no manual configuration";
 		settle ();
 		Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (widget ().diagram ());

@@ -17,6 +17,7 @@
 #include <gtkmm/menuitem.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/io.h"
 #include "sorrel/plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
@@ -105,10 +106,17 @@ protected:
 		run_pending ();
 	}
 
+	/* a bus of that many channels, its ports added past the two a new one has */
 	boost::shared_ptr<Route> route (uint32_t channels, std::string const& name)
 	{
 		RouteList rl = session->new_audio_route (channels, channels, nullptr, 1, name);
-		return rl.empty () ? boost::shared_ptr<Route> () : rl.front ();
+		boost::shared_ptr<Route> r = rl.empty () ? boost::shared_ptr<Route> () : rl.front ();
+		while (r && r->n_channels () < channels) {
+			if (r->input ()->add_port (std::string (), nullptr, DataType::AUDIO)) {
+				return boost::shared_ptr<Route> ();
+			}
+		}
+		return r;
 	}
 
 	boost::shared_ptr<PluginInsert> voices (std::string const& name, uint32_t outs, float base, uint32_t channels)

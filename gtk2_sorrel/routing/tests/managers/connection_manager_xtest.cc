@@ -280,11 +280,11 @@ TEST_F (ConnectionManagerTest, TheMenuOfACellDisconnectsAChannelOrAll)
 	auto m = menu ();
 	std::string const track = s->route_by_name ("Lead")->input ()->bundle ()->name ();
 	/* a name's underscore is doubled, shown and not a mnemonic */
-	EXPECT_EQ (
-		(std::vector<std::string> { "keys", "  Disconnect all from 'out__l'", track, "  Remove 'audio__in 1'",
-					    "  Disconnect all", "", "Rescan", "Show individual ports", "Flip" }),
-		m.first);
-	ASSERT_EQ (3u, m.second.size ());
+	EXPECT_EQ ((std::vector<std::string> { "keys", "  Disconnect all from 'out__l'", track, "  Add audio port",
+					       "  Add MIDI port", "  Remove 'audio__in 1'", "  Disconnect all", "",
+					       "Rescan", "Show individual ports", "Flip" }),
+		   m.first);
+	ASSERT_EQ (5u, m.second.size ());
 
 	/* one channel of the keys: the other stays */
 	m.second[0]->activate ();
@@ -294,8 +294,8 @@ TEST_F (ConnectionManagerTest, TheMenuOfACellDisconnectsAChannelOrAll)
 
 	/* the track's whole input */
 	m = menu ();
-	ASSERT_EQ (3u, m.second.size ());
-	m.second[2]->activate ();
+	ASSERT_EQ (5u, m.second.size ());
+	m.second[4]->activate ();
 	g.context_menu ()->popdown ();
 	EXPECT_TRUE (until ([&] { return !s->engine ().connected_to ("keys:out_r", in); }));
 }
@@ -375,19 +375,39 @@ TEST_F (ConnectionManagerTest, TheMenuAddsAndRemovesPortsOfAnOutput)
 	EXPECT_FALSE (s->engine ().port_engine ()->get_port_by_name (out3));
 	EXPECT_TRUE (until ([&] { return !find_cell (g, out3, in, r, c); })) << "and drops it";
 
-	/* the track's one input takes no port, and its removal is refused */
+	/* the track's one input may take ports; its removal is refused */
 	boost::shared_ptr<SORREL::IO> lead = s->route_by_name ("Lead")->input ();
 	m = submenu_at (g, out1, in, lead->bundle ()->name ());
-	EXPECT_EQ ((std::vector<std::string> { "Remove 'audio__in 1'", "Disconnect all" }), labels_of (m));
-	ASSERT_EQ (2u, m.size ());
+	EXPECT_EQ ((std::vector<std::string> { "Add audio port", "Add MIDI port", "Remove 'audio__in 1'",
+					       "Disconnect all" }),
+		   labels_of (m));
+	ASSERT_EQ (4u, m.size ());
 	Answers a { { { false, Gtk::RESPONSE_ACCEPT } } };
 	a.start ();
-	m[0].second->activate ();
+	m[2].second->activate ();
 	g.context_menu ()->popdown ();
 	EXPECT_TRUE (until ([&] { return a.done == 1; })) << "the refusal is shown";
 	ASSERT_EQ (1u, a.texts.size ());
 	EXPECT_NE (std::string::npos, a.texts[0].find ("The last port cannot be removed")) << a.texts[0];
 	EXPECT_EQ (1u, lead->n_ports ().n_audio ());
+
+	/* a port added to the track's input gives it a channel, which the
+	 * port's removal takes again */
+	boost::shared_ptr<SORREL::Route> track = s->route_by_name ("Lead");
+	m = submenu_at (g, out1, in, lead->bundle ()->name ());
+	m[0].second->activate ();
+	g.context_menu ()->popdown ();
+	EXPECT_EQ (2u, lead->n_ports ().n_audio ());
+	EXPECT_EQ (2u, track->n_channels ());
+	std::string const in2 = lead->audio (1)->full_name ();
+	EXPECT_TRUE (until ([&] { return find_cell (g, out1, in2, r, c); })) << "the grid shows the new port";
+	m = submenu_at (g, out1, in2, lead->bundle ()->name ());
+	ASSERT_EQ (4u, m.size ());
+	ASSERT_EQ ("Remove 'audio__in 2'", m[2].first);
+	m[2].second->activate ();
+	g.context_menu ()->popdown ();
+	EXPECT_EQ (1u, lead->n_ports ().n_audio ());
+	EXPECT_EQ (1u, track->n_channels ());
 }
 
 TEST_F (ConnectionManagerTest, ALongLabelIsCutAt63Bytes)
@@ -474,7 +494,8 @@ TEST_F (ConnectionManagerTest, ALabelOpensTheMenuOfItsOwnBundle)
 	bool const master_on_rows = g.row_side () == 0;
 	std::vector<std::string> const of_master { master, "  Add audio port", "  Remove 'audio__out 1'",
 						   "  Disconnect all from 'audio__out 1'" };
-	std::vector<std::string> const of_track { track, "  Remove 'audio__in 1'", "  Disconnect all" };
+	std::vector<std::string> const of_track { track, "  Add audio port", "  Add MIDI port",
+						  "  Remove 'audio__in 1'", "  Disconnect all" };
 	EXPECT_EQ (master_on_rows ? of_master : of_track, menu_at (row_x, cy)) << "the row's label";
 	EXPECT_EQ (master_on_rows ? of_track : of_master, menu_at (cx, col_y)) << "the column's label";
 }

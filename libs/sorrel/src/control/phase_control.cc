@@ -26,14 +26,39 @@ mask_descriptor (uint32_t channels)
 } // namespace
 
 PhaseControl::PhaseControl (uint32_t channels)
-	: AutomationControl ("phase", mask_descriptor (channels))
-	, _size (channels)
-	, _words ((channels + 63) / 64)
-	, _bits (new std::atomic<uint64_t>[std::max<uint32_t> (1, _words)])
+	: AutomationControl ("phase", mask_descriptor (std::min (channels, max_channels)))
+	, _size (std::min (channels, max_channels))
+	/* room for the most a route may grow to: the bits never move */
+	, _words ((max_channels + 63) / 64)
+	, _bits (new std::atomic<uint64_t>[_words])
 {
-	for (uint32_t w = 0; w < std::max<uint32_t> (1, _words); ++w) {
+	for (uint32_t w = 0; w < _words; ++w) {
 		_bits[w].store (0);
 	}
+}
+
+void
+PhaseControl::set_size (uint32_t n, uint32_t removed)
+{
+	n = std::min (n, max_channels);
+	const uint32_t was = _size.load ();
+	if (removed < was) {
+		for (uint32_t c = removed; c + 1 < was; ++c) {
+			const uint64_t bit = uint64_t (1) << (c % 64);
+			if (inverted (c + 1)) {
+				_bits[c / 64].fetch_or (bit);
+			} else {
+				_bits[c / 64].fetch_and (~bit);
+			}
+		}
+	}
+	/* a channel past the count is not inverted when it comes back */
+	for (uint32_t c = n; c < max_channels; ++c) {
+		_bits[c / 64].fetch_and (~(uint64_t (1) << (c % 64)));
+	}
+	_size.store (n);
+	_desc.upper = mask_descriptor (n).upper;
+	bits_changed (NoGroup);
 }
 
 uint32_t
@@ -49,7 +74,7 @@ PhaseControl::count () const
 void
 PhaseControl::set_phase_invert (uint32_t chn, bool yn)
 {
-	if (chn >= _size || inverted (chn) == yn) {
+	if (chn >= _size.load () || inverted (chn) == yn) {
 		return;
 	}
 	const uint64_t bit = uint64_t (1) << (chn % 64);
@@ -66,7 +91,7 @@ PhaseControl::set_value (double v, GroupControlDisposition gcd)
 {
 	const uint64_t mask = (uint64_t) clamp (v);
 	bool moved = false;
-	for (uint32_t c = 0; c < std::min (_size, value_channels); ++c) {
+	for (uint32_t c = 0; c < std::min (_size.load (), value_channels); ++c) {
 		const bool yn = (mask >> c) & 1;
 		if (inverted (c) != yn) {
 			const uint64_t bit = uint64_t (1) << c;
@@ -87,7 +112,7 @@ void
 PhaseControl::bits_changed (GroupControlDisposition gcd)
 {
 	uint64_t mask = 0;
-	for (uint32_t c = 0; c < std::min (_size, value_channels); ++c) {
+	for (uint32_t c = 0; c < std::min (_size.load (), value_channels); ++c) {
 		mask |= (uint64_t) inverted (c) << c;
 	}
 	_value.store ((double) mask);
@@ -100,7 +125,7 @@ PhaseControl::get_state ()
 {
 	XMLNode& node = AutomationControl::get_state ();
 	std::string bits;
-	for (uint32_t c = 0; c < _size; ++c) {
+	for (uint32_t c = 0; c < _size.load (); ++c) {
 		bits += inverted (c) ? '1' : '0';
 	}
 	node.set_property ("phase-invert", bits);
@@ -116,7 +141,7 @@ PhaseControl::set_state (XMLNode const& node, int version)
 	}
 	/* the bit string holds every channel; the value only the first ones */
 	set_id (node);
-	for (uint32_t c = 0; c < _size; ++c) {
+	for (uint32_t c = 0; c < _size.load (); ++c) {
 		set_phase_invert (c, c < bits.size () && bits[c] == '1');
 	}
 	return 0;

@@ -936,6 +936,44 @@ DiskWriter::apply_ring_samples ()
 	/* the old rings go here, outside the lock */
 }
 
+bool
+DiskWriter::prepare_channels (uint32_t n)
+{
+	if (_midi || n == 0 || _state.load (std::memory_order_acquire) != Idle) {
+		return false;
+	}
+	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> rings;
+	for (uint32_t c = 0; _armed.load () && c < n; ++c) {
+		rings.emplace_back (new Kiln::RingBuffer<Sample> ((uint32_t) _ring_samples.load ()));
+	}
+	_pending_rings.swap (rings);
+	_pending_channels = n;
+	return true;
+}
+
+void
+DiskWriter::take_channels () noexcept
+{
+	/* a take begun since keeps the channels it began with */
+	if (_pending_channels == 0 || _state.load (std::memory_order_acquire) != Idle) {
+		return;
+	}
+	_rings.swap (_pending_rings);
+	_has_rings.store (!_rings.empty (), std::memory_order_release);
+	_n_channels.store (_pending_channels);
+	_pending_channels = 0;
+}
+
+void
+DiskWriter::channels_taken ()
+{
+	/* the rings replaced go here, outside the lock */
+	_pending_rings.clear ();
+	_pending_channels = 0;
+	_capacity.store (ring_capacity (_ring_samples.load ()), std::memory_order_release);
+	new_write_sources ();
+}
+
 std::string
 DiskWriter::take_error ()
 {

@@ -51,14 +51,12 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 			(pi.is_input ? (pi.sidechain ? _keys : _ins) : _outs).push_back (p);
 		}
 	}
-	const uint32_t width = (uint32_t) std::max (_ins.size (), _outs.size ());
-	/* an instrument plays the route's MIDI once, however wide the route */
-	const uint32_t count = (width > 0 && width < channels && !first->has_midi_input ()) ? channels / width : 1;
+	const uint32_t count = count_for (channels);
 	_automatic_count = count;
 	for (uint32_t i = 1; i < count; ++i) {
 		_plugins.push_back (factory ());
 	}
-	layout (count, _wiring, _buffers, _silence);
+	layout (count, channels, _wiring, _buffers, _silence);
 	/* made under the process lock, and not yet run: no lock of its own */
 	default_maps (_in_maps, _out_maps, _thru);
 
@@ -88,12 +86,24 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 	_latency_output = control_output_by_name ("latency");
 }
 
+uint32_t
+PluginInsert::count_for (uint32_t channels) const
+{
+	const uint32_t width = (uint32_t) std::max (_ins.size (), _outs.size ());
+	/* an instrument plays the route's MIDI once, however wide the route */
+	if (width == 0 || width >= channels || _plugins.front ()->has_midi_input ()) {
+		return 1;
+	}
+	/* the strip's stages reach every channel: the last instance takes the
+	 * odd one out */
+	return _is_channelstrip ? (channels + width - 1) / width : channels / width;
+}
+
 void
-PluginInsert::layout (uint32_t count, std::vector<Wiring>& wiring, std::vector<SampleBuffer>& buffers,
-		      Sample*& silence) const
+PluginInsert::layout (uint32_t count, uint32_t channels, std::vector<Wiring>& wiring,
+		      std::vector<SampleBuffer>& buffers, Sample*& silence) const
 {
 	std::vector<uint32_t> const &ins = _ins, &keys = _keys, &outs = _outs;
-	const uint32_t channels = _channels;
 	const uint32_t width = (uint32_t) std::max (ins.size (), outs.size ());
 	buffers.clear ();
 	buffers.reserve (1 + count * (ins.size () + outs.size ()));
@@ -450,6 +460,11 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 				memcpy (bufs.channel (c), bufs.channel (c % n), sizeof (Sample) * nframes);
 			}
 		}
+	}
+	/* a mono route's second strip channel carries its first: the strip
+	 * pans the pair, one side each */
+	if (_channels == 1 && bufs.count () > 1) {
+		memcpy (bufs.channel (1), bufs.channel (0), sizeof (Sample) * nframes);
 	}
 	_pins_stale = by_map;
 	Plugin const& first = *_plugins.front ();

@@ -147,8 +147,11 @@ PluginInsert::default_maps (std::vector<ChanMapping>& in, std::vector<ChanMappin
 	in.assign (_wiring.size (), ChanMapping ());
 	out.assign (_wiring.size (), ChanMapping ());
 	thru = ChanMapping ();
-	std::vector<bool> written (_channels, false);
-	const auto kept = [this] (uint32_t c) { return _preset_out == 0 || c < _preset_out; };
+	/* the pins onto the outputs in order, as far as there are outputs;
+	 * the channels no pin writes pass, within the outputs */
+	const uint32_t outs = out_width ();
+	const uint32_t width = (uint32_t) std::max (_ins.size (), _outs.size ());
+	std::vector<bool> written (std::max (outs, _channels), false);
 	for (uint32_t i = 0; i < _wiring.size (); ++i) {
 		Wiring const& w = _wiring[i];
 		uint32_t key = 0;
@@ -160,15 +163,15 @@ PluginInsert::default_maps (std::vector<ChanMapping>& in, std::vector<ChanMappin
 			}
 		}
 		for (uint32_t j = 0; j < w.out.size (); ++j) {
-			const int32_t c = w.out[j].channel;
-			if (c >= 0 && kept ((uint32_t) c)) {
-				out[i].set (DataType::AUDIO, j, (uint32_t) c);
+			const uint32_t c = i * width + j;
+			if (c < outs) {
+				out[i].set (DataType::AUDIO, j, c);
 				written[c] = true;
 			}
 		}
 	}
-	for (uint32_t c = 0; c < _channels; ++c) {
-		if (!written[c] && kept (c)) {
+	for (uint32_t c = 0; c < std::min (outs, _channels); ++c) {
+		if (!written[c]) {
 			thru.set (DataType::AUDIO, c, c);
 		}
 	}
@@ -260,7 +263,7 @@ PluginInsert::set_count (uint32_t count)
 	std::vector<Wiring> wiring;
 	std::vector<SampleBuffer> buffers;
 	Sample* silence = nullptr;
-	layout (count, wiring, buffers, silence);
+	layout (count, _channels, wiring, buffers, silence);
 	{
 		Kiln::TsanLock pl (_session.engine ().process_lock ());
 		_plugins.swap (plugins);
@@ -278,14 +281,123 @@ PluginInsert::set_count (uint32_t count)
 }
 
 bool
+PluginInsert::set_channels (uint32_t channels)
+{
+	if (channels == _channels || channels == 0) {
+		return channels != 0;
+	}
+	const uint32_t automatic = count_for (channels);
+	const uint32_t count = manual_count () ? get_count () : automatic;
+	std::vector<boost::shared_ptr<Plugin>> plugins (_plugins.begin (),
+							_plugins.begin () + std::min (count, get_count ()));
+	try {
+		while (plugins.size () < count) {
+			boost::shared_ptr<Plugin> p = _factory ();
+			p->activate ();
+			plugins.push_back (p);
+		}
+	} catch (std::exception const&) {
+		return false;
+	}
+	std::vector<Wiring> wiring;
+	std::vector<SampleBuffer> buffers;
+	Sample* silence = nullptr;
+	layout (count, channels, wiring, buffers, silence);
+	/* maps set by hand keep what still names a pin and a channel there is */
+	const uint32_t n_in = (uint32_t) (_ins.size () + _keys.size ());
+	const uint32_t inputs = channels + std::max<uint32_t> (_n_key, (uint32_t) _keys.size ());
+	const auto within = [] (ChanMapping const& m, uint32_t keys, uint32_t values) {
+		ChanMapping r;
+		for (uint32_t k = 0; k < keys; ++k) {
+			bool valid;
+			const uint32_t v = m.get (DataType::AUDIO, k, &valid);
+			if (valid && v < values) {
+				r.set (DataType::AUDIO, k, v);
+			}
+		}
+		return r;
+	};
+	std::vector<ChanMapping> in (count), out (count);
+	ChanMapping thru;
+	if (_custom) {
+		for (uint32_t i = 0; i < count; ++i) {
+			in[i] = within (input_map (i), n_in, inputs);
+			out[i] = within (output_map (i), (uint32_t) _outs.size (), _n_out ? _n_out : channels);
+		}
+		thru = within (_thru, _n_out ? _n_out : channels, inputs);
+	}
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_plugins.swap (plugins);
+		_wiring.swap (wiring);
+		_buffers.swap (buffers);
+		_silence = silence;
+		_channels = channels;
+		_automatic_count = automatic;
+		if (_custom) {
+			_in_maps.swap (in);
+			_out_maps.swap (out);
+			_thru = thru;
+		}
+	}
+	if (_preset_out > channels) {
+		_preset_out = 0;
+	}
+	size_mapped_buffers ();
+	if (!_custom) {
+		reset_map (false);
+	}
+	_controls_moved->raise ();
+	PluginConfigChanged (); /* EMIT SIGNAL */
+	return true;
+}
+
+bool
 PluginInsert::set_preset_out (uint32_t n)
 {
-	if (n > _channels) {
+	if (n > max_outputs) {
 		return false;
 	}
 	size_mapped_buffers ();
-	_preset_out = n;
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_preset_out = n;
+	}
 	reset_map (false);
+	PluginConfigChanged (); /* EMIT SIGNAL */
+	return true;
+}
+
+bool
+PluginInsert::set_outputs (uint32_t n)
+{
+	if (n > max_outputs) {
+		return false;
+	}
+	size_mapped_buffers ();
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_n_out = n;
+		const uint32_t outs = out_width ();
+		/* what wrote or passed onto an output that went is gone with it */
+		for (ChanMapping& m : _out_maps) {
+			for (uint32_t j = 0; j < _outs.size (); ++j) {
+				bool v;
+				if (m.get (DataType::AUDIO, j, &v) >= outs && v) {
+					m.unset (DataType::AUDIO, j);
+				}
+			}
+		}
+		ChanMapping thru;
+		for (uint32_t c = 0; c < outs; ++c) {
+			bool v;
+			const uint32_t src = _thru.get (DataType::AUDIO, c, &v);
+			if (v) {
+				thru.set (DataType::AUDIO, c, src);
+			}
+		}
+		_thru = thru;
+	}
 	PluginConfigChanged (); /* EMIT SIGNAL */
 	return true;
 }
@@ -401,7 +513,14 @@ PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nfr
 		pl.connect_midi (midi);
 		pl.run (nframes);
 	}
-	for (uint32_t c = 0; c < _channels; ++c) {
+	/* the insert's outputs, as many as there are buffers for; what it ran
+	 * on past them is silent after it, but for one output, which feeds
+	 * both sides of the strip as a mono route's channel does */
+	const uint32_t outs = std::min (out_width (), bufs.count ());
+	for (uint32_t c = std::max<uint32_t> (outs, outs == 1 ? 2 : outs); c < _channels; ++c) {
+		memset (bufs.channel (c), 0, sizeof (Sample) * nframes);
+	}
+	for (uint32_t c = 0; c < outs; ++c) {
 		Sample* d = bufs.channel (c);
 		bool written = false;
 		for (uint32_t i = 0; i < _plugins.size (); ++i) {
@@ -433,6 +552,9 @@ PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nfr
 		} else {
 			memset (d, 0, sizeof (Sample) * nframes);
 		}
+	}
+	if (outs == 1 && _channels > 1) {
+		memcpy (bufs.channel (1), bufs.channel (0), sizeof (Sample) * nframes);
 	}
 }
 

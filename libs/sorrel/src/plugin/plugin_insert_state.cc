@@ -23,6 +23,9 @@ PluginInsert::get_state ()
 	node.set_property ("label", p->label ());
 	node.set_property ("unique-id", p->unique_id ());
 	node.set_property ("count", (uint32_t) _plugins.size ());
+	if (_n_out > 0) {
+		node.set_property ("outputs", _n_out);
+	}
 	if (_preset_out > 0) {
 		node.set_property ("preset-out", _preset_out);
 	}
@@ -72,7 +75,7 @@ PluginInsert::get_state ()
 			m->set_property ("inputs", text (_in_maps[i], natural_input_streams ().n_audio ()));
 			m->set_property ("outputs", text (_out_maps[i], natural_output_streams ().n_audio ()));
 		}
-		node.add_child ("ThruMap")->set_property ("map", text (_thru, _channels));
+		node.add_child ("ThruMap")->set_property ("map", text (_thru, out_width ()));
 	}
 	for (uint32_t i = 0; i < _controls.size (); ++i) {
 		if (_controls[i] && _controls[i]->name () == p->port_info (i).name) {
@@ -110,6 +113,11 @@ PluginInsert::set_state (XMLNode const& node, int version)
 	node.get_property ("preset-out", preset);
 	if (preset != _preset_out) {
 		set_preset_out (preset);
+	}
+	uint32_t outs = 0;
+	node.get_property ("outputs", outs);
+	if (outs != _n_out) {
+		set_outputs (outs);
 	}
 	if (XMLNode const* sc = node.child ("Sidechain")) {
 		std::vector<ScPort> audio, midi;
@@ -189,11 +197,11 @@ PluginInsert::set_state (XMLNode const& node, int version)
 				set_input_map (i, parse (t, natural_input_streams ().n_audio (), inputs));
 			}
 			if (child->get_property ("outputs", t)) {
-				set_output_map (i, parse (t, natural_output_streams ().n_audio (), _channels));
+				set_output_map (i, parse (t, natural_output_streams ().n_audio (), out_width ()));
 			}
 		} else if (child->name () == "ThruMap" && child->get_property ("map", t)) {
 			/* an output may copy a side-chain input as well */
-			set_thru_map (parse (t, _channels, inputs));
+			set_thru_map (parse (t, out_width (), inputs));
 		}
 	}
 	for (XMLNode* child : node.children ()) {

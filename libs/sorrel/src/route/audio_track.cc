@@ -94,6 +94,50 @@ AudioTrack::update_tape ()
 }
 
 bool
+AudioTrack::prepare_channels (uint32_t n)
+{
+	if (!Track::prepare_channels (n)) {
+		return false;
+	}
+	const samplecnt_t ring =
+		(samplecnt_t) (Config->get_audio_playback_buffer_seconds () * (float) _session.sample_rate ());
+	_pending_reader.reset (new DiskReader (_session, n, ring));
+	_pending_reader->set_playlist (playing_playlist ());
+	_pending_play_ptrs.assign (n, nullptr);
+	_pending_live.clear ();
+	_pending_live_ptrs.clear ();
+	for (uint32_t i = 0; i < std::max<uint32_t> (2, n); ++i) {
+		_pending_live.emplace_back (max_block);
+	}
+	for (auto const& b : _pending_live) {
+		_pending_live_ptrs.push_back (b.data ());
+	}
+	_session.add_disk_reader (_pending_reader);
+	return true;
+}
+
+void
+AudioTrack::take_channels (uint32_t n) noexcept
+{
+	Track::take_channels (n);
+	_disk_reader.swap (_pending_reader);
+	_play_ptrs.swap (_pending_play_ptrs);
+	_live.swap (_pending_live);
+	_live_ptrs.swap (_pending_live_ptrs);
+}
+
+void
+AudioTrack::channels_taken ()
+{
+	Track::channels_taken ();
+	/* the reader replaced leaves the butler's list once it goes */
+	_pending_reader.reset ();
+	_pending_play_ptrs.clear ();
+	_pending_live.clear ();
+	_pending_live_ptrs.clear ();
+}
+
+bool
 AudioTrack::rt_seek_playback (samplepos_t pos)
 {
 	samplepos_t ls, le;

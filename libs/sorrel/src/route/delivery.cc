@@ -39,8 +39,8 @@ Delivery::panner () const
 	return _panner_shell ? _panner_shell->panner () : boost::shared_ptr<Panner> ();
 }
 
-/* the main outputs: the route's channels onto its output's audio ports;
- * onto two of them the strip pans its first two */
+/* the main outputs: the channels that reach the strip's gain stage onto
+ * the output's audio ports; onto two of them the strip pans its first two */
 uint32_t
 Delivery::pans_required () const
 {
@@ -48,7 +48,7 @@ Delivery::pans_required () const
 	if (!r) {
 		return 0;
 	}
-	return pan_outs () > 2 ? r->n_channels () : std::min<uint32_t> (r->n_channels (), 2);
+	return pan_outs () > 2 ? r->pan_inputs () : std::min<uint32_t> (r->pan_inputs (), 2);
 }
 
 uint32_t

@@ -292,6 +292,22 @@ IO::add_port (std::string const& connection, void* src, DataType t)
 	if (!can_add_port (t)) {
 		return -1;
 	}
+	if (t.symbol () == DataType::MIDI) {
+		Port* p = _reshape (t, true, 0) ? midi_port () : nullptr;
+		if (!p) {
+			return -1;
+		}
+		if (!connection.empty ()) {
+			p->connect (connection);
+		}
+		changed (IOChange (IOChange::ConfigurationChanged), src); /* EMIT SIGNAL */
+		PortCountChanged (n_ports ());                            /* EMIT SIGNAL */
+		return 0;
+	}
+	/* the owner takes the channel before the port is there to feed it */
+	if (_reshape && !_reshape (t, true, (uint32_t) _ports.size ())) {
+		return -1;
+	}
 	/* registered with the back end before the cycle may see it */
 	append_port (make_port<AudioPort> (port_name ((uint32_t) _ports.size ()), _direction == Output));
 	if (!connection.empty ()) {
@@ -308,14 +324,29 @@ IO::add_port (std::string const& connection, void* src, DataType t)
 int
 IO::remove_port (Port* port, void* src)
 {
-	if (!_feed) {
+	if (!_feed && !_reshape) {
 		return -1;
+	}
+	if (port && port == midi_port ()) {
+		if (!_reshape || n_ports ().n_total () < 2) {
+			return -1;
+		}
+		port->disconnect_all ();
+		if (!_reshape (DataType::MIDI, false, 0)) {
+			return -1;
+		}
+		changed (IOChange (IOChange::ConfigurationChanged), src); /* EMIT SIGNAL */
+		PortCountChanged (n_ports ());                            /* EMIT SIGNAL */
+		return 0;
 	}
 	uint32_t n = 0;
 	while (n < _ports.size () && _ports[n].get () != port) {
 		++n;
 	}
 	if (n == _ports.size () || (n_ports ().n_total () < 2 && !_may_lose_last)) {
+		return -1;
+	}
+	if (_reshape && !_reshape (DataType::AUDIO, false, n)) {
 		return -1;
 	}
 	/* our ports at the other ends forget it, so no later port of this
@@ -396,7 +427,8 @@ IO::set_state (XMLNode const& node, int version)
 		take_port ((uint32_t) _ports.size () - 1);
 		configured = true;
 	}
-	while (_ports.size () < saved.size () && can_add_port (DataType::AUDIO)) {
+	/* an owner that reshapes to its ports was made with the saved count */
+	while (_ports.size () < saved.size () && _feed) {
 		append_port (make_port<AudioPort> (port_name ((uint32_t) _ports.size ()), _direction == Output));
 		configured = true;
 	}

@@ -79,13 +79,11 @@ Route::~Route ()
 	ControlChangeFlag::drop (_polarity_moved);
 }
 
-namespace {
 std::string
-midi_in_name (std::string const& route)
+Route::midi_input_name (std::string const& route)
 {
 	return route + "/midi_in 1";
 }
-} // namespace
 
 bool
 Route::takes_midi () const
@@ -143,6 +141,7 @@ Route::init ()
 	_solo_isolate_control = a.make<SoloIsolateControl> (self);
 	_solo_safe_control = a.make<SoloSafeControl> (self);
 	_phase_control = a.make<PhaseControl> (_n_channels);
+	_pan_inputs.store (_n_channels);
 	/* tracks send to every mix bus, the first eight mix busses to the last four */
 	const bool auditioner = _presentation_info.flags () & PresentationInfo::Auditioner;
 	const uint32_t sends = is_monitor () || auditioner                            ? 0
@@ -226,8 +225,13 @@ Route::init ()
 	}
 
 	if (takes_midi ()) {
-		_midi_input = make_port<MidiPort> (midi_in_name (name ()), false);
+		_midi_input = make_port<MidiPort> (midi_input_name (name ()), false);
 		_input->set_midi_port (_midi_input.get ());
+	}
+	/* a MIDI track's input is its MIDI port and what its instrument
+	 * needs; the monitor bus listens to the master's channels */
+	if (!auditioner && !is_monitor () && !(_presentation_info.flags () & PresentationInfo::MidiTrack)) {
+		_input->set_reshape ([this] (DataType t, bool add, uint32_t i) { return reshape_input (t, add, i); });
 	}
 
 	build_strip ();
@@ -327,7 +331,7 @@ Route::set_name (std::string const& n)
 		_output->set_name (nn);
 	}
 	if (_midi_input) {
-		_midi_input->set_name (midi_in_name (nn));
+		_midi_input->set_name (midi_input_name (nn));
 	}
 	NameChanged (); /* EMIT SIGNAL */
 	return true;

@@ -72,7 +72,9 @@ Route::sync_internal_sends (std::vector<boost::shared_ptr<InternalSend>>& droppe
 		boost::shared_ptr<Route> const bus =
 			_send_enable[i]->get_value () > 0.5 ? send_slot_target (i) : boost::shared_ptr<Route> ();
 		boost::shared_ptr<InternalSend>& s = _internal_sends[i];
-		if (s && (!bus || s->target_route () != bus)) {
+		/* a send made for other channels of either end is made anew */
+		if (s && (!bus || s->target_route () != bus || s->pans_required () != n_buffers () ||
+			  s->pan_outs () != bus->n_buffers ())) {
 			dropped.push_back (s);
 			s.reset ();
 		}

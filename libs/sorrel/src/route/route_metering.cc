@@ -15,8 +15,8 @@ namespace SORREL {
 void
 Route::setup_meter ()
 {
-	/* every buffer of the strip and the MIDI input */
-	_meter.reset (new PeakMeter (_session, "meter", (uint32_t) _bufs.size () + 1));
+	/* every buffer the route may grow to and the MIDI input */
+	_meter.reset (new PeakMeter (_session, "meter", PhaseControl::max_channels + 1));
 	MeterType t = MeterPeak;
 	if (Config) {
 		t = is_master ()  ? Config->get_meter_type_master ()
@@ -40,7 +40,7 @@ Route::configure_meter ()
 	MeterPoint const mp = meter_point ();
 	bool const before_gain = mp == MeterInput || mp == MeterPreFader;
 	c.set_audio (before_gain ? _n_channels : (uint32_t) _bufs.size ());
-	c.set_midi (mp == MeterInput && takes_midi () ? 1 : 0);
+	c.set_midi (mp == MeterInput && _midi_input ? 1 : 0);
 	_meter->configure (c);
 }
 

@@ -225,6 +225,7 @@ Route::add_processor (boost::shared_ptr<Processor> p, int index)
 		}
 		_processors.insert (i, p);
 	}
+	configure_processors ();
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
 	if (has_ports (p) || keyed (p)) {
@@ -272,6 +273,7 @@ Route::remove_processors (ProcessorList const& victims, ProcessorStreams* err)
 			}
 		}
 	}
+	configure_processors ();
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
 	bool rebuild = false;
@@ -384,6 +386,7 @@ Route::add_processors_now (ProcessorList const& procs, boost::shared_ptr<Process
 			_processors.insert (at, p);
 		}
 	}
+	configure_processors ();
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
 	return 0;
@@ -420,9 +423,10 @@ Route::processor_from_state (XMLNode const& node, int version)
 	std::string type, label;
 	node.get_property ("type", type);
 	node.get_property ("label", label);
-	boost::shared_ptr<Processor> p = type == "lv2" && !label.empty ()
-						 ? plugin_from_state (node, version)
-						 : _session.processor_from_state (node, _n_channels, version);
+	boost::shared_ptr<Processor> p =
+		type == "lv2" && !label.empty ()
+			? plugin_from_state (node, version)
+			: _session.processor_from_state (node, (uint32_t) _bufs.size (), version);
 	if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
 		pi->set_strict_io (_strict_io);
 	} else if (p && Kiln::Stateful::regenerate_xml_or_string_ids ()) {
@@ -463,6 +467,7 @@ Route::reorder_processors (ProcessorList const& order, ProcessorStreams* err)
 			}
 		}
 	}
+	configure_processors ();
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
 	return 0;

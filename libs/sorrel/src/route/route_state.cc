@@ -112,6 +112,10 @@ Route::set_state (XMLNode const& node, int version)
 	set_strict_io (strict);
 	set_meter_state (node);
 	if (XMLNode* mi = node.child ("MidiInput")) {
+		/* a MIDI port added to the input of a route that takes none of its own */
+		if (!_midi_input && _input) {
+			add_midi_input ();
+		}
 		if (_midi_input && !mi->children ().empty ()) {
 			_midi_input->set_state (*mi->children ().front (), version);
 		}
@@ -198,9 +202,9 @@ Route::set_state (XMLNode const& node, int version)
 			/* a send or insert of the user's, a plug-in, or a stand-in
 			 * keeping its settings */
 			boost::shared_ptr<Processor> io = io_processor_from_state (*child, version);
-			added.push_back (
-				std::make_pair (io ? io : _session.processor_from_state (*child, _n_channels, version),
-						boost::shared_ptr<Processor> ()));
+			added.push_back (std::make_pair (
+				io ? io : _session.processor_from_state (*child, (uint32_t) _bufs.size (), version),
+				boost::shared_ptr<Processor> ()));
 		}
 	}
 	for (auto const& a : added) {
@@ -212,6 +216,8 @@ Route::set_state (XMLNode const& node, int version)
 		}
 		add_processor (a.first, at);
 	}
+	/* the strip's inserts may have outputs of their own from the state */
+	configure_processors ();
 	return 0;
 }
 
@@ -231,7 +237,7 @@ Route::plugin_from_state (XMLNode const& child, int version)
 		}
 	}
 	/* a stand-in keeps its place and settings */
-	return _session.processor_from_state (child, _n_channels, version);
+	return _session.processor_from_state (child, (uint32_t) _bufs.size (), version);
 }
 
 int

@@ -241,6 +241,43 @@ Track::use_playlist (boost::shared_ptr<Playlist> p)
 	return 0;
 }
 
+bool
+Track::may_reshape () const
+{
+	/* a take keeps the channels it began with */
+	return _disk_writer->idle () && !_disk_writer->capturing ();
+}
+
+bool
+Track::prepare_channels (uint32_t n)
+{
+	if (!_disk_writer->midi () && !_disk_writer->prepare_channels (n)) {
+		return false;
+	}
+	/* room for what the writer has, should a take begin before the swap */
+	_pending_capture_ptrs.assign (std::max (n, _disk_writer->n_channels ()), nullptr);
+	return true;
+}
+
+void
+Track::take_channels (uint32_t) noexcept
+{
+	if (!_disk_writer->midi ()) {
+		_disk_writer->take_channels ();
+	}
+	_capture_ptrs.swap (_pending_capture_ptrs);
+}
+
+void
+Track::channels_taken ()
+{
+	if (!_disk_writer->midi ()) {
+		_disk_writer->channels_taken ();
+	}
+	_pending_capture_ptrs.clear ();
+	update_capture_latency ();
+}
+
 samplepos_t
 Track::current_capture_start () const
 {
