@@ -190,6 +190,9 @@ private:
 
 	bool open_files ();
 	void close_files ();
+	/* the take's files are closed: what is left to tell is told and the
+	 * next take may begin */
+	void take_done ();
 
 	void apply_ring_samples ();
 	/* the rings' samples while armed; and whether it is */

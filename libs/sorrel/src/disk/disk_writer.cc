@@ -65,6 +65,17 @@ file_base (std::string name)
 	return name;
 }
 
+/* what names channel c of a take of n: nothing for one, %L and %R of two,
+ * %3 and on past them */
+std::string
+channel_suffix (uint32_t c, uint32_t n)
+{
+	if (n < 2) {
+		return std::string ();
+	}
+	return "%" + (c == 0 ? std::string ("L") : c == 1 ? std::string ("R") : std::to_string (c + 1));
+}
+
 /* a pass that ended as it began (the take stopped as the loop went
  * round) leaves nothing to play */
 std::vector<DiskWriter::Pass>
@@ -428,9 +439,7 @@ DiskWriter::open_files ()
 	++_take_count;
 	for (uint32_t c = 0; c < _rings.size (); ++c) {
 		std::string base = name + "-" + std::to_string (_take_count);
-		if (_rings.size () > 1) {
-			base += "%" + std::string (c == 0 ? "L" : c == 1 ? "R" : std::to_string (c + 1).c_str ());
-		}
+		base += channel_suffix (c, (uint32_t) _rings.size ());
 		std::string path = Glib::build_filename (dir, base + ext);
 		for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
 			path = Glib::build_filename (dir, base + "." + std::to_string (n) + ext);
@@ -551,6 +560,12 @@ DiskWriter::flush ()
 			unlink (p.c_str ());
 		}
 	}
+	take_done ();
+}
+
+void
+DiskWriter::take_done ()
+{
 	/* the last stretch, once the pass is known */
 	for (auto const& w : _take_sources) {
 		w->announce ();
@@ -618,12 +633,7 @@ DiskWriter::open_tape ()
 		}
 		const std::string dir = _session.audio_path ();
 		for (uint32_t c = 0; c < _rings.size (); ++c) {
-			std::string base = name + "-tape";
-			if (_rings.size () > 1) {
-				base += "%" + std::string (c == 0   ? "L"
-							   : c == 1 ? "R"
-								    : std::to_string (c + 1).c_str ());
-			}
+			const std::string base = name + "-tape" + channel_suffix (c, (uint32_t) _rings.size ());
 			std::string path = Glib::build_filename (dir, base + ".wav");
 			for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
 				path = Glib::build_filename (dir, base + "." + std::to_string (n) + ".wav");
@@ -722,15 +732,7 @@ DiskWriter::close_tape ()
 			unlink (p.c_str ());
 		}
 	}
-	for (auto const& w : _take_sources) {
-		w->announce ();
-	}
-	_take_sources.clear ();
-	_paths.clear ();
-	_written = 0;
-	_failed = false;
-	new_write_sources ();
-	_state.store (Idle, std::memory_order_release);
+	take_done ();
 }
 
 bool

@@ -1,5 +1,7 @@
 #include "sorrel/sndfile_file.h"
 
+#include "file_bytes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,39 +15,7 @@ namespace SORREL {
 
 namespace {
 
-uint32_t
-le32 (unsigned char const* p)
-{
-	return (uint32_t) p[0] | (uint32_t) p[1] << 8 | (uint32_t) p[2] << 16 | (uint32_t) p[3] << 24;
-}
-
-void
-put_le32 (unsigned char* p, uint32_t v)
-{
-	p[0] = (unsigned char) v;
-	p[1] = (unsigned char) (v >> 8);
-	p[2] = (unsigned char) (v >> 16);
-	p[3] = (unsigned char) (v >> 24);
-}
-
-bool
-pwrite_all (int fd, void const* buf, size_t n, off_t at)
-{
-	char const* p = static_cast<char const*> (buf);
-	while (n > 0) {
-		ssize_t w = pwrite (fd, p, n, at);
-		if (w < 0 && errno == EINTR) {
-			continue;
-		}
-		if (w <= 0) {
-			return false;
-		}
-		p += w;
-		n -= (size_t) w;
-		at += w;
-	}
-	return true;
-}
+using namespace FileBytes;
 
 } // namespace
 
