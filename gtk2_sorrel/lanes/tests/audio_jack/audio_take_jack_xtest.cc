@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include <glibmm/miscutils.h>
 #include <jack/jack.h>
@@ -165,11 +166,19 @@ TEST_F (AudioLaneJackTest, ATapeTakeRedrawsTheTapeWhereItWent)
 		return PixelBox { x (from_s), (int) r.y0 + 2, x (to_s), (int) r.y1 - 2 };
 	};
 	Gtk::Widget& canvas = *ed->track_canvas ();
+	/* the lane as drawn once its tiles have all come: two pictures alike */
+	auto settled = [&] (Glib::RefPtr<Gdk::Pixbuf>& now, std::function<bool ()> also) {
+		Glib::RefPtr<Gdk::Pixbuf> last;
+		return run_until ([&] {
+			now = grab_pixels (canvas);
+			const bool same = last && differing_pixels (last, now, box_of (1.0, 3.0)) == 0;
+			last = now;
+			return same && also ();
+		});
+	};
 	Glib::RefPtr<Gdk::Pixbuf> before;
-	ASSERT_TRUE (run_until ([&] {
-		before = grab_pixels (canvas);
-		return colours_in (before, box_of (1.2, 2.8)) > 1u;
-	})) << "the first take's waveform shows";
+	ASSERT_TRUE (settled (before, [&] { return colours_in (before, box_of (1.2, 2.8)) > 1u; }))
+		<< "the first take's waveform shows";
 
 	/* silence over its middle */
 	ASSERT_NO_FATAL_FAILURE (take (0.f, 48000 * 3 / 2, 48000 * 5 / 2));
@@ -178,10 +187,8 @@ TEST_F (AudioLaneJackTest, ATapeTakeRedrawsTheTapeWhereItWent)
 	EXPECT_EQ (tv, sv.region_view_list ().front ()) << "the same view";
 	EXPECT_EQ (tape, tv->region ());
 	Glib::RefPtr<Gdk::Pixbuf> after;
-	EXPECT_TRUE (run_until ([&] {
-		after = grab_pixels (canvas);
-		return differing_pixels (before, after, box_of (1.6, 2.4)) > 1000;
-	})) << "drawn again where the take went";
+	EXPECT_TRUE (settled (after, [&] { return differing_pixels (before, after, box_of (1.6, 2.4)) > 1000; }))
+		<< "drawn again where the take went";
 	EXPECT_LT (differing_pixels (before, after, box_of (1.1, 1.4)), 10) << "as it was before the punch";
 	EXPECT_LT (differing_pixels (before, after, box_of (2.6, 2.9)), 10) << "as it was after it";
 	screenshot ("audio-lane-tape-jack");
