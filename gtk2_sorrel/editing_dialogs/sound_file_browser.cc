@@ -32,6 +32,8 @@
 #include "sorrel/audio_library.h"
 #include "sorrel/auditioner.h"
 #include "sorrel/import_status.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/tempo.h"
@@ -45,6 +47,7 @@
 #include "config/utils.h"
 #include "guikit/gtk_ui.h"
 #include "lanes/editor_commands.h"
+#include "lanes/public_editor.h"
 #include "strip/gain_meter.h"
 #include "transport/main_clock.h"
 
@@ -349,8 +352,7 @@ SoundFileBox::setup_midi_labels ()
 		}
 	}
 	midi_readable = have_source;
-	/* the auditioner plays audio only: a MIDI file is shown, not heard */
-	play_button_.set_sensitive (false);
+	play_button_.set_sensitive (_session && have_source);
 	return true;
 }
 
@@ -366,14 +368,48 @@ SoundFileBox::audition ()
 			      << endmsg;
 		return;
 	}
-	if (SORREL::looks_like_smf (current_path)) {
+	if (!SORREL::looks_like_smf (current_path)) {
+		/* the engine makes the file's sources where it lies (converted
+		 * as they play when its rate is not the session's), once what its
+		 * header claims holds, as an import checks it */
+		try {
+			_session->audition_file (current_path, resample_quality);
+		} catch (std::exception const& e) {
+			Kiln::error << _ ("Could not access soundfile: ") << current_path << endmsg;
+		}
 		return;
 	}
+	boost::shared_ptr<SORREL::MidiSource> src;
 	try {
-		_session->audition_file (current_path, resample_quality);
+		src.reset (new SORREL::MidiSource (*_session, current_path, 0));
 	} catch (std::exception const& e) {
-		Kiln::error << _ ("Could not access soundfile: ") << current_path << endmsg;
+		Kiln::error << string_compose (_ ("Could not read file: %1 (%2)."), current_path, e.what ()) << endmsg;
+		return;
 	}
+	std::string name = Glib::path_get_basename (current_path);
+	name = name.substr (0, name.rfind ('.'));
+	const SORREL::samplecnt_t length =
+		_session->tempo_map ().sample_at_quarter_note_rounded (src->length_beats ().to_double ());
+	boost::shared_ptr<SORREL::Region> region =
+		SORREL::MidiRegion::create (*_session, SORREL::Region::SourceList (1, src), name, 0, length);
+	SORREL::samplepos_t position = 0;
+	switch (audition_position) {
+	case Editing::ImportAtPlayhead:
+		position = _session->transport_sample ();
+		break;
+	case Editing::ImportAtStart:
+		position = _session->current_start_sample ();
+		break;
+	case Editing::ImportAtEditPoint:
+		if (PublicEditor* ed = PublicEditor::instance ()) {
+			position = ed->get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false);
+		}
+		break;
+	default:
+		break;
+	}
+	region->set_position (position);
+	_session->audition_region (region);
 }
 
 bool

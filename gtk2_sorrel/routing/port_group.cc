@@ -451,8 +451,7 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 		}
 	}
 	if (!inputs && (type.symbol () == DataType::AUDIO || type.symbol () == DataType::NIL)) {
-		/* the auditioner plays through no ports of its own: its output
-		 * shows only once it has some */
+		/* an auditioner the engine could not make has no ports */
 		shared_ptr<Auditioner> a = session->the_auditioner ();
 		if (a && a->output () && a->output ()->bundle ()->nchannels () != ChanCount::ZERO) {
 			program->add_bundle (a->output ()->bundle (), a->output ());

@@ -142,6 +142,8 @@ protected:
 private:
 	friend class OpenFiles;
 	void load ();
+	/* what the file's header says; throws Failed when it cannot be read */
+	SF_INFO header () const;
 	/* maps a float mono WAV's first frames samples (the newest mapping) */
 	void map_samples (SF_INFO const&, samplecnt_t frames);
 	/* the file through the open handle; _file_lock held */

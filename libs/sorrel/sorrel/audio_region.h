@@ -53,6 +53,9 @@ public:
 						      samplepos_t start = 0, samplecnt_t length = -1);
 	/* From state: the sources are looked up in the session by id. */
 	static boost::shared_ptr<AudioRegion> create (Session&, XMLNode const&);
+	/* From state over the sources given (a copy's, whether the session
+	 * holds them or not). */
+	static boost::shared_ptr<AudioRegion> create (Session&, SourceList const&, XMLNode const&);
 
 	boost::shared_ptr<AudioSource> audio_source (uint32_t n = 0) const;
 

@@ -84,6 +84,11 @@ public:
 	 * keeps off the rings */
 	void set_ring_samples (samplecnt_t);
 
+	/* An audition's reader plays apart from the transport: the butler
+	 * keeps its rings filled while the transport stands too. Non-audio,
+	 * before it is used. */
+	void set_free_running (bool yn) { _free_running.store (yn, std::memory_order_release); }
+
 	/* non-audio: what the rings are filled from; what they hold is read
 	 * again (also when the playlist's regions change) */
 	void set_playlist (boost::shared_ptr<Playlist>);
@@ -168,6 +173,7 @@ private:
 	/* process thread: the run a speed block plays, _before first */
 	SampleBuffer _run;
 	std::atomic<bool> _overwrite { false };
+	std::atomic<bool> _free_running { false };
 	std::atomic<samplepos_t> _loop_start { 0 };
 	std::atomic<samplepos_t> _loop_end { 0 };
 

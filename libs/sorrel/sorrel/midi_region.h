@@ -23,6 +23,8 @@ public:
 	static boost::shared_ptr<MidiRegion> create (Session&, SourceList const&, std::string const& name,
 						     samplepos_t start, samplecnt_t length);
 	static boost::shared_ptr<MidiRegion> create (Session&, XMLNode const&);
+	/* from state over the sources given (a copy's) */
+	static boost::shared_ptr<MidiRegion> create (Session&, SourceList const&, XMLNode const&);
 
 	boost::shared_ptr<MidiSource> midi_source (uint32_t n = 0) const;
 	/* Replaces every source by the one given. */

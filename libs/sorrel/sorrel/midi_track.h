@@ -34,6 +34,7 @@
 namespace SORREL {
 
 class MidiModel;
+class MidiRegion;
 class MidiSource;
 
 /* how the editor draws a MIDI track's notes: as bars from start to end, or
@@ -151,9 +152,15 @@ public:
 		{
 			return e.size <= 3 ? e.bytes : data.data () + e.at;
 		}
+		void put (samplepos_t at, uint32_t size, uint8_t const* bytes);
+		/* in time order, note-offs first at a time */
+		void sort ();
 	};
 	/* what the track plays now (non-audio threads) */
 	boost::shared_ptr<PlaybackEvents const> playback_events () const { return _playback.reader (); }
+	/* what a MIDI region plays (a muted one too), added to ev unsorted:
+	 * its events at their session samples, cut at its end; non-audio */
+	static void lay_out_region (Session&, MidiRegion const&, PlaybackEvents& ev);
 
 protected:
 	void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling) override;
@@ -166,8 +173,8 @@ private:
 	/* a parameter's points as a line from each to the next, within
 	 * [from, to) of a region whose source starts at origin (quarter notes) */
 	template <typename Put>
-	void lay_out_ramps (MidiModel const&, Tessera::Parameter const&, double origin, samplepos_t from,
-			    samplepos_t to, Put const&);
+	static void lay_out_ramps (Session&, MidiModel const&, Tessera::Parameter const&, double origin,
+				   samplepos_t from, samplepos_t to, Put const&);
 	/* audio thread */
 	void play_span (PlaybackEvents const&, samplepos_t from, samplepos_t to, double offset, double speed);
 	void end_sounding_notes (pframes_t at);

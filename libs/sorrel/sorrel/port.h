@@ -172,6 +172,8 @@ public:
 	 * output's samples handed to it. */
 	Sample const* backend_input (pframes_t);
 	void publish (pframes_t);
+	/* an output's silence handed to it (its buffer left alone) */
+	void publish_silence (pframes_t);
 
 private:
 	AudioBuffer _buffer;

@@ -309,35 +309,36 @@ public:
 	Kiln::Signal0<void> LuaScriptsChanged;
 
 	/* sessions and track creation */
-	/* The auditioner: one file or region played into the master bus
-	 * outside the timeline, rolling or not (not into a render), from
-	 * memory: its first two channels (a mono one on both), at the
-	 * session's rate, the region without its gain and fades. Non-audio
-	 * threads start, seek and cancel; audition_file throws Failed naming
-	 * the file. An audition that reaches its end stops by itself.
-	 * AuditionActive on start and cancel, in the calling thread, and
-	 * false from the butler thread when it has played to its end. The
-	 * position (from the start of the file or region) is for polling, and
-	 * is told by AuditionProgress (position, length) from the butler
-	 * thread about ten times a second while it plays. A file at another
-	 * rate is converted with the quality given. */
+	/* The auditioner (Auditioner): one file or region at a time played
+	 * from its start through the auditioner's own outputs, apart from the
+	 * transport, rolling or not (not into a render): an audio one's first
+	 * two channels (a mono one on both) streamed from disk as the region
+	 * plays (gain and fades included), at the session's rate; a MIDI one
+	 * through the instrument set for MIDI auditions. Non-audio threads
+	 * start, seek and cancel; audition_file throws Failed naming the file.
+	 * An audition that reaches its end stops by itself. AuditionActive on
+	 * start and cancel, in the calling thread, and false from the butler
+	 * thread when it has played to its end. The position (from the start
+	 * of the file or region) is for polling, and is told by
+	 * AuditionProgress (position, length) from the butler thread about
+	 * ten times a second while it plays. A file at another rate is
+	 * converted with the quality given, as it plays. */
 	void audition_file (std::string const& path, SrcQuality = SrcGood);
 	/* the route auditions play through: its gain control scales them and
 	 * its peak meter reads them (falling back to silence when an audition
-	 * ends or is cancelled); null when its strip could not be made, and
-	 * then auditions go straight into the master bus */
+	 * ends or is cancelled); null when it could not be made, and then
+	 * nothing is auditioned */
 	boost::shared_ptr<Auditioner> the_auditioner () const { return _auditioner; }
 	void audition_region (boost::shared_ptr<Region>);
-	bool is_auditioning () const { return _auditioning.load (); }
+	bool is_auditioning () const;
 	void cancel_audition ();
 	void seek_audition (samplecnt_t);
 	/* 0 to 100 of the audition's length */
 	void seek_audition_to_percent (float);
-	samplecnt_t audition_position () const { return _audition_pos.load (); }
-	samplecnt_t audition_length () const { return _audition_length.load (); }
-	/* the instrument that MIDI files are to be auditioned with, null for
-	 * none; auditions play audio only, so it is kept for them. Non-audio
-	 * threads. */
+	samplecnt_t audition_position () const;
+	samplecnt_t audition_length () const;
+	/* the instrument that MIDI files are auditioned with, null for none.
+	 * Non-audio threads. */
 	void set_audition_instrument (std::shared_ptr<PluginInfo>);
 	std::shared_ptr<PluginInfo> audition_instrument ();
 	Kiln::Signal1<void, bool> AuditionActive;
@@ -1295,28 +1296,13 @@ private:
 	samplecnt_t _rt_count_in_done = 0;
 	samplecnt_t _rt_count_in_left = 0;
 	std::vector<Sample> _click;
-	/* the audition's two channels; swapped under the lock, which the
-	 * process thread only tries */
 	void setup_auditioner ();
 	boost::shared_ptr<Auditioner> _auditioner;
-	void start_audition (std::vector<std::vector<Sample>>&&);
 	void rt_audition (pframes_t nframes);
-	std::mutex _audition_lock;
-	std::vector<std::vector<Sample>> _audition;
-	std::atomic<bool> _auditioning { false };
-	std::shared_ptr<PluginInfo> _audition_instrument;
-	std::atomic<samplecnt_t> _audition_pos { 0 };
-	std::atomic<samplecnt_t> _audition_length { 0 };
-	/* set by the process thread when an audition plays out; the butler
-	 * tells it, since the process thread may not emit */
-	std::atomic<bool> _audition_ended { false };
+	/* the butler tells what the auditioner's process noted */
 	void tell_audition_ended ();
-	void quieten_auditioner_meter ();
-	/* the process thread's position when it last asked for a progress
-	 * notice, and whether one is due */
-	samplecnt_t _audition_told_pos = 0;
-	std::atomic<bool> _audition_progress_due { false };
 	void tell_audition_progress ();
+	void quieten_auditioner_meter ();
 	/* varispeed (process thread): see rt_speed () */
 	double _rt_speed = 0.0;
 	double _rt_frac = 0.0;

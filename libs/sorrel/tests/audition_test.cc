@@ -1,10 +1,12 @@
-/* The session's auditioner: a file or a region played into the master
- * bus outside the timeline, its position moving, seeking, ending by
- * itself and cancelled. */
+/* The session's auditioner: a file or a region played through outputs of
+ * its own outside the timeline, its position moving, seeking, ending by
+ * itself and cancelled; an audio region streamed as it plays, a MIDI one
+ * played through the instrument chosen. */
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
+#include <glibmm/miscutils.h>
 #include <sndfile.h>
 
 #include "sorrel/amp.h"
@@ -12,8 +14,13 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/auditioner.h"
+#include "sorrel/disk_reader.h"
 #include "sorrel/meter.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/route.h"
+#include "sorrel/source_factory.h"
 
 #include "session_fixture.h"
 
@@ -96,19 +103,21 @@ protected:
 
 /* A file at another rate plays at the session's: its length is the
  * file's at 48 kHz, the position moves while the transport stands, the
- * master bus hears it, a seek moves the position there, and at the end
- * the audition stops by itself. */
+ * auditioner hears it and the master bus does not, a seek moves the
+ * position there, and at the end the audition stops by itself. */
 TEST_F (AuditionTest, FilePlaysSeeksAndEndsByItself)
 {
 	write_stereo (folder ("a.wav"), 24000, 24000 * 20, 0.5f);
 	s->master_out ()->peak_meter ()->reset_max ();
+	PeakMeter& own = *s->the_auditioner ()->peak_meter ();
 	s->audition_file (folder ("a.wav"));
 	EXPECT_TRUE (s->is_auditioning ());
 	EXPECT_NEAR (48000.0 * 20, (double) s->audition_length (), 2.0);
 	ASSERT_EQ (std::vector<bool> ({ true }), heard ());
 	EXPECT_FALSE (s->transport_rolling ());
-	ASSERT_TRUE (eventually ([&] { return s->audition_position () > 0; }));
-	EXPECT_TRUE (eventually ([&] { return master_peak () > -12.f; })) << master_peak ();
+	ASSERT_TRUE (eventually ([&] { return s->audition_position () > 48000; }));
+	EXPECT_NEAR (own.meter_level (0, MeterMaxPeak), 20.0 * std::log10 (0.5), 0.1) << "converted, as loud";
+	EXPECT_LT (master_peak (), -90.f) << "the master hears none of it";
 
 	const samplecnt_t near_end = s->audition_length () - 4800;
 	s->seek_audition (near_end);
@@ -180,7 +189,8 @@ TEST_F (AuditionTest, ProgressIsToldAndPercentSeeks)
 }
 
 /* The auditioner is a route of its own outside the session's: not
- * listed, not saved, without ports. */
+ * listed, not saved, with two outputs of its own connected as the
+ * master's are. */
 TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
 {
 	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
@@ -193,8 +203,16 @@ TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
 		EXPECT_NE (a, r) << "not among the session's routes";
 	}
 	EXPECT_EQ (0u, a->input ()->n_ports ().n_total ());
-	EXPECT_EQ (0u, a->output ()->n_ports ().n_total ());
-	EXPECT_FALSE (s->engine ().find_port ("auditioner/audio_out 1"));
+	EXPECT_EQ (2u, a->output ()->n_ports ().n_audio ());
+	for (uint32_t i = 0; i < 2; ++i) {
+		const std::string name = "auditioner/audio_out " + std::to_string (i + 1);
+		EXPECT_TRUE (s->engine ().find_port (name)) << name;
+		std::vector<std::string> master, own;
+		s->master_out ()->output ()->audio (i)->get_connections (master);
+		a->output ()->audio (i)->get_connections (own);
+		EXPECT_FALSE (master.empty ());
+		EXPECT_EQ (master, own) << name;
+	}
 	ASSERT_EQ (0, s->save_state (s->snapshot_name ()));
 	std::unique_ptr<Session> again;
 	s.reset ();
@@ -205,8 +223,7 @@ TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
 	EXPECT_TRUE (again->the_auditioner ());
 }
 
-/* What is auditioned leaves the auditioner scaled by its gain control,
- * and the master bus hears it so. */
+/* What is auditioned leaves the auditioner scaled by its gain control. */
 TEST_F (AuditionTest, GainScalesWhatIsAuditioned)
 {
 	write_sine (folder ("g.wav"), 48000 * 60, 0.5f);
@@ -222,17 +239,8 @@ TEST_F (AuditionTest, GainScalesWhatIsAuditioned)
 		const samplecnt_t from = s->audition_position ();
 		ASSERT_TRUE (eventually ([&] { return s->audition_position () > from + 12000; }));
 		tap->clear ();
-		s->master_out ()->peak_meter ()->reset_max ();
 		ASSERT_TRUE (eventually ([&] { return tap->full (); }));
 		EXPECT_NEAR (0.5 * gain, max_abs (tap->got ()), 1e-3) << "gain " << gain;
-		const samplecnt_t at = s->audition_position ();
-		ASSERT_TRUE (eventually ([&] { return s->audition_position () > at + 4800; }));
-		const float master = s->master_out ()->peak_meter ()->meter_level (0, MeterMaxPeak);
-		if (gain > 0) {
-			EXPECT_NEAR (20.0 * std::log10 (0.5 * gain), master, 0.1) << "gain " << gain;
-		} else {
-			EXPECT_LT (master, -90.f) << "silent at gain 0";
-		}
 	}
 	s->cancel_audition ();
 }
@@ -260,4 +268,84 @@ TEST_F (AuditionTest, MeterReadsTheAuditionsPeak)
 	EXPECT_GT (pm.meter_level (0, MeterPeak), -20.f);
 	s->cancel_audition ();
 	EXPECT_TRUE (eventually ([&] { return pm.meter_level (0, MeterPeak) < -90.f; })) << "falls when cancelled";
+}
+
+/* A long region is streamed as it plays: the auditioner holds the few
+ * seconds its reader's rings take, not the region, and plays the region
+ * as it sounds (its gain), from where a seek puts it. */
+TEST_F (AuditionTest, ARegionStreamsFromDiskAsItPlays)
+{
+	write_sine (folder ("long.wav"), 48000 * 120, 0.5f);
+	std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->import_audio_file (folder ("long.wav"));
+	boost::shared_ptr<AudioRegion> r =
+		AudioRegion::create (*s, Region::SourceList (srcs.begin (), srcs.end ()), "long", 0, 48000 * 120);
+	r->set_scale_amplitude (0.5);
+	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
+	boost::shared_ptr<Tap> tap (new Tap (*s, 4800));
+	ASSERT_EQ (0, a->add_processor (tap));
+	s->audition_region (r);
+	ASSERT_TRUE (eventually ([&] { return s->audition_position () > 24000; }));
+	DiskReader const& reader = a->disk_reader ();
+	EXPECT_LE (reader.capacity (), 48000 * 10) << "seconds, not the region's two minutes";
+	EXPECT_LE (reader.buffered (), reader.capacity ());
+	tap->clear ();
+	ASSERT_TRUE (eventually ([&] { return tap->full (); }));
+	EXPECT_NEAR (0.25, max_abs (tap->got ()), 1e-3) << "with the region's gain";
+	EXPECT_EQ (r->position (), 0) << "the region itself stays where it was";
+
+	s->seek_audition (48000 * 100);
+	tap->clear ();
+	ASSERT_TRUE (eventually ([&] { return tap->full (); }));
+	EXPECT_NEAR (0.25, max_abs (tap->got ()), 1e-3) << "after the seek";
+	EXPECT_GE (s->audition_position (), 48000 * 100);
+	s->cancel_audition ();
+}
+
+/* A MIDI region auditions through the instrument chosen for it: its note
+ * sounds, and stops at its end; with no instrument it plays silence and
+ * says so. */
+TEST_F (AuditionTest, AMidiRegionPlaysThroughTheChosenInstrument)
+{
+	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
+	ASSERT_TRUE (synth) << "the test instrument is not installed";
+	/* the session's MIDI folder comes with its first MIDI track */
+	s->new_midi_track (1, "Keys");
+	boost::shared_ptr<MidiSource> src =
+		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "tune.mid"));
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		const uint8_t on[] = { 0x90, 69, 100 }, off[] = { 0x80, 69, 0 };
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (0, 0), 3, on));
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (4, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<MidiRegion> r = MidiRegion::create (*s, Region::SourceList (1, src), "tune", 0, 48000 * 3);
+	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
+	boost::shared_ptr<Tap> tap (new Tap (*s, 4800));
+	ASSERT_EQ (0, a->add_processor (tap));
+
+	{
+		Messages said;
+		s->audition_region (r);
+		EXPECT_TRUE (s->is_auditioning ());
+		ASSERT_TRUE (eventually ([&] { return s->audition_position () > 4800; }));
+		tap->clear ();
+		ASSERT_TRUE (eventually ([&] { return tap->full (); }));
+		EXPECT_LT (max_abs (tap->got ()), 1e-6) << "no instrument, no sound";
+		EXPECT_EQ (said.count ("No instrument is chosen"), 1) << said.text;
+		s->cancel_audition ();
+	}
+
+	s->set_audition_instrument (synth);
+	EXPECT_EQ (s->audition_instrument (), synth);
+	s->audition_region (r);
+	EXPECT_EQ (48000 * 3, s->audition_length ());
+	ASSERT_TRUE (eventually ([&] { return s->audition_position () > 4800; }));
+	tap->clear ();
+	ASSERT_TRUE (eventually ([&] { return tap->full (); }));
+	EXPECT_NEAR (max_abs (tap->got ()), 0.5, 0.01) << "the instrument's note";
+	ASSERT_TRUE (eventually ([&] { return !s->is_auditioning (); })) << "it ends by itself";
+	EXPECT_TRUE (eventually ([&] { return heard ().size () == 4; }));
+	EXPECT_EQ (std::vector<bool> ({ true, false, true, false }), heard ());
 }

@@ -1210,6 +1210,45 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 	run_pending ();
 }
 
+/* A MIDI file chosen in the browser plays through the instrument chosen
+ * there: its play button is on, and the auditioner hears the instrument's
+ * note for the file's length. */
+TEST_F (ImportTest, AMidiFileAuditionsThroughTheChosenInstrument)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	std::shared_ptr<SORREL::PluginInfo> const synth = probe_synth ();
+	ASSERT_TRUE (synth) << "the test instrument is installed";
+	g_mkdir (std::string (home + "/heard").c_str (), 0755);
+	write_midi (home + "/heard/keys.mid", false);
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	ASSERT_TRUE (choose_all_of (dlg, home + "/heard", 1));
+	for (auto row : dlg->instrument_combo ().get_model ()->children ()) {
+		std::shared_ptr<SORREL::PluginInfo> p;
+		row.get_value (1, p);
+		if (p && p->unique_id == synth->unique_id) {
+			dlg->instrument_combo ().set_active (row);
+		}
+	}
+	ASSERT_TRUE (s->audition_instrument ());
+	boost::shared_ptr<SORREL::Auditioner> a = s->the_auditioner ();
+	a->gain_control ()->set_value (1.0);
+	ASSERT_TRUE (dlg->preview ().play_button ().is_sensitive ()) << "a MIDI file plays";
+	dlg->preview ().play_button ().clicked ();
+	ASSERT_TRUE (s->is_auditioning ());
+	/* one quarter note at 120 a minute */
+	EXPECT_EQ (sec / 2, s->audition_length ());
+	SORREL::PeakMeter& pm = *a->peak_meter ();
+	pm.reset_max ();
+	EXPECT_TRUE (run_until ([&] { return pm.meter_level (0, SORREL::MeterMaxPeak) > -7.f; }))
+		<< "the instrument's note at its level: " << pm.meter_level (0, SORREL::MeterMaxPeak);
+	EXPECT_TRUE (run_until ([&] { return !s->is_auditioning (); })) << "over at the file's end";
+	dlg->hide ();
+	run_pending ();
+}
+
 /* A MIDI file dropped below the lanes becomes a new MIDI track from
  * sample 0 with the instrument the instrument selector offers first. */
 TEST_F (ImportTest, AMidiFileDroppedOnTheEmptyAreaGetsTheOfferedInstrument)
@@ -2748,11 +2787,11 @@ TEST_F (ImportTest, FilePaneRowsShowWhatTheFileIs)
 		{ dir + "/stamped.wav", true, "stamped.wav", "WAV (Microsoft), Signed 16 bit PCM", "1", "48000 Hz",
 		  "NewSessionSR2Label", "", 4800, 96000, true, true },
 		{ dir + "/one.mid", true, "Midi File Information", "MIDI", "1", "-", "", "3/4 \u2669 = 120", quarter, 0,
-		  false, false },
+		  false, true },
 		{ dir + "/two.mid", true, "Midi File Information", "MIDI", "2(Tracks)", "-", "", "map with 3 sections",
-		  -1, 0, false, false },
+		  -1, 0, false, true },
 		{ dir + "/zero.mid", true, "Midi File Information", "MIDI", "3", "-", "", "No tempo data", -1, 0, false,
-		  false },
+		  true },
 		{ dir + "/text.txt", false, "Sound File Information", "", "", "", "", "", 0, 0, false, false },
 		{ "", false, "Sound File Information", "", "", "", "", "", 0, 0, false, false },
 	};

@@ -1,6 +1,6 @@
 /* Auditioning regions from the editor and its region list: the region is
- * heard on the master bus outside the timeline, a second request for it
- * stops it, another one switches, anything but an audio region stops. */
+ * heard through the auditioner outside the timeline, a second request for
+ * it stops it, another one switches, anything but an audio region stops. */
 #include "sorrel/meter.h"
 #include "sorrel/route.h"
 
@@ -22,13 +22,13 @@ TEST_F (LaneMenuTest, TheEditorStartsSwitchesAndStopsAnAudition)
 	ed->consider_auditioning (quiet);
 	ASSERT_TRUE (s->is_auditioning ());
 	EXPECT_EQ (quiet->length (), s->audition_length ());
-	EXPECT_TRUE (heard_at (-12.f)) << master_peak ();
+	EXPECT_TRUE (heard_at (-12.f)) << audition_peak ();
 	EXPECT_FALSE (s->transport_rolling ()) << "outside the timeline";
 
 	ed->consider_auditioning (loud);
 	ASSERT_TRUE (s->is_auditioning ()) << "another region switches";
 	EXPECT_EQ (loud->length (), s->audition_length ());
-	EXPECT_TRUE (heard_at (-6.f)) << master_peak ();
+	EXPECT_TRUE (heard_at (-6.f)) << audition_peak ();
 
 	ed->consider_auditioning (loud);
 	EXPECT_FALSE (s->is_auditioning ()) << "the same region again stops it";
@@ -55,7 +55,7 @@ TEST_F (LaneMenuTest, TheEditorStartsSwitchesAndStopsAnAudition)
 	a->activate ();
 	ASSERT_TRUE (s->is_auditioning ());
 	EXPECT_EQ (loud->length (), s->audition_length ());
-	EXPECT_TRUE (heard_at (-6.f)) << master_peak ();
+	EXPECT_TRUE (heard_at (-6.f)) << audition_peak ();
 	a->activate ();
 	EXPECT_FALSE (s->is_auditioning ());
 

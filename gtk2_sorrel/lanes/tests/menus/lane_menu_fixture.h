@@ -7,6 +7,7 @@
 #include <gtkmm/radiomenuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
+#include "sorrel/auditioner.h"
 #include "sorrel/meter.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
@@ -48,13 +49,16 @@ protected:
 		return nullptr;
 	}
 	/* ---- audition ---- */
-	float master_peak () const { return s->master_out ()->peak_meter ()->meter_level (0, SORREL::MeterMaxPeak); }
+	float audition_peak () const
+	{
+		return s->the_auditioner ()->peak_meter ()->meter_level (0, SORREL::MeterMaxPeak);
+	}
 
-	/* the master bus peaks at about level (dB) */
+	/* the auditioner peaks at about level (dB) */
 	bool heard_at (float level)
 	{
-		s->master_out ()->peak_meter ()->reset_max ();
-		return run_until ([&] { return std::fabs (master_peak () - level) < 1.5f; });
+		s->the_auditioner ()->peak_meter ()->reset_max ();
+		return run_until ([&] { return std::fabs (audition_peak () - level) < 1.5f; });
 	}
 
 	/* the sources of a thirty second mono file at one level */

@@ -273,8 +273,8 @@ TEST_F (GatherTest, SortsEveryPortIntoItsGroup)
 		  "MartenZeta Tracks: Audio 1[audio_out 1 audio_out 2] Audio 2[audio_out 1 audio_out 2] Keys[audio_out "
 		  "1 "
 		  "audio_out 2]",
-		  "Other: a[1 2] b[1] a[3] | MartenZeta Misc: Click[audio_out 1] LTC Out[LTC Out] martenzeta[extra] | "
-		  "Hardware: system[capture_1 capture_2]" },
+		  "Other: a[1 2] b[1] a[3] | MartenZeta Misc: auditioner[audio_out 1 audio_out 2] Click[audio_out 1] "
+		  "LTC Out[LTC Out] martenzeta[extra] | Hardware: system[capture_1 capture_2]" },
 		{ DataType::AUDIO, true, "MartenZeta Busses, MartenZeta Tracks, Hardware",
 		  "MartenZeta Tracks: Audio 1[audio_in 1] Audio 2[audio_in 1] Keys[audio_in 1 audio_in 2 midi_in 1]",
 		  "Hardware: system[playback_1 playback_2]" },
@@ -506,7 +506,7 @@ public:
 
 } // namespace
 
-TEST_F (GatherTest, ActiveSurfacesAndAnAuditionerWithPortsJoinMisc)
+TEST_F (GatherTest, ActiveSurfacesAndTheAuditionersOutputsJoinMisc)
 {
 	SORREL::Session* s = ui->session ();
 	SORREL::ControlProtocolManager& cpm = SORREL::ControlProtocolManager::instance ();
@@ -547,18 +547,15 @@ TEST_F (GatherTest, ActiveSurfacesAndAnAuditionerWithPortsJoinMisc)
 	cpm.deactivate (*cpi);
 	EXPECT_EQ (std::string::npos, misc (DataType::MIDI, false).find ("Surface"));
 
-	/* the auditioner has no ports of its own until it is given one */
+	/* the auditioner's two outputs lead Misc, with their IO; no input */
 	boost::shared_ptr<SORREL::IO> aud = s->the_auditioner ()->output ();
-	EXPECT_EQ (0, misc (DataType::AUDIO, false).find ("MartenZeta Misc: Click")) << "none shown";
-	ASSERT_EQ (0, aud->add_port ("", nullptr, DataType::AUDIO));
+	EXPECT_EQ (0,
+		   misc (DataType::AUDIO, false).find ("MartenZeta Misc: auditioner[audio_out 1 audio_out 2] Click"));
 	PortGroupList l;
 	l.gather (s, DataType::AUDIO, false);
 	shared_ptr<PortGroup> g = group (l, "MartenZeta Misc");
 	ASSERT_TRUE (g && !g->bundles ().empty ());
 	EXPECT_EQ (aud->bundle (), g->bundles ().front ()->bundle) << "first of Misc";
 	EXPECT_EQ (aud, g->bundles ().front ()->io.lock ());
-	aud->set_may_lose_last_port (true);
-	ASSERT_EQ (0, aud->remove_port (aud->ports ().front (), nullptr));
-	aud->set_may_lose_last_port (false);
-	EXPECT_EQ (0, misc (DataType::AUDIO, false).find ("MartenZeta Misc: Click"));
+	EXPECT_EQ (std::string::npos, misc (DataType::AUDIO, true).find ("auditioner"));
 }

@@ -517,7 +517,8 @@ DiskReader::refill (samplecnt_t chunk)
 		return false;
 	}
 	/* stopped, what a roll starts from is enough: more comes as it rolls */
-	if (!_session.transport_rolling () && (samplecnt_t) _rings[0]->read_space () >= idle_ring) {
+	if (!_free_running.load (std::memory_order_acquire) && !_session.transport_rolling () &&
+	    (samplecnt_t) _rings[0]->read_space () >= idle_ring) {
 		return false;
 	}
 	if (_dir.load (std::memory_order_relaxed) > 0) {

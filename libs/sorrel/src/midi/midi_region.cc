@@ -69,6 +69,12 @@ MidiRegion::create (Session& s, XMLNode const& node)
 }
 
 boost::shared_ptr<MidiRegion>
+MidiRegion::create (Session& s, SourceList const& srcs, XMLNode const& node)
+{
+	return boost::shared_ptr<MidiRegion> (new MidiRegion (s, srcs, node));
+}
+
+boost::shared_ptr<MidiRegion>
 MidiRegion::clone (boost::shared_ptr<MidiSource> target) const
 {
 	boost::shared_ptr<MidiSource> own = midi_source ();

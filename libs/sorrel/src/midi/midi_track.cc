@@ -63,22 +63,36 @@ MidiTrack::playlist_changed ()
 }
 
 void
+MidiTrack::PlaybackEvents::put (samplepos_t at, uint32_t size, uint8_t const* b)
+{
+	PlaybackEvent pe { at, size, 0, { 0, 0, 0 } };
+	if (size <= 3) {
+		std::copy (b, b + size, pe.bytes);
+	} else {
+		pe.at = (uint32_t) data.size ();
+		data.insert (data.end (), b, b + size);
+	}
+	events.push_back (pe);
+}
+
+void
+MidiTrack::PlaybackEvents::sort ()
+{
+	/* note-offs before note-ons at one time, so that a repeated note sounds */
+	std::stable_sort (events.begin (), events.end (), [] (PlaybackEvent const& a, PlaybackEvent const& b) {
+		if (a.time != b.time) {
+			return a.time < b.time;
+		}
+		auto is_off = [] (PlaybackEvent const& x) { return x.size <= 3 && (x.bytes[0] & 0xf0) == 0x80; };
+		return is_off (a) && !is_off (b);
+	});
+}
+
+void
 MidiTrack::lay_out_playback ()
 {
 	boost::shared_ptr<PlaybackEvents> ev (new PlaybackEvents);
-	std::vector<PlaybackEvent>& out = ev->events;
-	auto put = [&ev, &out] (samplepos_t at, uint32_t size, uint8_t const* b) {
-		PlaybackEvent pe { at, size, 0, { 0, 0, 0 } };
-		if (size <= 3) {
-			std::copy (b, b + size, pe.bytes);
-		} else {
-			pe.at = (uint32_t) ev->data.size ();
-			ev->data.insert (ev->data.end (), b, b + size);
-		}
-		out.push_back (pe);
-	};
 	boost::shared_ptr<Playlist> pl = playlist ();
-	TempoMap const& map = _session.tempo_map ();
 	_source_connections.drop_connections ();
 	for (boost::shared_ptr<Region> const& r : pl ? pl->region_list () : std::list<boost::shared_ptr<Region>> ()) {
 		boost::shared_ptr<MidiRegion> mr = boost::dynamic_pointer_cast<MidiRegion> (r);
@@ -90,91 +104,95 @@ MidiTrack::lay_out_playback ()
 		model.Edited.connect_same_thread (_source_connections, [this] () { lay_out_playback (); });
 		model.ControlSettingsChanged.connect_same_thread (_source_connections,
 								  [this] (Tessera::Parameter) { lay_out_playback (); });
-		if (r->muted ()) {
-			continue;
-		}
-		const samplepos_t from = r->position (), to = r->position () + r->length ();
-		/* the source's beats count from where the source starts on the timeline */
-		const double origin = map.quarter_note_at_sample (r->position () - r->start ());
-		const std::map<Tessera::Parameter, MidiModel::ControlSettings> settings =
-			model.changed_control_settings ();
-		bool on[16][128] = {};
-		Glib::Threads::Mutex::Lock lm (src->mutex ());
-		for (MidiModel::Event const& e : model.events ()) {
-			/* a system-exclusive message plays whole; stray data does not */
-			if (e.size () == 0 || (e.size () > 3 && e.buffer ()[0] != 0xf0)) {
-				continue;
-			}
-			Tessera::Parameter param;
-			if (MidiModel::control_parameter_of (e.buffer (), e.size (), param)) {
-				auto cs = settings.find (param);
-				/* off, or played as a line between its points (below) */
-				if (cs != settings.end () &&
-				    (cs->second.state == Off || cs->second.style != Tessera::ControlList::Discrete)) {
-					continue;
-				}
-			}
-			const samplepos_t at = (samplepos_t) std::llround (
-				map.sample_at_quarter_note (origin + e.time ().to_double ()));
-			uint8_t const* b = e.buffer ();
-			const uint8_t status = b[0] & 0xf0, chn = b[0] & 0x0f;
-			const bool note_on = status == 0x90 && e.size () == 3 && b[2] > 0;
-			const bool note_off =
-				(status == 0x80 || (status == 0x90 && e.size () == 3 && b[2] == 0)) && e.size () >= 2;
-			if (at < from || at >= to) {
-				/* a note that sounds at the region's end stops there */
-				if (note_off && at >= to && on[chn][b[1] & 0x7f]) {
-					on[chn][b[1] & 0x7f] = false;
-					const uint8_t off[3] = { (uint8_t) (0x80 | chn), (uint8_t) (b[1] & 0x7f), 0 };
-					put (to - 1, 3, off);
-				}
-				continue;
-			}
-			if (note_off && !on[chn][b[1] & 0x7f]) {
-				continue; // its note-on lies before the region
-			}
-			if (note_on) {
-				on[chn][b[1] & 0x7f] = true;
-			} else if (note_off) {
-				on[chn][b[1] & 0x7f] = false;
-			}
-			put (at, e.size (), b);
-		}
-		for (uint8_t c = 0; c < 16; ++c) {
-			for (uint8_t n = 0; n < 128; ++n) {
-				if (on[c][n]) {
-					const uint8_t off[3] = { (uint8_t) (0x80 | c), n, 0 };
-					put (to - 1, 3, off);
-				}
-			}
-		}
-		for (auto const& cs : settings) {
-			if (cs.second.state != Off && cs.second.style != Tessera::ControlList::Discrete) {
-				lay_out_ramps (model, cs.first, origin, from, to, put);
-			}
+		if (!r->muted ()) {
+			lay_out_region (_session, *mr, *ev);
 		}
 	}
-	/* note-offs before note-ons at one time, so that a repeated note sounds */
-	std::stable_sort (out.begin (), out.end (), [] (PlaybackEvent const& a, PlaybackEvent const& b) {
-		if (a.time != b.time) {
-			return a.time < b.time;
-		}
-		auto is_off = [] (PlaybackEvent const& x) { return x.size <= 3 && (x.bytes[0] & 0xf0) == 0x80; };
-		return is_off (a) && !is_off (b);
-	});
+	ev->sort ();
 	boost::shared_ptr<PlaybackEvents> w = _playback.write_copy ();
 	std::swap (*w, *ev);
 	_playback.update (w);
 }
 
+void
+MidiTrack::lay_out_region (Session& session, MidiRegion const& r, PlaybackEvents& ev)
+{
+	boost::shared_ptr<MidiSource> src = r.midi_source ();
+	if (!src) {
+		return;
+	}
+	MidiModel& model = src->model ();
+	TempoMap const& map = session.tempo_map ();
+	auto put = [&ev] (samplepos_t at, uint32_t size, uint8_t const* b) { ev.put (at, size, b); };
+	const samplepos_t from = r.position (), to = r.position () + r.length ();
+	/* the source's beats count from where the source starts on the timeline */
+	const double origin = map.quarter_note_at_sample (r.position () - r.start ());
+	const std::map<Tessera::Parameter, MidiModel::ControlSettings> settings = model.changed_control_settings ();
+	bool on[16][128] = {};
+	Glib::Threads::Mutex::Lock lm (src->mutex ());
+	for (MidiModel::Event const& e : model.events ()) {
+		/* a system-exclusive message plays whole; stray data does not */
+		if (e.size () == 0 || (e.size () > 3 && e.buffer ()[0] != 0xf0)) {
+			continue;
+		}
+		Tessera::Parameter param;
+		if (MidiModel::control_parameter_of (e.buffer (), e.size (), param)) {
+			auto cs = settings.find (param);
+			/* off, or played as a line between its points (below) */
+			if (cs != settings.end () &&
+			    (cs->second.state == Off || cs->second.style != Tessera::ControlList::Discrete)) {
+				continue;
+			}
+		}
+		const samplepos_t at =
+			(samplepos_t) std::llround (map.sample_at_quarter_note (origin + e.time ().to_double ()));
+		uint8_t const* b = e.buffer ();
+		const uint8_t status = b[0] & 0xf0, chn = b[0] & 0x0f;
+		const bool note_on = status == 0x90 && e.size () == 3 && b[2] > 0;
+		const bool note_off =
+			(status == 0x80 || (status == 0x90 && e.size () == 3 && b[2] == 0)) && e.size () >= 2;
+		if (at < from || at >= to) {
+			/* a note that sounds at the region's end stops there */
+			if (note_off && at >= to && on[chn][b[1] & 0x7f]) {
+				on[chn][b[1] & 0x7f] = false;
+				const uint8_t off[3] = { (uint8_t) (0x80 | chn), (uint8_t) (b[1] & 0x7f), 0 };
+				put (to - 1, 3, off);
+			}
+			continue;
+		}
+		if (note_off && !on[chn][b[1] & 0x7f]) {
+			continue; // its note-on lies before the region
+		}
+		if (note_on) {
+			on[chn][b[1] & 0x7f] = true;
+		} else if (note_off) {
+			on[chn][b[1] & 0x7f] = false;
+		}
+		put (at, e.size (), b);
+	}
+	for (uint8_t c = 0; c < 16; ++c) {
+		for (uint8_t n = 0; n < 128; ++n) {
+			if (on[c][n]) {
+				const uint8_t off[3] = { (uint8_t) (0x80 | c), n, 0 };
+				put (to - 1, 3, off);
+			}
+		}
+	}
+	for (auto const& cs : settings) {
+		if (cs.second.state != Off && cs.second.style != Tessera::ControlList::Discrete) {
+			lay_out_ramps (session, model, cs.first, origin, from, to, put);
+		}
+	}
+}
+
 template <typename Put>
 void
-MidiTrack::lay_out_ramps (MidiModel const& model, Tessera::Parameter const& param, double origin, samplepos_t from,
-			  samplepos_t to, Put const& put)
+MidiTrack::lay_out_ramps (Session& session, MidiModel const& model, Tessera::Parameter const& param, double origin,
+			  samplepos_t from, samplepos_t to, Put const& put)
 {
-	TempoMap const& map = _session.tempo_map ();
+	TempoMap const& map = session.tempo_map ();
 	/* a value at most every millisecond, and only when it changes */
-	const samplecnt_t step = std::max<samplecnt_t> (1, _session.sample_rate () / 1000);
+	const samplecnt_t step = std::max<samplecnt_t> (1, session.sample_rate () / 1000);
 	const MidiModel::ControlPoints pts = model.control_points (param);
 	int last = -1;
 	auto emit = [&] (samplepos_t at, int v) {

@@ -198,8 +198,8 @@ AudioFileSource::get_soundfile_info (std::string const& path, SoundFileInfo& inf
 	return true;
 }
 
-void
-AudioFileSource::load ()
+SF_INFO
+AudioFileSource::header () const
 {
 	SF_INFO info;
 	std::string why;
@@ -208,6 +208,13 @@ AudioFileSource::load ()
 		throw Failed ("cannot open audio file \"" + _path + "\": " + why);
 	}
 	sf_close (sf);
+	return info;
+}
+
+void
+AudioFileSource::load ()
+{
+	const SF_INFO info = header ();
 	if (info.channels < 1 || info.frames < 0) {
 		throw Failed ("audio file \"" + _path + "\" has no audio");
 	}
@@ -261,13 +268,7 @@ AudioFileSource::map_samples (SF_INFO const& info, samplecnt_t frames)
 void
 AudioFileSource::reload ()
 {
-	SF_INFO info;
-	std::string why;
-	SNDFILE* sf = open_for_reading (_path, info, why);
-	if (!sf) {
-		throw Failed ("cannot open audio file \"" + _path + "\": " + why);
-	}
-	sf_close (sf);
+	const SF_INFO info = header ();
 	if (info.channels != _file_channels || (float) info.samplerate != _file_rate || info.frames < 0) {
 		throw Failed ("audio file \"" + _path + "\" is no longer what it was");
 	}

@@ -782,6 +782,12 @@ AudioRegion::create (Session& s, XMLNode const& node)
 	return boost::shared_ptr<AudioRegion> (new AudioRegion (s, srcs, node));
 }
 
+boost::shared_ptr<AudioRegion>
+AudioRegion::create (Session& s, SourceList const& srcs, XMLNode const& node)
+{
+	return boost::shared_ptr<AudioRegion> (new AudioRegion (s, srcs, node));
+}
+
 void
 AudioRegion::separate_by_channel (std::vector<boost::shared_ptr<Region>>& out) const
 {

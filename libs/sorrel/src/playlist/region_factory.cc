@@ -83,10 +83,12 @@ RegionFactory::create (boost::shared_ptr<Region const> other, bool, bool)
 	std::unique_ptr<XMLNode> node (&const_cast<Region&> (*other).get_state ());
 	node->remove_property ("id");
 	boost::shared_ptr<Region> r;
+	/* over the original's own sources, which the session need not hold
+	 * (an audition's) */
 	if (boost::dynamic_pointer_cast<AudioRegion const> (other)) {
-		r = AudioRegion::create (other->session (), *node);
+		r = AudioRegion::create (other->session (), other->sources (), *node);
 	} else if (boost::dynamic_pointer_cast<MidiRegion const> (other)) {
-		r = MidiRegion::create (other->session (), *node);
+		r = MidiRegion::create (other->session (), other->sources (), *node);
 	}
 	return r;
 }

@@ -469,6 +469,16 @@ AudioPort::backend_input (pframes_t nframes)
 }
 
 void
+AudioPort::publish_silence (pframes_t nframes)
+{
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = h && _manager ? _manager->port_engine () : nullptr;
+	if (Sample* d = pe ? static_cast<Sample*> (pe->get_buffer (h, nframes)) : nullptr) {
+		memset (d, 0, sizeof (Sample) * nframes);
+	}
+}
+
+void
 AudioPort::publish (pframes_t nframes)
 {
 	PortEngine::PortHandle h = port_handle ();

@@ -190,7 +190,7 @@ Route::init ()
 
 	_input.reset (new IO (name (), IO::Input));
 	_output.reset (new IO (name (), IO::Output));
-	/* the auditioner plays into the master bus, not through ports */
+	/* the auditioner's input is what it plays, not ports */
 	if (!auditioner) {
 		_input->ensure_ports (_n_channels);
 	}
@@ -217,9 +217,7 @@ Route::init ()
 		}
 		p.set_buffer (_spread_bufs[extra].data (), max_block);
 	});
-	if (!auditioner) {
-		_output->ensure_ports (is_master () ? _n_channels : nbufs);
-	}
+	_output->ensure_ports (is_master () || auditioner ? _n_channels : nbufs);
 	for (uint32_t i = 0; i < _output->n_ports ().n_audio (); ++i) {
 		_output->audio (i)->set_buffer (_bufs[std::min (i, nbufs - 1)].data (), max_block);
 	}

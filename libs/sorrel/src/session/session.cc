@@ -386,6 +386,9 @@ Session::~Session ()
 	_process_pool.reset ();
 	_master_out.reset ();
 	_monitor_out.reset ();
+	if (_auditioner) {
+		_auditioner->drop ();
+	}
 	_auditioner.reset ();
 	_route_groups.clear ();
 	_playlists.reset ();
@@ -456,21 +459,6 @@ Session::create_master_bus (uint32_t channels)
 	RouteList rl;
 	rl.push_back (m);
 	add_routes (rl);
-}
-
-void
-Session::setup_auditioner ()
-{
-	boost::shared_ptr<Auditioner> a (new Auditioner (*this));
-	try {
-		a->init ();
-	} catch (std::exception const& e) {
-		Kiln::error << "Cannot create the auditioner: " << e.what () << endmsg;
-		return;
-	}
-	/* what it delivers is a stereo pair into the master bus */
-	a->amp ()->configure (ChanCount (DataType::AUDIO, 2));
-	_auditioner = a;
 }
 
 void

@@ -86,33 +86,6 @@ Session::butler_loop ()
 	}
 }
 
-void
-Session::tell_audition_progress ()
-{
-	if (!_audition_progress_due.exchange (false) || !_auditioning.load ()) {
-		return;
-	}
-	AuditionProgress (_audition_pos.load (), _audition_length.load ()); /* EMIT SIGNAL */
-}
-
-void
-Session::tell_audition_ended ()
-{
-	if (!_audition_ended.load ()) {
-		return;
-	}
-	bool ended;
-	{
-		/* a new audition started since is not over */
-		std::lock_guard<std::mutex> lm (_audition_lock);
-		ended = _audition_ended.exchange (false) && !_auditioning.load ();
-	}
-	if (ended) {
-		quieten_auditioner_meter ();
-		AuditionActive (false); /* EMIT SIGNAL */
-	}
-}
-
 bool
 Session::seek_playback_rt (samplepos_t pos)
 {

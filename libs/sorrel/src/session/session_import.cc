@@ -23,11 +23,11 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
-#include "sorrel/auditioner.h"
 #include "sorrel/import_status.h"
 #include "sorrel/meter.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
+#include "sorrel/src_file_source.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -36,23 +36,6 @@ namespace {
 
 /* frames read (and converted) between looks at cancel */
 const sf_count_t import_block = 16384;
-
-int
-converter_for (SrcQuality q)
-{
-	switch (q) {
-	case SrcBest:
-		return SRC_SINC_BEST_QUALITY;
-	case SrcGood:
-		return SRC_SINC_MEDIUM_QUALITY;
-	case SrcQuick:
-		return SRC_SINC_FASTEST;
-	case SrcFast:
-		return SRC_LINEAR;
-	default:
-		return SRC_ZERO_ORDER_HOLD;
-	}
-}
 
 /* what names the sources and regions of a file: its name without the
  * extension, as valid text (a file's name may hold any bytes) */
@@ -126,8 +109,10 @@ plain_sample_bytes (int format)
 class ConvertingReader
 {
 public:
-	ConvertingReader (Session& session, std::string const& path, SrcQuality quality)
+	/* what: the work the message names */
+	ConvertingReader (Session& session, std::string const& path, SrcQuality quality, char const* what = "import")
 		: _path (path)
+		, _what (what)
 		, _sf (nullptr, sf_close)
 		, _src (nullptr, src_delete)
 	{
@@ -165,7 +150,7 @@ public:
 		}
 		if (_convert) {
 			int err = 0;
-			_src.reset (src_new (converter_for (quality), _info.channels, &err));
+			_src.reset (src_new (SrcFileSource::converter_for (quality), _info.channels, &err));
 			if (!_src) {
 				fail (std::string ("rate conversion failed (") + src_strerror (err) + ")");
 			}
@@ -235,10 +220,11 @@ public:
 private:
 	[[noreturn]] void fail (std::string const& why) const
 	{
-		throw Session::Failed ("Cannot import \"" + _path + "\": " + why);
+		throw Session::Failed (std::string ("Cannot ") + _what + " \"" + _path + "\": " + why);
 	}
 
 	std::string _path;
+	char const* _what;
 	SF_INFO _info;
 	std::unique_ptr<SNDFILE, int (*) (SNDFILE*)> _sf;
 	std::unique_ptr<SRC_STATE, SRC_STATE* (*) (SRC_STATE*)> _src;
@@ -250,36 +236,6 @@ private:
 	sf_count_t _read = 0;
 	bool _end = false;
 };
-
-/* The channels of an audio file at the session's rate, in memory, or
- * empty after a cancel. Throws Session::Failed naming the file. */
-std::vector<std::vector<Sample>>
-read_converted (Session& session, std::string const& path, SrcQuality quality, ImportStatus* st)
-{
-	ConvertingReader reader (session, path, quality);
-	const int nch = reader.channels ();
-	std::vector<std::vector<Sample>> chans (nch);
-	try {
-		for (auto& c : chans) {
-			c.reserve ((size_t) reader.expected_length () + 64);
-		}
-		auto append = [&] (Sample const* frames, long n) {
-			for (long i = 0; i < n; ++i) {
-				for (int c = 0; c < nch; ++c) {
-					chans[c].push_back (frames[(size_t) i * nch + c]);
-				}
-			}
-		};
-		while (reader.next (append)) {
-			if (st && st->cancel.load ()) {
-				return std::vector<std::vector<Sample>> ();
-			}
-		}
-	} catch (std::bad_alloc const&) {
-		throw Session::Failed ("Cannot import \"" + path + "\": it is too long to hold in memory");
-	}
-	return chans;
-}
 
 std::vector<boost::shared_ptr<AudioFileSource>>
 import_audio (Session& session, std::string const& path, SrcQuality quality, ImportStatus* st)
@@ -557,106 +513,6 @@ Session::import_audio_file (std::string const& path)
 }
 
 void
-Session::start_audition (std::vector<std::vector<Sample>>&& chans)
-{
-	if (chans.size () == 1) {
-		chans.push_back (chans[0]);
-	}
-	chans.resize (2);
-	const samplecnt_t len = (samplecnt_t) std::min (chans[0].size (), chans[1].size ());
-	{
-		std::lock_guard<std::mutex> lm (_audition_lock);
-		_audition.swap (chans);
-		_audition_length = len;
-		_audition_pos = 0;
-		_audition_told_pos = 0;
-		_auditioning = len > 0;
-		_audition_ended = false;
-	}
-	/* the one before goes here, outside the lock */
-	chans.clear ();
-	AuditionActive (_auditioning.load ()); /* EMIT SIGNAL */
-}
-
-void
-Session::audition_file (std::string const& path, SrcQuality quality)
-{
-	std::vector<std::vector<Sample>> chans = read_converted (*this, path, quality, nullptr);
-	chans.resize (std::min<size_t> (chans.size (), 2));
-	start_audition (std::move (chans));
-}
-
-void
-Session::audition_region (boost::shared_ptr<Region> r)
-{
-	boost::shared_ptr<AudioRegion> ar = boost::dynamic_pointer_cast<AudioRegion> (r);
-	if (!ar || ar->n_channels () == 0) {
-		return;
-	}
-	std::vector<std::vector<Sample>> chans (std::min<uint32_t> (ar->n_channels (), 2));
-	for (size_t c = 0; c < chans.size (); ++c) {
-		chans[c].resize ((size_t) ar->length ());
-		ar->audio_source ((uint32_t) c)->read (chans[c].data (), ar->start (), ar->length ());
-	}
-	start_audition (std::move (chans));
-}
-
-void
-Session::set_audition_instrument (std::shared_ptr<PluginInfo> p)
-{
-	std::lock_guard<std::mutex> lm (_audition_lock);
-	_audition_instrument.swap (p);
-}
-
-std::shared_ptr<PluginInfo>
-Session::audition_instrument ()
-{
-	std::lock_guard<std::mutex> lm (_audition_lock);
-	return _audition_instrument;
-}
-
-void
-Session::seek_audition (samplecnt_t pos)
-{
-	std::lock_guard<std::mutex> lm (_audition_lock);
-	_audition_pos = std::max<samplecnt_t> (0, std::min (pos, _audition_length.load ()));
-}
-
-void
-Session::seek_audition_to_percent (float percent)
-{
-	const double p = std::max (0.0, std::min (100.0, (double) percent));
-	seek_audition ((samplecnt_t) llrint (p * (double) _audition_length.load () / 100.0));
-}
-
-void
-Session::quieten_auditioner_meter ()
-{
-	/* it stops running with the audition: its last reading would stay */
-	if (_auditioner) {
-		_auditioner->peak_meter ()->reset ();
-	}
-}
-
-void
-Session::cancel_audition ()
-{
-	std::vector<std::vector<Sample>> gone;
-	bool was;
-	{
-		std::lock_guard<std::mutex> lm (_audition_lock);
-		/* one that played out but is not told yet is told here */
-		was = _auditioning.exchange (false);
-		was |= _audition_ended.exchange (false);
-		gone.swap (_audition);
-	}
-	quieten_auditioner_meter ();
-	if (was) {
-		AuditionActive (false); /* EMIT SIGNAL */
-	}
-}
-
-void
 Session::drop_imported_sources (std::vector<boost::shared_ptr<AudioFileSource>> const& made)
 {
 	std::set<Kiln::ID> ids;
@@ -733,6 +589,31 @@ Session::import_files (ImportStatus& status)
 		}
 	}
 	status.done = true;
+}
+
+void
+Session::audition_file (std::string const& path, SrcQuality quality)
+{
+	/* what the header claims is checked as an import checks it */
+	int channels = 0;
+	{
+		ConvertingReader check (*this, path, quality, "audition");
+		channels = check.channels ();
+	}
+	Region::SourceList sl;
+	try {
+		for (uint16_t c = 0; c < std::min (channels, 2); ++c) {
+			boost::shared_ptr<AudioFileSource> f (new AudioFileSource (*this, path, c));
+			if (f->sample_rate () == (float) sample_rate ()) {
+				sl.push_back (f);
+			} else {
+				sl.push_back (boost::shared_ptr<Source> (new SrcFileSource (*this, f, quality)));
+			}
+		}
+	} catch (std::exception const& e) {
+		throw Failed ("Cannot audition \"" + path + "\": " + e.what ());
+	}
+	audition_region (AudioRegion::create (*this, sl, Glib::path_get_basename (path), 0, sl.front ()->length ()));
 }
 
 } // namespace SORREL

@@ -168,9 +168,7 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 		std::fill_n (_click.data (), std::min<size_t> (nframes, _click.size ()), 0.f);
 		rt_deliver_click (std::min<pframes_t> (nframes, (pframes_t) _click.size ()), false);
 	}
-	if (_auditioning.load (std::memory_order_relaxed) && !_render_active.load (std::memory_order_relaxed)) {
-		rt_audition (nframes);
-	}
+	rt_audition (nframes);
 	for (auto const& c : g.vca_gains) {
 		c->automation_run (pos, nframes, rolling);
 	}
@@ -265,47 +263,6 @@ Session::rt_click (samplepos_t pos, pframes_t nframes)
 		_click[i] = _rt_click_into >= 0 ? click_value (_rt_click_into++, _rt_click_accent) : 0.f;
 	}
 	rt_deliver_click (nframes, true);
-}
-
-void
-Session::rt_audition (pframes_t nframes)
-{
-	Route* m = _master_out.get ();
-	if (!m || !_audition_lock.try_lock ()) {
-		return;
-	}
-	const samplecnt_t len = _audition_length.load ();
-	const samplecnt_t at = _audition_pos.load ();
-	if (_auditioning.load () && _audition.size () == 2 && at < len) {
-		const pframes_t n = (pframes_t) std::min<samplecnt_t> (nframes, len - at);
-		Sample const* chans[2] = { _audition[0].data () + at, _audition[1].data () + at };
-		if (Route* a = _auditioner.get ()) {
-			/* through its strip (gain) and meter; past the end it hears silence */
-			a->clear_input (nframes);
-			a->mix_into_input (chans, 2, 1.f, n);
-			a->process (0, nframes, false);
-			m->mix_into_input (a->buffers (), 2, 1.f, nframes);
-		} else {
-			m->mix_into_input (chans, 2, 1.f, n);
-		}
-		_audition_pos.store (at + n);
-		/* a tenth of a second played (or a seek since): the butler tells */
-		const samplecnt_t tenth = std::max<samplecnt_t> (1, (samplecnt_t) sample_rate () / 10);
-		if (at + n < _audition_told_pos || at + n - _audition_told_pos >= tenth) {
-			_audition_told_pos = at + n;
-			_audition_progress_due.store (true);
-			wake_butler ();
-		}
-	}
-	bool ended = false;
-	if (_audition_pos.load () >= len) {
-		ended = _auditioning.exchange (false);
-	}
-	_audition_lock.unlock ();
-	if (ended) {
-		_audition_ended.store (true);
-		wake_butler ();
-	}
 }
 
 void

@@ -1,0 +1,149 @@
+/* The session's auditions: what the auditioner plays, and what the butler
+ * tells of it. */
+#include "sorrel/session.h"
+
+#include <cmath>
+
+#include <kiln/error.h>
+
+#include "sorrel/amp.h"
+#include "sorrel/auditioner.h"
+#include "sorrel/io.h"
+#include "sorrel/meter.h"
+#include "sorrel/port.h"
+
+namespace SORREL {
+
+void
+Session::setup_auditioner ()
+{
+	boost::shared_ptr<Auditioner> a (new Auditioner (*this));
+	try {
+		a->init ();
+	} catch (std::exception const& e) {
+		Kiln::error << "Cannot create the auditioner: " << e.what () << endmsg;
+		return;
+	}
+	/* what it delivers is a stereo pair */
+	a->amp ()->configure (ChanCount (DataType::AUDIO, 2));
+	/* its outputs go where the master's go */
+	const uint32_t n = _master_out ? _master_out->output ()->n_ports ().n_audio () : 0;
+	for (uint32_t i = 0; n > 0 && i < a->output ()->n_ports ().n_audio (); ++i) {
+		std::vector<std::string> to;
+		if (boost::shared_ptr<AudioPort> p = _master_out->output ()->audio (std::min (i, n - 1))) {
+			p->get_connections (to);
+		}
+		for (std::string const& other : to) {
+			a->output ()->connect (i, other);
+		}
+	}
+	_auditioner = a;
+}
+
+void
+Session::rt_audition (pframes_t nframes)
+{
+	/* not into a render, which plays faster than the reader is filled */
+	if (_auditioner && !_render_active.load (std::memory_order_relaxed)) {
+		_auditioner->rt_run (nframes);
+	}
+}
+
+void
+Session::audition_region (boost::shared_ptr<Region> r)
+{
+	if (_auditioner && r && _auditioner->audition (r)) {
+		AuditionActive (true); /* EMIT SIGNAL */
+	}
+}
+
+bool
+Session::is_auditioning () const
+{
+	return _auditioner && _auditioner->auditioning ();
+}
+
+samplecnt_t
+Session::audition_position () const
+{
+	return _auditioner ? _auditioner->position () : 0;
+}
+
+samplecnt_t
+Session::audition_length () const
+{
+	return _auditioner ? _auditioner->length () : 0;
+}
+
+void
+Session::set_audition_instrument (std::shared_ptr<PluginInfo> p)
+{
+	if (_auditioner) {
+		_auditioner->set_instrument (p);
+	}
+}
+
+std::shared_ptr<PluginInfo>
+Session::audition_instrument ()
+{
+	return _auditioner ? _auditioner->instrument () : std::shared_ptr<PluginInfo> ();
+}
+
+void
+Session::seek_audition (samplecnt_t pos)
+{
+	if (_auditioner) {
+		_auditioner->seek (pos);
+	}
+}
+
+void
+Session::seek_audition_to_percent (float percent)
+{
+	const double p = std::max (0.0, std::min (100.0, (double) percent));
+	seek_audition ((samplecnt_t) llrint (p * (double) audition_length () / 100.0));
+}
+
+void
+Session::quieten_auditioner_meter ()
+{
+	/* it stops running with the audition: its last reading would stay */
+	if (_auditioner) {
+		_auditioner->peak_meter ()->reset ();
+	}
+}
+
+void
+Session::cancel_audition ()
+{
+	if (!_auditioner) {
+		return;
+	}
+	/* one that played out but is not told yet is told here */
+	const bool was = _auditioner->auditioning () || _auditioner->take_ended ();
+	_auditioner->cancel ();
+	quieten_auditioner_meter ();
+	if (was) {
+		AuditionActive (false); /* EMIT SIGNAL */
+	}
+}
+
+void
+Session::tell_audition_progress ()
+{
+	if (_auditioner && _auditioner->take_progress () && _auditioner->auditioning ()) {
+		AuditionProgress (_auditioner->position (), _auditioner->length ()); /* EMIT SIGNAL */
+	}
+}
+
+void
+Session::tell_audition_ended ()
+{
+	/* a new audition started since is not over */
+	if (_auditioner && _auditioner->take_ended () && !_auditioner->auditioning ()) {
+		quieten_auditioner_meter ();
+		AuditionActive (false); /* EMIT SIGNAL */
+	}
+}
+
+} // namespace SORREL
