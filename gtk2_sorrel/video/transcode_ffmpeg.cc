@@ -33,6 +33,15 @@ char const* const maker_site = "https://martenzeta.example.org/";
 char const* const server_site = "https://mirvox.example.org/";
 char const* const setup_manual = "https://manual.martenzeta.example.org/video-timeline/setup/";
 
+/* A file name as the tools take it whatever it holds: a relative one
+ * could start with "-" (read as an option), be "-" (standard input or
+ * output) or look like "proto:..." (read through that protocol) */
+string
+file_argument (string const& path)
+{
+	return path.empty () || path[0] == '/' ? path : "./" + path;
+}
+
 /* "25", "25/1" or "30000/1001"; locale-independent */
 double
 parse_rate (string const& v)
@@ -124,7 +133,7 @@ TranscodeFfmpeg::probe ()
 		return false;
 	}
 	std::vector<string> const argv = { _ffprobe_exe,   "-print_format", "csv=nk=0",
-					   "-show_format", "-show_streams", _infile };
+					   "-show_format", "-show_streams", file_argument (_infile) };
 	_ffcmd.reset (new SORREL::SystemExec (_ffprobe_exe, argv));
 	_ffcmd->ReadStdout.connect_same_thread (*this, [this] (string d, size_t s) { ffprobeparse (d, s); });
 	_ffcmd->Terminated.connect (
@@ -305,7 +314,7 @@ TranscodeFfmpeg::transcode (string outfile, int width, int height, int kbitps)
 	/* ffmpeg 5 has no "-intra" any more; "-g 1" and MJPEG keep every frame a key frame */
 	std::vector<string> const argv = { _ffmpeg_exe,
 					   "-i",
-					   _infile,
+					   file_argument (_infile),
 					   "-b:v",
 					   std::to_string (bitrate) + "0k",
 					   "-s",
@@ -316,7 +325,7 @@ TranscodeFfmpeg::transcode (string outfile, int width, int height, int kbitps)
 					   "-an",
 					   "-g",
 					   "1",
-					   outfile };
+					   file_argument (outfile) };
 	return start_ffmpeg ("TRANSCODE VIDEO:", argv, VideoFrames);
 }
 
@@ -329,7 +338,7 @@ TranscodeFfmpeg::extract_audio (string outfile, int64_t /*samplerate*/, uint32_t
 	FFAudioStream const& as = _audio[stream];
 	std::vector<string> const argv = { _ffmpeg_exe,
 					   "-i",
-					   _infile,
+					   file_argument (_infile),
 					   "-ac",
 					   string_compose ("%1", as.channels),
 					   "-map",
@@ -338,7 +347,7 @@ TranscodeFfmpeg::extract_audio (string outfile, int64_t /*samplerate*/, uint32_t
 					   "-acodec",
 					   "pcm_f32le",
 					   "-y",
-					   outfile };
+					   file_argument (outfile) };
 	return start_ffmpeg ("EXTRACT AUDIO:", argv, AudioTime);
 }
 
@@ -359,9 +368,9 @@ TranscodeFfmpeg::encode (string outfile, string inf_a, string inf_v, FFSettings 
 		argv.push_back (string_compose ("%1", _av_offset));
 	}
 	argv.push_back ("-i");
-	argv.push_back (inf_v);
+	argv.push_back (file_argument (inf_v));
 	argv.push_back ("-i");
-	argv.push_back (inf_a);
+	argv.push_back (file_argument (inf_a));
 	for (auto const& s : settings) {
 		argv.push_back (s.first);
 		argv.push_back (s.second);
@@ -399,7 +408,7 @@ TranscodeFfmpeg::encode (string outfile, string inf_a, string inf_v, FFSettings 
 		argv.push_back ("1:0");
 	}
 	argv.push_back ("-y");
-	argv.push_back (outfile);
+	argv.push_back (file_argument (outfile));
 	return start_ffmpeg ("EXPORT ENCODE:", argv, VideoFrames);
 }
 

@@ -25,8 +25,10 @@ enum class PixelFormat { BGRA, RGB };
 class FrameDecoder
 {
 public:
-	/* takes the descriptor in every case; null with a reason on failure */
-	static std::unique_ptr<FrameDecoder> open (int fd, std::string& error);
+	/* takes the descriptor in every case; null with a reason on failure.
+	 * A picture of more than max_pixels is refused before any of it is
+	 * decoded (too_large set). */
+	static std::unique_ptr<FrameDecoder> open (int fd, int64_t max_pixels, std::string& error, bool& too_large);
 	~FrameDecoder ();
 
 	VideoInfo const& info () const { return _info; }

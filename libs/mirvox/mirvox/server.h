@@ -1,9 +1,10 @@
 /* The video server: HTTP on the loopback, answering the status, settings,
  * cache flush, file information, frame and folder-listing requests for the
  * files below its docroot. One thread accepts; each connection is served
- * in a thread of its own (a bounded number at once, "busy" past that) with
- * time limits on reading and writing, so a slow client holds only its own
- * thread. Open files are kept (a few decoders per file) and decoded frames
+ * in a thread of its own (a bounded number at once, "busy" past that) once
+ * its request head has arrived, which the accepting thread reads for all
+ * connections with a short time limit each: a slow client holds no
+ * serving thread. Open files are kept (a few decoders per file) and decoded frames
  * are cached up to a size.
  *
  * Memory is bounded: a request may ask for a picture of a limited size
@@ -40,7 +41,11 @@ struct ServerLimits {
 	size_t request_bytes = 16384; /* request line and headers together */
 	size_t line_bytes = 8192;
 	int connections = 64;
-	int io_timeout_ms = 10000;
+	int io_timeout_ms = 10000; /* for sending the answer */
+	/* for a request's head, from the connection; and how many clients
+	 * may be sending one at once */
+	int head_timeout_ms = 2000;
+	int waiting_connections = 512;
 	int decoders_per_file = 4;
 	int open_files = 8;
 	/* pixels of the largest picture a request may ask for */
@@ -112,7 +117,18 @@ private:
 	std::shared_ptr<Grant> grant (size_t bytes);
 	bool close_idle_decoders ();
 
-	void serve (int fd);
+	struct Waiting;
+	enum class HeadState { Incomplete, Complete, Refused, Gone };
+	struct Job {
+		Server* server;
+		int fd;
+		std::string request;
+	};
+	/* what arrived of a request's head: whole, still coming, or a
+	 * refusal to answer at once */
+	HeadState read_head (Waiting&, Reply& refusal);
+	void dispatch (int fd, std::string&& request);
+	void serve (int fd, std::string const& request);
 	static void* serve_thread (void*);
 
 	Docroot _root;

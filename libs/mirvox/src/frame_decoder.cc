@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -131,8 +133,9 @@ FrameDecoder::FrameDecoder (std::unique_ptr<Impl> i)
 FrameDecoder::~FrameDecoder () {}
 
 std::unique_ptr<FrameDecoder>
-FrameDecoder::open (int fd, std::string& error)
+FrameDecoder::open (int fd, int64_t max_pixels, std::string& error, bool& too_large)
 {
+	too_large = false;
 	std::unique_ptr<Impl> d (new Impl);
 	d->fd = fd;
 	av_log_set_level (AV_LOG_QUIET);
@@ -158,11 +161,33 @@ FrameDecoder::open (int fd, std::string& error)
 		error = "not a media file that holds its own pictures: " + av_text (r);
 		return nullptr;
 	}
+	/* the sizes the container gives, before the probe decodes a picture
+	 * of that size: a small file can hold one that fills the memory */
+	auto larger = [max_pixels] (AVCodecParameters const* p) {
+		return p->codec_type == AVMEDIA_TYPE_VIDEO && p->width > 0 && p->height > 0 &&
+		       (int64_t) p->width * p->height > max_pixels;
+	};
+	auto refuse = [&] (AVCodecParameters const* p) {
+		too_large = true;
+		error = "its pictures (" + std::to_string (p->width) + "x" + std::to_string (p->height) +
+			") are too large to decode in this server's memory";
+		return nullptr;
+	};
+	for (unsigned i = 0; i < d->fmt->nb_streams; ++i) {
+		if (larger (d->fmt->streams[i]->codecpar)) {
+			return refuse (d->fmt->streams[i]->codecpar);
+		}
+	}
 	/* the probe decodes with one thread, as the decoder does: a thread
-	 * per core would each hold pictures of their own */
+	 * per core would each hold pictures of their own; and no picture
+	 * larger than allowed, whatever the container said */
 	std::vector<AVDictionary*> one_thread (d->fmt->nb_streams, nullptr);
+	/* the decoders' own option, at most INT_MAX */
+	int64_t const cap = std::min<int64_t> (std::max<int64_t> (max_pixels, 1), INT_MAX);
+	std::string const pixels = std::to_string (cap);
 	for (AVDictionary*& o : one_thread) {
 		av_dict_set (&o, "threads", "1", 0);
+		av_dict_set (&o, "max_pixels", pixels.c_str (), 0);
 	}
 	r = avformat_find_stream_info (d->fmt, one_thread.empty () ? nullptr : one_thread.data ());
 	for (AVDictionary*& o : one_thread) {
@@ -179,12 +204,16 @@ FrameDecoder::open (int fd, std::string& error)
 		return nullptr;
 	}
 	AVStream* st = d->fmt->streams[d->stream];
+	if (larger (st->codecpar)) {
+		return refuse (st->codecpar);
+	}
 	d->codec = avcodec_alloc_context3 (dec);
 	if (!d->codec || avcodec_parameters_to_context (d->codec, st->codecpar) < 0) {
 		error = "no decoder";
 		return nullptr;
 	}
 	d->codec->thread_count = 1;
+	d->codec->max_pixels = cap;
 	if ((r = avcodec_open2 (d->codec, dec, nullptr)) < 0) {
 		error = "cannot decode: " + av_text (r);
 		return nullptr;

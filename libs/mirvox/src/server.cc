@@ -113,14 +113,15 @@ parse_int64 (std::string const& s, int64_t& v)
 	return true;
 }
 
-/* a CSV field the client's parser reads back as it is: quotes hold commas
- * and line breaks, and there is no quote inside a quoted field */
+/* a quoted CSV field: quotes hold commas and line breaks, and a quote in
+ * the text is doubled */
 std::string
 csv_field (std::string const& s)
 {
 	std::string out = "\"";
 	for (char c : s) {
-		if (c != '"') {
+		out += c;
+		if (c == '"') {
 			out += c;
 		}
 	}
@@ -283,7 +284,8 @@ Server::listen (std::string const& address, int port, std::string& error)
 		error = "no such port: " + std::to_string (port);
 		return false;
 	}
-	_fd = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	/* accepted without waiting: the accepting thread reads the others */
+	_fd = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	if (_fd < 0) {
 		error = strerror (errno);
 		return false;
@@ -313,62 +315,187 @@ Server::stop ()
 	_stopping = true;
 }
 
+namespace {
+
+std::string const busy_reply = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+/* a short answer from the accepting thread, which never waits on a client */
+void
+answer_at_once (int fd, Reply const& r)
+{
+	char header[256];
+	snprintf (header, sizeof (header),
+		  "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\nConnection: close\r\n\r\n", r.status,
+		  reason (r.status), r.type.c_str (), r.body.size ());
+	std::string const all = header + r.body;
+	send (fd, all.data (), all.size (), MSG_NOSIGNAL | MSG_DONTWAIT);
+	::close (fd);
+}
+
+} // namespace
+
+/* a connection whose request head is still coming */
+struct Server::Waiting {
+	int fd;
+	std::string request;
+	std::chrono::steady_clock::time_point deadline;
+};
+
+Server::HeadState
+Server::read_head (Waiting& w, Reply& refusal)
+{
+	char buf[4096];
+	for (;;) {
+		ssize_t const n = recv (w.fd, buf, sizeof (buf), MSG_DONTWAIT);
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+			return HeadState::Incomplete;
+		}
+		if (n <= 0) {
+			/* gone before its request was whole: nobody to answer */
+			return HeadState::Gone;
+		}
+		w.request.append (buf, (size_t) n);
+		std::string::size_type const eol = w.request.find ('\n');
+		if ((eol == std::string::npos ? w.request.size () : eol) > _limits.line_bytes) {
+			refusal = error_reply (414, "request line too long");
+			return HeadState::Refused;
+		}
+		if (w.request.find ("\r\n\r\n") != std::string::npos || w.request.find ("\n\n") != std::string::npos) {
+			return HeadState::Complete;
+		}
+		if (w.request.size () > _limits.request_bytes) {
+			refusal = error_reply (431, "request too large");
+			return HeadState::Refused;
+		}
+	}
+}
+
+void
+Server::dispatch (int c, std::string&& request)
+{
+	if (_active.load () >= _limits.connections) {
+		/* the client's frame fetch tries again on this answer */
+		send (c, busy_reply.data (), busy_reply.size (), MSG_NOSIGNAL | MSG_DONTWAIT);
+		::close (c);
+		return;
+	}
+	++_active;
+	Job* job = new (std::nothrow) Job { this, c, std::string () };
+	pthread_attr_t attr;
+	pthread_t t;
+	bool started = false;
+	if (job && pthread_attr_init (&attr) == 0) {
+		job->request.swap (request);
+		pthread_attr_setstacksize (&attr, thread_stack);
+		pthread_attr_setdetachstate (&attr, PTHREAD_CREATE_DETACHED);
+		started = pthread_create (&t, &attr, &Server::serve_thread, job) == 0;
+		pthread_attr_destroy (&attr);
+	}
+	if (!started) {
+		/* no thread to be had: the client asks again */
+		delete job;
+		send (c, busy_reply.data (), busy_reply.size (), MSG_NOSIGNAL | MSG_DONTWAIT);
+		::close (c);
+		std::lock_guard<std::mutex> l (_threads_lock);
+		--_active;
+		_threads_done.notify_all ();
+	}
+}
+
+/* One thread accepts and reads the request heads of all connections at
+ * once, each with its own short time limit; a connection takes one of
+ * the serving threads only once its request is whole, so clients that
+ * send slowly or not at all hold no slot of those that asked. */
 void
 Server::run ()
 {
+	using clock = std::chrono::steady_clock;
+	std::vector<Waiting> waiting;
+	std::vector<pollfd> fds;
+	clock::time_point accept_again;
 	while (!_stopping) {
-		pollfd p { _fd, POLLIN, 0 };
-		int const r = poll (&p, 1, 200);
-		if (r <= 0) {
+		clock::time_point now = clock::now ();
+		/* out of descriptors: the listening socket stays readable, so
+		 * it is looked at again only a little later */
+		bool const accepting = now >= accept_again;
+		fds.assign (1, pollfd { _fd, (short) (accepting ? POLLIN : 0), 0 });
+		int timeout = 200;
+		for (Waiting const& w : waiting) {
+			fds.push_back (pollfd { w.fd, POLLIN, 0 });
+			auto const left =
+				std::chrono::duration_cast<std::chrono::milliseconds> (w.deadline - now).count ();
+			timeout = (int) std::max<long long> (0, std::min<long long> (timeout, left + 1));
+		}
+		if (poll (fds.data (), fds.size (), timeout) < 0 && errno != EINTR) {
 			continue;
 		}
-		int const c = accept4 (_fd, nullptr, nullptr, SOCK_CLOEXEC);
-		if (c < 0) {
+		now = clock::now ();
+		std::vector<Waiting> still;
+		for (size_t i = 0; i < waiting.size (); ++i) {
+			Waiting& w = waiting[i];
+			Reply refusal;
+			HeadState st = HeadState::Incomplete;
+			if (fds[i + 1].revents) {
+				st = read_head (w, refusal);
+			}
+			if (st == HeadState::Incomplete && now >= w.deadline) {
+				refusal = error_reply (408, "request not complete in time");
+				st = HeadState::Refused;
+			}
+			switch (st) {
+			case HeadState::Incomplete:
+				still.push_back (std::move (w));
+				break;
+			case HeadState::Gone:
+				::close (w.fd);
+				break;
+			case HeadState::Refused:
+				answer_at_once (w.fd, refusal);
+				break;
+			case HeadState::Complete:
+				dispatch (w.fd, std::move (w.request));
+				break;
+			}
+		}
+		waiting.swap (still);
+		if (!(fds[0].revents & POLLIN)) {
 			continue;
 		}
-		if (_active.load () >= _limits.connections) {
-			/* the client's frame fetch tries again on this answer */
-			std::string const busy =
-				"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-			send (c, busy.data (), busy.size (), MSG_NOSIGNAL | MSG_DONTWAIT);
-			::close (c);
-			continue;
+		for (int k = 0; k < 64; ++k) {
+			int const c = accept4 (_fd, nullptr, nullptr, SOCK_CLOEXEC);
+			if (c < 0) {
+				if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+					accept_again = now + std::chrono::milliseconds (100);
+				}
+				break;
+			}
+			if ((int) waiting.size () >= _limits.waiting_connections) {
+				send (c, busy_reply.data (), busy_reply.size (), MSG_NOSIGNAL | MSG_DONTWAIT);
+				::close (c);
+				continue;
+			}
+			waiting.push_back (Waiting { c, std::string (),
+						     now + std::chrono::milliseconds (_limits.head_timeout_ms) });
 		}
-		++_active;
-		std::pair<Server*, int>* job = new (std::nothrow) std::pair<Server*, int> (this, c);
-		pthread_attr_t attr;
-		pthread_t t;
-		bool started = false;
-		if (job && pthread_attr_init (&attr) == 0) {
-			pthread_attr_setstacksize (&attr, thread_stack);
-			pthread_attr_setdetachstate (&attr, PTHREAD_CREATE_DETACHED);
-			started = pthread_create (&t, &attr, &Server::serve_thread, job) == 0;
-			pthread_attr_destroy (&attr);
-		}
-		if (!started) {
-			/* no thread to be had: the client asks again */
-			delete job;
-			std::string const busy =
-				"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-			send (c, busy.data (), busy.size (), MSG_NOSIGNAL | MSG_DONTWAIT);
-			::close (c);
-			std::lock_guard<std::mutex> l (_threads_lock);
-			--_active;
-			_threads_done.notify_all ();
-		}
+	}
+	for (Waiting const& w : waiting) {
+		::close (w.fd);
 	}
 }
 
 void*
 Server::serve_thread (void* arg)
 {
-	std::unique_ptr<std::pair<Server*, int>> job (static_cast<std::pair<Server*, int>*> (arg));
-	Server& s = *job->first;
+	std::unique_ptr<Job> job (static_cast<Job*> (arg));
+	Server& s = *job->server;
 	try {
-		s.serve (job->second);
+		s.serve (job->fd, job->request);
 	} catch (...) {
 		/* only before the answer: serve closes the connection last */
-		::close (job->second);
+		::close (job->fd);
 	}
 	std::lock_guard<std::mutex> l (s._threads_lock);
 	--s._active;
@@ -377,53 +504,19 @@ Server::serve_thread (void* arg)
 }
 
 void
-Server::serve (int c)
+Server::serve (int c, std::string const& req)
 {
 	timeval tv { _limits.io_timeout_ms / 1000, (_limits.io_timeout_ms % 1000) * 1000 };
-	setsockopt (c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof (tv));
 	setsockopt (c, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof (tv));
 
-	std::string req;
 	Reply reply;
-	bool complete = false;
-	char buf[4096];
-	auto const deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (_limits.io_timeout_ms);
-	while (!complete) {
-		if (std::chrono::steady_clock::now () > deadline) {
-			reply = error_reply (408, "request not complete in time");
-			break;
-		}
-		ssize_t const n = recv (c, buf, sizeof (buf), 0);
-		if (n < 0 && errno == EINTR) {
-			continue;
-		}
-		if (n <= 0) {
-			/* gone, or silent past the time limit: nobody to answer */
-			::close (c);
-			return;
-		}
-		req.append (buf, (size_t) n);
-		std::string::size_type const eol = req.find ('\n');
-		if ((eol == std::string::npos ? req.size () : eol) > _limits.line_bytes) {
-			reply = error_reply (414, "request line too long");
-			break;
-		}
-		complete = req.find ("\r\n\r\n") != std::string::npos || req.find ("\n\n") != std::string::npos;
-		if (!complete && req.size () > _limits.request_bytes) {
-			reply = error_reply (431, "request too large");
-			break;
-		}
-	}
-	bool head = false;
-	if (complete) {
-		head = req.compare (0, 5, "HEAD ") == 0;
-		try {
-			reply = handle (req);
-		} catch (std::exception const&) {
-			/* out of memory (or worse) for this request: the server goes on */
-			reply = Reply ();
-			reply.status = 503;
-		}
+	bool const head = req.compare (0, 5, "HEAD ") == 0;
+	try {
+		reply = handle (req);
+	} catch (std::exception const&) {
+		/* out of memory (or worse) for this request: the server goes on */
+		reply = Reply ();
+		reply.status = 503;
 	}
 	char header[256];
 	snprintf (header, sizeof (header),
@@ -595,8 +688,12 @@ Server::lease (std::string const& name, int64_t near, std::shared_ptr<Lease>& ou
 	++_opening;
 	l.unlock ();
 	std::string error;
-	std::unique_ptr<FrameDecoder> d = FrameDecoder::open (fd, error);
-	int status = 415;
+	/* the pictures of a decoder that fits in the memory at all */
+	size_t const fixed = decoder_bytes (VideoInfo ());
+	int64_t const max_pixels = _memory_limit > fixed ? (int64_t) ((_memory_limit - fixed) / 12) : 0;
+	bool too_large = false;
+	std::unique_ptr<FrameDecoder> d = FrameDecoder::open (fd, max_pixels, error, too_large);
+	int status = too_large ? 413 : 415;
 	std::shared_ptr<Grant> memory;
 	if (d) {
 		size_t const need = decoder_bytes (d->info ());

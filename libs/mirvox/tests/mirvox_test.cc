@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -138,6 +139,63 @@ csv_row (std::string const& line)
 	}
 	f.push_back (cell);
 	return f;
+}
+
+/* rows of a CSV text as a standard reader reads them: a doubled quote in
+ * a quoted field is one quote, line breaks in one belong to the field */
+std::vector<std::vector<std::string>>
+csv_rows (std::string const& text)
+{
+	std::vector<std::vector<std::string>> rows;
+	std::vector<std::string> row;
+	std::string cell;
+	bool quoted = false;
+	for (size_t i = 0; i < text.size (); ++i) {
+		char const c = text[i];
+		if (quoted) {
+			if (c == '"' && i + 1 < text.size () && text[i + 1] == '"') {
+				cell += '"';
+				++i;
+			} else if (c == '"') {
+				quoted = false;
+			} else {
+				cell += c;
+			}
+		} else if (c == '"') {
+			quoted = true;
+		} else if (c == ',') {
+			row.push_back (cell);
+			cell.clear ();
+		} else if (c == '\n') {
+			row.push_back (cell);
+			rows.push_back (row);
+			row.clear ();
+			cell.clear ();
+		} else {
+			cell += c;
+		}
+	}
+	return rows;
+}
+
+/* the most memory the process has held since the last reset */
+long
+peak_kib ()
+{
+	std::ifstream f ("/proc/self/status");
+	std::string line;
+	while (std::getline (f, line)) {
+		if (line.compare (0, 6, "VmHWM:") == 0) {
+			return atol (line.c_str () + 6);
+		}
+	}
+	return -1;
+}
+
+void
+reset_peak ()
+{
+	std::ofstream ("/proc/self/clear_refs") << "5";
 }
 
 std::string const ffmpeg = "/usr/bin/ffmpeg";
@@ -584,6 +642,85 @@ TEST_F (MirvoxTest, TheListingNamesFoldersByUrlAndFilesByServerPath)
 	EXPECT_EQ (403, get (port, "/index/..%2F/?format=csv").status);
 	EXPECT_EQ (403, get (port, "/index/etc-link/?format=csv").status);
 	EXPECT_EQ (404, get (port, "/index/none/?format=csv").status);
+}
+
+/* Names with quotes, commas and line breaks come back whole through a
+ * CSV reader; the server path beside them still finds the file. */
+TEST_F (MirvoxTest, TheListingQuotesNamesAsCsvDoes)
+{
+	std::string const odd = "say \"cut\", then\nroll.mp4";
+	ASSERT_TRUE (make_video (root + "/" + odd, "64x48", "25", 1, "mpeg4"));
+	mkdir ((root + "/\"a\"\r\nb").c_str (), 0755);
+	start ();
+	Http r = get (port, "/index/?format=csv");
+	ASSERT_EQ (200, r.status);
+	auto const rows = csv_rows (r.body);
+	ASSERT_EQ (3u, rows.size ()) << r.body;
+	ASSERT_EQ (3u, rows[0].size ()) << r.body;
+	EXPECT_EQ ("\"a\"\r\nb", rows[0][2]);
+	ASSERT_EQ (4u, rows[2].size ()) << r.body;
+	EXPECT_EQ (odd, rows[2][3]);
+	EXPECT_EQ (200, get (port, "/info/?file=" + rows[2][2] + "&format=csv").status);
+}
+
+/* Two hundred clients that send half a request line and wait: the others
+ * are answered at once, and each of the slow ones gets "timed out" soon. */
+TEST_F (MirvoxTest, SlowClientsHoldNoSlotOfThoseThatAsked)
+{
+	start ();
+	std::vector<int> slow;
+	for (int i = 0; i < 200; ++i) {
+		int const fd = connect_to (port);
+		ASSERT_GE (fd, 0);
+		send (fd, "GET /sta", 8, MSG_NOSIGNAL);
+		slow.push_back (fd);
+	}
+	std::vector<Http> got (20);
+	std::vector<std::thread> t;
+	for (int i = 0; i < 20; ++i) {
+		t.emplace_back ([&, i] { got[i] = get (port, i % 2 ? "/status" : frame_url ("clip.mp4", i, 32, 24)); });
+	}
+	for (auto& x : t) {
+		x.join ();
+	}
+	for (int i = 0; i < 20; ++i) {
+		EXPECT_EQ (200, got[i].status) << i;
+	}
+	/* each slow one is told, within the receive limit of connect_to */
+	int timed_out = 0;
+	for (int fd : slow) {
+		char buf[256] = { 0 };
+		if (recv (fd, buf, sizeof (buf) - 1, MSG_WAITALL) > 0 && strncmp (buf, "HTTP/1.1 408", 12) == 0) {
+			++timed_out;
+		}
+		close (fd);
+	}
+	EXPECT_EQ (200, timed_out);
+	EXPECT_EQ (200, get (port, "/status").status);
+}
+
+/* A small file whose one picture is far larger than the memory allows is
+ * refused before that picture is decoded: the server's memory does not
+ * grow by the picture's size. */
+TEST_F (MirvoxTest, APictureTooLargeForTheMemoryIsRefusedBeforeDecoding)
+{
+	std::string const big = root + "/big.mov";
+	ASSERT_EQ (0, run ({ ffmpeg, "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+			     "color=c=black:s=6000x6000:r=1:d=1", "-frames:v", "1", "-threads", "1", "-c:v", "png",
+			     "-pix_fmt", "gray", "-y", big }));
+	Mirvox::Server::Limits l;
+	l.memory_bytes = 64 << 20;
+	start (l);
+	/* the small video first: what opening any file costs is not counted */
+	ASSERT_EQ (200, get (port, frame_url ("clip.mp4", 1, 32, 24)).status);
+	reset_peak ();
+	long const before = peak_kib ();
+	ASSERT_GT (before, 0);
+	EXPECT_EQ (413, get (port, "/info/?file=big.mov&format=csv").status);
+	EXPECT_EQ (413, get (port, frame_url ("big.mov", 0, 32, 32)).status);
+	/* the picture alone is 6000x6000 bytes, about 35 MB */
+	EXPECT_LT (peak_kib () - before, 12 * 1024) << "KiB more at the peak";
+	EXPECT_EQ (200, get (port, frame_url ("clip.mp4", 2, 32, 24)).status);
 }
 
 TEST_F (MirvoxTest, ASilentClientHoldsUpNobodyAndOversizedRequestsAreRefused)

@@ -201,7 +201,9 @@ Monitor::load (std::string const& file)
 	}
 	fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) & ~O_NONBLOCK);
 	std::string error;
-	_video = Mirvox::FrameDecoder::open (fd, error);
+	bool too_large = false;
+	/* the user's own file: as large as the decoders take */
+	_video = Mirvox::FrameDecoder::open (fd, INT64_MAX, error, too_large);
 	if (!_video) {
 		reply (403, "load", file + ": " + error);
 		redraw ();

@@ -4,6 +4,7 @@
  * without a hang; a missing ffmpeg said clearly; cancel ends a job. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -202,6 +203,64 @@ TEST_F (Transcode, TranscodeCommandLines)
 	}
 }
 
+/* A file name reaches the tools as a name whatever it holds: a relative
+ * one gets "./" (else "-y.avi" is an option, "-" the standard output and
+ * "concat:..." a protocol); quotes and "$(...)" are only characters. The
+ * real ffmpeg writes the files under those names. */
+TEST_F (Transcode, HostileNamesStayNames)
+{
+	std::string const in = file ("in.mp4");
+	ASSERT_TRUE (make_video (in));
+	std::string const odd = file ("\"q\" 'p' $(touch pwned) `touch pwned`.avi");
+	struct Case {
+		std::string name, argument;
+	} const cases[] = {
+		{ "-y.avi", "./-y.avi" },           { "-", "./-" }, { "concat:a.avi|b.avi", "./concat:a.avi|b.avi" },
+		{ "sub/-an.avi", "./sub/-an.avi" }, { odd, odd },
+	};
+	fake_ffmpeg ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		TranscodeFfmpeg t (in);
+		ASSERT_TRUE (t.probe_succeeded ());
+		for (int job = 0; job < 3; ++job) {
+			Progress p;
+			follow (t, p);
+			bool const started = job == 0   ? t.transcode (c.name, 0, 0, 0)
+					     : job == 1 ? t.extract_audio (c.name, 48000, 0)
+							: t.encode (c.name, c.name, c.name,
+								    TranscodeFfmpeg::default_encoder_settings (),
+								    TranscodeFfmpeg::FFSettings (), false);
+			ASSERT_TRUE (started) << job;
+			wait_end (p);
+			std::vector<std::string> const args = fake_args ();
+			ASSERT_FALSE (args.empty ());
+			EXPECT_EQ (c.argument, args.back ()) << job;
+			if (job == 2) {
+				EXPECT_EQ (3, std::count (args.begin (), args.end (), c.argument)) << "both inputs too";
+			}
+		}
+	}
+
+	setenv ("PATH", saved_path.c_str (), 1);
+	char here[4096];
+	ASSERT_TRUE (getcwd (here, sizeof (here)));
+	ASSERT_EQ (0, chdir (dir.c_str ()));
+	TranscodeFfmpeg t (in);
+	ASSERT_TRUE (t.probe_succeeded ());
+	for (std::string const& out : { std::string ("-an.avi"), odd }) {
+		Progress p;
+		follow (t, p);
+		ASSERT_TRUE (t.transcode (out, 0, 0, 0));
+		wait_end (p);
+		auto s = probe_streams (out[0] == '/' ? out : file (out));
+		ASSERT_EQ (1u, s.size ()) << out;
+		EXPECT_EQ ("mjpeg", s[0]["codec_name"]) << out;
+	}
+	EXPECT_EQ (0, chdir (here));
+	EXPECT_FALSE (Glib::file_test (file ("pwned"), Glib::FILE_TEST_EXISTS));
+}
+
 /* The export's command line: inputs, settings and metadata in key order,
  * the offset, black lead-in and lead-out rounded to frames, the stream map. */
 TEST_F (Transcode, EncodeCommandLines)
@@ -228,22 +287,22 @@ TEST_F (Transcode, EncodeCommandLines)
 		std::vector<std::string> expected;
 		char const* why;
 	} const cases[] = {
-		{ 0, 0, 0, false, line ({ "-i", in, "-i", "mix.wav" }, {}), "plain" },
+		{ 0, 0, 0, false, line ({ "-i", in, "-i", "./mix.wav" }, {}), "plain" },
 		{ -1.25, 0, 0, true,
-		  line ({ "-ss", "1.25", "-i", in, "-i", "mix.wav" }, { "-map", "0:0", "-map", "1:0" }),
+		  line ({ "-ss", "1.25", "-i", in, "-i", "./mix.wav" }, { "-map", "0:0", "-map", "1:0" }),
 		  "an earlier video is entered later, and the stream map" },
-		{ 0.5, 0, 0, false, line ({ "-itsoffset", "0.5", "-i", in, "-i", "mix.wav" }, {}),
+		{ 0.5, 0, 0, false, line ({ "-itsoffset", "0.5", "-i", in, "-i", "./mix.wav" }, {}),
 		  "a later video waits" },
 		{ 0, 1.01, 0, false,
-		  line ({ "-i", in, "-i", "mix.wav" },
+		  line ({ "-i", in, "-i", "./mix.wav" },
 			{ "-vf", "color=c=black:s=320x240:d=1:sar=1/1 [pre]; [pre] [in] concat=n=2" }),
 		  "lead-in rounded to 25 frames" },
 		{ 0, 0, 0.6, false,
-		  line ({ "-i", in, "-i", "mix.wav" },
+		  line ({ "-i", in, "-i", "./mix.wav" },
 			{ "-vf", "color=c=black:s=320x240:d=0.6:sar=1/1 [post]; [in] [post] concat=n=2" }),
 		  "lead-out only" },
 		{ 0, 2, 0.04, false,
-		  line ({ "-i", in, "-i", "mix.wav" },
+		  line ({ "-i", in, "-i", "./mix.wav" },
 			{ "-vf",
 			  "color=c=black:s=320x240:d=2:sar=1/1 [pre]; color=c=black:s=320x240:d=0.04:sar=1/1 [post]; "
 			  "[pre] [in] [post] concat=n=3" }),
