@@ -29,6 +29,7 @@
 #include "config/command_line.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
+#include "config/script_run_bounds.h"
 #include "config/ui_configuration.h"
 
 using namespace std;
@@ -104,6 +105,8 @@ main (int argc, char* argv[])
 	}
 	/* the engine's init does not read the user's configuration file */
 	SORREL::Config->load_state ();
+	/* every script the GUI runs from now on is bounded */
+	ScriptRunBounds::install ();
 
 	if (install_sigpipe_handler ()) {
 		cerr << _ ("Cannot xinstall SIGPIPE error handler") << endl;

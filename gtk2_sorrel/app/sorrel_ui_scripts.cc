@@ -22,6 +22,7 @@
 #include "app/diagnostics.h"
 #include "app/sorrel_ui.h"
 #include "config/i18n.h"
+#include "config/script_run_bounds.h"
 #include "config/sorrel_message_dialog.h"
 #include "scripting/lua_instance.h"
 #include "session_dialogs/add_route_dialog.h"
@@ -58,7 +59,7 @@ public:
 		lua_State* L = lua.getState ();
 		int rc = luaL_loadfilex (L, path.c_str (), "t");
 		if (rc == LUA_OK) {
-			rc = lua_pcall (L, 0, 0, 0);
+			rc = ScriptRunBounds::pcall (L, 0, 0);
 		}
 		if (rc == LUA_OK) {
 			return std::string ();
@@ -242,7 +243,7 @@ SORREL_UI::route_setup_info (std::string const& script_path)
 		lua_pop (L, 1);
 		return rv;
 	}
-	if (lua_pcall (L, 0, 1, 0) != LUA_OK) {
+	if (ScriptRunBounds::pcall (L, 0, 1) != LUA_OK) {
 		std::string const e = lua_isstring (L, -1) ? lua_tostring (L, -1) : "missing error";
 		lua_pop (L, 1);
 		/* the script is shown as one without parameters */
@@ -259,7 +260,7 @@ SORREL_UI::route_setup_info (std::string const& script_path)
 				/* tostring on a copy: lua_tolstring would turn a number key into a string */
 				lua_pushvalue (L, -3);
 				lua_pushvalue (L, -2);
-				if (lua_pcall (L, 1, 1, 0) == LUA_OK && lua_isstring (L, -1)) {
+				if (ScriptRunBounds::pcall (L, 1, 1) == LUA_OK && lua_isstring (L, -1)) {
 					rv[lua_tostring (L, -3)] = lua_tostring (L, -1);
 				}
 				lua_pop (L, 1);

@@ -17,6 +17,7 @@
 
 #include "config/actions.h"
 #include "config/i18n.h"
+#include "config/script_run_bounds.h"
 #include "scripting/lua_instance.h"
 
 namespace {
@@ -83,7 +84,7 @@ Editor::trigger_script_by_name (std::string const& name)
 			return;
 		}
 		lua_newtable (L);
-		if (lua_pcall (L, 1, 1, 0) != LUA_OK) {
+		if (ScriptRunBounds::pcall (L, 1, 1) != LUA_OK) {
 			report_lua_error (L);
 			return;
 		}
@@ -91,7 +92,7 @@ Editor::trigger_script_by_name (std::string const& name)
 			lua_pop (L, 1);
 			return;
 		}
-		if (lua_pcall (L, 0, 0, 0) != LUA_OK) {
+		if (ScriptRunBounds::pcall (L, 0, 0) != LUA_OK) {
 			report_lua_error (L);
 		}
 	} catch (...) {

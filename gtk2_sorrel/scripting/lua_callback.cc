@@ -24,6 +24,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
+#include "config/script_run_bounds.h"
 #include "guikit/gtk_ui.h"
 #include "scripting/lua_instance.h"
 #include "scripting/lua_process.h"
@@ -82,7 +83,7 @@ install_lua_factory (lua_State* L, std::string const& script, SORREL::LuaScriptP
 	lua_pushvalue (L, env);
 	lua_setupvalue (L, env - 1, 1);
 	lua_pushvalue (L, env - 1);
-	if (lua_pcall (L, 0, 0, 0) != LUA_OK) {
+	if (ScriptRunBounds::pcall (L, 0, 0) != LUA_OK) {
 		return fail (pop_error (L));
 	}
 	lua_getfield (L, env, "factory");
@@ -94,7 +95,7 @@ install_lua_factory (lua_State* L, std::string const& script, SORREL::LuaScriptP
 		SORREL::LuaScriptParams::params_to_ref (&t, args);
 		t.push ();
 	}
-	if (lua_pcall (L, 1, 1, 0) != LUA_OK) {
+	if (ScriptRunBounds::pcall (L, 1, 1) != LUA_OK) {
 		return fail (pop_error (L));
 	}
 	if (!lua_isfunction (L, -1)) {
@@ -111,7 +112,7 @@ install_lua_factory (lua_State* L, std::string const& script, SORREL::LuaScriptP
 		luabridge::LuaRef t = luabridge::LuaRef::newTable (L);
 		SORREL::LuaScriptParams::params_to_ref (&t, args);
 		t.push ();
-		if (lua_pcall (L, 1, 1, 0) != LUA_OK) {
+		if (ScriptRunBounds::pcall (L, 1, 1) != LUA_OK) {
 			return fail (pop_error (L));
 		}
 	}
@@ -231,7 +232,7 @@ LuaCallback::LuaCallback (SORREL::Session* s, XMLNode const& node)
 		lua_pushvalue (R, -2);
 		lua_pushvalue (R, -2);
 		lua_setupvalue (R, -2, 1);
-		if (lua_pcall (R, 0, 0, 0) == LUA_OK) {
+		if (ScriptRunBounds::pcall (R, 0, 0) == LUA_OK) {
 			lua_getfield (R, -1, "s");
 			std::string n;
 			if (!lua_record_from_table (R, n, _script, _args)) {
@@ -266,6 +267,7 @@ LuaCallback::~LuaCallback ()
 void
 LuaCallback::init ()
 {
+	ScriptRunBounds::install ();
 	lua.reset (new LuaState);
 	lua->Print.connect_same_thread (
 		instance_connections, +[] (std::string s) { Kiln::info << "LuaInstance: " << s << endmsg; });
@@ -344,7 +346,7 @@ LuaCallback::call_on (LuaSignal::LuaSignal sig, O* object, A... a)
 	(void) dummy;
 	/* the hook's function reaches other programs as an action's does */
 	LuaProcess::bind_processes (L);
-	int const rc = lua_pcall (L, 2 + sizeof...(A), 0, 0);
+	int const rc = ScriptRunBounds::pcall (L, 2 + sizeof...(A), 0);
 	LuaProcess::unbind_processes (L);
 	if (rc != LUA_OK) {
 		/* as the hook's print would say it */

@@ -25,6 +25,7 @@
 
 #include "config/gui_paths.h"
 #include "config/i18n.h"
+#include "config/script_run_bounds.h"
 #include "config/timers.h"
 #include "lanes/editor_commands.h"
 #include "scripting/lua_callback.h"
@@ -85,6 +86,9 @@ LuaInstance::destroy_instance ()
 LuaInstance::LuaInstance ()
 	: lua (new LuaState)
 {
+	/* every script the GUI runs is bounded, from this first one on */
+	ScriptRunBounds::install ();
+	lua->set_caller (&ScriptRunBounds::pcall);
 	lua->Print.connect_same_thread (print_connection, &_lua_print);
 	/* not the real-time sandbox: action scripts keep io, which the
 	 * program's own mixer-settings scripts write their files with */
@@ -272,7 +276,7 @@ LuaInstance::call_action (int slot)
 	/* other programs are in reach of what the user runs, not of a
 	 * script's top level when it is installed */
 	LuaProcess::bind_processes (L);
-	int const rc = lua_isfunction (L, -1) ? lua_pcall (L, 0, 0, 0) : LUA_OK;
+	int const rc = lua_isfunction (L, -1) ? ScriptRunBounds::pcall (L, 0, 0) : LUA_OK;
 	LuaProcess::unbind_processes (L);
 	if (rc != LUA_OK) {
 		/* a failing script is dropped from the interpreter only: the
@@ -339,8 +343,12 @@ LuaInstance::render_icon (int slot, cairo_t* cr, int width, int height, uint32_t
 	lua_pushinteger (L, width);
 	lua_pushinteger (L, height);
 	lua_pushinteger (L, (lua_Integer) colour);
-	/* a failing icon leaves the button as it was drawn so far */
-	lua_pcall (L, 4, 0, 0);
+	/* a failing icon leaves the button as it was drawn so far; one that
+	 * had to be stopped is not drawn again */
+	if (ScriptRunBounds::pcall (L, 4, 0) != LUA_OK && ScriptRunBounds::last_run_stopped ()) {
+		lua_pushnil (L);
+		set_slot_entry (L, icons_table, slot);
+	}
 	lua_settop (L, top);
 	/* nothing may keep the wrapper past this call */
 	lua_gc (L, LUA_GCCOLLECT, 0);
@@ -543,7 +551,7 @@ LuaInstance::register_lua_slot (std::string const& name, std::string const& scri
 		if (l.do_command (script) == 0) {
 			lua_getglobal (L, "signals");
 			if (lua_isfunction (L, -1)) {
-				if (lua_pcall (L, 0, 1, 0) == LUA_OK) {
+				if (ScriptRunBounds::pcall (L, 0, 1) == LUA_OK) {
 					LuaSignal::set_from_lua (L, -1, signals);
 				} else {
 					std::cerr << "LuaException:" << pop_error (L) << std::endl;
@@ -729,7 +737,7 @@ LuaInstance::set_state (XMLNode const& root)
 			lua_pushvalue (R, -2);
 			lua_pushvalue (R, -2);
 			lua_setupvalue (R, -2, 1);
-			if (lua_pcall (R, 0, 0, 0) != LUA_OK) {
+			if (ScriptRunBounds::pcall (R, 0, 0) != LUA_OK) {
 				std::cerr << "LuaException:" << pop_error (R) << std::endl;
 				continue;
 			}

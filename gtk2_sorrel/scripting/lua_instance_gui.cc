@@ -16,6 +16,7 @@
 #include "sorrel/session.h"
 
 #include "config/editing.h"
+#include "config/script_run_bounds.h"
 #include "config/sorrel_curl.h"
 #include "config/ui_configuration.h"
 #include "lanes/editor_commands.h"
@@ -188,7 +189,7 @@ bind_pointer_lists (lua_State* L)
 	lua_pushcfunction (L, &protect<&is_marker_body>);
 	lua_pushcfunction (L, &protect<&is_selectable_body>);
 	lua_pushvalue (L, LUA_REGISTRYINDEX);
-	if (lua_pcall (L, 4, 0, 0) != LUA_OK) {
+	if (ScriptRunBounds::pcall (L, 4, 0) != LUA_OK) {
 		lua_pop (L, 1);
 	}
 }

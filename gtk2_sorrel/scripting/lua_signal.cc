@@ -9,6 +9,7 @@
 #include "kiln/error.h"
 
 #include "config/i18n.h"
+#include "config/script_run_bounds.h"
 
 namespace LuaSignal {
 
@@ -141,7 +142,7 @@ register_hooks (lua_State* L)
 		abort (); /*NOTREACHED*/
 	}
 	lua_pushinteger (L, count);
-	if (lua_pcall (L, 1, 0, 0) != LUA_OK) {
+	if (ScriptRunBounds::pcall (L, 1, 0) != LUA_OK) {
 		Kiln::fatal << string_compose (_ ("programming error: %1"), lua_tostring (L, -1)) << endmsg;
 		abort (); /*NOTREACHED*/
 	}

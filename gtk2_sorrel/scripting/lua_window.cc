@@ -29,6 +29,7 @@
 
 #include "config/application_hooks.h"
 #include "config/i18n.h"
+#include "config/script_run_bounds.h"
 #include "config/utils.h"
 #include "scripting/lua_instance.h"
 #include "scripting/lua_process.h"
@@ -457,6 +458,7 @@ LuaWindow::reinit_lua ()
 	}
 	print_connection.disconnect ();
 	delete interpreter;
+	ScriptRunBounds::install ();
 	interpreter = new LuaState;
 	interpreter->Print.connect_same_thread (print_connection, [this] (std::string s) { append_text (s); });
 	interpreter->sandbox (false);

@@ -91,6 +91,20 @@ expect_status 0 "new_session -t MyTemplate"
 expect_out_has "Created session in '$WORK/FromTemplate" "new_session -t MyTemplate"
 check_export_shape "$WORK/FromTemplate" Made 2 48000 "session from a template"
 
+# A template whose session script makes one call of the string library
+# that would run for minutes: the session is made without the script,
+# which is said to be refused.
+tpl=$(find "$XDG_CONFIG_HOME" -name "MyTemplate.template" | head -n 1)
+[ -n "$tpl" ] || fail "no file of the template MyTemplate"
+mkdir -p "$(dirname "$(dirname "$tpl")")/Spinning"
+sed 's|<Scripts/>|<Scripts><Script name="Pattern"><Code>string.find ((\x27a\x27):rep (200), (\x27.-\x27):rep (5) .. \x27b\x27)</Code></Script></Scripts>|' \
+	"$tpl" >"$(dirname "$(dirname "$tpl")")/Spinning/Spinning.template"
+grep -q 'name="Pattern"' "$(dirname "$(dirname "$tpl")")/Spinning/Spinning.template" || fail "no session script in the template"
+run timeout 120 "$BIN/martenzeta6-new_session" -t Spinning "$WORK/FromSpinning" Spun
+expect_status 0 "new_session -t with an endless session script"
+expect_out_has "Session script 'Pattern' could not be loaded: it runs too long" "new_session -t with an endless session script"
+[ -n "$(state_file "$WORK/FromSpinning" Spun)" ] || fail "no session made from the template with an endless script"
+
 # From a plain shell (no search variables, no test set-up) the tools find
 # the channel-strip library in their own run tree.
 run env -i PATH=/usr/bin:/bin HOME="$HOME" "$BIN/martenzeta6-new_session" "$WORK/Plain" Plain

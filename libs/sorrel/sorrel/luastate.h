@@ -1,6 +1,8 @@
 /* LuaState: one Lua 5.3 interpreter with the standard libraries, whose
  * print goes to the Print signal instead of standard output, an optional
  * sandbox, chunks run in protected mode and garbage collection on demand.
+ * The string functions that can run long in one call report to the count
+ * hook (lua_bounded_library.h), so a hook bounds them too.
  *
  * A LuaState belongs to the thread that uses it; it does not lock.
  * Running a chunk allocates and may block for as long as the chunk runs.
@@ -40,12 +42,23 @@ public:
 
 	lua_State* getState () { return L; }
 
+	/* How do_command, do_file and pcall call a function: lua_pcall
+	 * (without a message handler) unless the owner bounds its runs, as
+	 * the GUI does with its time limit and the user's stop. A new state
+	 * takes the default caller, which a program sets once. */
+	typedef int (*Caller) (lua_State*, int nargs, int nresults);
+	void set_caller (Caller c) { _caller = c; }
+	static void set_default_caller (Caller);
+	/* the function below its nargs arguments, through the caller */
+	int pcall (int nargs, int nresults);
+
 	/* Each text the interpreter prints: print's arguments joined with
 	 * tabs, and error messages. */
 	Kiln::Signal1<void, std::string> Print;
 
 protected:
 	lua_State* L;
+	Caller _caller;
 
 private:
 	void init ();

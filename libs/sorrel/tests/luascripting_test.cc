@@ -183,8 +183,9 @@ TEST_F (LuaScriptingTest, AScriptThatWouldHangOrExhaustTheScanIsSkippedWithAWarn
 		/* each error of the budget is caught, and the loop goes on */
 		{ "b_pcall.lua", "while true do pcall (function () while true do end end) end", "too long" },
 		{ "c_good.lua", "local n = 0 for i = 1, 1000 do n = n + i end", 0 },
-		/* one call of the matcher, which backtracks for ever */
-		{ "d_pattern.lua", "string.find (string.rep ('a', 40), string.rep ('a*', 40) .. 'b')", "in time" },
+		/* one call of the matcher, which backtracks for ever: the
+		 * budget reaches into it */
+		{ "d_pattern.lua", "string.find (string.rep ('a', 40), string.rep ('a*', 40) .. 'b')", "too long" },
 		{ "e_good.lua", "", 0 },
 		{ "f_doubling.lua", "local s = 'x' while true do s = s .. s end", "memory" },
 		/* each refusal is caught, and the script asks again */

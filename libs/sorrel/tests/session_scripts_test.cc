@@ -364,6 +364,9 @@ TEST_F (SessionScriptsTest, AScriptWithoutEndIsRefusedWhileItLoads)
 		  "runs too long" },
 		{ "Memory", "local t = {} local s = 'x' while true do s = s .. s t[#t + 1] = s end", "memory" },
 		{ "Finalizer", "setmetatable ({}, { __gc = function () while true do end end })", "finalizer" },
+		/* one call of the library that would take minutes */
+		{ "Pattern", "string.find (('a'):rep (200), ('.-'):rep (5) .. 'b')", "runs too long" },
+		{ "Gsub", "local s = ('a'):rep (200) s:gsub (('a?'):rep (20) .. 'b', '')", "runs too long" },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
@@ -394,6 +397,7 @@ TEST_F (SessionScriptsTest, ACycleWithoutEndOrWithACallUnsafeThereRemovesTheScri
 	} const cases[] = {
 		{ "Loop", "while true do end", "runs too long" },
 		{ "Pcall", "while true do pcall (function () while true do end end) end", "runs too long" },
+		{ "Pattern", "string.find (('a'):rep (200), ('.-'):rep (5) .. 'b')", "runs too long" },
 		{ "Memory", "local t = {} while true do t[#t + 1] = string.rep ('x', 4096) end", "memory" },
 		{ "Track", "Session:new_audio_track (1, 2, 1, 'Made')", "new_audio_track is not for session scripts" },
 		{ "Remove", "Session:remove_route (Session:master_out ())", "remove_route is not for session scripts" },

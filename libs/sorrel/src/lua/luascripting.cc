@@ -237,7 +237,7 @@ LuaScripting::get_factory_bytecode (std::string const& script, std::string const
 	lua_State* L = lua.getState ();
 	lua.do_command ("function sorrel () end");
 	if (luaL_loadbufferx (L, script.data (), script.size (), "=script", "t") != LUA_OK ||
-	    lua_pcall (L, 0, 0, 0) != LUA_OK) {
+	    lua.pcall (0, 0) != LUA_OK) {
 		return std::string ();
 	}
 	lua_getglobal (L, ffn.c_str ());
@@ -360,14 +360,14 @@ LuaScriptParams::script_params (LuaState& lua, std::string const& path_or_script
 	int rc = file ? luaL_loadfilex (L, path_or_script.c_str (), "t")
 		      : luaL_loadbufferx (L, path_or_script.data (), path_or_script.size (), "=script", "t");
 	if (rc == LUA_OK) {
-		rc = lua_pcall (L, 0, 0, 0);
+		rc = lua.pcall (0, 0);
 	}
 	if (rc != LUA_OK) {
 		lua_settop (L, top);
 		return rv;
 	}
 	lua_getglobal (L, function.c_str ());
-	if (!lua_isfunction (L, -1) || lua_pcall (L, 0, 1, 0) != LUA_OK || !lua_istable (L, -1)) {
+	if (!lua_isfunction (L, -1) || lua.pcall (0, 1) != LUA_OK || !lua_istable (L, -1)) {
 		lua_settop (L, top);
 		return rv;
 	}

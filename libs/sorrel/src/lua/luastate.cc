@@ -1,13 +1,34 @@
 #include "sorrel/luastate.h"
 
+#include <atomic>
 #include <vector>
+
+#include "sorrel/lua_bounded_library.h"
 
 #include <lua5.3/lua.hpp>
 
+namespace {
+/* set once by the program before it makes interpreters */
+std::atomic<LuaState::Caller> default_caller { nullptr };
+} // namespace
+
 LuaState::LuaState ()
 	: L (luaL_newstate ())
+	, _caller (default_caller.load ())
 {
 	init ();
+}
+
+void
+LuaState::set_default_caller (Caller c)
+{
+	default_caller.store (c);
+}
+
+int
+LuaState::pcall (int nargs, int nresults)
+{
+	return _caller ? _caller (L, nargs, nresults) : lua_pcall (L, nargs, nresults, 0);
 }
 
 LuaState::~LuaState ()
@@ -19,6 +40,8 @@ void
 LuaState::init ()
 {
 	luaL_openlibs (L);
+	/* a count hook that bounds a script reaches into these calls too */
+	SORREL::bound_library_calls (L);
 	lua_pushlightuserdata (L, this);
 	lua_pushcclosure (L, &LuaState::_print, 1);
 	lua_setglobal (L, "print");
@@ -65,7 +88,7 @@ LuaState::do_command (std::string const& cmd)
 {
 	int rc = luaL_loadbufferx (L, cmd.data (), cmd.size (), "=lua", 0);
 	if (rc == LUA_OK) {
-		rc = lua_pcall (L, 0, 0, 0);
+		rc = pcall (0, 0);
 	}
 	if (rc != LUA_OK) {
 		char const* m = lua_tostring (L, -1);
@@ -82,7 +105,7 @@ LuaState::do_file (std::string const& path)
 	/* source text only: a compiled chunk is not checked by the interpreter */
 	int rc = luaL_loadfilex (L, path.c_str (), "t");
 	if (rc == LUA_OK) {
-		rc = lua_pcall (L, 0, 0, 0);
+		rc = pcall (0, 0);
 	}
 	if (rc != LUA_OK) {
 		char const* m = lua_tostring (L, -1);

@@ -3,8 +3,9 @@
  * (running), which only tries the lock so that a cycle never waits.
  *
  * A script is bounded wherever it runs: its loading (top level and
- * factory) and each cycle's call get an instruction budget that a pcall
- * or a coroutine cannot reset, the interpreter a memory cap, and it
+ * factory) and each cycle's call get an instruction budget and a time
+ * limit that a pcall or a coroutine cannot reset, also inside one long
+ * call of the string library, the interpreter a memory cap, and it
  * reaches only what the process thread may call (LuaBindings::process).
  * A script past a bound is refused or removed with a message.
  *
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include <lua5.3/lua.hpp>
@@ -41,6 +44,10 @@ namespace {
 /* instructions a script may run while it loads, and in one cycle */
 long const load_budget = 10000000;
 long const cycle_budget = 1000000;
+/* and the time, which also bounds what one call of the library takes:
+ * far more than the instructions need, even under a sanitizer */
+int64_t const load_time_ns = 5000000000LL;
+int64_t const cycle_time_ns = 100000000LL;
 /* instructions between looks at the budget */
 int const hook_period = 1000;
 /* what the interpreter of all of a session's scripts may hold */
@@ -65,6 +72,8 @@ struct SessionScripts {
 		bool capped = false;
 		long budget = 0;
 		long spent = 0;
+		/* CLOCK_MONOTONIC, read without a system call */
+		int64_t deadline_ns = INT64_MAX;
 		bool budget_spent = false;
 	};
 
@@ -164,12 +173,20 @@ capped_alloc (void* ud, void* ptr, size_t osize, size_t nsize)
 	return r;
 }
 
+int64_t
+monotonic_ns ()
+{
+	timespec t;
+	clock_gettime (CLOCK_MONOTONIC, &t);
+	return (int64_t) t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
 void
 count_hook (lua_State* L, lua_Debug*)
 {
 	SessionScripts::Bounds& b = bounds_of (L);
 	b.spent += hook_period;
-	if (b.spent <= b.budget) {
+	if (b.spent <= b.budget && monotonic_ns () <= b.deadline_ns) {
 		return;
 	}
 	b.budget_spent = true;
@@ -190,6 +207,7 @@ bounded_pcall (lua_State* L, int nargs, int nresults, long budget, char* why, si
 	SessionScripts::Bounds& b = bounds_of (L);
 	b.budget = budget;
 	b.spent = 0;
+	b.deadline_ns = monotonic_ns () + (budget == cycle_budget ? cycle_time_ns : load_time_ns);
 	b.budget_spent = false;
 	b.capped = true;
 	lua_sethook (L, &count_hook, LUA_MASKCOUNT, hook_period);
@@ -197,6 +215,7 @@ bounded_pcall (lua_State* L, int nargs, int nresults, long budget, char* why, si
 	b.capped = false;
 	lua_sethook (L, &count_hook, LUA_MASKCOUNT, hook_period);
 	b.budget = LONG_MAX;
+	b.deadline_ns = INT64_MAX;
 	if (rc == LUA_OK) {
 		return true;
 	}

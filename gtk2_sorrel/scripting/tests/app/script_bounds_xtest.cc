@@ -1,0 +1,115 @@
+/* Scripts the GUI runs that do not end (a loop, one call of the string
+ * library that would take minutes), wherever it runs them: each is
+ * stopped at the GUI's bound with a message and the program goes on; and
+ * the user stops one from the window that says it runs. */
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <lua5.3/lua.hpp>
+
+#include "config/script_run_bounds.h"
+#include "scripting/lua_instance.h"
+#include "sorrel/luascripting.h"
+#include "sorrel/luastate.h"
+#include "tests/fixture.h"
+#include "tests/frame_fixture.h"
+
+namespace {
+
+char const* const spin_action = "function factory () return function () while true do end end end";
+char const* const pattern_action =
+	"function factory () return function () string.find (('a'):rep (200), ('.-'):rep (5) .. 'b') end end";
+
+class ScriptBoundsTest : public MainWindowTest
+{
+protected:
+	static void SetUpTestSuite () { MainWindowTest::SetUpTestSuite (); }
+
+	void SetUp () override
+	{
+		li = LuaInstance::instance ();
+		for (int i = 0; i < LuaInstance::max_slots; ++i) {
+			li->remove_lua_action (i);
+		}
+	}
+
+	void TearDown () override { ScriptRunBounds::set_limits (0, 0, 0); }
+
+	LuaInstance* li = nullptr;
+};
+
+} // namespace
+
+TEST_F (ScriptBoundsTest, ScriptsThatDoNotEndAreStoppedWhereverTheGuiRunsThem)
+{
+	/* a second of Lua, and the window only later than that */
+	ScriptRunBounds::set_limits (1, 0, 30);
+	std::string name;
+
+	/* an action's top level, when it is installed (as the scripts file
+	 * installs its actions at start) */
+	EXPECT_FALSE (li->set_lua_action (1, "Top", std::string ("while true do end\n") + spin_action));
+	EXPECT_TRUE (ScriptRunBounds::last_run_stopped ());
+	EXPECT_FALSE (li->lua_action_name (1, name));
+
+	/* an action's run, a loop or one long call of the library: stopped,
+	 * said, and the slot dropped */
+	for (char const* action : { spin_action, pattern_action }) {
+		SCOPED_TRACE (action);
+		ASSERT_TRUE (li->set_lua_action (2, "Run", action));
+		Messages m;
+		li->call_action (2);
+		EXPECT_TRUE (ScriptRunBounds::last_run_stopped ());
+		EXPECT_TRUE (m.has (Transmitter::Info, "was stopped")) << "why, in the log";
+		EXPECT_FALSE (li->lua_action_name (2, name));
+	}
+
+	/* a hook whose description does not end */
+	EXPECT_FALSE (li->register_lua_slot (
+		"Hook", "function signals () while true do end end function factory () return function () end end",
+		SORREL::LuaScriptParamList ()));
+
+	/* every interpreter the GUI makes: the scripting window's, the
+	 * script manager's reading of a script's parameters */
+	LuaState lua;
+	EXPECT_EQ (-1, lua.do_command ("local n = 0 while true do n = n + 1 end"));
+	EXPECT_TRUE (ScriptRunBounds::last_run_stopped ());
+	EXPECT_TRUE (SORREL::LuaScriptParams::script_params (
+			     "while true do end function action_params () return {} end", "action_params", false)
+			     .empty ());
+	EXPECT_TRUE (ScriptRunBounds::last_run_stopped ());
+
+	/* what ends runs as before, and the program goes on */
+	ASSERT_TRUE (li->set_lua_action (3, "Fine", "function factory () return function () x = 1 end end"));
+	li->call_action (3);
+	EXPECT_FALSE (ScriptRunBounds::last_run_stopped ());
+	EXPECT_TRUE (li->lua_action_name (3, name));
+	run_pending ();
+}
+
+/* A script that has held the GUI for a moment shows a window that says
+ * so; its button stops the script, and the program goes on. */
+TEST_F (ScriptBoundsTest, TheUserStopsARunningScriptFromItsWindow)
+{
+	ScriptRunBounds::set_limits (300, 0, 0.2);
+	ASSERT_TRUE (li->set_lua_action (4, "Spin", spin_action));
+	std::string const click =
+		"w=$(timeout 120 xdotool search --sync --onlyvisible --name '^Script running$' | head -n 1) && "
+		"eval $(xdotool getwindowgeometry --shell $w) && "
+		"xdotool mousemove --sync --window $w $((WIDTH / 2)) $((HEIGHT - 24)) click 1";
+	int clicked = -1;
+	std::thread user ([&] { clicked = system (click.c_str ()); });
+	Messages m;
+	li->call_action (4);
+	user.join ();
+	EXPECT_EQ (0, clicked);
+	EXPECT_TRUE (ScriptRunBounds::last_run_stopped ());
+	EXPECT_TRUE (m.has (Transmitter::Info, "the script was stopped"));
+	std::string name;
+	EXPECT_FALSE (li->lua_action_name (4, name));
+	run_pending ();
+	ASSERT_TRUE (li->set_lua_action (4, "Fine", "function factory () return function () end end"));
+	li->call_action (4);
+	EXPECT_FALSE (ScriptRunBounds::last_run_stopped ());
+}
