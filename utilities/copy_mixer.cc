@@ -39,6 +39,8 @@ static bool opt_debug_dump = false;
 static bool opt_log = false;
 static bool opt_verbose = false;
 static string opt_snapshot;
+/* given, even as an empty name: an empty one is refused, not read as none */
+static bool opt_snapshot_given = false;
 
 typedef std::map<std::string, XMLNode*> StateMap;
 
@@ -325,6 +327,7 @@ main (int argc, char* argv[])
 			break;
 		case 's':
 			opt_snapshot = optarg;
+			opt_snapshot_given = true;
 			break;
 		case 'V':
 			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
@@ -367,7 +370,7 @@ main (int argc, char* argv[])
 	}
 
 	/* a name the engine cannot save under is refused before any work */
-	if (!opt_snapshot.empty () && !Session::snapshot_name_usable (opt_snapshot)) {
+	if (opt_snapshot_given && !Session::snapshot_name_usable (opt_snapshot)) {
 		fprintf (stderr, "Error: '%s' cannot name a snapshot.\n", opt_snapshot.c_str ());
 		::exit (EXIT_FAILURE);
 	}

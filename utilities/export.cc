@@ -382,6 +382,14 @@ main (int argc, char* argv[])
 	ErrorPrinter errors;
 	Session* s = SessionUtils::load_session (argv[optind], argv[optind + 1]);
 
+	/* what the load made up for (a file cut short or swapped, a value it
+	 * could not read) is said, and the export is not what the session
+	 * holds: it is written, and the status says so */
+	for (std::string const& r : s->load_repairs ()) {
+		cerr << "Repaired while loading: " << r << endl;
+		export_failed = true;
+	}
+
 	if (settings._samplerate == 0) {
 		settings._samplerate = s->nominal_sample_rate ();
 	}

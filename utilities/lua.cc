@@ -176,7 +176,9 @@ create_session (string dir, string state, uint32_t rate)
 	if (prepare_engine () == 0) {
 		string path = Glib::build_filename (dir, state + statefile_suffix);
 
-		if (Glib::file_test (dir, Glib::FILE_TEST_EXISTS)) {
+		if (Glib::file_test (dir, Glib::FILE_TEST_EXISTS) && !Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+			cerr << "Error: '" << dir << "' is not a folder\n";
+		} else if (Glib::file_test (dir, Glib::FILE_TEST_EXISTS)) {
 			cerr << "Session already exists: " << path << "\n";
 		} else if (engine->set_sample_rate ((float) rate)) {
 			cerr << "Cannot set session's samplerate.\n";
@@ -341,8 +343,9 @@ read_line (char const* prompt, bool terminal, std::string& line)
 
 /* Ctrl-C while a chunk runs stops that chunk: the hook raises an error in
  * it at the next instruction, also inside a pcall, until the chunk is
- * over. The shell and its session stay. A second Ctrl-C ends the shell,
- * for a chunk stuck in one long C call that no hook reaches. */
+ * over, the long calls of the string library included. The shell and its
+ * session stay. A second Ctrl-C ends the shell, for a chunk stuck in one
+ * long call of an engine binding. */
 lua_State* running = 0;
 
 void

@@ -79,6 +79,7 @@ class TimeInfoBox;
 class EditorCommands;
 class RCOptionEditor;
 class SorrelKeyboard;
+class SorrelMessageDialog;
 class NSM_Client;
 class SessionDialog;
 
@@ -132,6 +133,10 @@ public:
 	void sfsm_response (StartupFSM::Result);
 	int load_session_from_startup_fsm ();
 	void startup_done ();
+	/* settings files that were damaged at this start (what was read of
+	 * them is used; their text is kept aside): told in one dialog */
+	void tell_load_problems ();
+	std::unique_ptr<SorrelMessageDialog> load_problems_dialog;
 	/* the transport controllables' saved ids */
 	void use_config ();
 	bool first_idle ();

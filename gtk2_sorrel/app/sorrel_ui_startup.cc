@@ -26,10 +26,12 @@
 #include "app/pingback.h"
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
+#include "config/actions.h"
 #include "config/command_line.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/sorrel_dialog.h"
+#include "config/sorrel_keyboard.h"
 #include "config/sorrel_message_dialog.h"
 #include "lanes/editor_commands.h"
 #include "midi/patch_name_folders.h"
@@ -170,6 +172,30 @@ SORREL_UI::startup_done ()
 
 	/* once per start, with the windows up */
 	marten_screensizing ();
+	tell_load_problems ();
+}
+
+void
+SORREL_UI::tell_load_problems ()
+{
+	std::string text;
+	std::string const* const problems[] = { &SORREL::Config->load_problem (), &SorrelKeyboard::load_problem,
+						&ActionManager::menus_problem };
+	for (std::string const* p : problems) {
+		if (!p->empty ()) {
+			text += (text.empty () ? "" : "\n\n") + *p;
+		}
+	}
+	if (text.empty () || load_problems_dialog) {
+		return;
+	}
+	/* not modal: the program is usable meanwhile */
+	load_problems_dialog.reset (new SorrelMessageDialog (_main_window, _ ("Damaged settings files"), false,
+							     Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, false));
+	load_problems_dialog->set_title (_ ("Damaged settings files"));
+	load_problems_dialog->set_secondary_text (text);
+	load_problems_dialog->signal_response ().connect ([this] (int) { load_problems_dialog->hide (); });
+	load_problems_dialog->show ();
 }
 
 void

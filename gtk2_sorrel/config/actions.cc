@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 #include <glibmm/fileutils.h>
+#include <glibmm/markup.h>
+#include <glibmm/miscutils.h>
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
@@ -116,36 +119,77 @@ map_some_state (std::string const& group, std::string const& action, sigc::slot<
 	map_state (group, action, get);
 }
 
+std::string menus_problem;
+
+namespace {
+
+/* takes every element: only whether the text is well-formed counts */
+class MarkupCheck : public Glib::Markup::Parser
+{
+};
+
+/* one menu definition file into the UI manager; false with the reason */
+bool
+load_menus_from (std::string const& ui_file, std::string& why)
+{
+	/* the toolkit would wait on a FIFO and read a device for good, and
+	 * would merge the part of a damaged file before the damage: the text
+	 * is read and checked here first */
+	std::string text;
+	if (!Kiln::read_regular_file (ui_file, text, why)) {
+		return false;
+	}
+	try {
+		MarkupCheck check;
+		Glib::Markup::ParseContext context (check);
+		context.parse (text);
+		context.end_parse ();
+		ui_manager->add_ui_from_string (text);
+	} catch (Glib::MarkupError const& err) {
+		why = string_compose (_ ("badly formatted menu definition file %1: %2"), ui_file, err.what ());
+		return false;
+	} catch (Glib::Error const& err) {
+		why = ui_file + ": " + err.what ();
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
 int
 try_load_menus (std::string const& menus_file)
 {
-	std::string ui_file;
-	GuiPaths::find_file (GuiPaths::config_search_path (), menus_file, ui_file);
-
-	try {
-		if (ui_file.empty ()) {
-			/* what the UI manager says for an empty path is no message */
-			throw Glib::FileError (Glib::FileError::NO_SUCH_ENTITY, menus_file);
+	/* the user's own file comes first; a damaged one gives way to the
+	 * next in the search path, the one the program ships */
+	menus_problem.clear ();
+	std::vector<std::string> refused;
+	std::vector<std::string> candidates;
+	if (Glib::path_is_absolute (menus_file)) {
+		candidates.push_back (menus_file);
+	} else {
+		for (std::string const& dir : GuiPaths::config_search_path ()) {
+			candidates.push_back (Glib::build_filename (dir, menus_file));
 		}
-		/* the toolkit would wait on a FIFO and read a device for good:
-		 * the file is checked by reading it here first */
-		std::string text, why;
-		if (!Kiln::read_regular_file (ui_file, text, why)) {
-			throw Glib::FileError (Glib::FileError::FAILED, why);
+	}
+	for (std::string const& ui_file : candidates) {
+		if (!Glib::file_test (ui_file, Glib::FILE_TEST_EXISTS)) {
+			continue;
 		}
-		ui_manager->add_ui_from_file (ui_file);
+		std::string why;
+		if (!load_menus_from (ui_file, why)) {
+			Kiln::error << why << endmsg;
+			refused.push_back (why);
+			continue;
+		}
 		Kiln::info << string_compose (_ ("Loading menus from %1"), ui_file) << endmsg;
-		return 0;
-	} catch (Glib::MarkupError const& err) {
-		std::string msg = string_compose (_ ("badly formatted menu definition file: %1"), err.what ());
-		Kiln::error << msg << endmsg;
-		std::cerr << msg << std::endl;
-	} catch (Glib::FileError const& err) {
-		if (!ui_file.empty ()) {
-			Kiln::error << err.what () << endmsg;
+		if (!refused.empty ()) {
+			menus_problem = string_compose (_ ("The menus are those of %1: %2"), ui_file, refused.front ());
+			Kiln::error << menus_problem << endmsg;
 		}
-		Kiln::error << string_compose (_ ("%1 menu definition file not found"), PROGRAM_NAME) << endmsg;
-	} catch (...) {
+		return 0;
+	}
+	if (refused.empty ()) {
 		Kiln::error << string_compose (_ ("%1 menu definition file not found"), PROGRAM_NAME) << endmsg;
 	}
 	std::string msg = string_compose (_ ("%1 will not work without a valid menu definition file"), PROGRAM_NAME);

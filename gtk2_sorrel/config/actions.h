@@ -61,7 +61,11 @@ void map_some_state (std::string const& group, std::string const& action, sigc::
 /* Finds the menu definition in the configuration search path and loads
  * it into the UI manager; ends the process with status 1 when it cannot. */
 void load_menus (std::string const& menus_file);
-/* load_menus without ending the process: 0, or -1 after the messages */
+/* load_menus without ending the process: 0, or -1 after the messages.
+ * A damaged file (the user's own, as a rule) gives way to the next of
+ * that name in the search path, and menus_problem says so for the user
+ * to be shown ("" when the first file loaded). */
 int try_load_menus (std::string const& menus_file);
+extern std::string menus_problem;
 
 } // namespace ActionManager

@@ -203,6 +203,40 @@ SorrelKeyboard::reset_bindings ()
 	Guikit::Bindings::associate_all ();
 }
 
+std::string SorrelKeyboard::load_problem;
+
+void
+SorrelKeyboard::salvage_own_keybindings (std::string const& path)
+{
+	std::string text, why;
+	std::string const cannot = string_compose (_ ("The key bindings file \"%1\" is damaged"), path);
+	if (!Kiln::read_regular_file (path, text, why)) {
+		/* nothing to keep, and nothing is saved over it */
+		user_keybindings_path.clear ();
+		load_problem = string_compose (_ ("The key bindings file \"%1\" cannot be used (%2); the default "
+						  "bindings are used"),
+					       path, why);
+	} else {
+		std::string const aside = Kiln::keep_damaged_copy (path, text);
+		if (aside.empty ()) {
+			/* the damaged file is not saved over without its copy */
+			user_keybindings_path.clear ();
+			load_problem = cannot + _ ("; it could not be copied aside, and the default bindings are used");
+		} else if (Guikit::Bindings::salvage_file (path, why) == 0) {
+			load_problem =
+				string_compose (_ ("%1. It was kept as \"%2\"; the bindings that could be read "
+						   "from it are used over the default ones and replace it at the "
+						   "next save"),
+						cannot, aside);
+		} else {
+			load_problem = string_compose (_ ("%1. It was kept as \"%2\"; none of its bindings could be "
+							  "read, and the default ones are used"),
+						       cannot, aside);
+		}
+	}
+	Kiln::error << load_problem << endmsg;
+}
+
 void
 SorrelKeyboard::setup_keybindings ()
 {
@@ -230,6 +264,8 @@ SorrelKeyboard::setup_keybindings ()
 	if (keybindings_path.empty ()) {
 		keybindings_path = exists (user_keybindings_path) ? user_keybindings_path : default_bindings;
 	}
+	load_problem.clear ();
+	std::string damaged_own;
 
 	for (;;) {
 		if (!Glib::path_is_absolute (keybindings_path)) {
@@ -263,10 +299,17 @@ SorrelKeyboard::setup_keybindings ()
 		}
 
 		if (load_keybindings (keybindings_path) == 0) {
+			if (!damaged_own.empty ()) {
+				salvage_own_keybindings (damaged_own);
+			}
 			return;
 		}
-		/* a damaged file was named by the loader; the default stands in,
-		 * and nothing is written over the damaged one */
+		/* a damaged file was named by the loader; the default stands in.
+		 * The user's own file is saved over at quit: what can be read of
+		 * it goes over the defaults, once its text is kept aside */
+		if (keybindings_path == user_keybindings_path) {
+			damaged_own = keybindings_path;
+		}
 		std::string found;
 		if (!GuiPaths::find_file (GuiPaths::config_search_path (), default_bindings, found) ||
 		    found == keybindings_path) {

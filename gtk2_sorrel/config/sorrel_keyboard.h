@@ -35,6 +35,9 @@ public:
 	int set_state (XMLNode const&, int version);
 
 	void setup_keybindings ();
+	/* what the last setup found wrong with the user's own binding file,
+	 * for the user to be shown; or "" */
+	static std::string load_problem;
 	/* every set back to the default file's keys; the user's own file is
 	   kept beside as ".old" */
 	void reset_bindings ();
@@ -67,5 +70,9 @@ public:
 	void reset_relevant_modifier_key_mask ();
 
 private:
+	/* the user's own file failed to load and the defaults did: what can
+	 * be read of it goes over them, its text kept aside first */
+	static void salvage_own_keybindings (std::string const& path);
+
 	SORREL_UI* ui;
 };

@@ -26,6 +26,31 @@ UIConfiguration::instance ()
 	return s_instance;
 }
 
+namespace {
+
+/* What a configuration file may set the numeric options to: what the
+ * preferences offer and what drawing them takes; the rest have the range
+ * of their type. */
+Kiln::ConfigRange const ui_ranges[] = {
+	{ "waveform-gradient-depth", 0, 1 },
+	{ "timeline-item-gradient-depth", 0, 1 },
+	{ "vertical-region-gap", 0, 64 }, /* pixels */
+	{ "draggable-playhead-speed", 0.01, 1 },
+	{ "extra-ui-extents-time", 0, 24 * 60 },  /* minutes */
+	{ "font-scale", 102400 / 2, 102400 * 4 }, /* 50 % to 400 % */
+	{ "meter-hold", 0, 1000 },
+	{ "meter-peak", -60, 6 },            /* dBFS */
+	{ "waveform-clip-level", -60, 0 },   /* dBFS */
+	{ "waveform-cache-size", 1, 65536 }, /* MB */
+	{ "recent-session-sort", -7, 7 },    /* a column, negative descending */
+	{ "max-inline-controls", 0, 1024 },
+	{ "action-table-columns", 0, 63 }, /* one bit a column */
+	{ "snap-threshold", 1, 1000 },     /* pixels */
+	{ "marten-strip-scale", 0.5, 2 },
+};
+
+} // namespace
+
 UIConfiguration::UIConfiguration ()
 	:
 #define UI_CONFIG_VARIABLE(Type, var, name, val) var (name, val),
@@ -41,6 +66,10 @@ UIConfiguration::UIConfiguration ()
 	, save_block_count (0)
 {
 	register_engine_enums ();
+
+#define UI_CONFIG_VARIABLE(Type, var, name, val) Kiln::apply_range (var, ui_ranges);
+#include "config/ui_config_vars.h"
+#undef UI_CONFIG_VARIABLE
 
 	/* whatever could be applied stays; the rest keeps the built-in defaults */
 	load_state ();
@@ -99,34 +128,6 @@ UIConfiguration::read_config_file (std::string const& path, char const* unreadab
 	return 0;
 }
 
-namespace {
-
-/* "<file>.damaged", or the first "<file>.damaged.N" that is free or
- * already holds this text; "" when the copy cannot be made */
-std::string
-keep_damaged_copy (std::string const& path, std::string const& text)
-{
-	for (int n = 0; n < 1000; ++n) {
-		std::string const aside = path + ".damaged" + (n ? "." + std::to_string (n) : std::string ());
-		if (Glib::file_test (aside, Glib::FILE_TEST_EXISTS)) {
-			std::string there, why;
-			if (Kiln::read_regular_file (aside, there, why) && there == text) {
-				return aside; // kept by an earlier start
-			}
-			continue;
-		}
-		try {
-			Glib::file_set_contents (aside, text);
-			return aside;
-		} catch (Glib::Error const&) {
-			return std::string ();
-		}
-	}
-	return std::string ();
-}
-
-} // namespace
-
 void
 UIConfiguration::salvage_user_file (std::string const& path)
 {
@@ -139,7 +140,7 @@ UIConfiguration::salvage_user_file (std::string const& path)
 	XMLTree tree;
 	bool const salvaged = tree.read_salvaging (path) && tree.root () &&
 			      set_state (*tree.root (), Kiln::Stateful::loading_state_version) == 0;
-	std::string const aside = keep_damaged_copy (path, text);
+	std::string const aside = Kiln::keep_damaged_copy (path, text);
 	if (aside.empty ()) {
 		Kiln::error << string_compose (_ ("The damaged ui configuration file \"%1\" could not be copied aside"),
 					       path)

@@ -4,9 +4,12 @@
 #include <gtkmm/main.h>
 
 #include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
 #include "sorrel/plugin_manager.h"
 
+#include "config/delete_when_idle.h"
 #include "config/i18n.h"
+#include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 
 using namespace SORREL;
@@ -64,6 +67,31 @@ void
 PluginScanDialog::start ()
 {
 	PluginManager::instance ().refresh (_cache_only);
+	tell_skipped ();
+}
+
+void
+PluginScanDialog::tell_skipped ()
+{
+	auto const& skipped = PluginManager::instance ().skipped_in_last_scan ();
+	if (skipped.empty ()) {
+		return;
+	}
+	std::string text;
+	for (auto const& s : skipped) {
+		text += s.first + ": " + s.second + "\n";
+	}
+	/* not modal, so the start goes on; it goes when answered */
+	SorrelMessageDialog* m = new SorrelMessageDialog (_ ("Plug-in libraries skipped"), false, Gtk::MESSAGE_WARNING,
+							  Gtk::BUTTONS_OK, false);
+	m->set_title (_ ("Plug-in libraries skipped"));
+	m->set_secondary_text (string_compose (
+		_ ("These libraries could not be read and are skipped until they change:\n\n%1"), text));
+	m->signal_response ().connect ([m] (int) {
+		m->hide ();
+		delete_when_idle (m);
+	});
+	m->show ();
 }
 
 void

@@ -21,7 +21,8 @@ class PluginScanDialog : public SorrelDialog
 public:
 	PluginScanDialog (bool cache_only, bool verbose);
 
-	/* the manager's refresh; returns when the scan is over */
+	/* the manager's refresh; returns when the scan is over, with the
+	 * libraries it had to skip told in a window of their own */
 	void start ();
 
 	Gtk::Label& message_label () { return _message_label; }
@@ -43,4 +44,5 @@ private:
 	Kiln::ScopedConnectionList _connections;
 
 	static void run_pending ();
+	static void tell_skipped ();
 };

@@ -453,6 +453,37 @@ Bindings::load_file (std::string const& path, std::string& error)
 }
 
 int
+Bindings::salvage_file (std::string const& path, std::string& error)
+{
+	XMLTree tree;
+	if (!tree.read_salvaging (path) || !tree.root () || tree.root ()->name () != "KeyBindings") {
+		error = tree.error_message ().empty () ? "not a key bindings file" : tree.error_message ();
+		return -1;
+	}
+	for (XMLNode const* c : tree.root ()->children ()) {
+		std::string name;
+		if (c->name () != "Set" || !c->get_property ("name", name) || name.empty ()) {
+			continue;
+		}
+		Bindings* b = get_bindings (name);
+		if (!b) {
+			/* the set stays, as every set does until the program ends */
+			b = new Bindings (name);
+		}
+		for (XMLNode const* k : c->children ()) {
+			std::string chord, action;
+			KeyboardKey key;
+			if (k->name () == "Key" && k->get_property ("chord", chord) &&
+			    k->get_property ("action", action) && action.find ('/') != std::string::npos &&
+			    KeyboardKey::make_key (chord, key)) {
+				b->_keys[key] = action;
+			}
+		}
+	}
+	return 0;
+}
+
+int
 Bindings::save_file (std::string const& path)
 {
 	XMLNode* root = new XMLNode ("KeyBindings");

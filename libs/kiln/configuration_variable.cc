@@ -1,4 +1,5 @@
 #include "kiln/configuration_variable.h"
+#include "kiln/error.h"
 #include "kiln/xml++.h"
 
 namespace Kiln {
@@ -10,6 +11,13 @@ ConfigVariableBase::add_to_node (XMLNode& node) const
 	child->set_property ("name", _name);
 	child->set_property ("value", get_as_string ());
 	node.add_child_nocopy (*child);
+}
+
+void
+ConfigVariableBase::refuse (std::string const& text, std::string const& why, std::string const& kept) const
+{
+	Kiln::warning << "Configuration option \"" << _name << "\": the value \"" << text << "\" " << why << "; "
+		      << kept << " is kept" << endmsg;
 }
 
 bool

@@ -283,11 +283,57 @@ may_replace_file (std::string const& path, std::string& why)
 	why.clear ();
 	struct stat st;
 	/* stat follows links: a link to a device is refused as the device is */
-	if (stat (path.c_str (), &st) != 0 || S_ISREG (st.st_mode)) {
+	if (stat (path.c_str (), &st) == 0) {
+		if (S_ISREG (st.st_mode)) {
+			return true;
+		}
+	} else {
+		/* a link that loops names no file: the rename would put the
+		 * file in the link's place */
+		if (errno == ELOOP && lstat (path.c_str (), &st) == 0 && S_ISLNK (st.st_mode)) {
+			why = "\"" + path + "\" is a symbolic link that loops, not a regular file: it is not replaced";
+			return false;
+		}
 		return true;
 	}
 	why = "\"" + path + "\" is " + kind_name (st.st_mode) + ", not a regular file: it is not replaced";
 	return false;
+}
+
+std::string
+keep_damaged_copy (std::string const& path, std::string const& text)
+{
+	for (int n = 0; n < 1000; ++n) {
+		std::string const aside = path + ".damaged" + (n ? "." + std::to_string (n) : std::string ());
+		/* never through a link, never over anything */
+		int const fd = open (aside.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+		if (fd < 0) {
+			if (errno != EEXIST) {
+				return std::string ();
+			}
+			std::string there, why;
+			if (read_regular_file (aside, there, why) && there == text) {
+				return aside; // kept by an earlier start
+			}
+			continue;
+		}
+		bool ok = true;
+		for (size_t done = 0; ok && done < text.size ();) {
+			ssize_t const w = write (fd, text.data () + done, text.size () - done);
+			if (w < 0 && errno == EINTR) {
+				continue;
+			}
+			ok = w > 0;
+			done += ok ? (size_t) w : 0;
+		}
+		ok = fsync (fd) == 0 && ok;
+		if (close (fd) != 0 || !ok) {
+			unlink (aside.c_str ());
+			return std::string ();
+		}
+		return aside;
+	}
+	return std::string ();
 }
 
 bool

@@ -108,6 +108,12 @@ for case in \
 	expect_status "$want" "refusal: $args"
 	expect_err_has "$msg" "refusal: $args"
 done
+# an empty name is a name given, not a snapshot left out
+for opt in "-s" "--snapshot="; do
+	if [ "$opt" = "-s" ]; then run "$COPY" -s '' "$S/Src.sorrel" "$D/Dst.sorrel"; else run "$COPY" "$opt" "$S/Src.sorrel" "$D/Dst.sorrel"; fi
+	expect_status 1 "refusal: $opt ''"
+	expect_err_has "Error: '' cannot name a snapshot." "refusal: $opt ''"
+done
 [ "$(tree_digest "$D")" = "$sum_before" ] || fail "a refused run changed the target"
 
 # A target, or a new snapshot, that is a link to a FIFO or to a device

@@ -163,6 +163,26 @@ d=$(sox -m -v 1 "$WORK/two.wav" -v -1 "$WORK/one.wav" -n stats 2>&1 | awk '/^Pk 
 [ "$d" = "-inf" ] || awk -v d="$d" 'BEGIN { exit !(d + 0 < -90) }' || fail "missing source file: differs from the tone alone by $d dB"
 [ "$before" = "$(tree_digest "$WORK/Two")" ] || fail "missing source file: session changed"
 
+# A source cut short, or swapped for a stereo file: the export is written
+# but is not what the session holds, so the tool says what it made up for
+# and fails; the session stays as it was.
+for case in cut stereo; do
+	rm -rf "$WORK/Changed" && cp -r "$S" "$WORK/Changed"
+	f=$(ls "$WORK/Changed"/interchange/*/audiofiles/*.wav | head -n 1)
+	if [ $case = cut ]; then
+		head -c 100 "$f" >"$WORK/cut.wav" && mv "$WORK/cut.wav" "$f"
+	else
+		sox -n -r 48000 -c 2 -b 32 -e floating-point "$f" synth 2 sine 1000 gain -20
+	fi
+	before=$(tree_digest "$WORK/Changed")
+	rm -f "$WORK/changed.wav"
+	run timeout 120 "$BIN/martenzeta6-export" -b float -o "$WORK/changed.wav" "$WORK/Changed" Tone
+	expect_status 1 "source $case"
+	expect_err_has "Repaired while loading: Audio file \"$f\" is not the one the session recorded" "source $case"
+	[ -f "$WORK/changed.wav" ] || fail "source $case: nothing written"
+	[ "$before" = "$(tree_digest "$WORK/Changed")" ] || fail "source $case: the session changed"
+done
+
 run "$BIN/martenzeta6-export" -o "$WORK/no/such/folder/x.wav" "$S" Tone
 expect_status 1 "unwritable destination"
 expect_err_has "Export failed" "unwritable destination"
@@ -214,9 +234,10 @@ O=$WORK/outs
 mkdir -p "$O"
 mkfifo "$O/fifo.wav"
 ln -s "$O/fifo.wav" "$O/to-fifo.wav"
+ln -s "$O/loop.wav" "$O/loop.wav"
 printf 'mine' >"$O/kept.wav"
 chmod a-w "$O/kept.wav"
-outs=("fifo.wav:a FIFO" "to-fifo.wav:a FIFO" "kept.wav:write-protected")
+outs=("fifo.wav:a FIFO" "to-fifo.wav:a FIFO" "kept.wav:write-protected" "loop.wav:a symbolic link that loops")
 if mknod "$O/zero.wav" c 1 5 2>/dev/null; then
 	ln -s "$O/zero.wav" "$O/to-zero.wav"
 	outs+=("zero.wav:a device" "to-zero.wav:a device")
@@ -231,6 +252,7 @@ for o in "${outs[@]}"; do
 done
 [ "$before" = "$(cd "$O" && ls -lA --time-style=+ | sort)" ] || fail "a refused output changed $O: $(ls -lA "$O")"
 [ -p "$O/fifo.wav" ] || fail "the FIFO output was replaced"
+[ -L "$O/loop.wav" ] || fail "the looping link was replaced"
 [ "$(cat "$O/kept.wav")" = mine ] || fail "the read-only output was replaced"
 # the same as a user who may not write the file, in a folder they may
 if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
@@ -274,12 +296,13 @@ expect_err_has "has regions but no session range" "no session range"
 # cycle, are refused or removed with a message; the export still ends,
 # whole, as the session sounds without them.
 rm -rf "$WORK/Spin" && cp -r "$S" "$WORK/Spin"
-sed -i 's|<Scripts/>|<Scripts><Script name="Load"><Code>function factory () while true do end end</Code></Script><Script name="Cycle"><Code>function factory () return function () while true do pcall (function () while true do end end) end end end</Code></Script></Scripts>|' "$WORK/Spin/Tone.sorrel"
+sed -i 's|<Scripts/>|<Scripts><Script name="Load"><Code>function factory () while true do end end</Code></Script><Script name="Cycle"><Code>function factory () return function () while true do pcall (function () while true do end end) end end end</Code></Script><Script name="Pattern"><Code>string.find ((\x27a\x27):rep (200), (\x27.-\x27):rep (5) .. \x27b\x27)</Code></Script></Scripts>|' "$WORK/Spin/Tone.sorrel"
 grep -q 'name="Cycle"' "$WORK/Spin/Tone.sorrel" || fail "no session scripts in $WORK/Spin/Tone.sorrel"
 run timeout 120 "$BIN/martenzeta6-export" -b float -o "$WORK/spin.wav" "$WORK/Spin" Tone
 expect_status 0 "endless session scripts"
 expect_err_has "Session script 'Load' could not be loaded: it runs too long" "endless session script at loading"
 expect_err_has "Session script 'Cycle' raised an error and was removed: it runs too long" "endless session script in a cycle"
+expect_err_has "Session script 'Pattern' could not be loaded: it runs too long" "one endless call of the library at loading"
 [ "$(soxi -s "$WORK/spin.wav" 2>/dev/null)" = 96000 ] || fail "endless session scripts: length $(soxi -s "$WORK/spin.wav")"
 
 finish

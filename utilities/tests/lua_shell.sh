@@ -60,9 +60,11 @@ expect_out_has "loaded	Built" "load_session"
 expect_out_has "fader	0.501" "fader after reload"
 
 # Session refusals: messages on standard error, nil in Lua, the shell goes on.
+printf 'mine' >"$WORK/afile"
 run "$LUA" <<EOF
 print ("missing", load_session ("$WORK/none", "none"))
 print ("exists", create_session ("$S", "Built", 48000))
+print ("on a file", create_session ("$WORK/afile", "S", 48000), create_session ("$WORK/afile/sub", "S", 48000))
 print ("first", load_session ("$S", "Built") ~= nil)
 print ("second", load_session ("$S", "Built"), create_session ("$WORK/new", "new", 48000))
 s = Session
@@ -77,6 +79,10 @@ expect_err_has "Cannot find session: $WORK/none/none.sorrel" "missing folder"
 expect_out_has "missing	nil" "missing folder gives nil"
 expect_err_has "Session already exists: $S/Built.sorrel" "existing folder"
 expect_out_has "exists	nil" "existing folder gives nil"
+expect_err_has "Error: '$WORK/afile' is not a folder" "a file in the folder's place"
+expect_out_has "on a file	nil	nil" "a file in the folder's place gives nil"
+grep -q "already exists: $WORK/afile" "$WORK/.err" && fail "a file in the folder's place is told as a session: $err"
+[ "$(cat "$WORK/afile")" = mine ] || fail "the file in the folder's place changed"
 expect_out_has "first	true" "first session opens"
 expect_err_has "Session already open" "second session"
 expect_out_has "second	nil	nil" "second session gives nil"
@@ -202,6 +208,15 @@ expect_status 1 "export of a session the shell has open"
 expect_err_has "is open in martenzeta6-lua (process $lpid)" "export of a session the shell has open"
 [ -e "$WORK/busy.wav" ] && fail "the refused export wrote its file"
 kill -INT $lpid
+# and inside one call of the string library that would run for minutes
+printf 'local f = io.open ("%s", "w") f:close () string.find ((\x27a\x27):rep (200), (\x27.-\x27):rep (5) .. \x27b\x27)\n' \
+	"$WORK/matching" >&7
+for _ in $(seq 600); do
+	[ -e "$WORK/matching" ] && break
+	sleep 0.1
+done
+[ -e "$WORK/matching" ] || fail "the long call did not start: $(cat "$WORK/busy.out")"
+kill -INT $lpid
 printf 'print ("after", Session:name ())\nprint ("saved", Session:save_state (""))\n' >&7
 exec 7>&-
 wait $lpid
@@ -209,6 +224,7 @@ status=$?
 out=$(cat "$WORK/busy.out")
 expect_status 0 "the shell after Ctrl-C"
 expect_out_has "interrupted" "Ctrl-C in a busy chunk"
+[ "$(grep -c interrupted "$WORK/busy.out")" = 2 ] || fail "Ctrl-C in one long call of the library: $out"
 expect_out_has "after	Busy" "the session stays after Ctrl-C"
 expect_out_has "saved	0" "the session saves after Ctrl-C"
 [ -e "$WORK/Busy/.lock" ] && fail "the shell left its lock behind"
@@ -218,13 +234,14 @@ expect_status 0 "export once the shell is done"
 # A session script in the state file that never ends while it loads is
 # refused with a message; the shell loads the session and goes on.
 rm -rf "$WORK/Spin" && cp -r "$S" "$WORK/Spin"
-sed -i 's|<Scripts/>|<Scripts><Script name="Spin"><Code>while true do end</Code></Script></Scripts>|' "$WORK/Spin/Built.sorrel"
+sed -i 's|<Scripts/>|<Scripts><Script name="Spin"><Code>while true do end</Code></Script><Script name="Pattern"><Code>string.find ((\x27a\x27):rep (200), (\x27.-\x27):rep (5) .. \x27b\x27)</Code></Script></Scripts>|' "$WORK/Spin/Built.sorrel"
 grep -q 'name="Spin"' "$WORK/Spin/Built.sorrel" || fail "no session script in $WORK/Spin/Built.sorrel"
 run timeout 120 "$LUA" <<EOF
 print ("loaded", load_session ("$WORK/Spin", "Built"):name ())
 EOF
 expect_status 0 "an endless session script"
 expect_out_has "Session script 'Spin' could not be loaded: it runs too long" "an endless session script"
+expect_out_has "Session script 'Pattern' could not be loaded: it runs too long" "one endless call of the library"
 expect_out_has "loaded	Built" "the session loads without its endless script"
 
 # A lock left by a process that is gone is taken over, with a warning.

@@ -270,6 +270,45 @@ TEST_F (KeyFilesTest, TheUsersOwnFileAndADamagedOne)
 	EXPECT_EQ (damaged, read_file (user));
 }
 
+/* The user's own file cut short: the bindings that can be read go over
+ * the defaults, its text is kept aside before the quit's save replaces
+ * it, and the problem is kept for the user to be shown. */
+TEST_F (KeyFilesTest, WhatCanBeReadOfADamagedOwnFileIsKept)
+{
+	g_mkdir_with_parents (Glib::path_get_dirname (user).c_str (), 0755);
+	std::string const cut =
+		"<KeyBindings version=\"1\"><Set name=\"Global\"><Key chord=\"Primary-u\" "
+		"action=\"G/user\"/><Key chord=\"Primary-w\" action=\"G/two\"/><Key chord=\"Primary-x\" act";
+	write_file (user, cut);
+	global ().clear ();
+	Messages m;
+	SorrelKeyboard kb;
+	kb.setup_keybindings ();
+	EXPECT_EQ ("G/user", loaded_action ("Primary-u"));
+	EXPECT_EQ ("G/two", loaded_action ("Primary-w"));
+	EXPECT_EQ ("Common/Quit", loaded_action ("Primary-q")) << "the defaults stay for what was lost";
+	EXPECT_EQ (cut, read_file (user + ".damaged"));
+	EXPECT_NE (std::string::npos, SorrelKeyboard::load_problem.find (user + ".damaged"))
+		<< SorrelKeyboard::load_problem;
+	bool told = false;
+	for (auto const& e : m.errors) {
+		told = told || e == SorrelKeyboard::load_problem;
+	}
+	EXPECT_TRUE (told);
+
+	/* the quit's save: what was read replaces the damaged file, whose copy stays */
+	Keyboard::set_can_save_keybindings (true);
+	EXPECT_EQ (0, Keyboard::save_keybindings ());
+	Keyboard::set_can_save_keybindings (false);
+	global ().clear ();
+	SorrelKeyboard again;
+	again.setup_keybindings ();
+	EXPECT_EQ ("G/user", loaded_action ("Primary-u"));
+	EXPECT_EQ ("G/two", loaded_action ("Primary-w"));
+	EXPECT_EQ ("", SorrelKeyboard::load_problem);
+	EXPECT_EQ (cut, read_file (user + ".damaged"));
+}
+
 /* The user's own file as a FIFO (which kept the start waiting for good)
  * or a link to a device (made here, never a system one): said at once,
  * the default stands in, and the file stays as it is. */

@@ -36,11 +36,16 @@ option_values (XMLNode const& n)
 	return r;
 }
 
-/* a different value of the same type, from its text form */
+/* a different value of the same type, from its text form, inside the
+ * option's range */
 std::string
 other_value (std::string const& key, std::string const& v)
 {
 	static std::map<std::string, std::string> const enums = {
+		{ "marten-strip-scale", "1.2" },
+		{ "timeline-item-gradient-depth", "0.6" },
+		{ "draggable-playhead-speed", "0.25" },
+		{ "waveform-clip-level", "-1.5" },
 		{ "screen-saver-mode", "InhibitAlways" },
 		{ "waveform-scale", "Linear" },
 		{ "waveform-shape", "Rectified" },
@@ -371,6 +376,43 @@ TEST_F (UIConfigurationTest, UnknownEnumeratorKeepsTheValue)
 	EXPECT_EQ (102400, ui.get_font_scale ());
 	EXPECT_EQ (31u, ui.get_snap_threshold ()) << "the rest of the file still applies";
 	EXPECT_TRUE (msgs.has (Transmitter::Warning, "waveform-shape"));
+}
+
+/* A value the option cannot take (out of its range, not finite, not a
+ * number) is told and the default stays; the rest of the file applies. */
+TEST_F (UIConfigurationTest, AValueOutOfItsRangeIsToldAndTheDefaultKept)
+{
+	struct Case {
+		char const* key;
+		char const* value;
+	} const cases[] = {
+		{ "marten-strip-scale", "1000" }, { "marten-strip-scale", "1e308" },
+		{ "marten-strip-scale", "nan" },  { "marten-strip-scale", "0" },
+		{ "font-scale", "-5" },           { "snap-threshold", "0" },
+		{ "meter-peak", "inf" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.key) + "=" + c.value);
+		write_file (user_file ("ui_config"),
+			    std::string ("<Sorrel><UI><Option name=\"") + c.key + "\" value=\"" + c.value +
+				    "\"/><Option name=\"max-inline-controls\" value=\"16\"/></UI></Sorrel>");
+		Messages msgs;
+		UIConfiguration ui;
+		EXPECT_EQ (1.0, ui.get_marten_strip_scale ());
+		EXPECT_EQ (102400, ui.get_font_scale ());
+		EXPECT_EQ (25u, ui.get_snap_threshold ());
+		EXPECT_EQ (0.0f, ui.get_meter_peak ());
+		EXPECT_EQ (16u, ui.get_max_inline_controls ()) << "the rest of the file applies";
+		EXPECT_TRUE (msgs.has (Transmitter::Warning, std::string ("\"") + c.key + "\""));
+		EXPECT_TRUE (msgs.has (Transmitter::Warning, std::string ("\"") + c.value + "\""));
+	}
+	/* in range: taken, nothing said */
+	write_file (user_file ("ui_config"),
+		    "<Sorrel><UI><Option name=\"marten-strip-scale\" value=\"1.3\"/></UI></Sorrel>");
+	Messages msgs;
+	UIConfiguration ui;
+	EXPECT_EQ (1.3, ui.get_marten_strip_scale ());
+	EXPECT_EQ (0, msgs.count (Transmitter::Warning));
 }
 
 TEST_F (UIConfigurationTest, SavingRulesAndLoadDefaults)

@@ -10,12 +10,20 @@
    value as last given and stores what a filter makes of it; the getter
    returns the filtered value, the option file keeps the given one.
 
+   A value read from a file (set_from_string) must be one the variable can
+   hold: a number that converts, a finite one for floating point, and one
+   inside the variable's range where it has one (set_range, or a table of
+   ranges by key through apply_range). Any other is refused with a warning
+   naming the key and the text, and the value in force stays; set() is
+   not checked.
+
    No locking: the owner decides which threads read and set a variable.
    Text conversion allocates. */
 
 #ifndef KILN_CONFIGURATION_VARIABLE_H
 #define KILN_CONFIGURATION_VARIABLE_H
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -51,6 +59,10 @@ protected:
 	/* hooks run after a change and after a set to the same value */
 	void notify () {}
 	void miss () {}
+
+	/* a text from a file the variable does not take: told, the value in
+	 * force (in its text form) kept */
+	void refuse (std::string const& text, std::string const& why, std::string const& kept) const;
 
 	std::string _name;
 };
@@ -96,8 +108,9 @@ public:
 		return true;
 	}
 
-	/* Loading: no comparison, no notify. A text that does not convert leaves
-	   the value as it was; an unknown enumeration name throws
+	/* Loading: no comparison, no notify. A text that does not convert, or
+	   gives a value out of range, leaves the value as it was (with a
+	   warning); an unknown enumeration name throws
 	   Kiln::unknown_enumeration with the value unchanged. */
 	void set_from_string (std::string const& s) override
 	{
@@ -107,16 +120,70 @@ public:
 			value = static_cast<T> (EnumWriter::instance ().read (typeid (T).name (), s));
 		} else {
 			T tmp = value;
-			Kiln::string_to (s, tmp);
+			if (!Kiln::string_to (s, tmp)) {
+				refuse (s,
+					std::is_same<T, bool>::value ? "is not a yes or no"
+								     : "is not a number of its kind",
+					get_as_string ());
+				return;
+			}
+			if constexpr (std::is_floating_point<T>::value) {
+				if (!std::isfinite (tmp)) {
+					refuse (s, "is not a finite number", get_as_string ());
+					return;
+				}
+			}
+			if (_ranged && (tmp < _lo || tmp > _hi)) {
+				ConfigVariable<T> lo (_name, _lo), hi (_name, _hi);
+				refuse (s, "is outside " + lo.get_as_string () + " to " + hi.get_as_string (),
+					get_as_string ());
+				return;
+			}
 			value = tmp;
 		}
+	}
+
+	/* the values a file may give, both ends included (numbers only) */
+	void set_range (T lo, T hi)
+	{
+		static_assert (std::is_arithmetic<T>::value && !std::is_same<T, bool>::value, "a range of numbers");
+		_lo = lo;
+		_hi = hi;
+		_ranged = true;
 	}
 
 	virtual T get_for_save () { return value; }
 
 protected:
 	T value;
+
+private:
+	T _lo {};
+	T _hi {};
+	bool _ranged = false;
 };
+
+/* one row of a configuration's table of ranges */
+struct ConfigRange {
+	char const* key;
+	double lo;
+	double hi;
+};
+
+/* gives a numeric variable the range its key has in the table */
+template <class T, size_t N>
+void
+apply_range (ConfigVariable<T>& v, ConfigRange const (&table)[N])
+{
+	if constexpr (std::is_arithmetic<T>::value && !std::is_same<T, bool>::value) {
+		for (ConfigRange const& r : table) {
+			if (v.name () == r.key) {
+				v.set_range (static_cast<T> (r.lo), static_cast<T> (r.hi));
+				return;
+			}
+		}
+	}
+}
 
 template <class T>
 class ConfigVariableWithMutation : public ConfigVariable<T>

@@ -57,6 +57,12 @@ bool read_regular_file (std::string const& path, std::string& contents, std::str
    to, a device, a FIFO, a socket or a folder. */
 bool may_replace_file (std::string const& path, std::string& why);
 
+/* Keeps the text of a damaged file beside it before anything replaces it:
+   as "<path>.damaged", or the first "<path>.damaged.N" that is free or
+   already holds this text (the same damage is kept once, however often it
+   is read). The copy's name, or "" when it cannot be made. */
+std::string keep_damaged_copy (std::string const& path, std::string const& text);
+
 /* copies one file through a temporary name beside the target; the target
    is untouched when it fails (also when the source is not a regular file
    or the target may not be replaced) */

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "kiln/configuration_variable.h"
+#include "kiln/error.h"
+#include "kiln/receiver.h"
 #include "kiln/xml++.h"
 
 namespace {
@@ -39,7 +41,7 @@ TEST (ConfigVariable, TextFormsRoundTrip)
 	Kiln::ConfigVariable<unsigned long long> u ("big", 0);
 	u.set_from_string ("18446744073709551615");
 	EXPECT_EQ (18446744073709551615ULL, u.get ());
-	u.set_from_string ("not a number"); /* keeps the value */
+	u.set_from_string ("not a number"); /* keeps the value, with a warning */
 	EXPECT_EQ (18446744073709551615ULL, u.get ());
 
 	Kiln::ConfigVariable<float> f ("meter-falloff", 13.3f);
@@ -59,6 +61,59 @@ TEST (ConfigVariable, TextFormsRoundTrip)
 	EXPECT_EQ (Scale::Log, e.get ());
 	EXPECT_THROW (e.set_from_string ("Cubic"), Kiln::unknown_enumeration);
 	EXPECT_EQ (Scale::Log, e.get ());
+}
+
+class Warnings : public Receiver
+{
+public:
+	Warnings () { listen_to (Kiln::warning); }
+	~Warnings () override { hangup (); }
+	std::vector<std::string> got;
+
+protected:
+	void receive (Transmitter::Channel, char const* msg) override { got.push_back (msg); }
+};
+
+/* A file's text that the variable cannot hold as what it is, or that is
+ * out of its range, is refused with a warning naming key and text; the
+ * value in force stays. */
+TEST (ConfigVariable, AFileValueOutsideItsRangeIsToldAndTheValueKept)
+{
+	Kiln::ConfigRange const ranges[] = { { "strip-scale", 0.5, 2.0 }, { "columns", 0, 63 } };
+	Kiln::ConfigVariable<double> scale ("strip-scale", 1.0);
+	Kiln::ConfigVariable<uint32_t> columns ("columns", 3);
+	Kiln::ConfigVariable<float> depth ("depth", 0.4f);
+	Kiln::ConfigVariable<int32_t> id ("device-id", 0);
+	Kiln::ConfigVariable<bool> flag ("flag", true);
+	Kiln::apply_range (scale, ranges);
+	Kiln::apply_range (columns, ranges);
+	Kiln::apply_range (depth, ranges); /* not in the table: no range */
+	struct Case {
+		Kiln::ConfigVariableBase& v;
+		char const* text;
+		char const* after; /* the value in force afterwards */
+		bool told;
+	} const cases[] = {
+		{ scale, "1.3", "1.3", false },  { scale, "1000", "1.3", true },   { scale, "1e308", "1.3", true },
+		{ scale, "nan", "1.3", true },   { scale, "-inf", "1.3", true },   { scale, "0.49", "1.3", true },
+		{ scale, "2", "2", false },      { scale, "big", "2", true },      { columns, "63", "63", false },
+		{ columns, "64", "63", true },   { columns, "-1", "63", true },    { depth, "1e39", "0.4", true },
+		{ depth, "inf", "0.4", true },   { depth, "-7.5", "-7.5", false }, { id, "99999999999", "0", true },
+		{ id, "12 monkeys", "0", true }, { flag, "maybe", "1", true },     { flag, "no", "0", false },
+	};
+	for (Case const& c : cases) {
+		Warnings w;
+		c.v.set_from_string (c.text);
+		EXPECT_EQ (c.after, c.v.get_as_string ()) << c.v.name () << " " << c.text;
+		ASSERT_EQ (c.told ? 1u : 0u, w.got.size ()) << c.v.name () << " " << c.text;
+		if (c.told) {
+			EXPECT_NE (std::string::npos, w.got[0].find ("\"" + c.v.name () + "\"")) << w.got[0];
+			EXPECT_NE (std::string::npos, w.got[0].find (std::string ("\"") + c.text + "\"")) << w.got[0];
+		}
+	}
+	/* what the program sets itself is not a file's value */
+	EXPECT_TRUE (scale.set (1000));
+	EXPECT_EQ (1000, scale.get ());
 }
 
 TEST (ConfigVariable, OptionNodes)

@@ -177,6 +177,7 @@ TEST_F (Folder, OnlyRegularFilesAreReadOrReplaced)
 	ASSERT_EQ (0, symlink ((root + "/a").c_str (), (root + "/to-folder").c_str ()));
 	ASSERT_EQ (0, symlink ((root + "/a/one.xml").c_str (), (root + "/to-file").c_str ()));
 	ASSERT_EQ (0, symlink ((root + "/none").c_str (), (root + "/dangling").c_str ()));
+	ASSERT_EQ (0, symlink ((root + "/loop").c_str (), (root + "/loop").c_str ()));
 	struct Case {
 		char const* name;
 		bool reads;
@@ -193,6 +194,7 @@ TEST_F (Folder, OnlyRegularFilesAreReadOrReplaced)
 		{ "/none", false, true, "cannot open" },
 		/* the rename replaces the link, which points at nothing */
 		{ "/dangling", false, true, "cannot open" },
+		{ "/loop", false, false, "cannot open" },
 	};
 	for (auto const& c : cases) {
 		std::string const p = root + c.name;
@@ -205,6 +207,9 @@ TEST_F (Folder, OnlyRegularFilesAreReadOrReplaced)
 		}
 		EXPECT_EQ (c.replaceable, Kiln::may_replace_file (p, why)) << c.name << ": " << why;
 	}
+	std::string why;
+	Kiln::may_replace_file (root + "/loop", why);
+	EXPECT_NE (std::string::npos, why.find ("is a symbolic link that loops")) << why;
 
 	/* a copy neither reads a FIFO nor writes over one */
 	EXPECT_FALSE (Kiln::copy_file (fifo, root + "/copied"));

@@ -22,10 +22,14 @@ class ConfigurationFile : public Kiln::Configuration
 {
 public:
 	/* reads the file (file_path() unless given) and applies it; a missing
-	   file keeps the defaults, a damaged one too (with a message on
-	   Kiln::error). 0 when applied or absent, -1 otherwise. */
+	   file keeps the defaults. Of a damaged one, what can be read applies
+	   and its text is kept beside it (<file>.damaged), with a message on
+	   Kiln::error that load_problem() keeps for the user to be shown.
+	   0 when applied or absent, -1 otherwise. */
 	int load_state ();
 	int load_state (std::string const& path);
+	/* what the last load found wrong with the file, or "" */
+	std::string const& load_problem () const { return _load_problem; }
 	/* writes get_state() atomically; 0 on success, -1 with a message */
 	int save_state ();
 	int save_state (std::string const& path);
@@ -40,6 +44,10 @@ protected:
 	/* applies one variable from an "Option" list; true when the node held
 	   it. A value the variable cannot take is reported and skipped. */
 	static bool set_variable_from_node (Kiln::ConfigVariableBase& var, XMLNode const& node);
+
+private:
+	void salvage (std::string const& path, std::string const& damage);
+	std::string _load_problem;
 };
 
 } // namespace SORREL

@@ -37,7 +37,10 @@ public:
 
 	/* Instantiates the plug-in `label` of the library file `library`
 	 * (a bare file name is looked up on LADSPA_PATH). */
-	LadspaPlugin (std::string const& library, std::string const& label, double sample_rate);
+	/* unique_id, when given: the id the scan recorded for the label; a
+	 * library that now says another is refused (Failed) */
+	LadspaPlugin (std::string const& library, std::string const& label, double sample_rate,
+		      std::string const& unique_id = std::string ());
 	~LadspaPlugin () override;
 
 	std::string name () const override;

@@ -103,13 +103,16 @@ public:
 	void cancel_plugin_timeout () { _cancel_timeout = true; }
 	bool cancelled () const { return _cancel_scan; }
 
-	/* Tenths of a second one library may take, 0 for no limit; the
-	 * configuration's "vst-scan-timeout" until set here. */
+	/* Tenths of a second one library may take, 0 for no limit; until set
+	 * here, the configuration's "vst-scan-timeout" but at most 5 s: a
+	 * library reads in far less, and one that hangs holds up the start. */
 	int scan_timeout () const;
 	void set_scan_timeout (int tenths) { _scan_timeout = tenths; }
 
 	/* The libraries that failed to load: path and why. */
 	std::map<std::string, std::string> blacklist () const;
+	/* those that failed in the last refresh (path and why), to be told */
+	std::vector<std::pair<std::string, std::string>> const& skipped_in_last_scan () const { return _skipped; }
 	static std::string blacklist_file ();
 	static std::string cache_file ();
 	/* the program that reads one LADSPA library: the run tree's, else the
@@ -225,6 +228,7 @@ private:
 	bool _cancel_scan = false;
 	bool _cancel_timeout = false;
 	int _scan_timeout = -1;
+	std::vector<std::pair<std::string, std::string>> _skipped;
 
 	PluginInfoList _ladspa;
 	PluginInfoList _lv2;

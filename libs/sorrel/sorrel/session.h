@@ -367,6 +367,11 @@ public:
 	 * when the load is done. Ignored outside a load (undo, templates of
 	 * routes). */
 	void note_repair (std::string const& kind);
+	/* What the last load warned it made differently from what the state
+	 * file says: the repairs, the values it could not read, the files
+	 * that are not the ones it recorded. A session tool that must play
+	 * what the file holds fails on any. */
+	std::vector<std::string> const& load_repairs () const { return _load_repairs; }
 
 	/* Extra XML for the GUI ("UI", ...) is the Stateful base's; it is
 	 * kept in the state file. */
@@ -1358,7 +1363,7 @@ private:
 	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
 	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
 	/* warns when a file's length, rate or channels are not what the state recorded */
-	void report_changed_file (AudioFileSource const&, XMLNode const& node) const;
+	void report_changed_file (AudioFileSource const&, XMLNode const& node);
 	boost::shared_ptr<Source> midi_source_from_state (XMLNode const&, XMLNode const& session);
 	/* Where a source's file is, asking MissingFile while it is away: an
 	 * empty string once the user skips it; throws Failed when the user
@@ -1399,6 +1404,7 @@ private:
 	bool _recovered_pending = false;
 	bool _loading = false;
 	std::vector<std::pair<std::string, uint32_t>> _repairs; // kind, times, while loading
+	std::vector<std::string> _load_repairs;
 
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;

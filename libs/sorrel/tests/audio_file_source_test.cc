@@ -371,6 +371,44 @@ TEST_F (SessionTest, OnlyRegularFilesAreOpenedAsAudio)
 	}
 }
 
+/* A source file that is there but does not read as audio (empty, text,
+ * a header cut short) is taken as missing as a FIFO is: said once, the
+ * session opens and the region plays silence. */
+TEST_F (SessionTest, AnUnreadableSourceIsTakenAsMissing)
+{
+	auto s = make_session ("unreadable");
+	add_tone_track (*s, 1, 0.1, 480, "T");
+	ASSERT_EQ (s->save_state (""), 0);
+	const std::string src_path = s->audio_path () + "/" + s->sources ().begin ()->second->name ();
+	const std::string good = Glib::file_get_contents (src_path);
+	s.reset ();
+
+	Kiln::ScopedConnection skip;
+	Session::MissingFile.connect_same_thread (
+		skip, +[] (Session*, std::string, DataType) { return -1; });
+	struct Case {
+		char const* what;
+		std::string text;
+	} const cases[] = {
+		{ "empty", "" },
+		{ "text", "not a sound file at all\n" },
+		{ "a header cut short", good.substr (0, 20) },
+	};
+	for (Case const& c : cases) {
+		Glib::file_set_contents (src_path, c.text);
+		Messages log;
+		std::unique_ptr<Session> t;
+		ASSERT_NO_THROW (t = load_session ("unreadable")) << c.what;
+		EXPECT_EQ (log.count ("cannot be read as audio"), 1) << c.what << ": " << log.text;
+		EXPECT_EQ (log.count (src_path), 1) << c.what << ": " << log.text;
+		EXPECT_EQ (t->missing_filesources (DataType::AUDIO).size (), 1u) << c.what;
+		auto tr = boost::dynamic_pointer_cast<AudioTrack> (t->route_by_name ("T"));
+		ASSERT_TRUE (tr) << c.what;
+		EXPECT_EQ (tr->playlist ()->n_regions (), 1u) << c.what << ": the region stays";
+		EXPECT_EQ (Glib::file_get_contents (src_path), c.text) << c.what << ": the file is left alone";
+	}
+}
+
 TEST_F (SessionTest, ASourceFileUnlikeTheOneRecordedIsReported)
 {
 	{

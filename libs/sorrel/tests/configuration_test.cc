@@ -6,7 +6,10 @@
 #include <sstream>
 #include <type_traits>
 
+#include <unistd.h>
+
 #include <boost/bind/bind.hpp>
+#include <glibmm/fileutils.h>
 
 #include <kiln/xml++.h>
 
@@ -37,8 +40,11 @@ other_than (T v)
 		return v + "/other";
 	} else if constexpr (std::is_enum<T>::value) {
 		return static_cast<T> (static_cast<int> (v) == 0 ? 1 : 0);
+	} else if constexpr (std::is_floating_point<T>::value) {
+		/* inside every option's range, as a file's value must be */
+		return v == 0 ? T (0.5) : v / 2;
 	} else {
-		return static_cast<T> (v + 1);
+		return static_cast<T> (v > 0 ? v - 1 : v + 1);
 	}
 }
 
@@ -366,13 +372,19 @@ TEST_F (ConfigFiles, DamagedOrMissingFilesKeepTheDefaults)
 	SORREL::RCConfiguration c;
 	EXPECT_EQ (0, c.load_state (dir + "/absent")); /* nothing saved yet */
 
+	/* what can be read of a damaged file applies, and the file is kept
+	 * aside before a save could replace it; one that is no configuration
+	 * is left alone */
 	struct Case {
 		char const* text;
+		bool clicking;
+		bool kept;
 		char const* why;
 	} const cases[] = {
-		{ "<Sorrel><Config><Option name=\"clicking\" value=\"1\"/>", "truncated" },
-		{ "\x01\x02 binary", "not XML" },
-		{ "<Other><Config><Option name=\"clicking\" value=\"1\"/></Config></Other>", "wrong root" },
+		{ "<Sorrel><Config><Option name=\"clicking\" value=\"1\"/>", true, true, "truncated" },
+		{ "\x01\x02 binary", false, true, "not XML" },
+		{ "<Other><Config><Option name=\"clicking\" value=\"1\"/></Config></Other>", false, false,
+		  "wrong root" },
 	};
 	std::string const path = dir + "/config";
 	for (auto const& k : cases) {
@@ -380,11 +392,33 @@ TEST_F (ConfigFiles, DamagedOrMissingFilesKeepTheDefaults)
 			std::ofstream f (path);
 			f << k.text;
 		}
+		::unlink ((path + ".damaged").c_str ());
 		SORREL::RCConfiguration d;
 		EXPECT_EQ (-1, d.load_state (path)) << k.why;
-		EXPECT_FALSE (d.get_clicking ()) << k.why;
+		EXPECT_EQ (k.clicking, d.get_clicking ()) << k.why;
 		EXPECT_EQ (k.text, text_of (path)) << k.why; /* the file is left alone */
+		EXPECT_EQ (k.kept, Glib::file_test (path + ".damaged", Glib::FILE_TEST_EXISTS)) << k.why;
+		if (k.kept) {
+			EXPECT_EQ (k.text, text_of (path + ".damaged")) << k.why;
+			EXPECT_NE (std::string::npos, d.load_problem ().find (path + ".damaged")) << d.load_problem ();
+		}
+		/* read again (the next start): the same damage is kept once */
+		SORREL::RCConfiguration again;
+		again.load_state (path);
+		EXPECT_FALSE (Glib::file_test (path + ".damaged.1", Glib::FILE_TEST_EXISTS)) << k.why;
 	}
+	/* the next save replaces the damaged file with what was read */
+	{
+		std::ofstream f (path);
+		f << cases[0].text;
+	}
+	SORREL::RCConfiguration salvaged;
+	salvaged.load_state (path);
+	ASSERT_EQ (0, salvaged.save_state (path));
+	SORREL::RCConfiguration reread;
+	EXPECT_EQ (0, reread.load_state (path));
+	EXPECT_TRUE (reread.get_clicking ());
+	EXPECT_EQ (cases[0].text, text_of (path + ".damaged"));
 
 	/* bad values are skipped one by one */
 	{

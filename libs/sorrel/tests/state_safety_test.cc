@@ -374,16 +374,24 @@ TEST_F (SessionTest, AStateFileAndABackupExistAtEveryInstantOfASave)
 						 "always" + std::string (statefile_suffix) + backup_suffix +
 							 temp_suffix,
 						 "other" + std::string (statefile_suffix) + temp_suffix,
-						 "always" + std::string (pending_suffix) + temp_suffix };
+						 "always" + std::string (pending_suffix) + temp_suffix,
+						 "always" + std::string (history_suffix) + temp_suffix,
+						 "always" + std::string (history_suffix) + temp_suffix + ".Ab12Cd" };
 	for (auto const& n : stale) {
 		write_file (f + n, "<?xml version=\"1.0\"?><Sess");
 	}
-	write_file (f + "notes.tmp", "mine");
+	const std::vector<std::string> kept = { "notes.tmp", "notes.tmp.Ab12Cd",
+						"always" + std::string (history_suffix) + ".Ab12Cd" };
+	for (auto const& n : kept) {
+		write_file (f + n, "mine");
+	}
 	ASSERT_EQ (s->save_state (""), 0);
 	for (auto const& n : stale) {
 		EXPECT_FALSE (exists (f + n)) << n;
 	}
-	EXPECT_EQ (read_file (f + "notes.tmp"), "mine");
+	for (auto const& n : kept) {
+		EXPECT_EQ (read_file (f + n), "mine") << n;
+	}
 }
 
 TEST_F (SessionTest, ADamagedStateFileIsReportedWithTheParsersMessageAndPlace)

@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include <random>
+#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -481,6 +482,54 @@ TEST_F (SessionTest, SnapshotsAreRemovedAndRenamedButNeverTheCurrentOneLost)
 	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "b", "main" }));
 	ASSERT_EQ (s->save_state (""), 0);
 	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "b", "main" }));
+}
+
+/* A value the state file holds that cannot be what it claims (an id that
+ * is no number, a position past any sample count, a polarity that is no
+ * bit string) is told once when the session loads, naming the element
+ * and the attribute; a polarity that is no bit string inverts nothing. */
+TEST_F (SessionTest, ValuesThatCannotBeWhatTheyClaimAreToldAtLoad)
+{
+	{
+		auto s = make_session ("values");
+		add_tone_track (*s, 2, 0.1, 500, "T");
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	const std::string state = folder ("values") + "/values" + statefile_suffix;
+	const std::string good = read_file (state);
+	struct Case {
+		char const* attribute;
+		char const* value;
+		char const* element;
+	} const cases[] = {
+		{ "source-1", "1.5", "Region" },          { "source-1", "-inf", "Region" },
+		{ "position", "1e308", "Region" },        { "audio-playlist", "garbage", "Route" },
+		{ "phase-invert", "x1", "Controllable" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.attribute) + "=" + c.value);
+		std::string bad = good;
+		std::smatch m;
+		std::regex const attr (std::string (" ") + c.attribute + "=\"[^\"]*\"");
+		ASSERT_TRUE (std::regex_search (bad, m, attr)) << "the state has no " << c.attribute;
+		bad.replace (m.position (0), m.length (0), std::string (" ") + c.attribute + "=\"" + c.value + "\"");
+		write_file (state, bad);
+		Messages msgs;
+		std::unique_ptr<Session> s;
+		ASSERT_NO_THROW (s.reset (new Session (*engine, folder ("values"), "values")));
+		EXPECT_EQ (1, msgs.count (std::string ("\"") + c.attribute + "\"")) << msgs.text;
+		EXPECT_EQ (1, msgs.count (std::string (c.element))) << msgs.text;
+		EXPECT_EQ (1, msgs.count (std::string ("\"") + c.value + "\"")) << msgs.text;
+		auto t = boost::dynamic_pointer_cast<AudioTrack> (s->route_by_name ("T"));
+		ASSERT_TRUE (t);
+		EXPECT_FALSE (t->phase_control ()->inverted (0) || t->phase_control ()->inverted (1))
+			<< "nothing is inverted that was not";
+	}
+	/* the file as saved: nothing said */
+	write_file (state, good);
+	Messages msgs;
+	std::unique_ptr<Session> s (new Session (*engine, folder ("values"), "values"));
+	EXPECT_EQ ("", msgs.text);
 }
 
 TEST_F (SessionTest, MangledStateFilesLoadOrThrowButNeverCrash)

@@ -19,6 +19,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/separator.h>
 
 #include "config/ui_configuration.h"
@@ -407,6 +408,44 @@ TEST_F (PluginEditorTest, ScanDialogShowsTheLibrariesAndCloses)
 	}
 	EXPECT_FALSE (d.get_visible ()) << "closed at the end";
 	EXPECT_FALSE (SORREL::PluginManager::instance ().lv2_plugin_info ().empty ());
+}
+
+/* A library the scan had to skip (here one that crashes when read) is
+ * named in a window of its own once the scan is over, which the start
+ * does not wait for. */
+TEST_F (PluginEditorTest, ScanDialogTellsTheLibrariesItSkipped)
+{
+	char const* broken = getenv ("BROKEN_LADSPA");
+	ASSERT_TRUE (broken);
+	char tmpl[] = "/tmp/mz-skipped-XXXXXX";
+	ASSERT_TRUE (mkdtemp (tmpl));
+	std::string const dir = tmpl, lib = dir + "/crashing.so";
+	ASSERT_EQ (0, symlink ((std::string (broken) + "/broken_crash.so").c_str (), lib.c_str ()));
+	char const* was = getenv ("LADSPA_PATH");
+	std::string const path = was ? was : "";
+	setenv ("LADSPA_PATH", dir.c_str (), 1);
+	{
+		PluginScanDialog d (false, false);
+		d.start ();
+	}
+	setenv ("LADSPA_PATH", path.c_str (), 1);
+	Gtk::MessageDialog* told = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (w);
+			if (m && m->get_visible () && m->get_title () == "Plug-in libraries skipped") {
+				told = m;
+			}
+		}
+		return told != nullptr;
+	}));
+	std::string const text = told->property_secondary_text ().get_value ();
+	EXPECT_NE (std::string::npos, text.find (lib)) << text;
+	EXPECT_NE (std::string::npos, text.find ("crashed")) << text;
+	told->response (Gtk::RESPONSE_OK);
+	EXPECT_TRUE (run_until ([&] { return !told->get_visible (); }));
+	std::string const rm = "rm -rf '" + dir + "'";
+	EXPECT_EQ (0, system (rm.c_str ()));
 }
 
 /* A quiet scan (at start, no new user, the option off) appears only for

@@ -6,6 +6,7 @@
 #include <kiln/configuration_variable.h>
 #include <kiln/enumwriter.h>
 #include <kiln/error.h>
+#include <kiln/file_utils.h>
 #include <kiln/xml++.h>
 
 namespace SORREL {
@@ -22,11 +23,10 @@ ConfigurationFile::load_state (std::string const& path)
 	if (path.empty () || !g_file_test (path.c_str (), G_FILE_TEST_EXISTS)) {
 		return 0; /* nothing saved yet: the defaults stand */
 	}
+	_load_problem.clear ();
 	XMLTree tree;
 	if (!tree.read (path)) {
-		Kiln::error << string_compose ("Cannot read the %1 file: %2", file_description (),
-					       tree.error_message ())
-			    << endmsg;
+		salvage (path, tree.error_message ());
 		return -1;
 	}
 	XMLNode const* root = tree.root ();
@@ -37,6 +37,41 @@ ConfigurationFile::load_state (std::string const& path)
 		return -1;
 	}
 	return 0;
+}
+
+void
+ConfigurationFile::salvage (std::string const& path, std::string const& damage)
+{
+	std::string const cannot =
+		string_compose ("Cannot read the %1 file \"%2\": %3", file_description (), path, damage);
+	/* a FIFO or a device has nothing to salvage and is not saved over */
+	std::string text, why;
+	if (!Kiln::read_regular_file (path, text, why)) {
+		_load_problem = cannot;
+		Kiln::error << cannot << endmsg;
+		return;
+	}
+	XMLTree tree;
+	bool salvaged = false;
+	if (tree.read_salvaging (path) && tree.root ()) {
+		int version = Kiln::Stateful::current_state_version;
+		tree.root ()->get_property ("version", version);
+		salvaged = set_state (*tree.root (), version) == 0;
+	}
+	/* the next save replaces the file: its text is kept first */
+	std::string const aside = Kiln::keep_damaged_copy (path, text);
+	if (aside.empty ()) {
+		_load_problem = cannot + ". It could not be copied aside";
+	} else if (salvaged) {
+		_load_problem =
+			string_compose ("%1. It was kept as \"%2\"; the settings that could be read from it are "
+					"used and replace it at the next save",
+					cannot, aside);
+	} else {
+		_load_problem =
+			string_compose ("%1. It was kept as \"%2\"; none of its settings could be read", cannot, aside);
+	}
+	Kiln::error << _load_problem << endmsg;
 }
 
 int

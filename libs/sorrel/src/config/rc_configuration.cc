@@ -17,6 +17,31 @@ make_config ()
 }
 } // anonymous namespace
 
+namespace {
+/* What a configuration file may set the numeric options to: the values
+ * their meaning allows; the rest have the range of their type. */
+Kiln::ConfigRange const rc_ranges[] = {
+	{ "automation-interval-msecs", 1, 1000 },
+	{ "capture-buffer-seconds", 0.1, 600 },
+	{ "playback-buffer-seconds", 0.1, 600 },
+	{ "click-gain", 0, 16 }, /* a gain factor: +24 dB */
+	{ "ltc-output-volume", 0, 1 },
+	{ "max-transport-speed", 0.1, 1000 },
+	{ "shuttle-max-speed", 0.1, 1000 },
+	{ "max-gain", 1, 16 },
+	{ "meter-falloff", 0, 10000 }, /* dB a second */
+	{ "preroll-seconds", 0, 3600 },
+	{ "solo-mute-gain", 0, 1 },
+	{ "initial-program-change", -1, 127 },
+	{ "mmc-receive-device-id", 0, 127 },
+	{ "mmc-send-device-id", 0, 127 },
+	{ "mtc-qf-speed-tolerance", 0, 100 }, /* percent */
+	{ "vst-scan-timeout", 0, 36000 },     /* tenths of a second */
+	{ "periodic-safety-backup-interval", 1, 86400 },
+	{ "automation-thinning-factor", 0, 1000 },
+};
+} // namespace
+
 RCConfiguration* Config = make_config ();
 
 RCConfiguration::RCConfiguration ()
@@ -28,6 +53,11 @@ RCConfiguration::RCConfiguration ()
 #undef CONFIG_VARIABLE_SPECIAL
 {
 	register_config_enums ();
+#define CONFIG_VARIABLE(Type, var, name, value) Kiln::apply_range (var, rc_ranges);
+#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator)
+#include "sorrel/rc_configuration_vars.h"
+#undef CONFIG_VARIABLE
+#undef CONFIG_VARIABLE_SPECIAL
 }
 
 RCConfiguration::~RCConfiguration () {}

@@ -7,6 +7,16 @@
 
 namespace SORREL {
 
+namespace {
+/* What a session's options may be set to from its file: the values their
+ * meaning allows; the rest have the range of their type. */
+Kiln::ConfigRange const session_ranges[] = {
+	{ "destructive-xfade-msecs", 0, 1000 },
+	{ "meterbridge-label-height", 0, 1000 }, /* pixels */
+	{ "video-pullup", -5, 5 },               /* percent */
+};
+} // namespace
+
 SessionConfiguration::SessionConfiguration ()
 	: ConfigurationFile ()
 #define CONFIG_VARIABLE(Type, var, name, value) , var (name, value)
@@ -16,6 +26,11 @@ SessionConfiguration::SessionConfiguration ()
 #undef CONFIG_VARIABLE_SPECIAL
 {
 	register_config_enums ();
+#define CONFIG_VARIABLE(Type, var, name, value) Kiln::apply_range (var, session_ranges);
+#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator)
+#include "sorrel/session_configuration_vars.h"
+#undef CONFIG_VARIABLE
+#undef CONFIG_VARIABLE_SPECIAL
 }
 
 SessionConfiguration::~SessionConfiguration () {}

@@ -136,7 +136,8 @@ int
 PhaseControl::set_state (XMLNode const& node, int version)
 {
 	std::string bits;
-	if (!node.get_property ("phase-invert", bits)) {
+	/* a text that is no bit string inverts nothing (the load says so) */
+	if (!node.get_property ("phase-invert", bits) || bits.find_first_not_of ("01") != std::string::npos) {
 		return AutomationControl::set_state (node, version);
 	}
 	/* the bit string holds every channel; the value only the first ones */

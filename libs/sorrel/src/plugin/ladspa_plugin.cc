@@ -110,7 +110,8 @@ LadspaPlugin::find_library (std::string const& library)
 	return std::string ();
 }
 
-LadspaPlugin::LadspaPlugin (std::string const& library, std::string const& label, double rate)
+LadspaPlugin::LadspaPlugin (std::string const& library, std::string const& label, double rate,
+			    std::string const& unique_id)
 	: _rate (rate)
 {
 	std::string path = find_library (library);
@@ -126,6 +127,11 @@ LadspaPlugin::LadspaPlugin (std::string const& library, std::string const& label
 	_descriptor = _module->find (label);
 	if (!_descriptor) {
 		throw Failed ("LADSPA library \"" + path + "\" has no plug-in labelled \"" + label + "\"");
+	}
+	if (!unique_id.empty () && std::to_string (_descriptor->UniqueID) != unique_id) {
+		throw Failed ("LADSPA library \"" + path + "\" has a plug-in labelled \"" + label + "\" of id " +
+			      std::to_string (_descriptor->UniqueID) + ", not the " + unique_id +
+			      " the plug-in scan found: it is not used until it is scanned again");
 	}
 	read_ports ();
 	_handle = _descriptor->instantiate (_descriptor, (unsigned long) lrint (rate));

@@ -192,7 +192,7 @@ PluginInsert::factory_for (PluginInfo const& info, double rate)
 			p.reset (new LV2Plugin (id, rate));
 		} else if (type == PluginInfo::LADSPA && !label.empty ()) {
 			/* the library and label as the scan read them */
-			p.reset (new LadspaPlugin (path, label, rate));
+			p.reset (new LadspaPlugin (path, label, rate, id));
 		} else {
 			throw std::runtime_error ("\"" + name + "\" is of a format that does not run on a route");
 		}

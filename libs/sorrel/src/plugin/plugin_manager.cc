@@ -166,6 +166,7 @@ void
 PluginManager::refresh (bool cache_only)
 {
 	_cancel_scan = false;
+	_skipped.clear ();
 	PluginScanMessage ("Scanning", "LADSPA plugins", false); /* EMIT SIGNAL */
 	ladspa_refresh (cache_only);
 	PluginScanMessage ("Scanning", "LV2 plugins", false); /* EMIT SIGNAL */
@@ -212,6 +213,7 @@ PluginManager::ladspa_refresh (bool cache_only)
 					<< endmsg;
 				PluginScanMessage ("Blacklisted", lib + ": " + f.reason, false); /* EMIT SIGNAL */
 				f.plugins.clear ();
+				_skipped.emplace_back (lib, f.reason);
 				_blacklist[lib] = f;
 				_cache.erase (lib);
 				continue;

@@ -1,5 +1,7 @@
 /* The LADSPA scan: each library is read by the scanner program in a child
- * process (argv only, no shell), whose output is read with a time-out.
+ * process (argv only, no shell), whose list is read with a time-out from
+ * a pipe of its own (descriptor 3), never from the output the library
+ * shares: a library that prints a list and exits is no plug-in.
  * The libraries read and the ones that failed are kept in two files of
  * the user's configuration folder, keyed by path, time and size. */
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -74,6 +77,36 @@ parse_scan (std::string const& out, std::string const& path, std::vector<PluginI
 	return ended;
 }
 
+/* a pipe whose ends are above the descriptors a child is given (0 to 3),
+ * so that handing one on cannot close another */
+bool
+scan_pipe (int p[2])
+{
+	if (pipe2 (p, O_CLOEXEC) != 0) {
+		return false;
+	}
+	for (int i = 0; i < 2; ++i) {
+		if (p[i] <= 3) {
+			int const high = fcntl (p[i], F_DUPFD_CLOEXEC, 10);
+			if (high < 0) {
+				int const e = errno;
+				close (p[0]);
+				close (p[1]);
+				errno = e;
+				return false;
+			}
+			close (p[i]);
+			p[i] = high;
+		}
+	}
+	return true;
+}
+
+/* what one library may take to be read when the configuration allows
+ * more: a library that hangs must not hold the first start for long
+ * (tenths of a second) */
+int const ladspa_scan_limit = 50;
+
 void
 read_into (int fd, std::string& out, bool& open)
 {
@@ -119,7 +152,9 @@ PluginManager::scan_timeout () const
 	if (_scan_timeout >= 0) {
 		return _scan_timeout;
 	}
-	return Config ? Config->get_vst_scan_timeout () : 1200;
+	int const configured = Config ? Config->get_vst_scan_timeout () : 1200;
+	/* 0 is the user's choice of no limit */
+	return configured > 0 ? std::min (configured, ladspa_scan_limit) : 0;
 }
 
 std::map<std::string, std::string>
@@ -138,11 +173,11 @@ PluginManager::scan_ladspa_library (std::string const& path, ScannedFile& result
 	cancelled = false;
 	std::string const scanner = ladspa_scanner ();
 	int out[2], err[2];
-	if (pipe2 (out, O_CLOEXEC) != 0) {
+	if (!scan_pipe (out)) {
 		result.reason = strerror (errno);
 		return false;
 	}
-	if (pipe2 (err, O_CLOEXEC) != 0) {
+	if (!scan_pipe (err)) {
 		result.reason = strerror (errno);
 		close (out[0]);
 		close (out[1]);
@@ -151,8 +186,9 @@ PluginManager::scan_ladspa_library (std::string const& path, ScannedFile& result
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init (&fa);
 	posix_spawn_file_actions_addopen (&fa, 0, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_adddup2 (&fa, out[1], 1);
+	posix_spawn_file_actions_addopen (&fa, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_adddup2 (&fa, err[1], 2);
+	posix_spawn_file_actions_adddup2 (&fa, out[1], 3);
 	char* argv[] = { const_cast<char*> (scanner.c_str ()), const_cast<char*> (path.c_str ()), nullptr };
 	pid_t pid = 0;
 	int const rc = posix_spawn (&pid, scanner.c_str (), &fa, nullptr, argv, environ);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include <glib/gstdio.h>
@@ -541,6 +542,12 @@ Session::load_state_file (std::string const& snapshot)
 	if (!why.empty ()) {
 		throw Failed ("Session file \"" + file + "\" cannot be loaded: " + why);
 	}
+	/* the load goes on without them, and the next save keeps what it made */
+	_load_repairs.clear ();
+	for (std::string const& p : state_value_problems (root)) {
+		_load_repairs.push_back ("Session file \"" + file + "\": " + p);
+		Kiln::warning << _load_repairs.back () << endmsg;
+	}
 	int version = 0;
 	root.get_property ("version", version);
 	Kiln::ID::init_counter (max_id (root) + 1);
@@ -574,8 +581,9 @@ Session::load_state_file (std::string const& snapshot)
 	}
 	_loading = false;
 	for (auto const& r : _repairs) {
-		Kiln::warning << "Session file \"" << file << "\" was repaired while loading: " << r.first << " ("
-			      << r.second << (r.second == 1 ? " time)" : " times)") << endmsg;
+		_load_repairs.push_back ("Session file \"" + file + "\" was repaired while loading: " + r.first + " (" +
+					 std::to_string (r.second) + (r.second == 1 ? " time)" : " times)"));
+		Kiln::warning << _load_repairs.back () << endmsg;
 	}
 	_repairs.clear ();
 	if (version < state_format_version) {
@@ -1093,16 +1101,26 @@ Session::remove_stale_temporary_files ()
 	/* what saves stopped half-way left behind (a kill, a power cut) */
 	try {
 		Glib::Dir d (_path);
+		const std::string history_temp = std::string (history_suffix) + temp_suffix;
 		for (auto it = d.begin (); it != d.end (); ++it) {
-			const std::string f = *it;
+			std::string f = *it;
+			const std::string name = f;
+			/* the history's file is written through a temporary of its
+			 * own, named as mkstemp names it */
+			if (f.size () > 7 && f[f.size () - 7] == '.' &&
+			    std::all_of (f.end () - 6, f.end (), [] (char c) { return isalnum ((unsigned char) c); }) &&
+			    ends_with (f.substr (0, f.size () - 7), history_temp)) {
+				f.resize (f.size () - 7);
+			}
 			if (!ends_with (f, temp_suffix)) {
 				continue;
 			}
 			const std::string stem = f.substr (0, f.size () - strlen (temp_suffix));
-			if (stem.find (statefile_suffix) == std::string::npos && !ends_with (stem, pending_suffix)) {
+			if (stem.find (statefile_suffix) == std::string::npos && !ends_with (stem, pending_suffix) &&
+			    !ends_with (stem, history_suffix)) {
 				continue;
 			}
-			const std::string p = Glib::build_filename (_path, f);
+			const std::string p = Glib::build_filename (_path, name);
 			if (Glib::file_test (p, Glib::FILE_TEST_IS_REGULAR)) {
 				::unlink (p.c_str ());
 			}

@@ -115,17 +115,32 @@ std::string
 Session::ask_for_missing_file (std::string const& path, DataType type)
 {
 	const std::string kind = kind_of (type);
+	/* a FIFO or a device would block the reader or never end; an audio
+	 * file that does not read as one (empty, cut in its header, another
+	 * kind of file) would stop the whole load */
+	auto usable = [type] (std::string const& p, std::string& why) {
+		if (!Glib::file_test (p, Glib::FILE_TEST_IS_REGULAR)) {
+			why = "it is not a regular file";
+			return false;
+		}
+		SoundFileInfo info;
+		if (type == DataType (DataType::AUDIO) && !AudioFileSource::get_soundfile_info (p, info, why)) {
+			why = "it cannot be read as audio (" + why + ")";
+			return false;
+		}
+		return true;
+	};
 	/* ask until the file is there or the user gives up on it; "look
 	 * again" asks once more for as long as the file stays away */
 	bool told = false;
 	for (;;) {
-		if (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+		std::string why;
+		if (usable (path, why)) {
 			return path;
 		}
-		/* a FIFO or a device would block the reader or never end */
 		if (Glib::file_test (path, Glib::FILE_TEST_EXISTS) && !told) {
-			Kiln::warning << kind << " file \"" << path
-				      << "\" is not a regular file: it is taken as missing" << endmsg;
+			Kiln::warning << kind << " file \"" << path << "\" is there, but " << why
+				      << ": it is taken as missing" << endmsg;
 			told = true;
 		}
 		/* where the user pointed: the replacement folder, then the
@@ -136,7 +151,8 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 		}
 		for (std::string const& folder : elsewhere) {
 			const std::string alt = Glib::build_filename (folder, Glib::path_get_basename (path));
-			if (alt != path && Glib::file_test (alt, Glib::FILE_TEST_IS_REGULAR)) {
+			std::string unused;
+			if (alt != path && usable (alt, unused)) {
 				Kiln::info << (type == DataType (DataType::MIDI) ? "MIDI" : "Audio") << " file \""
 					   << path << "\" was found as \"" << alt << "\"" << endmsg;
 				return alt;
@@ -168,7 +184,7 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 }
 
 void
-Session::report_changed_file (AudioFileSource const& src, XMLNode const& node) const
+Session::report_changed_file (AudioFileSource const& src, XMLNode const& node)
 {
 	/* another file put in its place: its regions may play other audio,
 	 * at another speed, or be cut short */
@@ -190,8 +206,9 @@ Session::report_changed_file (AudioFileSource const& src, XMLNode const& node) c
 			std::to_string (channels);
 	}
 	if (!what.empty ()) {
-		Kiln::warning << "Audio file \"" << src.path () << "\" is not the one the session recorded: it has "
-			      << what.substr (2) << endmsg;
+		_load_repairs.push_back ("Audio file \"" + src.path () +
+					 "\" is not the one the session recorded: it has " + what.substr (2));
+		Kiln::warning << _load_repairs.back () << endmsg;
 	}
 }
 
@@ -345,9 +362,9 @@ Session::processor_from_state (XMLNode const& node, uint32_t channels, int versi
 			try {
 				boost::shared_ptr<PluginInsert> pi (new PluginInsert (
 					*this, name,
-					[library, label, rate] () {
+					[library, label, rate, uid] () {
 						return boost::shared_ptr<Plugin> (
-							new LadspaPlugin (library, label, rate));
+							new LadspaPlugin (library, label, rate, uid));
 					},
 					channels));
 				pi->set_state (node, version);

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
+#include <kiln/string_convert.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/tempo.h"
@@ -176,6 +178,123 @@ state_error (XMLNode const& root, int current_version)
 		}
 	}
 	return std::string ();
+}
+
+namespace {
+
+enum class ValueKind { Id, Number, Flag, Bits };
+
+/* the attributes whose text the loader reads as a value of a kind: one
+ * whose text is no such value loads as something else (a default, a
+ * channel less), which the next save would make for good */
+struct ValueRule {
+	char const* element;
+	char const* attribute; /* ending in '-': followed by a channel number */
+	ValueKind kind;
+};
+
+ValueRule const value_rules[] = {
+	{ "Source", "id", ValueKind::Id },
+	{ "Playlist", "id", ValueKind::Id },
+	{ "Region", "id", ValueKind::Id },
+	{ "Region", "source-", ValueKind::Id },
+	{ "Region", "master-source-", ValueKind::Id },
+	{ "Region", "position", ValueKind::Number },
+	{ "Region", "length", ValueKind::Number },
+	{ "Region", "start", ValueKind::Number },
+	{ "Region", "sync-position", ValueKind::Number },
+	{ "Region", "layer", ValueKind::Number },
+	{ "Region", "muted", ValueKind::Flag },
+	{ "Region", "opaque", ValueKind::Flag },
+	{ "Region", "locked", ValueKind::Flag },
+	{ "Region", "hidden", ValueKind::Flag },
+	{ "Route", "id", ValueKind::Id },
+	{ "Route", "audio-playlist", ValueKind::Id },
+	{ "Route", "midi-playlist", ValueKind::Id },
+	{ "Controllable", "phase-invert", ValueKind::Bits },
+};
+
+bool
+holds (ValueKind k, std::string const& v)
+{
+	switch (k) {
+	case ValueKind::Id: {
+		uint64_t id;
+		return Kiln::string_to (v, id);
+	}
+	case ValueKind::Number: {
+		int64_t n;
+		return Kiln::string_to (v, n);
+	}
+	case ValueKind::Flag: {
+		bool b;
+		return Kiln::string_to (v, b);
+	}
+	case ValueKind::Bits:
+		return v.find_first_not_of ("01") == std::string::npos;
+	}
+	return false;
+}
+
+char const*
+kind_name (ValueKind k)
+{
+	switch (k) {
+	case ValueKind::Id:
+		return "an id";
+	case ValueKind::Number:
+		return "a whole number of the range the program reads";
+	case ValueKind::Flag:
+		return "a yes or no";
+	case ValueKind::Bits:
+		return "a string of 0 and 1";
+	}
+	return "";
+}
+
+bool
+channel_attribute (std::string const& name, std::string const& prefix)
+{
+	return name.size () > prefix.size () && name.compare (0, prefix.size (), prefix) == 0 &&
+	       name.find_first_not_of ("0123456789", prefix.size ()) == std::string::npos;
+}
+
+void
+collect_value_problems (XMLNode const& node, std::vector<std::string>& out)
+{
+	for (ValueRule const& r : value_rules) {
+		if (node.name () != r.element) {
+			continue;
+		}
+		std::string const a = r.attribute;
+		bool const channels = a.back () == '-';
+		for (XMLProperty const* p : node.properties ()) {
+			if (channels ? !channel_attribute (p->name (), a) : p->name () != a) {
+				continue;
+			}
+			if (holds (r.kind, p->value ())) {
+				continue;
+			}
+			std::string name;
+			node.get_property ("name", name);
+			out.push_back (std::string ("the ") + r.element + (name.empty () ? "" : " \"" + name + "\"") +
+				       " has \"" + p->value () + "\" as its \"" + p->name () + "\", which is not " +
+				       kind_name (r.kind));
+		}
+	}
+	for (XMLNode const* c : node.children ()) {
+		collect_value_problems (*c, out);
+	}
+}
+
+} // namespace
+
+std::vector<std::string>
+state_value_problems (XMLNode const& root)
+{
+	std::vector<std::string> out;
+	collect_value_problems (root, out);
+	return out;
 }
 
 void

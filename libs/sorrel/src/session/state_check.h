@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <kiln/id.h>
 
@@ -17,6 +18,12 @@ namespace SORREL {
 
 /* "" when the loader takes the tree, else why not. */
 std::string state_error (XMLNode const& root, int current_version);
+
+/* Values the loader takes but cannot read as what they claim to be (an id
+ * that is no number, a position past what a sample count holds, a
+ * polarity that is no bit string): one message each, naming the element
+ * and the attribute. The load goes on without them. */
+std::vector<std::string> state_value_problems (XMLNode const& root);
 
 /* The route settings the loader refuses, or "". */
 std::string route_state_error (std::string const& name, uint32_t channels, int mix_bus);

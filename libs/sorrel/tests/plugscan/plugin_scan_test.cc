@@ -10,8 +10,10 @@
 #include <fstream>
 #include <string>
 
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 
 using namespace SORREL;
@@ -89,20 +91,55 @@ TEST_F (PluginScan, FindsTheSystemsAndOurOwnAndBlacklistsTheBrokenLibraries)
 	}));
 	EXPECT_TRUE (has (lv2, "VK Ambia Plus Stereo"));
 
-	/* the crashing and the hanging library, each blacklisted with its reason */
+	/* the crashing, the hanging and the forging library, each
+	 * blacklisted with its reason, and told as skipped by this scan: a
+	 * list the library itself prints is no plug-in */
 	std::map<std::string, std::string> const bl = manager ().blacklist ();
 	std::string const crash = std::string (BROKEN_DIR) + "/broken_crash.so";
 	std::string const hang = std::string (BROKEN_DIR) + "/broken_hang.so";
+	std::string const forge = std::string (BROKEN_DIR) + "/broken_forge.so";
 	ASSERT_EQ (1u, bl.count (crash));
 	ASSERT_EQ (1u, bl.count (hang));
+	ASSERT_EQ (1u, bl.count (forge));
 	EXPECT_NE (std::string::npos, bl.at (crash).find ("crashed")) << bl.at (crash);
 	EXPECT_NE (std::string::npos, bl.at (hang).find ("timed out")) << bl.at (hang);
-	EXPECT_EQ (2u, rec.blacklisted.size ());
+	EXPECT_NE (std::string::npos, bl.at (forge).find ("ended early")) << bl.at (forge);
+	EXPECT_EQ (3u, rec.blacklisted.size ());
+	EXPECT_EQ (3u, manager ().skipped_in_last_scan ().size ());
 	EXPECT_GT (rec.timeouts, 0) << "the time left was reported while waiting";
 	for (auto const& p : ladspa) {
 		EXPECT_NE (crash, p->path);
 		EXPECT_NE (hang, p->path);
+		EXPECT_NE (forge, p->path);
+		EXPECT_NE ("4242", p->unique_id);
 	}
+}
+
+/* Without a limit of its own, the scan gives a library the configured
+ * time but never more than 5 s; 0 (no limit) is the user's to choose. */
+TEST_F (PluginScan, ALibraryHasAShortTimeLimitByDefault)
+{
+	manager ().set_scan_timeout (-1);
+	int const configured = Config->get_vst_scan_timeout ();
+	for (int const c : { 1200, 30, 0 }) {
+		Config->set_vst_scan_timeout (c);
+		EXPECT_EQ (c == 1200 ? 50 : c, manager ().scan_timeout ()) << c;
+	}
+	Config->set_vst_scan_timeout (configured);
+}
+
+/* A plug-in the cache names that the library no longer has as recorded
+ * (another id for the label) is refused for itself alone. */
+TEST_F (PluginScan, APluginThatIsNotWhatTheCacheSaidIsRefused)
+{
+	manager ().refresh (true);
+	auto const i = std::find_if (manager ().ladspa_plugin_info ().begin (), manager ().ladspa_plugin_info ().end (),
+				     [&] (std::shared_ptr<PluginInfo> const& p) { return p->name == "TAP Equalizer"; });
+	ASSERT_NE (manager ().ladspa_plugin_info ().end (), i);
+	PluginInfo other = **i;
+	other.unique_id = "4242";
+	EXPECT_THROW (PluginInsert::factory_for (other, 48000.0) (), LadspaPlugin::Failed);
+	EXPECT_TRUE (PluginInsert::factory_for (**i, 48000.0) ()) << "the plug-in as it is still loads";
 }
 
 /* The kinds the plug-in manager filters by; of the scanned plug-ins only
@@ -160,7 +197,7 @@ TEST_F (PluginScan, CacheAndBlacklistAreKeptAndUsed)
 	/* read back from the files: the broken ones are not tried again, the
 	 * others come from the cache with all they said */
 	manager ().load_user_files ();
-	EXPECT_EQ (2u, manager ().blacklist ().size ());
+	EXPECT_EQ (3u, manager ().blacklist ().size ());
 	ScanRecorder rec (manager ());
 	manager ().set_scan_timeout (0);
 	manager ().refresh (true);

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The program in a real window over a configuration folder whose files are
+# damaged or hostile: the engine's configuration and the key bindings cut
+# short, the user's menus broken, a strip scale no window can take, and an
+# action script whose top level never ends. It starts anyway, says on
+# screen which files were damaged, offers to stop the script, keeps the
+# damaged files beside the ones it saves, and quits. A second start whose
+# script is stopped by Ctrl+Q ends the program.
+set -uo pipefail
+prog="$MZ_RUN_DIR/bin/MartenZeta"
+tmp=$(mktemp -d)
+pid=
+wm=
+cleanup () {
+	[ -n "$pid" ] && kill "$pid" 2>/dev/null
+	[ -n "$wm" ] && kill "$wm" 2>/dev/null
+	rm -rf "$tmp"
+}
+trap cleanup EXIT
+export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+cfg="$XDG_CONFIG_HOME/martenzeta/6"
+mkdir -p "$cfg" && touch "$cfg/.a6"
+unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
+fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
+limit=120
+
+config_text='<?xml version="1.0"?><Sorrel><Config><Option name="max-recent-sessions" value="7"/><Option name="click'
+keys_text='<KeyBindings version="1"><Set name="Global"><Key chord="Primary-F7" action="Common/Quit"/><Key chord="Primary-F8" act'
+printf '%s' "$config_text" >"$cfg/config"
+printf '%s' "$keys_text" >"$cfg/martenzeta.keys"
+printf '<ui><menubar name="Main"><menu action="Session">' >"$cfg/sorrel.menus"
+printf '<Sorrel><UI><Option name="marten-strip-scale" value="1000"/></UI></Sorrel>' >"$cfg/ui_config"
+spin_scripts () {
+	local chunk='scripts = {} scripts[1] = { n = "Spin", s = "while true do end function factory () return function () end end" }'
+	printf '<UIScripts><ActionScript lua="Lua 5.3">%s</ActionScript><ActionHooks/></UIScripts>' \
+		"$(printf '%s' "$chunk" | base64 -w0)" >"$cfg/ui_scripts"
+}
+spin_scripts
+
+window_named () {
+	local w= end=$((SECONDS + limit))
+	while [ -z "$w" ]; do
+		kill -0 "$pid" 2>/dev/null || return 1
+		[ $SECONDS -lt $end ] || return 1
+		w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+		[ -n "$w" ] || sleep 0.05
+	done
+	echo "$w"
+}
+viewable () { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+key_until_gone () {
+	local w=$1 key=$2 end=$((SECONDS + limit))
+	while viewable "$w"; do
+		[ $SECONDS -lt $end ] || return 1
+		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
+		xdotool key --clearmodifiers --window "$w" "$key" >/dev/null 2>&1
+		xdotool keyup "$key" >/dev/null 2>&1
+		sleep 0.2
+	done
+}
+quit_with () { # window: Ctrl+Q on it until the program ends
+	local end=$((SECONDS + limit))
+	while kill -0 "$pid" 2>/dev/null; do
+		[ $SECONDS -lt $end ] || return 1
+		timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1
+		xdotool key --clearmodifiers --window "$1" ctrl+q >/dev/null 2>&1
+		xdotool keyup ctrl+q >/dev/null 2>&1
+		for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+	done
+}
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+end=$((SECONDS + limit))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+	[ $SECONDS -lt $end ] || fail "the window manager did not start"
+	sleep 0.05
+done
+
+"$prog" -a --new "$tmp/Demo" >"$tmp/out.log" 2>&1 &
+pid=$!
+w=$(window_named '^Audio/MIDI Setup$') || fail "the program did not get as far as its engine set-up"
+key_until_gone "$w" Return || fail "the engine set-up did not start the engine"
+# the windows that come, in whatever order they come, until the main
+# window stands with nothing left to answer
+seen=" "
+main=
+end=$((SECONDS + limit))
+while :; do
+	[ $SECONDS -lt $end ] || fail "the start did not settle; seen:$seen"
+	kill -0 "$pid" 2>/dev/null || fail "the program ended during its start"
+	for title in 'Script running' 'Damaged settings files' 'Mixer Strip Scale'; do
+		q=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+		if [ -n "$q" ]; then
+			case "$seen" in *"|$title|"*) ;; *) seen="$seen|$title|" ;; esac
+			if [ "$title" = 'Damaged settings files' ]; then
+				xwd -id "$q" -silent >/dev/null 2>&1 # it is drawn
+				key_until_gone "$q" Return || fail "the damaged files could not be acknowledged"
+			else
+				key_until_gone "$q" Escape || fail "'$title' could not be answered"
+			fi
+		fi
+	done
+	main=$(xdotool search --onlyvisible --name '^Demo - MartenZeta$' 2>/dev/null | head -1)
+	case "$seen" in *"|Script running|"*"|Damaged settings files|"* | *"|Damaged settings files|"*"|Script running|"*)
+		[ -n "$main" ] && break ;;
+	esac
+	sleep 0.1
+done
+quit_with "$main" || fail "Ctrl+Q did not end the program"
+wait "$pid"
+status=$?
+pid=
+[ "$status" = 0 ] || fail "quit ended with status $status"
+
+grep -q 'marten-strip-scale": the value "1000"' "$tmp/out.log" || fail "the strip scale out of range was not told"
+grep -q "The menus are those of" "$tmp/out.log" || fail "the damaged menus were not said"
+grep -q "Spin.*was stopped\|was stopped" "$tmp/out.log" || fail "the endless action script was not said to be stopped"
+[ "$(cat "$cfg/config.damaged" 2>/dev/null)" = "$config_text" ] || fail "the damaged configuration was not kept"
+[ "$(cat "$cfg/martenzeta.keys.damaged" 2>/dev/null)" = "$keys_text" ] || fail "the damaged key bindings were not kept"
+grep -q 'chord="Primary-F7"' "$cfg/martenzeta.keys" || fail "the readable key binding was lost: $(cat "$cfg/martenzeta.keys")"
+if grep -q 'max-recent-sessions' "$cfg/config"; then
+	grep -q 'name="max-recent-sessions" value="7"' "$cfg/config" || fail "the readable setting was lost"
+fi
+
+# Ctrl+Q while the script runs stops it and ends the program.
+spin_scripts
+"$prog" -a "$tmp/Demo/Demo.sorrel" >"$tmp/out.log" 2>&1 &
+pid=$!
+end=$((SECONDS + limit))
+s=
+while [ -z "$s" ]; do
+	[ $SECONDS -lt $end ] || fail "no window said the script runs"
+	kill -0 "$pid" 2>/dev/null || fail "the program ended before its script ran"
+	w=$(xdotool search --onlyvisible --name '^Audio/MIDI Setup$' 2>/dev/null | head -1)
+	[ -n "$w" ] && key_until_gone "$w" Return
+	s=$(xdotool search --onlyvisible --name '^Script running$' 2>/dev/null | head -1)
+	sleep 0.05
+done
+quit_with "$s" || fail "Ctrl+Q during a running script did not end the program"
+wait "$pid"
+status=$?
+pid=
+[ "$status" = 0 ] || fail "quit during a script ended with status $status"
+echo OK
