@@ -118,6 +118,13 @@ private:
 int
 skip_missing_file (Session*, std::string path, DataType type)
 {
+	/* a file that is there but unreadable is no gap to fill with
+	 * silence: what the tool makes would not be what the session holds */
+	if (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+		cerr << "Error: cannot open audio file '" << path << "': it cannot be read as " << type.to_string ()
+		     << "\n";
+		return 1;
+	}
 	cerr << "Warning: " << type.to_string () << " file '" << path << "' is missing; it is replaced by silence\n";
 	return -1;
 }

@@ -133,7 +133,7 @@ bool
 load_menus_from (std::string const& ui_file, std::string& why)
 {
 	/* the toolkit would wait on a FIFO and read a device for good, and
-	 * would merge the part of a damaged file before the damage: the text
+	 * would merge the part of a damaged file before the damage: the file
 	 * is read and checked here first */
 	std::string text;
 	if (!Kiln::read_regular_file (ui_file, text, why)) {
@@ -144,9 +144,9 @@ load_menus_from (std::string const& ui_file, std::string& why)
 		Glib::Markup::ParseContext context (check);
 		context.parse (text);
 		context.end_parse ();
-		ui_manager->add_ui_from_string (text);
+		ui_manager->add_ui_from_file (ui_file);
 	} catch (Glib::MarkupError const& err) {
-		why = string_compose (_ ("badly formatted menu definition file %1: %2"), ui_file, err.what ());
+		why = string_compose (_ ("badly formatted menu definition file: %1 (%2)"), err.what (), ui_file);
 		return false;
 	} catch (Glib::Error const& err) {
 		why = ui_file + ": " + err.what ();
@@ -191,6 +191,9 @@ try_load_menus (std::string const& menus_file)
 	}
 	if (refused.empty ()) {
 		Kiln::error << string_compose (_ ("%1 menu definition file not found"), PROGRAM_NAME) << endmsg;
+	}
+	for (std::string const& why : refused) {
+		std::cerr << why << std::endl;
 	}
 	std::string msg = string_compose (_ ("%1 will not work without a valid menu definition file"), PROGRAM_NAME);
 	std::cerr << msg << std::endl;

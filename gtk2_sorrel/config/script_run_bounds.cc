@@ -174,13 +174,21 @@ end_shown_run ()
 	}
 	kept.clear ();
 	if (quit_asked) {
-		/* what Ctrl+Q asked for, once the main loop has the program again */
+		/* what Ctrl+Q asked for, once the program's own loop has it again:
+		 * a dialog's loop (a question the start asks) would only end the
+		 * dialog */
 		quit_asked = false;
-		Glib::signal_idle ().connect_once ([] () {
-			if (Glib::RefPtr<Gtk::Action> q = ActionManager::get_action ("Common", "Quit", false)) {
-				q->activate ();
-			}
-		});
+		Glib::signal_timeout ().connect (
+			[] () {
+				if (g_main_depth () > 1) {
+					return true;
+				}
+				if (Glib::RefPtr<Gtk::Action> q = ActionManager::get_action ("Common", "Quit", false)) {
+					q->activate ();
+				}
+				return false;
+			},
+			100);
 	}
 }
 

@@ -143,7 +143,8 @@ PluginScanDialog::plugin_scan_timeout (int timeout)
 	if (timeout > 0) {
 		_timeout_bar.set_sensitive (false);
 		_timeout_button.set_sensitive (true);
-		float const f = (float) timeout / (float) std::max (1, PluginManager::instance ().scan_timeout ());
+		float const f =
+			(float) timeout / (float) std::max (1, PluginManager::instance ().ladspa_scan_timeout ());
 		_timeout_bar.set_fraction (std::min (1.f, f));
 		_timeout_box.show ();
 	} else {

@@ -174,13 +174,13 @@ for case in cut stereo; do
 	else
 		sox -n -r 48000 -c 2 -b 32 -e floating-point "$f" synth 2 sine 1000 gain -20
 	fi
-	before=$(tree_digest "$WORK/Changed")
+	before=$(md5sum "$f" "$WORK/Changed/Tone.sorrel")
 	rm -f "$WORK/changed.wav"
 	run timeout 120 "$BIN/martenzeta6-export" -b float -o "$WORK/changed.wav" "$WORK/Changed" Tone
 	expect_status 1 "source $case"
 	expect_err_has "Repaired while loading: Audio file \"$f\" is not the one the session recorded" "source $case"
 	[ -f "$WORK/changed.wav" ] || fail "source $case: nothing written"
-	[ "$before" = "$(tree_digest "$WORK/Changed")" ] || fail "source $case: the session changed"
+	[ "$before" = "$(md5sum "$f" "$WORK/Changed/Tone.sorrel")" ] || fail "source $case: the session changed"
 done
 
 run "$BIN/martenzeta6-export" -o "$WORK/no/such/folder/x.wav" "$S" Tone

@@ -137,7 +137,20 @@ while [ -z "$s" ]; do
 	s=$(xdotool search --onlyvisible --name '^Script running$' 2>/dev/null | head -1)
 	sleep 0.05
 done
-quit_with "$s" || fail "Ctrl+Q during a running script did not end the program"
+timeout 5 xdotool windowactivate --sync "$s" >/dev/null 2>&1
+xdotool key --clearmodifiers --window "$s" ctrl+q >/dev/null 2>&1
+xdotool keyup ctrl+q >/dev/null 2>&1
+# the questions of the start still come, and are answered; the quit
+# waits for them, and nothing else is asked
+end=$((SECONDS + limit))
+while kill -0 "$pid" 2>/dev/null; do
+	[ $SECONDS -lt $end ] || fail "Ctrl+Q during a running script did not end the program"
+	for title in 'Damaged settings files' 'Mixer Strip Scale'; do
+		q=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+		[ -n "$q" ] && key_until_gone "$q" Escape
+	done
+	sleep 0.1
+done
 wait "$pid"
 status=$?
 pid=

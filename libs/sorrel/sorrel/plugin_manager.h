@@ -103,11 +103,14 @@ public:
 	void cancel_plugin_timeout () { _cancel_timeout = true; }
 	bool cancelled () const { return _cancel_scan; }
 
-	/* Tenths of a second one library may take, 0 for no limit; until set
-	 * here, the configuration's "vst-scan-timeout" but at most 5 s: a
-	 * library reads in far less, and one that hangs holds up the start. */
+	/* Tenths of a second one library may take, 0 for no limit; the
+	 * configuration's "vst-scan-timeout" until set here. */
 	int scan_timeout () const;
 	void set_scan_timeout (int tenths) { _scan_timeout = tenths; }
+	/* what a LADSPA library gets of it: at most 5 s unless set here (a
+	 * library reads in far less, and one that hangs holds up the start),
+	 * 0 when the user chose no limit */
+	int ladspa_scan_timeout () const;
 
 	/* The libraries that failed to load: path and why. */
 	std::map<std::string, std::string> blacklist () const;

@@ -399,8 +399,8 @@ TEST_F (SessionTest, AnUnreadableSourceIsTakenAsMissing)
 		Messages log;
 		std::unique_ptr<Session> t;
 		ASSERT_NO_THROW (t = load_session ("unreadable")) << c.what;
-		EXPECT_EQ (log.count ("cannot be read as audio"), 1) << c.what << ": " << log.text;
-		EXPECT_EQ (log.count (src_path), 1) << c.what << ": " << log.text;
+		EXPECT_EQ (log.count ("\"" + src_path + "\" is there, but it cannot be read as audio"), 1)
+			<< c.what << ": " << log.text;
 		EXPECT_EQ (t->missing_filesources (DataType::AUDIO).size (), 1u) << c.what;
 		auto tr = boost::dynamic_pointer_cast<AudioTrack> (t->route_by_name ("T"));
 		ASSERT_TRUE (tr) << c.what;

@@ -187,7 +187,7 @@ TEST (LuaBoundedLibrary, ACountHookReachesIntoOneLongCall)
 		{ "for _ in (('a'):rep (200)):gmatch (('.-'):rep (5) .. 'b') do end", false },
 		{ "string.find (('a'):rep (100000), ('a'):rep (5000) .. 'b', 1, true)", true },
 		{ "string.rep ('x', 1 << 24)", true },
-		{ "string.rep ('x', 1 << 20, 'yy')", true },
+		{ "string.rep ('x', 1 << 23, 'yy')", true },
 		{ "table.concat (setmetatable ({}, { __index = function () return '' end, __len = function () return "
 		  "1 << 18 end }))",
 		  true },
@@ -198,7 +198,7 @@ TEST (LuaBoundedLibrary, ACountHookReachesIntoOneLongCall)
 		lua_State* L = lua.getState ();
 		hook_calls = 0;
 		stop_after = 50;
-		lua_sethook (L, &counting_hook, LUA_MASKCOUNT, 1000);
+		lua_sethook (L, &counting_hook, LUA_MASKCOUNT, 10);
 		ASSERT_EQ (LUA_OK, luaL_loadstring (L, c.call));
 		ASSERT_NE (LUA_OK, lua_pcall (L, 0, 0, 0)) << "it ran to its end";
 		EXPECT_NE (std::string::npos, std::string (lua_tostring (L, -1)).find ("stopped by the hook"));

@@ -429,21 +429,22 @@ TEST_F (PluginEditorTest, ScanDialogTellsTheLibrariesItSkipped)
 		d.start ();
 	}
 	setenv ("LADSPA_PATH", path.c_str (), 1);
-	Gtk::MessageDialog* told = nullptr;
-	ASSERT_TRUE (run_until ([&] {
+	auto shown = [] () -> Gtk::MessageDialog* {
 		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 			Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (w);
 			if (m && m->get_visible () && m->get_title () == "Plug-in libraries skipped") {
-				told = m;
+				return m;
 			}
 		}
-		return told != nullptr;
-	}));
+		return nullptr;
+	};
+	Gtk::MessageDialog* told = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (told = shown ()) != nullptr; }));
 	std::string const text = told->property_secondary_text ().get_value ();
 	EXPECT_NE (std::string::npos, text.find (lib)) << text;
 	EXPECT_NE (std::string::npos, text.find ("crashed")) << text;
 	told->response (Gtk::RESPONSE_OK);
-	EXPECT_TRUE (run_until ([&] { return !told->get_visible (); }));
+	EXPECT_TRUE (run_until ([&] { return !shown (); })) << "answered, it goes";
 	std::string const rm = "rm -rf '" + dir + "'";
 	EXPECT_EQ (0, system (rm.c_str ()));
 }

@@ -29,10 +29,10 @@ Kiln::ConfigRange const rc_ranges[] = {
 	{ "max-transport-speed", 0.1, 1000 },
 	{ "shuttle-max-speed", 0.1, 1000 },
 	{ "max-gain", 1, 16 },
-	{ "meter-falloff", 0, 10000 }, /* dB a second */
-	{ "preroll-seconds", 0, 3600 },
+	{ "meter-falloff", 0, 10000 },    /* dB a second */
+	{ "preroll-seconds", -64, 3600 }, /* negative: bars */
 	{ "solo-mute-gain", 0, 1 },
-	{ "initial-program-change", -1, 127 },
+	{ "initial-program-change", -1, 65536 }, /* -1: none; banks beyond 127 */
 	{ "mmc-receive-device-id", 0, 127 },
 	{ "mmc-send-device-id", 0, 127 },
 	{ "mtc-qf-speed-tolerance", 0, 100 }, /* percent */

@@ -760,8 +760,10 @@ bounded_gsub (lua_State* L)
 
 /* ---- repetition and concatenation ---- */
 
-/* bytes copied between two steps: about an instruction's time */
-size_t const bytes_a_step = 256;
+/* bytes copied between two steps: the time of a few instructions, so
+ * that a loop of small repetitions meets the memory cap before the
+ * budget, as it did when the call was one step */
+size_t const bytes_a_step = 4096;
 /* the longest string these make, as the library's own */
 size_t const max_size = (size_t) INT_MAX;
 
@@ -775,7 +777,7 @@ copy_counted (Steps& st, char* to, char const* from, size_t n)
 		to += k;
 		from += k;
 		n -= k;
-		step (st, (int) (k / bytes_a_step) + 1);
+		step (st, (int) (k / bytes_a_step));
 	}
 	return to;
 }
@@ -785,7 +787,7 @@ bounded_rep (lua_State* L)
 {
 	size_t l, lsep;
 	char const* s = luaL_checklstring (L, 1, &l);
-	lua_Integer n = luaL_checkinteger (L, 2);
+	lua_Integer const n = luaL_checkinteger (L, 2);
 	char const* sep = luaL_optlstring (L, 3, "", &lsep);
 	if (n <= 0) {
 		lua_pushliteral (L, "");
@@ -799,14 +801,23 @@ bounded_rep (lua_State* L)
 	char* p = luaL_buffinitsize (L, &b, total);
 	Steps st;
 	start_steps (st, L);
-	while (n-- > 1) {
-		p = copy_counted (st, p, s, l);
-		if (lsep > 0) {
-			p = copy_counted (st, p, sep, lsep);
+	/* one piece and its separator, then what is written copied after
+	 * itself: the text repeats with their length, and the last copy
+	 * stops short of a separator after the last piece */
+	size_t const unit = l + lsep;
+	size_t written = 0;
+	if (unit > 0) {
+		memcpy (p, s, l);
+		if (n > 1) {
+			memcpy (p + l, sep, lsep);
 		}
-		step (st);
+		written = n > 1 ? unit : l;
 	}
-	copy_counted (st, p, s, l);
+	while (written < total) {
+		size_t const k = written < total - written ? written : total - written;
+		copy_counted (st, p + written, p, k);
+		written += k;
+	}
 	luaL_pushresultsize (&b, total);
 	return 1;
 }

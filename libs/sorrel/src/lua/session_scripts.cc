@@ -44,12 +44,15 @@ namespace {
 /* instructions a script may run while it loads, and in one cycle */
 long const load_budget = 10000000;
 long const cycle_budget = 1000000;
-/* and the time, which also bounds what one call of the library takes:
- * far more than the instructions need, even under a sanitizer */
+/* and the time the script's thread spends, which also bounds what one
+ * call of the library takes: far more than the budget needs, even under a
+ * sanitizer, and than filling the memory cap takes */
 int64_t const load_time_ns = 5000000000LL;
-int64_t const cycle_time_ns = 100000000LL;
+int64_t const cycle_time_ns = 1000000000LL;
 /* instructions between looks at the budget */
 int const hook_period = 1000;
+/* looks at the budget between two at the clock, a system call */
+long const clock_period = 16;
 /* what the interpreter of all of a session's scripts may hold */
 size_t const memory_cap = (size_t) 64 << 20;
 /* room for what cycles tell between two looks of the notifier; a
@@ -72,7 +75,8 @@ struct SessionScripts {
 		bool capped = false;
 		long budget = 0;
 		long spent = 0;
-		/* CLOCK_MONOTONIC, read without a system call */
+		/* the thread's CPU time: what other work on the machine takes
+		 * is not the script's */
 		int64_t deadline_ns = INT64_MAX;
 		bool budget_spent = false;
 	};
@@ -174,10 +178,10 @@ capped_alloc (void* ud, void* ptr, size_t osize, size_t nsize)
 }
 
 int64_t
-monotonic_ns ()
+thread_ns ()
 {
 	timespec t;
-	clock_gettime (CLOCK_MONOTONIC, &t);
+	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
 	return (int64_t) t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
@@ -186,7 +190,7 @@ count_hook (lua_State* L, lua_Debug*)
 {
 	SessionScripts::Bounds& b = bounds_of (L);
 	b.spent += hook_period;
-	if (b.spent <= b.budget && monotonic_ns () <= b.deadline_ns) {
+	if (b.spent <= b.budget && ((b.spent / hook_period) % clock_period != 0 || thread_ns () <= b.deadline_ns)) {
 		return;
 	}
 	b.budget_spent = true;
@@ -207,7 +211,7 @@ bounded_pcall (lua_State* L, int nargs, int nresults, long budget, char* why, si
 	SessionScripts::Bounds& b = bounds_of (L);
 	b.budget = budget;
 	b.spent = 0;
-	b.deadline_ns = monotonic_ns () + (budget == cycle_budget ? cycle_time_ns : load_time_ns);
+	b.deadline_ns = thread_ns () + (budget == cycle_budget ? cycle_time_ns : load_time_ns);
 	b.budget_spent = false;
 	b.capped = true;
 	lua_sethook (L, &count_hook, LUA_MASKCOUNT, hook_period);

@@ -152,9 +152,18 @@ PluginManager::scan_timeout () const
 	if (_scan_timeout >= 0) {
 		return _scan_timeout;
 	}
-	int const configured = Config ? Config->get_vst_scan_timeout () : 1200;
-	/* 0 is the user's choice of no limit */
-	return configured > 0 ? std::min (configured, ladspa_scan_limit) : 0;
+	return Config ? Config->get_vst_scan_timeout () : 1200;
+}
+
+int
+PluginManager::ladspa_scan_timeout () const
+{
+	int const configured = scan_timeout ();
+	/* an own limit as given; 0 is the user's choice of no limit */
+	if (_scan_timeout >= 0 || configured <= 0) {
+		return configured;
+	}
+	return std::min (configured, ladspa_scan_limit);
 }
 
 std::map<std::string, std::string>
@@ -206,7 +215,7 @@ PluginManager::scan_ladspa_library (std::string const& path, ScannedFile& result
 	}
 
 	typedef std::chrono::steady_clock Clock;
-	int const limit = scan_timeout ();
+	int const limit = ladspa_scan_timeout ();
 	Clock::time_point const deadline = Clock::now () + std::chrono::milliseconds (100 * (int64_t) limit);
 	_cancel_timeout = false;
 	std::string stdout_text, stderr_text;

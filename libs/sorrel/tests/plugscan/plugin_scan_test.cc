@@ -115,15 +115,17 @@ TEST_F (PluginScan, FindsTheSystemsAndOurOwnAndBlacklistsTheBrokenLibraries)
 	}
 }
 
-/* Without a limit of its own, the scan gives a library the configured
- * time but never more than 5 s; 0 (no limit) is the user's to choose. */
+/* Without a limit of its own, the scan gives a LADSPA library the
+ * configured time but never more than 5 s; 0 (no limit) is the user's to
+ * choose. */
 TEST_F (PluginScan, ALibraryHasAShortTimeLimitByDefault)
 {
 	manager ().set_scan_timeout (-1);
 	int const configured = Config->get_vst_scan_timeout ();
 	for (int const c : { 1200, 30, 0 }) {
 		Config->set_vst_scan_timeout (c);
-		EXPECT_EQ (c == 1200 ? 50 : c, manager ().scan_timeout ()) << c;
+		EXPECT_EQ (c, manager ().scan_timeout ()) << c;
+		EXPECT_EQ (c == 1200 ? 50 : c, manager ().ladspa_scan_timeout ()) << c;
 	}
 	Config->set_vst_scan_timeout (configured);
 }
