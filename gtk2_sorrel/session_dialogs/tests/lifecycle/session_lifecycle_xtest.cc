@@ -186,6 +186,9 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 	for (auto const& p : audio1->processors ()) {
 		if (auto ins = boost::dynamic_pointer_cast<SORREL::PluginInsert> (p)) {
 			for (auto const& c : ins->controls ()) {
+				if (c->name () == "stereo") {
+					continue; /* the pan step's follows the track's channels */
+				}
 				c->set_value (c->lower () + (c->upper () - c->lower ()) * 0.7);
 			}
 		}
