@@ -7,21 +7,7 @@
 # damaged files beside the ones it saves, and quits. A second start whose
 # script is stopped by Ctrl+Q ends the program.
 set -uo pipefail
-prog="$MZ_RUN_DIR/bin/MartenZeta"
-tmp=$(mktemp -d)
-pid=
-wm=
-cleanup () {
-	[ -n "$pid" ] && kill "$pid" 2>/dev/null
-	[ -n "$wm" ] && kill "$wm" 2>/dev/null
-	rm -rf "$tmp"
-}
-trap cleanup EXIT
-export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
-cfg="$XDG_CONFIG_HOME/martenzeta/6"
-mkdir -p "$cfg" && touch "$cfg/.a6"
-unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
-fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
+. "$(dirname "$0")/xcheck_common.sh"
 limit=120
 
 config_text='<?xml version="1.0"?><Sorrel><Config><Option name="max-recent-sessions" value="7"/><Option name="click'
@@ -37,27 +23,6 @@ spin_scripts () {
 }
 spin_scripts
 
-window_named () {
-	local w= end=$((SECONDS + limit))
-	while [ -z "$w" ]; do
-		kill -0 "$pid" 2>/dev/null || return 1
-		[ $SECONDS -lt $end ] || return 1
-		w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-		[ -n "$w" ] || sleep 0.05
-	done
-	echo "$w"
-}
-viewable () { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-key_until_gone () {
-	local w=$1 key=$2 end=$((SECONDS + limit))
-	while viewable "$w"; do
-		[ $SECONDS -lt $end ] || return 1
-		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
-		xdotool key --clearmodifiers --window "$w" "$key" >/dev/null 2>&1
-		xdotool keyup "$key" >/dev/null 2>&1
-		sleep 0.2
-	done
-}
 quit_with () { # window: Ctrl+Q on it until the program ends
 	local end=$((SECONDS + limit))
 	while kill -0 "$pid" 2>/dev/null; do
@@ -69,13 +34,7 @@ quit_with () { # window: Ctrl+Q on it until the program ends
 	done
 }
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-end=$((SECONDS + limit))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-	[ $SECONDS -lt $end ] || fail "the window manager did not start"
-	sleep 0.05
-done
+start_wm
 
 "$prog" -a --new "$tmp/Demo" >"$tmp/out.log" 2>&1 &
 pid=$!

@@ -4,43 +4,9 @@
 # binding with status 0 and its configuration saved, then opens the
 # session again.
 set -uo pipefail
-prog="$MZ_RUN_DIR/bin/MartenZeta"
-tmp=$(mktemp -d)
-pid=
-wm=
-cleanup () {
-	[ -n "$pid" ] && kill "$pid" 2>/dev/null
-	[ -n "$wm" ] && kill "$wm" 2>/dev/null
-	rm -rf "$tmp"
-}
-trap cleanup EXIT
-export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
-# this version ran here before: no new-user wizard
-mkdir -p "$XDG_CONFIG_HOME/martenzeta/6" && touch "$XDG_CONFIG_HOME/martenzeta/6/.a6"
-# the program finds its data from its own path, as from a bundle
-unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
-fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
+. "$(dirname "$0")/xcheck_common.sh"
 # every wait is bounded, so a lost event fails with a reason, not a time-out
 limit=90
-# A key to a window that may close on it. When the window goes while the
-# key is down, xdotool can end before it lets the key go, and the server
-# then repeats the key into whatever window comes next (a start-up dialog
-# answered before anyone saw it): the key is let go again in any case.
-send_key () {
-	xdotool key --clearmodifiers --window "$1" "$2" >/dev/null 2>&1
-	xdotool keyup "$2" >/dev/null 2>&1
-}
-# xdotool gives up when a window goes away while it looks: ask again
-window_named () {
-	local w= end=$((SECONDS + limit))
-	while [ -z "$w" ]; do
-		kill -0 "$pid" 2>/dev/null || return 1
-		[ $SECONDS -lt $end ] || return 1
-		w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-		[ -n "$w" ] || sleep 0.05
-	done
-	echo "$w"
-}
 # Ask the program to quit with "$@" until it ends; a key press can land
 # before the window has focus, so it is sent again.
 quit_with () {
@@ -58,34 +24,14 @@ quit_with () {
 
 # The engine set-up shows at each start (the dummy back end needs one):
 # Return on it starts the engine.
-# a search over all windows can come back empty while others come and
-# go: ask the window itself
-viewable () { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-# a key on the window with that title until it goes
-key_until_gone () {
-	local w=$1 title=$2 key=$3 end=$((SECONDS + limit))
-	while viewable "$w"; do
-		[ $SECONDS -lt $end ] || return 1
-		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
-		send_key "$w" "$key"
-		sleep 0.2
-	done
-}
 
 start_engine () {
 	local w
 	w=$(window_named '^Audio/MIDI Setup$') || return 1
-	key_until_gone "$w" '^Audio/MIDI Setup$' Return
+	key_until_gone "$w" Return
 }
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-# windows mapped while the window manager is still starting can stay unmapped
-end=$((SECONDS + limit))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-	[ $SECONDS -lt $end ] || fail "the window manager did not start"
-	sleep 0.05
-done
+start_wm
 
 "$prog" -a --new "$tmp/Demo" >"$tmp/out.log" 2>&1 &
 pid=$!
@@ -115,7 +61,7 @@ main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the sessi
 # the strips' default scale is too tall for a 1024-pixel screen: once the
 # start is complete the question comes, and Return takes its first answer
 q=$(window_named '^Mixer Strip Scale$') || fail "the strip scale was not questioned on a 1024-pixel screen"
-key_until_gone "$q" '^Mixer Strip Scale$' Return || fail "the strip scale question did not take its answer"
+key_until_gone "$q" Return || fail "the strip scale question did not take its answer"
 
 # A SIGPIPE is the audio back end dying under us: one notice, however many
 # come, and the program goes on once it is answered.

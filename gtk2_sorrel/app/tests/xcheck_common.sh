@@ -1,0 +1,64 @@
+# Sourced by the checks that drive the program in a real window: a
+# private home and configuration folder (this version ran before, so no
+# new-user wizard), the program found from its run tree as from a bundle,
+# cleanup of what was started, and bounded waits on windows. Each check
+# sets `limit` (seconds a wait may take) after sourcing this.
+prog="$MZ_RUN_DIR/bin/MartenZeta"
+tmp=$(mktemp -d)
+pid=
+wm=
+cleanup () {
+	[ -n "$pid" ] && kill "$pid" 2>/dev/null
+	[ -n "$wm" ] && kill "$wm" 2>/dev/null
+	rm -rf "$tmp"
+}
+trap cleanup EXIT
+export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+cfg="$XDG_CONFIG_HOME/martenzeta/6"
+mkdir -p "$cfg" && touch "$cfg/.a6"
+unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
+fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
+limit=90
+
+# A key to a window that may close on it. When the window goes while the
+# key is down, xdotool can end before it lets the key go, and the server
+# then repeats the key into whatever window comes next (a start-up dialog
+# answered before anyone saw it): the key is let go again in any case.
+send_key () {
+	xdotool key --clearmodifiers --window "$1" "$2" >/dev/null 2>&1
+	xdotool keyup "$2" >/dev/null 2>&1
+}
+# xdotool gives up when a window goes away while it looks: ask again
+window_named () {
+	local w= end=$((SECONDS + limit))
+	while [ -z "$w" ]; do
+		kill -0 "$pid" 2>/dev/null || return 1
+		[ $SECONDS -lt $end ] || return 1
+		w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+		[ -n "$w" ] || sleep 0.05
+	done
+	echo "$w"
+}
+# a search over all windows can come back empty while others come and
+# go: ask the window itself
+viewable () { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# a key on the window until it goes
+key_until_gone () {
+	local w=$1 key=$2 end=$((SECONDS + limit))
+	while viewable "$w"; do
+		[ $SECONDS -lt $end ] || return 1
+		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
+		send_key "$w" "$key"
+		sleep 0.2
+	done
+}
+# windows mapped while the window manager is still starting can stay unmapped
+start_wm () {
+	openbox --sm-disable >/dev/null 2>&1 &
+	wm=$!
+	local end=$((SECONDS + limit))
+	until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+		[ $SECONDS -lt $end ] || fail "the window manager did not start"
+		sleep 0.05
+	done
+}
