@@ -91,24 +91,19 @@ reaper (SORREL::SystemExec* runner)
 	delete runner;
 }
 
-/* 0 once the program has ended (whatever its status), -1 when the
- * command has no words or the program cannot be started */
+/* 0 once the command has ended (whatever its status), -1 when the shell
+ * cannot be started. The command is the script writer's own, run as a
+ * shell line: redirections, pipes and globs do what they say. */
 int
 lua_exec (lua_State* L)
 {
 	std::string const command = luaL_checkstring (L, 1);
-	std::vector<std::string> argv;
-	try {
-		argv = Glib::shell_parse_argv (command);
-	} catch (Glib::ShellError const&) {
-	}
+	std::vector<std::string> const argv { "/bin/sh", "-c", command };
 	int rc = -1;
-	if (!argv.empty ()) {
-		SORREL::SystemExec runner (program_path (argv[0]), argv);
-		if (start_runner (runner) == 0) {
-			runner.wait (0);
-			rc = 0;
-		}
+	SORREL::SystemExec runner ("/bin/sh", argv);
+	if (start_runner (runner) == 0) {
+		runner.wait (0);
+		rc = 0;
 	}
 	lua_pushinteger (L, rc);
 	return 1;

@@ -438,7 +438,7 @@ TEST_F (LuaWindowTest, TextsThatAreNoSavableScriptAreRefusedWithTheirReason)
 	EXPECT_EQ ("Scratch Buffer #1", selector ());
 }
 
-TEST_F (LuaWindowTest, ScriptsRunOtherProgramsWithTheirWordsAsArgumentsNeverThroughAShell)
+TEST_F (LuaWindowTest, ScriptsRunShellLinesAndOtherProgramsWithTheirWordsAsArguments)
 {
 	char tmpl[] = "/tmp/mz-lua-exec-XXXXXX";
 	std::string const dir = mkdtemp (tmpl);
@@ -446,15 +446,14 @@ TEST_F (LuaWindowTest, ScriptsRunOtherProgramsWithTheirWordsAsArgumentsNeverThro
 		std::string script;
 		std::string printed;
 	} const cases[] = {
-		/* the exit status is not passed on */
+		/* the exit status is not passed on, the shell's neither */
 		{ "print (os.execute (\"sh -c 'exit 3'\"))", "0\n" },
-		/* quotes keep a word whole; a semicolon is just a character */
+		{ "print (os.execute ('no-such-program-of-mz'))", "0\n" },
+		{ "print (os.execute (''))", "0\n" },
+		/* a shell line: quotes, lists, redirections and pipes */
 		{ "print (os.execute (\"touch '" + dir + "/a b;c'\"))", "0\n" },
 		{ "print (os.execute ('test -e / ; touch " + dir + "/y'))", "0\n" },
-		{ "print (os.execute ('touch " + dir + "/$USER'))", "0\n" },
-		{ "print (os.execute ('no-such-program-of-mz'))", "-1\n" },
-		{ "print (os.execute (''))", "-1\n" },
-		{ "print (os.execute (\"touch 'unclosed\"))", "-1\n" },
+		{ "print (os.execute ('echo abc | tr a-c x-z > " + dir + "/piped'))", "0\n" },
 		{ "print (os.forkexec ('no-such-program-of-mz', 'x'))", "false\n" },
 		{ "print (os.forkexec ('touch', '" + dir + "/forked'))", "false\n" },
 		/* a program that reads its input sees it end */
@@ -471,8 +470,8 @@ TEST_F (LuaWindowTest, ScriptsRunOtherProgramsWithTheirWordsAsArgumentsNeverThro
 		EXPECT_EQ (c.printed + "> OK\n", output ());
 	}
 	EXPECT_TRUE (Glib::file_test (dir + "/a b;c", Glib::FILE_TEST_EXISTS));
-	EXPECT_FALSE (Glib::file_test (dir + "/y", Glib::FILE_TEST_EXISTS)) << "no shell ran the second command";
-	EXPECT_TRUE (Glib::file_test (dir + "/$USER", Glib::FILE_TEST_EXISTS)) << "nor expanded a variable";
+	EXPECT_TRUE (Glib::file_test (dir + "/y", Glib::FILE_TEST_EXISTS)) << "the list's second command ran";
+	EXPECT_EQ ("xyz\n", Glib::file_get_contents (dir + "/piped"));
 	EXPECT_TRUE (run_until ([&dir] { return Glib::file_test (dir + "/forked", Glib::FILE_TEST_EXISTS); }));
 	/* the started child ends on its closed input and is reaped, not left
 	 * as a zombie */
