@@ -68,7 +68,10 @@ private:
 		const size_t take = std::min<size_t> (n, e->got[0].size () - k);
 		for (int i = 0; i < 2; ++i) {
 			float const* in = static_cast<float const*> (jack_port_get_buffer (e->ports[i], n));
-			std::copy (in, in + take, e->got[i].begin () + k);
+			/* a plain loop: a library copy would be checked after all */
+			for (size_t j = 0; j < take; ++j) {
+				e->got[i][k + j] = in[j];
+			}
 		}
 		e->_n.store (k + take, std::memory_order_release);
 		return 0;
