@@ -352,6 +352,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	_going_away = true;
 	/* the GUI's interpreter and its hooks know the editor as "Editor":
 	 * they go first */
 	LuaInstance::destroy_instance ();

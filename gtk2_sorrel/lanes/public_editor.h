@@ -301,9 +301,15 @@ public:
 	TimeAxisView* stepping_axis_view () const { return _stepping_axis_view; }
 	void set_stepping_axis_view (TimeAxisView* v) { _stepping_axis_view = v; }
 
+	/* the editor is being destroyed: the views it takes down with it
+	 * must not call back into it */
+	bool going_away () const { return _going_away; }
+
 protected:
 	friend class Editor;
 	static PublicEditor* _instance;
+
+	bool _going_away = false;
 
 private:
 	TimeAxisView* _stepping_axis_view = nullptr;

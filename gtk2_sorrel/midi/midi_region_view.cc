@@ -69,6 +69,10 @@ MidiRegionView::make_note_group ()
 MidiRegionView::~MidiRegionView ()
 {
 	in_destructor = true;
+	/* a read-out of this view's notes goes with it */
+	if (!trackview.editor.going_away ()) {
+		hide_verbose_cursor ();
+	}
 	_press_cursor.reset ();
 	_note_cursor.reset ();
 	if (_sounding_notes) {

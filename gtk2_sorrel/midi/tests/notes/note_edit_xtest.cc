@@ -471,6 +471,12 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 63) }));
 	s->undo ();
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 62) }));
+
+	/* a read-out of the region's notes goes with the region's view */
+	v->show_verbose_cursor ("Vel 100", 10, 10);
+	ASSERT_TRUE (ed->verbose_cursor ()->visible ());
+	r->playlist ()->remove_region (r);
+	EXPECT_TRUE (run_until ([&] { return !ed->verbose_cursor ()->visible (); }));
 }
 
 /* In Content mode the select-all commands take the notes of the selected
