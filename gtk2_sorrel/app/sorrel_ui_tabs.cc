@@ -470,18 +470,15 @@ SORREL_UI::tabbable_state_change (Tabbable& t)
 {
 	std::string const n = lower_name (t);
 	std::vector<const char*> insensitive, sensitive;
-	SorrelWidgets::ActiveState own = SorrelWidgets::Off;
 	if (t.tabbed ()) {
 		insensitive = { "attach-%1" };
 		sensitive = { "show-%1", "detach-%1", "hide-%1" };
-		own = SorrelWidgets::ImplicitActive;
 	} else if (t.tabbed_by_default ()) {
 		insensitive = { "attach-%1", "hide-%1" };
 		sensitive = { "show-%1", "detach-%1" };
 	} else if (t.window_visible ()) {
 		insensitive = { "detach-%1" };
 		sensitive = { "show-%1", "attach-%1", "hide-%1" };
-		own = SorrelWidgets::ExplicitActive;
 	} else {
 		insensitive = { "detach-%1", "hide-%1" };
 		sensitive = { "show-%1", "attach-%1" };
@@ -495,8 +492,18 @@ SORREL_UI::tabbable_state_change (Tabbable& t)
 	if (&t != editor && &t != mixer && &t != rc_option_editor) {
 		return;
 	}
+	/* each button from its own view's state: a tabbed view is lit only
+	 * while its page is the one shown, so a state change of another view
+	 * (a session opening) leaves the shown page's button lit */
+	Gtk::Widget const* shown = _tabs.get_nth_page (_tabs.get_current_page ());
 	for (Tabbable* o : tabbables ()) {
-		page_button (*o).set_active_state (o == &t ? own : SorrelWidgets::Off);
+		SorrelWidgets::ActiveState st = SorrelWidgets::Off;
+		if (o->tabbed ()) {
+			st = &o->contents () == shown ? SorrelWidgets::ImplicitActive : SorrelWidgets::Off;
+		} else if (!o->tabbed_by_default () && o->window_visible ()) {
+			st = SorrelWidgets::ExplicitActive;
+		}
+		page_button (*o).set_active_state (st);
 	}
 }
 

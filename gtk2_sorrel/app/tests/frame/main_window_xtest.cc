@@ -129,6 +129,27 @@ TEST_F (MainWindowTest, ThePreferencesWindowOpensAtAUsableSize)
 	EXPECT_FALSE (pr->window_visible ());
 }
 
+/* A view's state change, as a session opening announces, leaves lit the
+ * button of the page shown and of a view in its own window. */
+TEST_F (MainWindowTest, ThePageButtonsFollowEachViewsState)
+{
+	Tabbable* ed = ui->editor_ptr ();
+	Tabbable* mx = ui->mixer_ptr ();
+	ASSERT_TRUE (ed && mx);
+	act ("show-mixer");
+	ASSERT_EQ (&mx->contents (), ui->tabs ().get_nth_page (ui->tabs ().get_current_page ()));
+	ui->tabbable_state_change (*ed);
+	EXPECT_EQ (SorrelWidgets::ImplicitActive, ui->page_button (*mx).active_state ());
+	EXPECT_EQ (SorrelWidgets::Off, ui->page_button (*ed).active_state ());
+
+	act ("detach-mixer");
+	act ("show-editor");
+	ui->tabbable_state_change (*ed);
+	EXPECT_EQ (SorrelWidgets::ExplicitActive, ui->page_button (*mx).active_state ());
+	EXPECT_EQ (SorrelWidgets::ImplicitActive, ui->page_button (*ed).active_state ());
+	act ("attach-mixer");
+}
+
 TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
 {
 	act ("detach-mixer");
