@@ -92,6 +92,13 @@ public:
 	void set_value (double v, GroupControlDisposition gcd = NoGroup) override;
 	double get_value () const override { return _value.load (); }
 
+	/* Class-wide: the control's value was set by hand (through
+	 * set_value, in the setting thread, never the process thread), not
+	 * played from a list. Whatever widget, editor, script or surface set
+	 * it, the state that holds the control changed: the session marks
+	 * itself modified on it. */
+	static Kiln::Signal1<void, AutomationControl const*> ValueSet;
+
 	/* Interface position 0..1 and back (logarithmic controls map on the
 	 * log scale, gains from silence up on the faders' law). A pan position
 	 * runs from the right to the left unless rotary: the console's pan
@@ -179,6 +186,10 @@ protected:
 	double clamp (double) const;
 	void fill_steps ();
 
+	/* after a change by set_value: the watchers, Changed and (outside
+	 * the process thread, where a session script may set a value each
+	 * cycle) ValueSet */
+	void value_set (GroupControlDisposition gcd);
 	/* raises the flags that watch the value; after each change */
 	void tell_watchers () noexcept
 	{

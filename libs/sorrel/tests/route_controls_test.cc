@@ -1,11 +1,15 @@
 /* The mute, solo, record, monitoring and polarity controls of routes:
  * what each refuses, how a group spreads them, and that the session
- * keeps them. */
+ * keeps them, and that setting one marks the session modified. */
 #include "sorrel/audio_track.h"
+#include "sorrel/auditioner.h"
 #include "sorrel/gain_control.h"
+#include "sorrel/ladspa_plugin.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/utils.h"
+#include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
 #include "session_fixture.h"
@@ -303,4 +307,57 @@ TEST_F (SessionTest, IsolateArmMonitorAndRewiringAreToldByTheSession)
 		k.act ();
 		EXPECT_EQ (k.told, told) << k.what;
 	}
+}
+
+/* Whatever sets a control by hand (a knob, an editor, a script), the
+ * state file holds the new value: the session is modified, and the next
+ * save writes something else. */
+TEST_F (SessionTest, EveryControlSetByHandMarksTheSessionModified)
+{
+	auto s = make_session ("modified");
+	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voc").front ();
+	boost::shared_ptr<PluginInsert> probe (new PluginInsert (
+		*s, "probe",
+		[] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (PORT_PROBE_PLUGIN, "port_probe", rate)); },
+		2));
+	ASSERT_EQ (0, t->add_processor (probe, 0));
+	boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();
+	const std::string file = s->state_file_path (s->snapshot_name ());
+
+	struct Case {
+		char const* what;
+		std::function<void ()> change;
+	};
+	auto away = [] (boost::shared_ptr<AutomationControl> c) {
+		ASSERT_TRUE (c);
+		c->set_value (c->get_value () == c->upper () ? c->lower () : c->upper ());
+	};
+	Case const cases[] = {
+		{ "pan knob", [&] { away (t->pan_azimuth_control ()); } },
+		{ "trim knob", [&] { away (t->trim_control ()); } },
+		{ "Comp button", [&] { away (t->comp_enable_control ()); } },
+		{ "EQ band gain", [&] { away (t->eq_gain_control (0)); } },
+		{ "high-pass frequency", [&] { away (t->filter_freq_control (true)); } },
+		{ "bus send level", [&] { away (t->send_level_control (0)); } },
+		{ "plug-in parameter",
+		  [&] { away (probe->control ((uint32_t) probe->plugin ()->port_by_name ("level"))); } },
+		{ "polarity", [&] { t->phase_control ()->set_phase_invert (0, true); } },
+		{ "mute set directly", [&] { away (t->mute_control ()); } },
+		{ "VCA fader", [&] { away (v->gain_control ()); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (0, s->save_state ());
+		ASSERT_FALSE (s->dirty ());
+		std::string const before = read_file (file);
+		c.change ();
+		EXPECT_TRUE (s->dirty ());
+		ASSERT_EQ (0, s->save_state ());
+		EXPECT_NE (before, read_file (file)) << "the state file holds the change";
+	}
+	/* the auditioner's level (the import window's fader) is in no state file */
+	ASSERT_TRUE (s->the_auditioner ());
+	ASSERT_EQ (0, s->save_state ());
+	away (s->the_auditioner ()->gain_control ());
+	EXPECT_FALSE (s->dirty ());
 }

@@ -2,12 +2,14 @@
  * eight tracks (one playing a tone), two mix busses and the master: each
  * strip binds the EQ and bus sections of its kind, the switcher tabs show
  * and hide them on every strip, a click on a track's bus lamp in the bus
- * section sends the track to that mix bus, which the export hears. */
+ * section sends the track to that mix bus, which the export hears, and a
+ * knob or button turned with the pointer marks the session modified. */
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
@@ -34,6 +36,8 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "tests/app_fixture.h"
+#include "tests/fixture.h"
+#include "tests/pointer.h"
 #include "tests/render_level.h"
 #include "tests/wav_file.h"
 #include "xdo.h"
@@ -572,6 +576,12 @@ TEST_F (ConsoleSectionsTest, TheSwitcherTabsShowTheSectionsOnEveryStrip)
 	press.button = 3;
 	t->bus_switcher_press (&press);
 	EXPECT_TRUE (m->showing_strip_bus ()) << "button 3 is the route menu's, not the view's";
+	/* the route menu goes again: while it is up it holds the pointer */
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (GTK_IS_MENU (gtk_bin_get_child (GTK_BIN (w->gobj ())))) {
+			gtk_menu_popdown (GTK_MENU (gtk_bin_get_child (GTK_BIN (w->gobj ()))));
+		}
+	}
 	ui->main_window_ref ().present ();
 	run_pending ();
 	screenshot ("console-sections");
@@ -960,4 +970,49 @@ TEST_F (ConsoleSectionsTest, TheSignalPathTabRedrawsWhenItsRoutesStateChanges)
 		redrawn_by ([&] { track->solo_safe_control ()->set_value (v, no); }, "solo safe");
 		redrawn_by ([&] { track->set_active (v == 0); }, "active state");
 	}
+}
+
+/* With the real pointer on a strip: the pan and trim knobs dragged and
+ * the compressor button clicked each mark the saved session modified, the
+ * title shows it, and the state file saved next holds the change. */
+TEST_F (ConsoleSectionsTest, AKnobOrButtonOfAStripMarksTheSessionModified)
+{
+	MixerStrip* ms = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (ms = strip ("Track 2")) && ms->get_mapped (); }));
+	ASSERT_TRUE (ms->fader_section ());
+	MartenStripFader* f = ms->fader_section ()->fader_section ();
+	ASSERT_TRUE (f);
+	shared_ptr<SORREL::Route> r = ms->route ();
+	std::string const file = s->state_file_path (s->snapshot_name ());
+	struct Case {
+		char const* what;
+		std::function<bool ()> act;
+		shared_ptr<SORREL::AutomationControl> control;
+	} const cases[] = {
+		{ "pan knob", [&] { return drag (*f->pan_knob, 0, -30); }, r->pan_azimuth_control () },
+		{ "trim knob", [&] { return drag (*f->trim_knob, 0, -30); }, r->trim_control () },
+		{ "Comp button",
+		  [&] {
+			  int x, y;
+			  return centre_of (*f->comp_button, x, y) && click_at (x, y);
+		  },
+		  r->comp_enable_control () },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (c.control);
+		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_TRUE (run_until ([&] { return ui->main_window_ref ().get_title ().raw ().find ('*') != 0; }));
+		std::string const before = read_file (file);
+		double const was = c.control->get_value ();
+		ASSERT_TRUE (c.act ());
+		ASSERT_TRUE (run_until ([&] { return c.control->get_value () != was; })) << "the pointer moved it";
+		EXPECT_TRUE (s->dirty ());
+		EXPECT_TRUE (run_until ([&] { return ui->main_window_ref ().get_title ().raw ().find ('*') == 0; }))
+			<< ui->main_window_ref ().get_title ();
+		ASSERT_EQ (0, s->save_state (""));
+		EXPECT_NE (before, read_file (file));
+		c.control->set_value (was, Kiln::Controllable::NoGroup);
+	}
+	s->set_clean ();
 }

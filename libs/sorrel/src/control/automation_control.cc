@@ -9,6 +9,8 @@
 
 #include <kiln/xml++.h>
 
+#include "sorrel/audioengine.h"
+
 namespace SORREL {
 
 namespace {
@@ -262,6 +264,8 @@ AutomationControl::unwatch (ControlChangeFlag* f)
 	}
 }
 
+Kiln::Signal1<void, AutomationControl const*> AutomationControl::ValueSet;
+
 AutomationControl::AutomationControl (std::string const& name, ParameterDescriptor const& desc)
 	: Kiln::Controllable (name, flags_of (desc))
 	, _desc (desc)
@@ -385,8 +389,17 @@ AutomationControl::set_value (double v, GroupControlDisposition gcd)
 	const double nv = clamp (v);
 	const double old = _value.exchange (nv);
 	if (old != nv) {
-		tell_watchers ();
-		Changed (true, gcd); /* EMIT SIGNAL */
+		value_set (gcd);
+	}
+}
+
+void
+AutomationControl::value_set (GroupControlDisposition gcd)
+{
+	tell_watchers ();
+	Changed (true, gcd); /* EMIT SIGNAL */
+	if (!AudioEngine::in_process_callback ()) {
+		ValueSet (this); /* EMIT SIGNAL */
 	}
 }
 

@@ -116,8 +116,7 @@ PhaseControl::bits_changed (GroupControlDisposition gcd)
 		mask |= (uint64_t) inverted (c) << c;
 	}
 	_value.store ((double) mask);
-	tell_watchers ();
-	Changed (true, gcd); /* EMIT SIGNAL */
+	value_set (gcd);
 }
 
 XMLNode&

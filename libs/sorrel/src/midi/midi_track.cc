@@ -427,11 +427,9 @@ MidiTrack::automation_control (Tessera::Parameter const& p, bool create)
 					      : string_compose ("Program %1", (int) p.channel () + 1),
 		desc));
 	AutomationControl const* raw = c.get ();
-	c->Changed.connect_same_thread (_midi_control_connections,
-					[this, p, raw] (bool, Kiln::Controllable::GroupControlDisposition) {
-						send_midi_control (p, *raw);
-						_session.set_dirty ();
-					});
+	c->Changed.connect_same_thread (
+		_midi_control_connections,
+		[this, p, raw] (bool, Kiln::Controllable::GroupControlDisposition) { send_midi_control (p, *raw); });
 	_midi_controls[p] = c;
 	return c;
 }

@@ -41,6 +41,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/auditioner.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/ltc_generator.h"
 #include "sorrel/playlist.h"
@@ -350,6 +351,16 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 			}
 			port_connection_changed (a, b);
 		});
+	/* from here on a value set by hand is unsaved state, whoever set it
+	 * (the engine holds one session at a time); the auditioner's level
+	 * is in no state file */
+	AutomationControl::ValueSet.connect_same_thread (_option_connections, [this] (AutomationControl const* c) {
+		if (_loading || _deletion_in_progress.load () ||
+		    (_auditioner && _auditioner->automation_control (c->id ()))) {
+			return;
+		}
+		set_dirty ();
+	});
 	start_butler ();
 }
 
