@@ -91,6 +91,9 @@ public:
 
 	/* named after this one with the channel's number from 1 */
 	void separate_by_channel (std::vector<boost::shared_ptr<Region>>&) const override;
+	/* a cut side gets the default fade, which plays nothing where the
+	 * pieces join, so a cut changes nothing that is heard */
+	void cut_at (bool front, bool back) override;
 
 	Sample maximum_amplitude () const;
 

@@ -111,6 +111,15 @@ public:
 	 * region of one channel, or of notes, makes none. */
 	virtual void separate_by_channel (std::vector<boost::shared_ptr<Region>>& out) const { (void) out; }
 
+	/* This region is a piece of a cut one and starts (front) or ends
+	 * (back) where it was cut: what the whole did at its own edge there
+	 * (a fade) is not the piece's. Nothing to drop by default. */
+	virtual void cut_at (bool front, bool back)
+	{
+		(void) front;
+		(void) back;
+	}
+
 	virtual void set_position (samplepos_t);
 	/* as above, a glued region taking its beat from the grid division
 	 * the position was snapped to (see TempoMap::exact_qn_at_sample)

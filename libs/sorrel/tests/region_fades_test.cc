@@ -15,6 +15,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/playlist.h"
+#include "sorrel/region_factory.h"
 
 #include "session_fixture.h"
 
@@ -390,35 +391,73 @@ TEST_F (SessionTest, ARenderPlaysARegionsFade)
 	EXPECT_LT (worst, 1e-2);
 }
 
-/* Splitting a region where it lies plays as the whole one did: the
- * render of the split track nulls against the unsplit one, sample by
- * sample. */
-TEST_F (SessionTest, ASplitRegionRendersAsTheWholeOne)
+/* Splitting or separating a region where it lies plays as the whole one
+ * did, though it has long fades of its own: the render of the cut track
+ * nulls against the uncut one, sample by sample. The first piece keeps
+ * the fade-in and the last the fade-out; the sides that were cut get the
+ * default fades. */
+TEST_F (SessionTest, ACutRegionRendersAsTheWholeOne)
 {
 	auto s = make_session ("render-split");
-	auto t = add_tone_track (*s, 1, 0.5, rate, "Tone", 440.0);
+	auto t = add_tone_track (*s, 1, 0.5, 2 * rate, "Tone", 392.0);
 	ASSERT_TRUE (t);
 	boost::shared_ptr<Playlist> pl = t->playlist ();
-	boost::shared_ptr<Region> r = pl->region_list ().front ();
-	const Rendered whole = render_from_reset (*s, rate);
-	/* off the block grid, in the middle of a wave */
-	ASSERT_TRUE (pl->split_region (r, 12345));
-	ASSERT_EQ (pl->region_list ().size (), 2u);
-	const Rendered split = render_from_reset (*s, rate);
-	ASSERT_FALSE (whole.chans.empty ());
-	ASSERT_EQ (whole.chans.size (), split.chans.size ());
-	for (size_t c = 0; c < whole.chans.size (); ++c) {
-		ASSERT_EQ (whole.chans[c].size (), split.chans[c].size ());
-		double worst = 0.0;
-		size_t at = 0;
-		for (size_t i = 0; i < whole.chans[c].size (); ++i) {
-			const double d = std::fabs (whole.chans[c][i] - split.chans[c][i]);
-			if (d > worst) {
-				worst = d;
-				at = i;
-			}
+	boost::shared_ptr<AudioRegion> r = boost::dynamic_pointer_cast<AudioRegion> (pl->region_list ().front ());
+	ASSERT_TRUE (r);
+	const samplecnt_t fade = rate / 4;
+	r->set_fade_in (FadeSlow, fade);
+	r->set_fade_out (FadeFast, fade);
+	/* each case cuts a copy of the whole region, alone in the playlist */
+	boost::shared_ptr<Region> const proto = RegionFactory::create (r);
+	const Rendered whole = render_from_reset (*s, 2 * rate);
+
+	struct Case {
+		const char* what;
+		std::function<void ()> cut;
+		size_t pieces;
+	} const cases[] = {
+		/* off the block grid, in the middle of a wave */
+		{ "split once", [&] { pl->split_region (pl->region_list ().front (), 12345); }, 2 },
+		{ "split twice",
+		  [&] {
+			  pl->split_region (pl->region_list ().front (), 30000);
+			  pl->split_region (pl->region_list ().back (), 60001);
+		  },
+		  3 },
+		{ "separated", [&] { pl->partition (20000, 70000, false); }, 3 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		pl->clear ();
+		pl->add_region (RegionFactory::create (proto), r->position ());
+		c.cut ();
+		RegionList const rl = pl->region_list ();
+		ASSERT_EQ (c.pieces, rl.size ());
+		for (auto const& piece : rl) {
+			auto a = boost::dynamic_pointer_cast<AudioRegion> (piece);
+			ASSERT_TRUE (a);
+			bool const first = piece == rl.front (), last = piece == rl.back ();
+			EXPECT_EQ (first ? fade : AudioRegion::min_fade_length, a->fade_in_length ());
+			EXPECT_EQ (first ? FadeSlow : FadeLinear, a->fade_in_shape ());
+			EXPECT_EQ (last ? fade : AudioRegion::min_fade_length, a->fade_out_length ());
+			EXPECT_TRUE (a->fade_in_active () && a->fade_out_active ());
 		}
-		EXPECT_LT (worst, 1e-6) << "channel " << c << " at " << at;
+		const Rendered cut = render_from_reset (*s, 2 * rate);
+		ASSERT_FALSE (whole.chans.empty ());
+		ASSERT_EQ (whole.chans.size (), cut.chans.size ());
+		for (size_t ch = 0; ch < whole.chans.size (); ++ch) {
+			ASSERT_EQ (whole.chans[ch].size (), cut.chans[ch].size ());
+			double worst = 0.0;
+			size_t at = 0;
+			for (size_t i = 0; i < whole.chans[ch].size (); ++i) {
+				const double d = std::fabs (whole.chans[ch][i] - cut.chans[ch][i]);
+				if (d > worst) {
+					worst = d;
+					at = i;
+				}
+			}
+			EXPECT_LT (worst, 1e-6) << "channel " << ch << " at " << at;
+		}
 	}
 }
 

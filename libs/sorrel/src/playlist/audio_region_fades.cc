@@ -149,6 +149,19 @@ AudioRegion::set_default_fades ()
 }
 
 void
+AudioRegion::cut_at (bool front, bool back)
+{
+	if (front) {
+		set_fade_in (FadeLinear, min_fade_length);
+		set_fade_in_active (true);
+	}
+	if (back) {
+		set_fade_out (FadeLinear, min_fade_length);
+		set_fade_out_active (true);
+	}
+}
+
+void
 AudioRegion::set_fade_in (FadeShape s, samplecnt_t len)
 {
 	if (!is_shape (s)) {

@@ -284,6 +284,7 @@ Playlist::partition (samplepos_t start, samplepos_t end, bool cut)
 				c->set_length (to - from + 1);
 				c->set_start (r->start () + (from - pos));
 				c->_position = from;
+				c->cut_at (from != pos, to != last);
 				c->set_playlist (shared_from_this ());
 				pieces.push_back (c);
 			};
@@ -388,7 +389,9 @@ Playlist::split_region (boost::shared_ptr<Region> r, samplepos_t pos)
 	freeze ();
 	boost::shared_ptr<Region> right = RegionFactory::create (r);
 	right->trim_front (pos);
+	right->cut_at (true, false);
 	r->trim_end (pos - 1);
+	r->cut_at (false, true);
 	add_region (right, pos);
 	thaw ();
 	return right;
