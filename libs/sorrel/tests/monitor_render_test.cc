@@ -159,6 +159,19 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 	EXPECT_FALSE (s->monitor_out ());
 	EXPECT_FALSE (s->route_by_name ("Monitor"));
 	EXPECT_EQ (speakers, connections (*s->master_out ())) << "and gives it back";
+
+	/* a session saved with its monitor knows nothing of what the monitor
+	 * took: the master gets the monitor's way out all the same */
+	Config->set_use_monitor_bus (true);
+	ASSERT_EQ (0, s->save_state (""));
+	s.reset ();
+	s = load_session ("option");
+	ASSERT_TRUE (s->monitor_out ());
+	EXPECT_EQ (speakers, connections (*s->monitor_out ()));
+	EXPECT_TRUE (connections (*s->master_out ()).empty ());
+	Config->set_use_monitor_bus (false);
+	EXPECT_FALSE (s->monitor_out ());
+	EXPECT_EQ (speakers, connections (*s->master_out ())) << "after a reload too";
 }
 
 /* The solo cut is the engine's "solo-mute-gain", both ways. */

@@ -56,12 +56,21 @@ Session::remove_monitor_section ()
 	if (!m) {
 		return;
 	}
-	/* the master gets back the outputs the monitor had taken from it */
+	/* the master gets back the monitor's way to the speakers, as the
+	 * monitor has it now: what it took from the master when it came, and
+	 * also in a session saved with it, where nothing is known of that */
 	if (_master_out) {
-		for (auto const& c : _master_connections_moved) {
-			if (m->output ()->audio (c.first) && m->output ()->audio (c.first)->connected_to (c.second)) {
-				m->output ()->disconnect (c.first, c.second);
-				_master_out->output ()->connect (c.first, c.second);
+		boost::shared_ptr<IO> mo = _master_out->output ();
+		boost::shared_ptr<IO> out = m->output ();
+		uint32_t const n = std::min (out->n_ports ().n_audio (), mo->n_ports ().n_audio ());
+		for (uint32_t i = 0; i < n; ++i) {
+			std::vector<std::string> others;
+			out->audio (i)->get_connections (others);
+			for (std::string const& o : others) {
+				if (!_engine.find_port (o)) {
+					out->disconnect (i, o);
+					mo->connect (i, o);
+				}
 			}
 		}
 	}
