@@ -15,6 +15,7 @@
 #include "sorrel/bundle.h"
 #include "sorrel/io.h"
 #include "sorrel/port.h"
+#include "sorrel/port_engine.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
@@ -672,6 +673,9 @@ IOButton::build_input_menu ()
 	for (auto const& r : routes) {
 		maybe_add_bundle_to_input_menu (r->output ()->bundle ());
 	}
+	if (_route->input ()->n_ports ().n_midi () == 1) {
+		add_midi_ports_to_input_menu ();
+	}
 	if (_menu.items ().size () == fixed) {
 		_menu.items ().pop_back ();
 	}
@@ -795,9 +799,40 @@ IOButton::maybe_add_bundle_to_monitor_menu (shared_ptr<Bundle> b)
 }
 
 void
+IOButton::add_midi_ports_to_input_menu ()
+{
+	/* what sends MIDI and is in no bundle: another track's MIDI output,
+	 * the on-screen keyboard, a device the bundles leave out */
+	std::vector<std::string> sources;
+	_session->engine ().get_ports (std::string (), DataType::MIDI, SORREL::IsOutput, sources);
+	std::string const own = _route->name () + "/";
+	for (std::string const& p : sources) {
+		std::string const short_name = p.substr (p.find (':') + 1);
+		if (short_name.compare (0, own.size (), own) == 0) {
+			continue;
+		}
+		shared_ptr<Bundle> b (new Bundle (short_name, false));
+		b->add_channel (short_name, DataType::MIDI, p);
+		maybe_add_bundle_to_input_menu (b);
+	}
+}
+
+bool
+IOButton::midi_source_for_audio_and_midi_input (Bundle const& b) const
+{
+	SORREL::ChanCount const have = _route->input ()->n_ports ();
+	SORREL::ChanCount const theirs = b.nchannels ();
+	return have.n_midi () > 0 && have.n_audio () > 0 && theirs.n_audio () == 0 &&
+	       theirs.n_midi () == have.n_midi ();
+}
+
+void
 IOButton::maybe_add_bundle_to_input_menu (shared_ptr<Bundle> b)
 {
-	if (!b->ports_are_outputs () || b->nchannels () != _route->input ()->n_ports ()) {
+	/* a MIDI track's input has audio ports beside its MIDI one: a MIDI
+	 * source fits it on the MIDI port alone */
+	if (!b->ports_are_outputs () ||
+	    (b->nchannels () != _route->input ()->n_ports () && !midi_source_for_audio_and_midi_input (*b))) {
 		return;
 	}
 	if (*b == *_route->output ()->bundle ()) {
@@ -854,6 +889,16 @@ IOButton::bundle_chosen (shared_ptr<Bundle> b)
 	}
 	if (_owner == MonitorOwner && i->bundle ()->connected_to (b, _session->engine ())) {
 		i->disconnect_ports_from_bundle (b, this);
+		return;
+	}
+	if (_input && midi_source_for_audio_and_midi_input (*b)) {
+		/* what feeds the audio ports stays as it is */
+		for (SORREL::Port* p : i->ports ()) {
+			if (p->type () == DataType (DataType::MIDI)) {
+				p->disconnect_all ();
+			}
+		}
+		i->connect_ports_to_bundle (b, false, true, this);
 		return;
 	}
 	/* an output may fit in its main type only */

@@ -16,8 +16,10 @@
 #include "sorrel/bundle.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_port.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/port.h"
+#include "sorrel/port_engine.h"
 #include "sorrel/session.h"
 
 #include "mixer/mixer_strip.h"
@@ -424,3 +426,46 @@ TEST_F (IOButtonTest, TheMixerStripsButtonsConnectTheirRoute)
 }
 
 } // namespace
+
+/* A MIDI track's input has audio ports beside its MIDI one: its menu
+ * offers the MIDI sources, bundles and single ports (another track's MIDI
+ * output) alike, and choosing one connects the MIDI port alone, leaving
+ * what feeds the audio ports. */
+TEST_F (IOButtonTest, AMidiTracksInputIsOfferedTheMidiSources)
+{
+	boost::shared_ptr<SORREL::Route> keys = s->new_midi_track (1, "Keys").front ();
+	s->new_midi_track (1, "Lead");
+	SORREL::ChanCount const in = keys->input ()->n_ports ();
+	ASSERT_EQ (1u, in.n_midi ());
+	ASSERT_GT (in.n_audio (), 0u) << "else an exact match would do";
+	std::vector<std::string> sources;
+	engine ().get_ports ("Lead/", SORREL::DataType::MIDI, SORREL::IsOutput, sources);
+	ASSERT_EQ (1u, sources.size ()) << "the other track's MIDI output";
+	std::string const lead_out = sources.front ();
+	keys->input ()->disconnect (nullptr);
+	std::vector<std::string> capture;
+	engine ().get_physical_inputs (SORREL::DataType::AUDIO, capture);
+	ASSERT_EQ (0, engine ().connect (port (keys, true, 0), capture[0]));
+
+	std::unique_ptr<IOStrip> v = strip_of (keys);
+	ASSERT_TRUE (click (v->input, 1));
+	ASSERT_TRUE (run_until ([&v] { return v->input.menu ().get_mapped (); }));
+	std::vector<std::string> const items = menu_labels (v->input.menu ());
+	std::string const label = lead_out.substr (lead_out.find (':') + 1);
+	EXPECT_TRUE (contains (items, label)) << label;
+	for (std::string const& i : items) {
+		EXPECT_EQ (std::string::npos, i.find ("Keys/")) << "not its own: " << i;
+	}
+	Gtk::MenuItem* lead = menu_item (v->input.menu (), label);
+	ASSERT_TRUE (lead);
+	ASSERT_TRUE (click (*lead, 1));
+	SORREL::Port* midi_port = nullptr;
+	for (SORREL::Port* p : keys->input ()->ports ()) {
+		if (p->type () == SORREL::DataType (SORREL::DataType::MIDI)) {
+			midi_port = p;
+		}
+	}
+	ASSERT_TRUE (midi_port);
+	EXPECT_TRUE (run_until ([&] { return engine ().connected_to (midi_port->full_name (), lead_out); }));
+	EXPECT_TRUE (engine ().connected_to (port (keys, true, 0), capture[0])) << "the audio input kept its source";
+}
