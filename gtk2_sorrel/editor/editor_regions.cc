@@ -146,9 +146,9 @@ EditorRegions::EditorRegions (Editor* e)
 	: EditorComponent (e)
 	, _store (Gtk::TreeStore::create (_columns))
 	, _rebuild_suspended (false)
-	, _focus_before_list (0)
 	, _name_edit_cell (0)
 	, _tags_edit_cell (0)
+	, _focus (_scrolled_window, _view, { &_name_edit_cell, &_tags_edit_cell }, 0)
 {
 	_view.set_size_request (100, -1);
 	_view.set_rules_hint (true);
@@ -280,11 +280,6 @@ EditorRegions::EditorRegions (Editor* e)
 	_view.signal_drag_data_received ().connect (sigc::mem_fun (*this, &EditorRegions::drag_data_received));
 
 	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorRegions::button_press), false);
-	_scrolled_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &EditorRegions::key_press), false);
-	_scrolled_window.signal_focus_in_event ().connect (sigc::mem_fun (*this, &EditorRegions::focus_in), false);
-	_scrolled_window.signal_focus_out_event ().connect (sigc::mem_fun (*this, &EditorRegions::focus_out));
-	_view.signal_enter_notify_event ().connect (sigc::mem_fun (*this, &EditorRegions::enter_notify), false);
-	_view.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &EditorRegions::leave_notify), false);
 
 	_clock_mode_connection =
 		AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &EditorRegions::clock_format_changed));
@@ -841,36 +836,6 @@ EditorRegions::opaque_changed (std::string const& path)
 }
 
 bool
-EditorRegions::key_press (GdkEventKey* ev)
-{
-	if (ev->keyval != GDK_KEY_Tab && ev->keyval != GDK_KEY_ISO_Left_Tab) {
-		return false;
-	}
-	if (_name_edit_cell) {
-		_name_edit_cell->editing_done ();
-		_name_edit_cell = 0;
-	}
-	if (_tags_edit_cell) {
-		_tags_edit_cell->editing_done ();
-		_tags_edit_cell = 0;
-	}
-	Gtk::TreeModel::Path p;
-	Gtk::TreeViewColumn* col = 0;
-	_view.get_cursor (p, col);
-	if (p.empty () || _store->children ().empty ()) {
-		return true;
-	}
-	int n = p.back ();
-	int const rows = (int) _store->children ().size ();
-	bool const back = Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier);
-	n = back ? (n + rows - 1) % rows : (n + 1) % rows;
-	Gtk::TreeModel::Path next;
-	next.push_back (n);
-	_view.set_cursor (next, *_view.get_column (0), true);
-	return true;
-}
-
-bool
 EditorRegions::button_press (GdkEventButton* ev)
 {
 	Gtk::TreeModel::Path path;
@@ -892,49 +857,6 @@ EditorRegions::button_press (GdkEventButton* ev)
 		}
 		return true;
 	}
-	return false;
-}
-
-bool
-EditorRegions::focus_in (GdkEventFocus*)
-{
-	Gtk::Window* win = dynamic_cast<Gtk::Window*> (_scrolled_window.get_toplevel ());
-	_focus_before_list = win ? win->get_focus () : 0;
-	_name_edit_cell = 0;
-	_tags_edit_cell = 0;
-	return true;
-}
-
-bool
-EditorRegions::focus_out (GdkEventFocus*)
-{
-	if (_focus_before_list) {
-		_focus_before_list->grab_focus ();
-		_focus_before_list = 0;
-	}
-	_name_edit_cell = 0;
-	_tags_edit_cell = 0;
-	return false;
-}
-
-bool
-EditorRegions::enter_notify (GdkEventCrossing*)
-{
-	if (_name_edit_cell || _tags_edit_cell) {
-		return true;
-	}
-	Guikit::Keyboard::magic_widget_grab_focus ();
-	return false;
-}
-
-bool
-EditorRegions::leave_notify (GdkEventCrossing*)
-{
-	if (_focus_before_list) {
-		_focus_before_list->grab_focus ();
-		_focus_before_list = 0;
-	}
-	Guikit::Keyboard::magic_widget_drop_focus ();
 	return false;
 }
 

@@ -27,6 +27,7 @@
 #include "sorrel/types.h"
 
 #include "editor/editor_component.h"
+#include "editor/side_list_focus.h"
 
 namespace SORREL {
 class Region;
@@ -149,12 +150,7 @@ private:
 	bool selection_filter (Glib::RefPtr<Gtk::TreeModel> const&, Gtk::TreeModel::Path const&, bool);
 	void name_editing_started (Gtk::CellEditable*, Glib::ustring const&);
 	void tag_editing_started (Gtk::CellEditable*, Glib::ustring const&);
-	bool key_press (GdkEventKey*);
 	bool button_press (GdkEventButton*);
-	bool focus_in (GdkEventFocus*);
-	bool focus_out (GdkEventFocus*);
-	bool enter_notify (GdkEventCrossing*);
-	bool leave_notify (GdkEventCrossing*);
 	boost::shared_ptr<SORREL::Region> region_at (std::string const& path) const;
 
 	Columns _columns;
@@ -169,9 +165,9 @@ private:
 
 	sigc::connection _selection_changed_connection;
 	sigc::connection _clock_mode_connection;
-	Gtk::Widget* _focus_before_list;
 	Gtk::CellEditable* _name_edit_cell;
 	Gtk::CellEditable* _tags_edit_cell;
+	SideListFocus _focus;
 
 	Kiln::ScopedConnection _bulk_edit_start_connection;
 	Kiln::ScopedConnection _bulk_edit_end_connection;

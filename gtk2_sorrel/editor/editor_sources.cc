@@ -1,5 +1,7 @@
 #include "editor/editor_sources.h"
 
+#include <set>
+
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -12,6 +14,7 @@
 #include "kiln/compose.h"
 #include "kiln/file_utils.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
@@ -37,6 +40,7 @@ EditorSources::EditorSources (Editor* e)
 	: EditorComponent (e)
 	, _store (Gtk::TreeStore::create (_columns))
 	, _tags_edit_cell (0)
+	, _focus (_scrolled_window, _view, { &_tags_edit_cell }, 1, [this] (GdkEventKey* ev) { return key_press (ev); })
 {
 	_view.set_size_request (100, -1);
 	_view.set_rules_hint (true);
@@ -107,12 +111,7 @@ EditorSources::EditorSources (Editor* e)
 
 	_selection_changed_connection = _view.get_selection ()->signal_changed ().connect (
 		sigc::mem_fun (*this, &EditorSources::selection_changed));
-	_scrolled_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &EditorSources::key_press), false);
 	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorSources::button_press), false);
-	_scrolled_window.signal_focus_in_event ().connect (sigc::mem_fun (*this, &EditorSources::focus_in), false);
-	_scrolled_window.signal_focus_out_event ().connect (sigc::mem_fun (*this, &EditorSources::focus_out));
-	_view.signal_enter_notify_event ().connect (sigc::mem_fun (*this, &EditorSources::enter_notify), false);
-	_view.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &EditorSources::leave_notify), false);
 	_clock_mode_connection =
 		AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &EditorSources::clock_format_changed));
 	if (_editor) {
@@ -133,16 +132,23 @@ void
 EditorSources::set_session (Session* s)
 {
 	SessionHandlePtr::set_session (s);
+	_whole_file_connection.disconnect ();
 	if (!_session) {
 		clear ();
 		return;
 	}
+	/* takes recorded, files imported (here or from another session) or
+	 * cleaned up */
+	_session->WholeFileRegionsChanged.connect (
+		_whole_file_connection, invalidator (*this), [this] () { follow_whole_file_regions (); },
+		Guikit::UI::instance ());
 	redisplay ();
 }
 
 void
 EditorSources::session_going_away ()
 {
+	_whole_file_connection.disconnect ();
 	SessionHandlePtr::session_going_away ();
 	clear ();
 }
@@ -184,6 +190,34 @@ EditorSources::thaw_tree_model ()
 }
 
 void
+EditorSources::follow_whole_file_regions ()
+{
+	if (!_session) {
+		return;
+	}
+	RegionList const whole = _session->whole_file_regions ();
+	std::set<Region const*> now;
+	for (shared_ptr<Region> const& r : whole) {
+		now.insert (r.get ());
+	}
+	std::set<Region const*> shown;
+	for (Gtk::TreeModel::iterator i = _store->children ().begin (); i != _store->children ().end ();) {
+		shared_ptr<Region> r = (*i)[_columns.region];
+		if (!r || !now.count (r.get ())) {
+			i = _store->erase (i);
+		} else {
+			shown.insert (r.get ());
+			++i;
+		}
+	}
+	for (shared_ptr<Region> const& r : whole) {
+		if (!shown.count (r.get ())) {
+			add_source (r);
+		}
+	}
+}
+
+void
 EditorSources::add_source (shared_ptr<Region> r)
 {
 	if (!r || !_session || r->n_channels () == 0) {
@@ -191,7 +225,8 @@ EditorSources::add_source (shared_ptr<Region> r)
 	}
 	shared_ptr<Source> s = r->source (0);
 	/* files only: a placeholder for a missing file counts as one */
-	if (!boost::dynamic_pointer_cast<AudioFileSource> (s) && !boost::dynamic_pointer_cast<SilentFileSource> (s)) {
+	if (!boost::dynamic_pointer_cast<AudioFileSource> (s) && !boost::dynamic_pointer_cast<SilentFileSource> (s) &&
+	    !boost::dynamic_pointer_cast<MidiSource> (s)) {
 		return;
 	}
 	Gtk::TreeModel::Row row = *_store->append ();
@@ -224,10 +259,13 @@ EditorSources::populate_row (Gtk::TreeModel::Row const& row, shared_ptr<Region> 
 	row[_columns.position_text] = "--";
 
 	shared_ptr<AudioFileSource> afs = boost::dynamic_pointer_cast<AudioFileSource> (s);
+	shared_ptr<MidiSource> ms = boost::dynamic_pointer_cast<MidiSource> (s);
 	if (missing) {
 		row[_columns.path] = std::string (_ ("(MISSING) ")) + Guikit::markup_escape_text (s->name ());
 	} else if (afs && !Kiln::path_is_within (_session->audio_path (), afs->path ())) {
 		row[_columns.path] = Guikit::markup_escape_text (afs->path ());
+	} else if (ms && !Kiln::path_is_within (_session->midi_path (), ms->path ())) {
+		row[_columns.path] = Guikit::markup_escape_text (ms->path ());
 	} else {
 		row[_columns.path] = s->name ();
 	}
@@ -366,18 +404,10 @@ EditorSources::remove_selected_sources ()
 	remove_selected_regions (*_editor);
 	if (answer == 2) {
 		for (boost::weak_ptr<Source> const& w : srcs) {
-			shared_ptr<Source> src = w.lock ();
 			_session->remove_source (w);
-			/* the session does not announce it: the row goes here */
-			for (Gtk::TreeModel::iterator i = _store->children ().begin ();
-			     src && i != _store->children ().end (); ++i) {
-				shared_ptr<Region> r = (*i)[_columns.region];
-				if (r && r->n_channels () && r->source (0) == src) {
-					_store->erase (i);
-					break;
-				}
-			}
 		}
+		/* the rows go now, not when the session's notice comes round */
+		follow_whole_file_regions ();
 	}
 }
 
@@ -407,65 +437,5 @@ EditorSources::key_press (GdkEventKey* ev)
 		remove_selected_sources ();
 		return true;
 	}
-	if (ev->keyval != GDK_KEY_Tab && ev->keyval != GDK_KEY_ISO_Left_Tab) {
-		return false;
-	}
-	if (_tags_edit_cell) {
-		_tags_edit_cell->editing_done ();
-		_tags_edit_cell = 0;
-	}
-	Gtk::TreeModel::Path p;
-	Gtk::TreeViewColumn* col = 0;
-	_view.get_cursor (p, col);
-	int const rows = (int) _store->children ().size ();
-	if (p.empty () || rows == 0) {
-		return true;
-	}
-	bool const back = Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier);
-	Gtk::TreeModel::Path next;
-	next.push_back (back ? (p.back () + rows - 1) % rows : (p.back () + 1) % rows);
-	_view.set_cursor (next, *_view.get_column (1), true);
-	return true;
-}
-
-bool
-EditorSources::focus_in (GdkEventFocus*)
-{
-	Gtk::Window* win = dynamic_cast<Gtk::Window*> (_scrolled_window.get_toplevel ());
-	_focus_before_list = win ? win->get_focus () : 0;
-	_tags_edit_cell = 0;
-	return true;
-}
-
-bool
-EditorSources::focus_out (GdkEventFocus*)
-{
-	if (_focus_before_list) {
-		_focus_before_list->grab_focus ();
-		_focus_before_list = 0;
-	}
-	_tags_edit_cell = 0;
-	return false;
-}
-
-bool
-EditorSources::enter_notify (GdkEventCrossing*)
-{
-	if (_tags_edit_cell) {
-		return true;
-	}
-	/* plain keys (Backspace) reach the list while the pointer is over it */
-	Guikit::Keyboard::magic_widget_grab_focus ();
-	return false;
-}
-
-bool
-EditorSources::leave_notify (GdkEventCrossing*)
-{
-	if (_focus_before_list) {
-		_focus_before_list->grab_focus ();
-		_focus_before_list = 0;
-	}
-	Guikit::Keyboard::magic_widget_drop_focus ();
 	return false;
 }

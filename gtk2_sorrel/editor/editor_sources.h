@@ -1,9 +1,10 @@
 /* EditorSources: the side panel's page "Sources": one row per whole-file
  * region of the session (a recorded take or an imported file over all its
- * channels) whose first source is a file, with its name and channel
- * count, its tags (edited in place) and where its file lies. Rows are
- * dragged onto the canvas as "regions"; the editor inserts the selected
- * one at the edit point.
+ * channels, audio or MIDI) whose first source is a file, with its name and
+ * channel count, its tags (edited in place) and where its file lies. The
+ * rows follow the session's whole-file regions as takes are recorded and
+ * files imported or cleaned up. Rows are dragged onto the canvas as
+ * "regions"; the editor inserts the selected one at the edit point.
  *
  * GUI thread only.
  */
@@ -26,6 +27,7 @@
 #include "sorrel/types.h"
 
 #include "editor/editor_component.h"
+#include "editor/side_list_focus.h"
 
 namespace SORREL {
 class Region;
@@ -89,12 +91,12 @@ private:
 	void thaw_tree_model ();
 	void selection_changed ();
 	void tag_editing_started (Gtk::CellEditable*, Glib::ustring const&);
+	/* the list's own keys before Tab (Backspace removes) */
 	bool key_press (GdkEventKey*);
 	bool button_press (GdkEventButton*);
-	bool focus_in (GdkEventFocus*);
-	bool focus_out (GdkEventFocus*);
-	bool enter_notify (GdkEventCrossing*);
-	bool leave_notify (GdkEventCrossing*);
+	/* the rows again from the session's whole-file regions: new ones
+	 * added, gone ones removed, the others and the selection left alone */
+	void follow_whole_file_regions ();
 	void show_context_menu (int button, int time);
 	/* selects on the canvas every region that uses the selected rows' sources */
 	std::vector<boost::weak_ptr<SORREL::Source>> select_regions_of_selected_sources ();
@@ -104,10 +106,11 @@ private:
 	Guikit::DnDTreeView<boost::shared_ptr<SORREL::Region>> _view;
 	Glib::RefPtr<Gtk::TreeStore> _store;
 	Gtk::CellEditable* _tags_edit_cell;
-	Gtk::Widget* _focus_before_list = nullptr;
+	SideListFocus _focus;
 	std::unique_ptr<Gtk::Menu> _context_menu;
 	sigc::connection _selection_changed_connection;
 	sigc::connection _clock_mode_connection;
 	Kiln::ScopedConnection _bulk_edit_start_connection;
 	Kiln::ScopedConnection _bulk_edit_end_connection;
+	Kiln::ScopedConnection _whole_file_connection;
 };

@@ -650,6 +650,8 @@ public:
 	 * The number dropped. Non-audio threads. */
 	void add_whole_file_region (boost::shared_ptr<Region>);
 	RegionList whole_file_regions () const;
+	/* the whole-file regions came or went, in the thread that changed them */
+	Kiln::Signal0<void> WholeFileRegionsChanged;
 	/* Regions the user made and put on no playlist (a region made from
 	 * the time selection): kept, saved as "UnplacedRegions" and shown in
 	 * the region list until cleanup_regions drops them with the other

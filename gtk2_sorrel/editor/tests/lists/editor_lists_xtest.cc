@@ -1,7 +1,7 @@
 /* The editor's side lists in a running program on a session of two
  * tracks: the region list's rows, texts and cells against the engine's
  * regions, a region dragged from it onto a lane, the source list's insert
- * at the edit point, the group list's rows and clicks against the
+ * at the edit point and the files it follows, the group list's rows and clicks against the
  * session's groups, and the snapshot list loading, removing and renaming
  * snapshots of the session's folder. */
 #include <gtest/gtest.h>
@@ -26,12 +26,15 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/import_status.h"
+#include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
+#include "tessera/smf.h"
 
 #include "config/ui_configuration.h"
 #include "controls/prompter.h"
@@ -1078,6 +1081,53 @@ TEST_F (EditorListsTest, FilesDroppedOnTheRegionListComeInAsSourceListRegions)
 			  std::string::npos;
 	}
 	EXPECT_TRUE (listed) << "the source list shows it at once";
+}
+
+/* The source list follows the session's whole-file regions without a
+ * redisplay: an audio file and a MIDI file imported by the engine (as an
+ * import from another session or a recorded take brings them) come in,
+ * the MIDI one named by its source in the MIDI folder, and a source
+ * removed from the session takes its row with it. */
+TEST_F (EditorListsTest, TheSourceListFollowsImportsOfAudioAndMidiFiles)
+{
+	EditorSources& list = *ed->side_panel ().source_list ();
+	list.redisplay ();
+	auto row_of = [&] (char const* part) -> Gtk::TreeModel::iterator {
+		for (Gtk::TreeModel::iterator i = list.model ()->children ().begin ();
+		     i != list.model ()->children ().end (); ++i) {
+			if (std::string ((*i)[list.columns ().name]).find (part) != std::string::npos) {
+				return i;
+			}
+		}
+		return Gtk::TreeModel::iterator ();
+	};
+
+	write_wav (home + "/later.wav", 24000);
+	ASSERT_EQ (1u, s->import_audio_file (home + "/later.wav").size ());
+	EXPECT_TRUE (run_until ([&] { return (bool) row_of ("later"); }));
+
+	std::vector<Tessera::SMF::MidiEvent> evs;
+	uint8_t const on[3] = { 0x90, 60, 100 }, off[3] = { 0x80, 60, 0 };
+	evs.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (0, 0), 3, on));
+	evs.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (2, 0), 3, off));
+	Tessera::SMF::write (home + "/riff.mid", evs);
+	SORREL::ImportStatus st;
+	st.paths.push_back (home + "/riff.mid");
+	s->import_files (st);
+	ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
+	ASSERT_EQ (1u, st.sources.size ());
+	ASSERT_TRUE (run_until ([&] { return (bool) row_of ("riff"); }));
+	shared_ptr<Region> midi = (*row_of ("riff"))[list.columns ().region];
+	ASSERT_TRUE (boost::dynamic_pointer_cast<SORREL::MidiRegion> (midi));
+	EXPECT_EQ (st.sources.front ()->name (), std::string ((*row_of ("riff"))[list.columns ().path]))
+		<< "in the session's MIDI folder: the source's name";
+
+	shared_ptr<Region> later = (*row_of ("later"))[list.columns ().region];
+	s->remove_source (later->source (0));
+	EXPECT_TRUE (run_until ([&] { return !row_of ("later"); }));
+	EXPECT_TRUE (row_of ("riff"));
+	s->remove_source (midi->source (0));
+	EXPECT_TRUE (run_until ([&] { return !row_of ("riff"); }));
 }
 
 /* "Remove Unused" asks first; its "Yes" drops the whole-file regions of

@@ -163,8 +163,11 @@ Session::peak_file_path (std::string const& source_path, uint16_t channel) const
 void
 Session::add_whole_file_region (boost::shared_ptr<Region> r)
 {
-	Glib::Threads::Mutex::Lock lm (_source_lock);
-	_whole_file_regions.push_back (r);
+	{
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		_whole_file_regions.push_back (r);
+	}
+	WholeFileRegionsChanged (); /* EMIT SIGNAL */
 }
 
 RegionList
@@ -209,20 +212,27 @@ Session::is_unplaced_region (boost::shared_ptr<Region const> r) const
 void
 Session::drop_whole_file_regions_of (std::set<Kiln::ID> const& sources, RegionList* dropped)
 {
-	Glib::Threads::Mutex::Lock lm (_source_lock);
-	for (auto i = _whole_file_regions.begin (); i != _whole_file_regions.end ();) {
-		bool hit = false;
-		for (boost::shared_ptr<Source> const& src : (*i)->sources ()) {
-			hit |= sources.count (src->id ()) > 0;
+	bool any = false;
+	{
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		for (auto i = _whole_file_regions.begin (); i != _whole_file_regions.end ();) {
+			bool hit = false;
+			for (boost::shared_ptr<Source> const& src : (*i)->sources ()) {
+				hit |= sources.count (src->id ()) > 0;
+			}
+			if (!hit) {
+				++i;
+				continue;
+			}
+			if (dropped) {
+				dropped->push_back (*i);
+			}
+			i = _whole_file_regions.erase (i);
+			any = true;
 		}
-		if (!hit) {
-			++i;
-			continue;
-		}
-		if (dropped) {
-			dropped->push_back (*i);
-		}
-		i = _whole_file_regions.erase (i);
+	}
+	if (any) {
+		WholeFileRegionsChanged (); /* EMIT SIGNAL */
 	}
 }
 
@@ -243,6 +253,7 @@ Session::cleanup_regions ()
 		}
 	}
 	uint32_t n = 0;
+	bool whole = false;
 	{
 		Glib::Threads::Mutex::Lock lm (_source_lock);
 		/* on no playlist: unused by what they are */
@@ -258,11 +269,15 @@ Session::cleanup_regions ()
 			} else {
 				i = _whole_file_regions.erase (i);
 				++n;
+				whole = true;
 			}
 		}
 	}
 	if (n) {
 		set_dirty ();
+	}
+	if (whole) {
+		WholeFileRegionsChanged (); /* EMIT SIGNAL */
 	}
 	return n;
 }
@@ -375,10 +390,13 @@ Session::cleanup_sources (CleanupReport& rep)
 		std::set<Kiln::ID> gone;
 		for (Dead const& d : dead) {
 			gone.insert (d.source->id ());
-			remove_source (d.source);
 		}
+		/* kept aside first: removing a source drops its whole-file region */
 		RegionList whole;
 		drop_whole_file_regions_of (gone, &whole);
+		for (Dead const& d : dead) {
+			remove_source (d.source);
+		}
 		if (save_state ()) {
 			for (Dead const& d : dead) {
 				add_source (d.source);

@@ -664,8 +664,13 @@ Session::remove_source (boost::weak_ptr<Source> w)
 	if (!s) {
 		return;
 	}
-	Glib::Threads::Mutex::Lock lm (_source_lock);
-	_sources.erase (s->id ());
+	{
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		_sources.erase (s->id ());
+	}
+	/* the region that stood for the whole file goes with it: saved, it
+	 * would name a source the session no longer has */
+	drop_whole_file_regions_of (std::set<Kiln::ID> { s->id () });
 }
 
 boost::shared_ptr<Source>
