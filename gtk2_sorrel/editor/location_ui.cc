@@ -1,6 +1,8 @@
 #include "editor/location_ui.h"
 
 #include <algorithm>
+#include <ctime>
+#include <initializer_list>
 
 #include <glibmm/main.h>
 #include <gtkmm/table.h>
@@ -30,6 +32,18 @@ bool
 by_start (Location const* a, Location const* b)
 {
 	return a->start () < b->start ();
+}
+
+/* local date and time */
+std::string
+date_text (time_t when)
+{
+	struct tm t;
+	char buf[64];
+	if (!localtime_r (&when, &t) || strftime (buf, sizeof buf, "%F %H:%M", &t) == 0) {
+		return std::string ();
+	}
+	return buf;
 }
 
 } // namespace
@@ -64,6 +78,7 @@ LocationEditRow::LocationEditRow (SORREL::Session* s, Location* l)
 	_hide_button.set_name ("LocationEditHideButton");
 	_lock_button.set_name ("LocationEditLockButton");
 	_glue_button.set_name ("LocationEditGlueButton");
+	_date_label.set_name ("LocationDateLabel");
 	/* the pointer's crossing is of no interest to the button */
 	_remove_button.set_events (_remove_button.get_events () & ~(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK));
 
@@ -213,10 +228,19 @@ LocationEditRow::set_location (Location* l)
 		_row_table.attach (_hide_button, 5, 6, 0, 1, Gtk::FILL, Gtk::FILL, 4, 0);
 		_row_table.attach (_lock_button, 6, 7, 0, 1, Gtk::FILL, Gtk::FILL, 4, 0);
 		_row_table.attach (_glue_button, 7, 8, 0, 1, Gtk::FILL, Gtk::FILL, 4, 0);
+		_row_table.attach (_date_label, 9, 10, 0, 1, Gtk::FILL, Gtk::FILL, 4, 0);
 	}
+	/* of the location shown: a fixed row is given the loop or punch range
+	 * of each session */
+	_date_label.set_text (date_text (l->timestamp ()));
 	_hide_button.set_active (l->is_hidden ());
 	_lock_button.set_active (l->locked ());
 	_glue_button.set_active (l->position_lock_style () == SORREL::MusicTime);
+	/* a row set after the list was shown shows what it attaches itself */
+	for (Gtk::Widget* w :
+	     std::initializer_list<Gtk::Widget*> { &_hide_button, &_lock_button, &_glue_button, &_date_label }) {
+		w->show ();
+	}
 
 	if (l->is_auto_loop () || l->is_auto_punch ()) {
 		_name_label.set_text (l->name ());
@@ -248,9 +272,6 @@ LocationEditRow::set_location (Location* l)
 		_cd_button.set_active (l->is_cd_marker ());
 		_cd_button.show ();
 		_cd_button.set_sensitive (cd_allowed ());
-		_hide_button.show ();
-		_lock_button.show ();
-		_glue_button.show ();
 	}
 
 	_start_clock->set (l->start (), true);
@@ -272,6 +293,7 @@ LocationEditRow::set_location (Location* l)
 		_length_clock->set (l->length (), true);
 		_end_clock->show ();
 		_length_clock->show ();
+		_end_box.show_all ();
 		if (l->is_cd_marker ()) {
 			show_cd_track_details ();
 		}

@@ -56,6 +56,7 @@ public:
 
 	Gtk::Entry& name_entry () { return _name_entry; }
 	Gtk::Label& name_label () { return _name_label; }
+	Gtk::Label& date_label () { return _date_label; }
 	AudioClock& start_clock () { return *_start_clock; }
 	AudioClock& end_clock () { return *_end_clock; }
 	AudioClock& length_clock () { return *_length_clock; }
@@ -86,6 +87,7 @@ private:
 	Gtk::Table _row_table;
 	Gtk::Entry _name_entry;
 	Gtk::Label _name_label;
+	Gtk::Label _date_label;
 	Gtk::HBox _start_box;
 	std::unique_ptr<AudioClock> _start_clock;
 	SorrelWidgets::SorrelButton _start_from_playhead_button;

@@ -1,9 +1,12 @@
 /* The locations window in a running program with a session: a marker or
  * range added, renamed, moved, locked and removed there changes the
  * engine's locations and the editor's ruler, and a change of the engine's
- * locations shows in the window's rows. */
+ * locations shows in the window's rows, each whole from the first time it
+ * shows. */
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -19,6 +22,7 @@
 #include "editor/marker_display.h"
 #include "lanes/marker.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "transport/audio_clock.h"
 
 using SORREL::Location;
@@ -352,4 +356,55 @@ TEST_F (LocationsWindowTest, ARowsCdDetailsLengthAndPlayheadButtonsEditItsLocati
 	EXPECT_FALSE (list.loop_row ().remove_button ().get_visible ());
 	EXPECT_FALSE (list.loop_row ().cd_button ().get_parent ());
 	s->locations ()->remove (loop);
+}
+
+/* The loop and punch rows show their whole range as soon as they get it,
+ * though the window was already on the screen: the end and length clocks,
+ * Hide, Lock and Glue, and the date the location was made; marker and
+ * range rows show that date too. */
+TEST_F (LocationsWindowTest, TheLoopAndPunchRowsAreWholeTheFirstTimeTheyShow)
+{
+	LocationUI& list = win->locations ();
+	SORREL::samplepos_t const origin = s->current_start_sample ();
+	Location* loop = new Location (*s, origin, origin + 48000, "Loop", Location::IsAutoLoop);
+	Location* punch = new Location (*s, origin + 96000, origin + 192000, "Punch", Location::IsAutoPunch);
+	Location* mark = new Location (*s, origin + 1000, origin + 1000, "cue", Location::IsMark);
+	s->locations ()->add (loop);
+	s->locations ()->add (punch);
+	s->locations ()->add (mark);
+	ASSERT_TRUE (run_until ([&] {
+		return list.loop_row ().location () == loop && list.punch_row ().location () == punch &&
+		       list.row_of (mark);
+	}));
+	auto date_of = [] (Location const* l) {
+		time_t const when = l->timestamp ();
+		char buf[64];
+		struct tm t;
+		strftime (buf, sizeof buf, "%F %H:%M", localtime_r (&when, &t));
+		return std::string (buf);
+	};
+	/* wide enough for a whole row */
+	win->resize (1800, 700);
+	ASSERT_TRUE (run_until ([&] { return win->get_allocation ().get_width () >= 1800; }));
+	/* over the main window, so that its own pixels are on the screen */
+	win->present ();
+	run_pending ();
+	for (LocationEditRow* row : { &list.loop_row (), &list.punch_row () }) {
+		SCOPED_TRACE (row->location ()->name ());
+		Glib::RefPtr<Gdk::Pixbuf> shot;
+		for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> {
+			     &row->end_clock (), &row->length_clock (), &row->hide_button (), &row->lock_button (),
+			     &row->glue_button (), &row->date_label () }) {
+			ASSERT_TRUE (run_until ([&] { return w->is_drawable (); })) << w->get_name ();
+			PixelBox const b = grab_face (*w, shot);
+			EXPECT_GT (colours_in (shot, b), 1u) << w->get_name () << " is drawn";
+		}
+		EXPECT_EQ (date_of (row->location ()), std::string (row->date_label ().get_text ()));
+		EXPECT_EQ (row->location ()->length (), row->length_clock ().current_duration ());
+	}
+	EXPECT_EQ (date_of (mark), std::string (list.row_of (mark)->date_label ().get_text ()));
+	EXPECT_TRUE (list.row_of (mark)->date_label ().is_drawable ());
+	for (Location* l : { loop, punch }) {
+		s->locations ()->remove (l);
+	}
 }
