@@ -69,8 +69,10 @@ public:
 	/* Writes channel chan of the region's samples that fall in
 	 * [pos, pos + cnt) of the timeline into buf (buf[0] is pos), times
 	 * the gain; samples outside the region are left as they are. A
-	 * channel past the region's last reads its last. Returns the samples
-	 * written. Audio-thread safe. */
+	 * channel past the region's last is silent, or with
+	 * "replicate-missing-region-channels" plays the region's channels in
+	 * turn (a mono region on a stereo track on both sides). Returns the
+	 * samples written. Audio-thread safe. */
 	samplecnt_t read_at (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const;
 
 	/* Where a region plays on into another piece of the same take, cut
@@ -96,6 +98,10 @@ public:
 	void cut_at (bool front, bool back) override;
 
 	Sample maximum_amplitude () const;
+
+	/* "replicate-missing-region-channels", set by the engine as the
+	 * configuration changes; any thread */
+	static void set_replicate_missing_channels (bool);
 
 	/* the shortest fade a region gets: its default, and the least a
 	 * fade drag sets */

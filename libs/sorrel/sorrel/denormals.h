@@ -16,4 +16,13 @@ void set_denormal_model (DenormalModel) noexcept;
 DenormalModel denormal_model () noexcept;
 void apply_denormal_model () noexcept;
 
+/* "denormal-protection": a DC bias far under anything a file or a
+ * converter can hold (-400 dBFS) added to what every route processes, so
+ * that filters and reverbs decaying towards silence settle on it instead
+ * of on denormal numbers. Set from any thread; the process thread reads
+ * it without a lock. */
+void set_dc_bias_protection (bool) noexcept;
+bool dc_bias_protection () noexcept;
+const float dc_bias = 1e-20f;
+
 } // namespace SORREL

@@ -61,6 +61,11 @@ public:
 	 * False for what is no such message or when the queue is full. Any
 	 * non-audio thread. */
 	bool write_immediate_event (size_t size, uint8_t const* buf);
+	/* "initial-program-change" to the instrument on channel 1 (-1: none;
+	 * past 127 a bank, value / 128, selected first, then the program,
+	 * value % 128): the session sends it as it starts and as it makes
+	 * the track. Any non-audio thread. */
+	void send_initial_program_change ();
 
 	/* The track's own controllers and program of each channel: controls
 	 * of MidiCCAutomation (the id is the controller) and

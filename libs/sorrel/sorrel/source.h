@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <boost/function.hpp>
 
@@ -123,6 +124,16 @@ public:
 	/* Largest absolute sample value (non-audio thread). */
 	virtual Sample max_amplitude () const = 0;
 
+	/* The onsets of the audio, as offsets into the source in time order:
+	 * found as the audio comes in (imported or recorded) while the
+	 * engine's "auto-analyse-audio" is on, none otherwise. A region with
+	 * no transients of its own has those that lie within it. Any
+	 * non-audio thread. */
+	std::vector<samplepos_t> onsets () const;
+	/* With "auto-analyse-audio" on, finds the onsets now (reading the
+	 * whole source); with it off, does nothing. */
+	void analyse_onsets ();
+
 protected:
 	/* The path of the audio file that peaks are made from; empty (the
 	 * default) for a source without a file, whose peaks come from read (). */
@@ -144,6 +155,8 @@ private:
 
 	mutable std::mutex _peaks_lock;
 	bool _peaks_built = false;
+	mutable std::mutex _onset_lock;
+	std::vector<samplepos_t> _onsets;
 	/* the peak file to read; empty while there is none to trust */
 	std::string _peakfile;
 };

@@ -15,6 +15,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
@@ -275,4 +276,42 @@ TEST_F (SessionTest, AGluedAudioRegionKeepsItsBeatWhenTheTempoChanges)
 	ASSERT_TRUE (back->tempo_map ().add_tempo (0.0, 120.0, 4.0));
 	EXPECT_EQ (72000, glued->position ()) << "the saved quarter note is followed";
 	EXPECT_EQ (24000, plain->position ());
+}
+
+/* A channel past a region's last is silent; with
+ * "replicate-missing-region-channels" it plays the region's channels in
+ * turn, so a mono region sounds on both sides of a stereo track. */
+TEST_F (SessionTest, MissingRegionChannelsAreSilentUnlessReplicated)
+{
+	struct Keep {
+		bool const was = Config->get_replicate_missing_region_channels ();
+		~Keep () { Config->set_replicate_missing_region_channels (was); }
+	} const keep;
+	auto s = make_session ("replicate");
+	write_tone (folder ("left.wav"), 48000, 1, 440, 0.1, 4800);
+	write_tone (folder ("right.wav"), 48000, 1, 880, 0.2, 4800);
+	Region::SourceList srcs;
+	for (char const* f : { "left.wav", "right.wav" }) {
+		std::vector<boost::shared_ptr<AudioFileSource>> got = s->import_audio_file (folder (f));
+		ASSERT_EQ (1u, got.size ());
+		srcs.push_back (got.front ());
+	}
+	boost::shared_ptr<AudioRegion> mono =
+		AudioRegion::create (*s, Region::SourceList (1, srcs[0]), "mono", 0, 4800);
+	boost::shared_ptr<AudioRegion> stereo = AudioRegion::create (*s, srcs, "stereo", 0, 4800);
+	auto heard = [] (AudioRegion const& r, uint32_t chan) {
+		std::vector<Sample> v (4800, 0.f);
+		r.read_at (v.data (), 0, 4800, chan);
+		return v;
+	};
+	std::vector<Sample> const silence (4800, 0.f);
+	for (bool on : { false, true }) {
+		SCOPED_TRACE (on ? "replicated" : "not replicated");
+		Config->set_replicate_missing_region_channels (on);
+		EXPECT_NE (silence, heard (*mono, 0));
+		EXPECT_EQ (on ? heard (*mono, 0) : silence, heard (*mono, 1));
+		EXPECT_EQ (on ? heard (*stereo, 0) : silence, heard (*stereo, 2));
+		EXPECT_EQ (on ? heard (*stereo, 1) : silence, heard (*stereo, 3));
+		EXPECT_NE (heard (*stereo, 0), heard (*stereo, 1));
+	}
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sorrel/audio_track.h"
 #include "sorrel/denormals.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
@@ -95,3 +96,38 @@ TEST (Denormals, AThreadThatCallsInTakesTheSetting)
 	set_denormal_model (saved);
 }
 #endif
+
+/* "denormal-protection" adds its DC bias to what every route (a track, a
+ * bus) processes, and only while it is on. */
+TEST_F (SessionTest, DenormalProtectionBiasesWhatEveryRouteProcesses)
+{
+	struct Keep {
+		bool const was = Config->get_denormal_protection ();
+		~Keep () { Config->set_denormal_protection (was); }
+	} const keep;
+	auto s = make_session ("dc-bias");
+	boost::shared_ptr<AudioTrack> t = s->new_audio_track (1, 2, nullptr, 1, "Empty").front ();
+	boost::shared_ptr<Route> b = s->new_audio_route (2, 2, nullptr, 1, "Unfed").front ();
+	std::vector<boost::shared_ptr<Route>> routes { t, b };
+	std::vector<boost::shared_ptr<Tap>> taps;
+	for (auto const& r : routes) {
+		taps.emplace_back (new Tap (*s, 2048, true));
+		ASSERT_EQ (0, r->add_processor (taps.back (), 0));
+	}
+	for (bool on : { false, true, false }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		Config->set_denormal_protection (on);
+		for (auto const& tap : taps) {
+			tap->clear ();
+		}
+		render_from_reset (*s, 2048);
+		for (size_t n = 0; n < taps.size (); ++n) {
+			std::vector<float> const got = taps[n]->got ();
+			ASSERT_EQ (2048u, got.size ()) << routes[n]->name ();
+			/* silence in, the bias alone out of the input stage */
+			for (float v : got) {
+				ASSERT_EQ (on ? dc_bias : 0.f, v) << routes[n]->name ();
+			}
+		}
+	}
+}

@@ -17,8 +17,11 @@
 #include <tessera/smf.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/import_status.h"
 #include "sorrel/midi_source.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/transient_detector.h"
 
 #include "session_fixture.h"
 
@@ -637,4 +640,53 @@ TEST_F (ImportFilesTest, MidiFilesPastWhatAnImportTakesAreRefusedAndLeaveNothing
 	s->import_files (full);
 	EXPECT_TRUE (full.errors.empty ()) << full.errors.front ();
 	EXPECT_EQ (256u, full.sources.size ());
+}
+
+/* With "auto-analyse-audio" on, a file's onsets are found as it comes in:
+ * a region cut from it has those within it, at their places on the
+ * timeline; one with transients of its own keeps those. Off, none. */
+TEST_F (ImportFilesTest, ImportedAudioIsAnalysedForOnsetsWhenAsked)
+{
+	struct Keep {
+		bool const was = Config->get_auto_analyse_audio ();
+		~Keep () { Config->set_auto_analyse_audio (was); }
+	} const keep;
+	/* a click at each of 0.25, 0.5, 0.75 s in silence */
+	std::vector<float> v (48000, 0.f);
+	for (int at : { 12000, 24000, 36000 }) {
+		for (int i = 0; i < 400; ++i) {
+			v[at + i] = 0.8f * (float) std::sin (2.0 * M_PI * 1000.0 * i / 48000.0);
+		}
+	}
+	for (bool on : { false, true }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		Config->set_auto_analyse_audio (on);
+		std::string const path = folder (on ? "clicks-on.wav" : "clicks-off.wav");
+		SF_INFO info = {};
+		info.samplerate = 48000;
+		info.channels = 1;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+		SNDFILE* f = sf_open (path.c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (f);
+		sf_writef_float (f, v.data (), (sf_count_t) v.size ());
+		sf_close (f);
+		std::vector<boost::shared_ptr<AudioFileSource>> made = s->import_audio_file (path);
+		ASSERT_EQ (1u, made.size ());
+		/* from 0.4 s to the end, placed at 2 s */
+		boost::shared_ptr<AudioRegion> r =
+			AudioRegion::create (*s, Region::SourceList (1, made.front ()), "cut", 19200, 28800);
+		r->set_position (96000);
+		std::vector<samplepos_t> const t = r->transients ();
+		if (!on) {
+			EXPECT_TRUE (t.empty ());
+			continue;
+		}
+		/* found to a block of the level */
+		samplecnt_t const block = TransientDetector (48000.f).block_size ();
+		ASSERT_EQ (2u, t.size ());
+		EXPECT_NEAR (96000 + 24000 - 19200, t[0], block);
+		EXPECT_NEAR (96000 + 36000 - 19200, t[1], block);
+		r->remove_transient (t[0]);
+		EXPECT_EQ (std::vector<samplepos_t> { t[1] }, r->transients ()) << "edited as the region's own";
+	}
 }

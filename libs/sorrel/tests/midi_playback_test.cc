@@ -12,6 +12,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 
@@ -705,4 +706,44 @@ TEST_F (SessionTest, ChannelModesFilterOrForceWhatTheTrackPlaysAndTakesIn)
 	EXPECT_EQ (0x0100, m->playback_channel_mask ());
 	EXPECT_EQ (FilterChannels, m->capture_channel_mode ());
 	EXPECT_EQ (0x0300, m->capture_channel_mask ());
+}
+
+/* "initial-program-change", what a MIDI track sends its instrument as the
+ * session starts or makes the track: the program on channel 1, a bank
+ * select first past 127; -1 sends nothing. */
+TEST_F (SessionTest, TheInitialProgramChangeReachesTheInstrument)
+{
+	struct Keep {
+		int32_t const was = Config->get_initial_program_change ();
+		~Keep () { Config->set_initial_program_change (was); }
+	} const keep;
+	auto s = make_session ("midi-initial-program");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
+	ASSERT_EQ (t->add_processor (boost::shared_ptr<PluginInsert> (new PluginInsert (
+					     *s, "probe", [probe] () { return probe; }, 2)),
+				     0),
+		   0);
+	ASSERT_EQ (engine->stop (), 0);
+	t->set_input_active (false);
+	struct Case {
+		int32_t value;
+		std::vector<std::vector<uint8_t>> sent;
+	} const cases[] = {
+		{ -1, {} },
+		{ 5, { { 0xc0, 5 } } },
+		{ 130, { { 0xb0, 0, 0 }, { 0xb0, 32, 1 }, { 0xc0, 2 } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.value);
+		engine->process_callback (block);
+		probe->seen.clear ();
+		Config->set_initial_program_change (c.value);
+		t->send_initial_program_change ();
+		engine->process_callback (block);
+		engine->process_callback (block);
+		EXPECT_EQ (c.sent, probe->seen);
+	}
+	t->set_input_active (true);
+	engine->start ();
 }

@@ -1,4 +1,5 @@
 #include "sorrel/audioengine.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/denormals.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/disk_writer.h"
@@ -55,6 +56,10 @@ config_changed (std::string key)
 {
 	if (key == "denormal-model") {
 		set_denormal_model (Config->get_denormal_model ());
+	} else if (key == "denormal-protection") {
+		set_dc_bias_protection (Config->get_denormal_protection ());
+	} else if (key == "replicate-missing-region-channels") {
+		AudioRegion::set_replicate_missing_channels (Config->get_replicate_missing_region_channels ());
 	}
 }
 
@@ -64,7 +69,11 @@ AudioEngine::AudioEngine ()
 	: _latency (new LatencyMeasurement (*this, _process_lock))
 {
 	sem_init (&_notifier_sem, 0, 0);
-	set_denormal_model (Config->get_denormal_model ());
+	/* what the process thread reads of the configuration, kept where it
+	 * reads without a lock */
+	for (char const* key : { "denormal-model", "denormal-protection", "replicate-missing-region-channels" }) {
+		config_changed (key);
+	}
 	Config->ParameterChanged.connect_same_thread (_config_connection, &config_changed);
 }
 

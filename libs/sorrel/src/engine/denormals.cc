@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<int> wanted { DenormalFTZDAZ };
 thread_local int applied = -1;
+std::atomic<bool> dc_bias_on { false };
 
 #if defined(__x86_64__) || defined(__i386__)
 const unsigned ftz_bit = 0x8000;
@@ -30,6 +31,18 @@ void
 set_denormal_model (DenormalModel m) noexcept
 {
 	wanted.store ((int) m, std::memory_order_relaxed);
+}
+
+void
+set_dc_bias_protection (bool yn) noexcept
+{
+	dc_bias_on.store (yn, std::memory_order_relaxed);
+}
+
+bool
+dc_bias_protection () noexcept
+{
+	return dc_bias_on.load (std::memory_order_relaxed);
 }
 
 DenormalModel

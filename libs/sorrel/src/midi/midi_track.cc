@@ -1,4 +1,5 @@
 #include "sorrel/midi_track.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session_directory.h"
 
 #include <algorithm>
@@ -462,6 +463,24 @@ MidiTrack::write_immediate_event (size_t size, uint8_t const* buf)
 	std::copy (buf, buf + size, ev.bytes);
 	Glib::Threads::Mutex::Lock lm (_immediate_write_lock);
 	return _immediate_events.write (&ev, 1) == 1;
+}
+
+void
+MidiTrack::send_initial_program_change ()
+{
+	int32_t const v = Config->get_initial_program_change ();
+	if (v < 0) {
+		return;
+	}
+	uint32_t const bank = std::min<uint32_t> ((uint32_t) v / 128, 16383);
+	if (bank > 0) {
+		uint8_t const msb[3] = { 0xb0, 0, (uint8_t) (bank >> 7) };
+		uint8_t const lsb[3] = { 0xb0, 32, (uint8_t) (bank & 127) };
+		write_immediate_event (3, msb);
+		write_immediate_event (3, lsb);
+	}
+	uint8_t const pc[2] = { 0xc0, (uint8_t) (v % 128) };
+	write_immediate_event (2, pc);
 }
 
 void

@@ -386,14 +386,27 @@ AudioRegion::plays_fade_out (Joins j) const
 	return _fade_out_active.load () && !(j.back && _fade_out_length.load () <= (double) min_fade_length);
 }
 
+namespace {
+
+std::atomic<bool> replicate_missing { false };
+
+} // namespace
+
+void
+AudioRegion::set_replicate_missing_channels (bool yn)
+{
+	replicate_missing.store (yn, std::memory_order_relaxed);
+}
+
 void
 AudioRegion::read_chunk (Sample* out, samplepos_t pos, samplecnt_t n, uint32_t chan, Joins joins) const
 {
-	/* a mono region on a stereo track plays its channel on both */
-	AudioSource const* src =
-		static_cast<AudioSource const*> (_sources[std::min<size_t> (chan, _sources.size () - 1)].get ());
 	const samplepos_t off = pos - _position;
-	const samplecnt_t got = std::max<samplecnt_t> (0, src->read (out, _start + off, n));
+	samplecnt_t got = 0;
+	if (chan < _sources.size () || replicate_missing.load (std::memory_order_relaxed)) {
+		AudioSource const* src = static_cast<AudioSource const*> (_sources[chan % _sources.size ()].get ());
+		got = std::max<samplecnt_t> (0, src->read (out, _start + off, n));
+	}
 	for (samplecnt_t i = got; i < n; ++i) {
 		out[i] = 0.f;
 	}

@@ -20,7 +20,10 @@
 
 #include <kiln/error.h>
 
+#include "sorrel/audio_region.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/transient_detector.h"
 
 namespace SORREL {
 
@@ -263,6 +266,33 @@ AudioSource::peaks_ready (boost::function<void ()> done, Kiln::ScopedConnection*
 		PeaksReady.connect_same_thread (**connect_here, done);
 	}
 	return false;
+}
+
+std::vector<samplepos_t>
+AudioSource::onsets () const
+{
+	std::lock_guard<std::mutex> lm (_onset_lock);
+	return _onsets;
+}
+
+void
+AudioSource::analyse_onsets ()
+{
+	if (!Config->get_auto_analyse_audio () || length () <= 0) {
+		return;
+	}
+	boost::shared_ptr<AudioSource> self = boost::dynamic_pointer_cast<AudioSource> (shared_from_this ());
+	/* over the whole source from the timeline's start: what the detector
+	 * finds are offsets into the source */
+	boost::shared_ptr<AudioRegion> whole =
+		AudioRegion::create (_session, Region::SourceList (1, self), "", 0, length ());
+	TransientDetector detector ((float) _session.sample_rate ());
+	std::vector<samplepos_t> found;
+	if (detector.run (std::string (), *whole, 0, found)) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (_onset_lock);
+	_onsets.swap (found);
 }
 
 void

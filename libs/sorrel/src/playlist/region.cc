@@ -159,6 +159,17 @@ Region::transients () const
 	for (samplecnt_t o : _transients) {
 		t.push_back (_position + o);
 	}
+	if (!t.empty () || _sources.empty ()) {
+		return t;
+	}
+	/* none of its own: the onsets its audio was analysed for as it came in */
+	if (boost::shared_ptr<AudioSource> a = boost::dynamic_pointer_cast<AudioSource> (_sources.front ())) {
+		for (samplepos_t o : a->onsets ()) {
+			if (o >= _start && o < _start + _length) {
+				t.push_back (_position + (o - _start));
+			}
+		}
+	}
 	return t;
 }
 
@@ -176,6 +187,12 @@ Region::set_transients (std::vector<samplepos_t> const& t)
 void
 Region::update_transient (samplepos_t from, samplepos_t to)
 {
+	if (_transients.empty ()) {
+		/* the analysed ones become the region's own, to be edited */
+		for (samplepos_t p : transients ()) {
+			_transients.push_back (p - _position);
+		}
+	}
 	std::vector<samplecnt_t>::iterator i = std::find (_transients.begin (), _transients.end (), from - _position);
 	if (i == _transients.end ()) {
 		return;
@@ -188,6 +205,12 @@ Region::update_transient (samplepos_t from, samplepos_t to)
 void
 Region::remove_transient (samplepos_t where)
 {
+	if (_transients.empty ()) {
+		/* the analysed ones become the region's own, to be edited */
+		for (samplepos_t p : transients ()) {
+			_transients.push_back (p - _position);
+		}
+	}
 	std::vector<samplecnt_t>::iterator i = std::find (_transients.begin (), _transients.end (), where - _position);
 	if (i == _transients.end ()) {
 		return;

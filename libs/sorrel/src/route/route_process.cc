@@ -10,6 +10,7 @@
 
 #include "gain_ramp.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/denormals.h"
 #include "sorrel/mute_master.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
@@ -248,6 +249,14 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	}
 	if (_denormal_protection.load (std::memory_order_relaxed)) {
 		flush_denormals (nframes);
+	}
+	if (dc_bias_protection ()) {
+		for (auto& b : _bufs) {
+			Sample* s = b.data ();
+			for (pframes_t i = 0; i < nframes; ++i) {
+				s[i] += dc_bias;
+			}
+		}
 	}
 	collect_midi (nframes);
 	add_playback_midi (position, nframes, rolling);

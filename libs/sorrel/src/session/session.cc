@@ -351,6 +351,11 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 			}
 			port_connection_changed (a, b);
 		});
+	for (boost::shared_ptr<Route> const& r : *_routes.reader ()) {
+		if (boost::shared_ptr<MidiTrack> t = boost::dynamic_pointer_cast<MidiTrack> (r)) {
+			t->send_initial_program_change ();
+		}
+	}
 	/* from here on a value set by hand is unsaved state, whoever set it
 	 * (the engine holds one session at a time); the auditioner's level
 	 * is in no state file */

@@ -291,6 +291,7 @@ import_audio (Session& session, std::string const& path, SrcQuality quality, Imp
 	}
 	for (auto& s : made) {
 		s->set_origin (path);
+		s->analyse_onsets ();
 		session.add_source (s);
 	}
 	if (!made.empty () && !made.front ()->empty ()) {

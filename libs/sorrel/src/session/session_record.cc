@@ -354,6 +354,7 @@ Session::finish_capture (bool discard)
 					for (auto const& p : take.paths) {
 						boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, p));
 						src->set_natural_position (take.position);
+						src->analyse_onsets ();
 						add_source (src);
 						sl.push_back (src);
 					}

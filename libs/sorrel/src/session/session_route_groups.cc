@@ -172,6 +172,7 @@ Session::new_midi_track (ChanCount const&, ChanCount const& output, bool strict_
 			break;
 		}
 		t->presentation_info ().set_order (first + i);
+		t->send_initial_program_change ();
 		made.push_back (t);
 	}
 	RouteList added (made.begin (), made.end ());
