@@ -2,8 +2,9 @@
  * handler lists the elements of one kind that it found in the file (its
  * regions, playlists, audio tracks, locations, tempo map), and each
  * element is prepared (names asked for, questions put) and then moved.
- * The audio an element needs is copied into this session's folder, at
- * this session's rate, when the element is moved.
+ * The audio and MIDI an element needs are copied into this session's
+ * folder (audio at this session's rate) when the element is moved; the
+ * playlists are audio and MIDI ones.
  *
  * The file is outside input: every element is checked before it is
  * listed, and one that does not hold together is left out (with _dirty
@@ -26,30 +27,38 @@
 
 namespace SORREL {
 
-class AudioSource;
 class Region;
 class Session;
+class Source;
 
-/* The audio sources of the other session, copied into this one on first
- * use and shared by every element that uses them. */
+/* The audio and MIDI sources of the other session, copied into this one
+ * on first use and shared by every element that uses them. The other
+ * session's files are looked for in its own folders only: under the
+ * session name its state file gives (a session copied to a folder of
+ * another name keeps its name there), then under the others it has. */
 class ImportedSources
 {
 public:
 	ImportedSources (XMLTree const& source, Session&);
 	/* the copy of the other session's source of that id, made now when
 	 * needed; null (with the reason in `why`) when it cannot be */
-	boost::shared_ptr<AudioSource> get (Kiln::ID const&, std::string& why);
+	boost::shared_ptr<Source> get (Kiln::ID const&, std::string& why);
 	/* the copies made since mark(), dropped with their files */
 	void mark () { _made_since_mark.clear (); }
 	void drop_since_mark ();
-	/* true when the other session has an audio source of that id */
+	/* true when the other session has an audio or MIDI source of that id */
 	bool has (Kiln::ID const&) const;
 
 private:
+	/* the other session's own file of that name in its folder leaf
+	 * ("audiofiles", "midifiles") */
+	std::string own_file (char const* leaf, std::string const& file) const;
+
 	XMLTree const& _source;
 	Session& _session;
-	std::map<Kiln::ID, XMLNode const*> _nodes;
-	std::map<Kiln::ID, boost::shared_ptr<AudioSource>> _copies;
+	/* the source's node, and whether it is MIDI */
+	std::map<Kiln::ID, std::pair<XMLNode const*, bool>> _nodes;
+	std::map<Kiln::ID, boost::shared_ptr<Source>> _copies;
 	std::list<Kiln::ID> _made_since_mark;
 };
 

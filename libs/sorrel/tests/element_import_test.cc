@@ -1,5 +1,6 @@
 /* Parts of another session brought in through the element importers:
- * tracks with the audio they play (copied into this session), a marker
+ * tracks with the audio they play (copied into this session), audio and
+ * MIDI playlists, also from a session moved to another folder, a marker
  * and the tempo map; a damaged or hostile file lists nothing it cannot
  * stand by and changes nothing. */
 #include <gtest/gtest.h>
@@ -16,8 +17,12 @@
 #include "sorrel/element_importer.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/tempo.h"
 
 #include "session_fixture.h"
@@ -244,4 +249,65 @@ TEST_F (ElementImportTest, DamagedFilesListOnlyWhatHoldsTogether)
 		EXPECT_EQ (routes, s->get_routes ()->size ());
 		(void) sources;
 	}
+}
+
+/* A session with a MIDI track, copied to a folder of another name: its
+ * playlists come in, the MIDI one with its notes on a copy of its file in
+ * this session's MIDI folder, the audio one from the files its first
+ * folder name still holds, and nothing is called damaged. */
+TEST_F (ElementImportTest, MidiPlaylistsComeInFromASessionMovedToAnotherFolder)
+{
+	std::string const band_state = Glib::build_filename (folder ("band"), std::string ("band") + statefile_suffix);
+	{
+		std::unique_ptr<Session> b = make_session ("band");
+		add_tone_track (*b, 1, 0.5, rate / 2, "Bass", 220.0);
+		boost::shared_ptr<MidiTrack> keys = b->new_midi_track (1, "Keys").front ();
+		boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (*b, b->midi_path () + "/keys.mid");
+		ASSERT_TRUE (src);
+		{
+			Glib::Threads::Mutex::Lock lm (src->mutex ());
+			src->mark_streaming_write_started (lm, 0);
+			uint8_t on[] = { 0x90, 60, 100 }, off[] = { 0x80, 60, 0 };
+			src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (0, 0), 3, on));
+			src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (2, 0), 3, off));
+			src->mark_streaming_write_completed (lm);
+		}
+		b->add_source (src);
+		keys->playlist ()->add_region (MidiRegion::create (*b, Region::SourceList (1, src), "riff", 0, rate),
+					       rate / 2);
+		keys->playlist ()->set_name ("Keys.1");
+		ASSERT_EQ (0, b->save_state (""));
+	}
+	std::string const moved = folder ("moved");
+	ASSERT_EQ (0, rename (folder ("band").c_str (), moved.c_str ()));
+
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (Glib::build_filename (moved, std::string ("band") + statefile_suffix)));
+	Handlers h (tree, *s);
+	EXPECT_FALSE (ElementImportHandler::_dirty) << "a MIDI playlist is no damage";
+	ASSERT_EQ (2u, h.playlists.elements ().size ());
+	for (auto const& e : h.playlists.elements ()) {
+		ASSERT_TRUE (e->prepare_move ()) << e->get_name ();
+		e->move ();
+	}
+	EXPECT_FALSE (ElementImportHandler::_errors);
+	boost::shared_ptr<Playlist> midi = s->playlists ().by_name ("Keys.1");
+	ASSERT_TRUE (midi);
+	ASSERT_EQ (1u, midi->n_regions ());
+	boost::shared_ptr<MidiRegion> r = boost::dynamic_pointer_cast<MidiRegion> (midi->region_list ().front ());
+	ASSERT_TRUE (r);
+	EXPECT_EQ ((samplepos_t) rate / 2, r->position ());
+	EXPECT_EQ ((samplecnt_t) rate, r->length ());
+	boost::shared_ptr<MidiSource> copy = r->midi_source ();
+	ASSERT_TRUE (copy);
+	EXPECT_EQ (s->midi_path (), Glib::path_get_dirname (copy->path ())) << "copied into this session";
+	ASSERT_EQ (2u, copy->model ().events ().size ());
+	EXPECT_EQ (Horolog::Beats (2, 0), copy->model ().events ().back ().time ());
+	int audio = 0;
+	for (auto const& e : h.playlists.elements ()) {
+		boost::shared_ptr<Playlist> pl = s->playlists ().by_name (e->get_name ());
+		ASSERT_TRUE (pl) << e->get_name ();
+		audio += pl != midi && pl->n_regions () == 1;
+	}
+	EXPECT_EQ (1, audio) << "the audio playlist found its file under the session's first name";
 }

@@ -1,7 +1,12 @@
 #include "sorrel/element_importer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include <kiln/compose.h>
@@ -10,11 +15,13 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/import_status.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/session.h"
-#include "sorrel/session_directory.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/tempo.h"
 
@@ -52,6 +59,16 @@ damaged (std::string const& what)
 	Kiln::error << what << endmsg;
 }
 
+/* a MIDI copy made for an element that was not imported, with its file */
+void
+drop_midi (Session& s, boost::shared_ptr<Source> const& src)
+{
+	if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (src)) {
+		s.remove_source (m);
+		::unlink (m->path ().c_str ());
+	}
+}
+
 } // namespace
 
 /* sources */
@@ -63,8 +80,9 @@ ImportedSources::ImportedSources (XMLTree const& source, Session& s)
 	for (XMLNode* n : kids (source, "Sources", "Source")) {
 		std::string type;
 		Kiln::ID id (uint64_t (0));
-		if (n->get_property ("type", type) && type == "audio" && n->get_property ("id", id)) {
-			_nodes[id] = n;
+		if (n->get_property ("type", type) && (type == "audio" || type == "midi") &&
+		    n->get_property ("id", id)) {
+			_nodes[id] = std::make_pair (n, type == "midi");
 		}
 	}
 }
@@ -75,7 +93,42 @@ ImportedSources::has (Kiln::ID const& id) const
 	return _nodes.count (id) > 0;
 }
 
-boost::shared_ptr<AudioSource>
+std::string
+ImportedSources::own_file (char const* leaf, std::string const& file) const
+{
+	std::string const folder = Glib::path_get_dirname (_source.filename ());
+	std::string const interchange = Glib::build_filename (folder, "interchange");
+	/* a name from the file is taken as one folder's name, never as a path */
+	auto plain = [] (std::string const& n) {
+		return !n.empty () && n != "." && n != ".." && n.find ('/') == std::string::npos;
+	};
+	std::vector<std::string> names;
+	std::string own;
+	if (_source.root () && _source.root ()->get_property ("name", own) && plain (own)) {
+		names.push_back (own);
+	}
+	names.push_back (Glib::path_get_basename (folder));
+	std::vector<std::string> others;
+	try {
+		Glib::Dir d (interchange);
+		for (std::string const& n : d) {
+			others.push_back (n);
+		}
+	} catch (Glib::Error const&) {
+		/* no interchange folder: the file is not there */
+	}
+	std::sort (others.begin (), others.end ());
+	names.insert (names.end (), others.begin (), others.end ());
+	for (std::string const& n : names) {
+		std::string const p = Glib::build_filename (interchange, n, leaf, file);
+		if (plain (n) && Glib::file_test (p, Glib::FILE_TEST_IS_REGULAR)) {
+			return p;
+		}
+	}
+	return Glib::build_filename (interchange, names.front (), leaf, file);
+}
+
+boost::shared_ptr<Source>
 ImportedSources::get (Kiln::ID const& id, std::string& why)
 {
 	auto c = _copies.find (id);
@@ -85,31 +138,50 @@ ImportedSources::get (Kiln::ID const& id, std::string& why)
 	auto n = _nodes.find (id);
 	if (n == _nodes.end ()) {
 		why = "a region uses a source that the session file does not have";
-		return boost::shared_ptr<AudioSource> ();
+		return boost::shared_ptr<Source> ();
 	}
+	XMLNode const& node = *n->second.first;
+	bool const midi = n->second.second;
 	std::string file;
-	if (!n->second->get_property ("file", file) || file.empty ()) {
-		n->second->get_property ("name", file);
+	if (!node.get_property ("file", file) || file.empty ()) {
+		node.get_property ("name", file);
 	}
-	/* only the other session's own audio files: a name is never taken
-	 * as a path elsewhere */
-	std::string const folder = SessionDirectory (Glib::path_get_dirname (_source.filename ())).sound_path ();
-	std::string const path = Glib::build_filename (folder, Glib::path_get_basename (file));
-	std::vector<boost::shared_ptr<AudioFileSource>> made;
-	try {
-		made = _session.import_audio_file (path);
-	} catch (Session::Failed const& e) {
-		why = e.what ();
-		return boost::shared_ptr<AudioSource> ();
+	/* only the other session's own files: a name is never taken as a
+	 * path elsewhere */
+	std::string const path = own_file (midi ? "midifiles" : "audiofiles", Glib::path_get_basename (file));
+	boost::shared_ptr<Source> copy;
+	if (midi) {
+		/* a file of this session's own is one track: one source */
+		ImportStatus st;
+		st.paths.push_back (path);
+		_session.import_files (st);
+		if (!st.errors.empty () || st.sources.size () != 1) {
+			why = st.errors.empty () ? string_compose ("\"%1\" is not the one track a source holds", path)
+						 : st.errors.front ();
+			for (auto const& made : st.sources) {
+				drop_midi (_session, made);
+			}
+			return boost::shared_ptr<Source> ();
+		}
+		copy = st.sources.front ();
+	} else {
+		std::vector<boost::shared_ptr<AudioFileSource>> made;
+		try {
+			made = _session.import_audio_file (path);
+		} catch (Session::Failed const& e) {
+			why = e.what ();
+			return boost::shared_ptr<Source> ();
+		}
+		if (made.size () != 1) {
+			_session.drop_imported_sources (made);
+			why = string_compose ("\"%1\" is not the one channel a source holds", path);
+			return boost::shared_ptr<Source> ();
+		}
+		copy = made.front ();
 	}
-	if (made.size () != 1) {
-		_session.drop_imported_sources (made);
-		why = string_compose ("\"%1\" is not the one channel a source holds", path);
-		return boost::shared_ptr<AudioSource> ();
-	}
-	_copies[id] = made.front ();
+	_copies[id] = copy;
 	_made_since_mark.push_back (id);
-	return made.front ();
+	return copy;
 }
 
 void
@@ -119,6 +191,8 @@ ImportedSources::drop_since_mark ()
 	for (Kiln::ID const& id : _made_since_mark) {
 		if (auto f = boost::dynamic_pointer_cast<AudioFileSource> (_copies[id])) {
 			gone.push_back (f);
+		} else {
+			drop_midi (_session, _copies[id]);
 		}
 		_copies.erase (id);
 	}
@@ -182,6 +256,8 @@ PlaylistCopier::regions (XMLNode const& playlist, std::string& why)
 	auto at_rate = [ratio] (samplepos_t v) { return (samplepos_t) llround ((double) v * ratio); };
 	for (XMLNode* r : playlist.children ("Region")) {
 		XMLNode copy (*r);
+		std::string type;
+		bool const midi = copy.get_property ("type", type) && type == "midi";
 		/* a region of its own, on the copies of its sources */
 		copy.remove_property ("id");
 		for (uint32_t n = 0;; ++n) {
@@ -190,7 +266,12 @@ PlaylistCopier::regions (XMLNode const& playlist, std::string& why)
 			if (!copy.get_property (key.c_str (), sid)) {
 				break;
 			}
-			boost::shared_ptr<AudioSource> src = _sources.get (sid, why);
+			boost::shared_ptr<Source> src = _sources.get (sid, why);
+			if (src && midi != (bool) boost::dynamic_pointer_cast<MidiSource> (src)) {
+				why = midi ? "a MIDI region uses an audio source"
+					   : "an audio region uses a MIDI source";
+				src.reset ();
+			}
 			if (!src) {
 				made.clear ();
 				return made;
@@ -208,15 +289,20 @@ PlaylistCopier::regions (XMLNode const& playlist, std::string& why)
 		if (copy.get_property ("sync-position", sync)) {
 			copy.set_property ("sync-position", at_rate (sync));
 		}
-		boost::shared_ptr<AudioRegion> region;
+		boost::shared_ptr<Region> region;
 		try {
-			region = AudioRegion::create (_session, copy);
+			if (midi) {
+				region = MidiRegion::create (_session, copy);
+			} else {
+				region = AudioRegion::create (_session, copy);
+			}
 		} catch (std::exception const& e) {
 			why = e.what ();
 			made.clear ();
 			return made;
 		}
-		if (region->start () + region->length () > region->audio_source (0)->length ()) {
+		boost::shared_ptr<AudioRegion> ar = boost::dynamic_pointer_cast<AudioRegion> (region);
+		if (ar && ar->start () + ar->length () > ar->audio_source (0)->length ()) {
 			why = string_compose ("region \"%1\" is longer than its source", region->name ());
 			made.clear ();
 			return made;
