@@ -177,6 +177,7 @@ StripSilenceDialog::capture_pass_parameters ()
 {
 	_pass_threshold_db = _threshold_spinner.get_value ();
 	_pass_minimum_length = minimum_length ();
+	_pass_fade_length = fade_length ();
 }
 
 void
@@ -242,6 +243,13 @@ void
 StripSilenceDialog::restart_thread ()
 {
 	if (_destroying) {
+		return;
+	}
+	/* an edit that leaves every value as the last pass had it (a clock
+	 * confirmed unchanged) would only scan again for the same result;
+	 * only this thread writes them, so they are read without the lock */
+	if (_threshold_spinner.get_value () == _pass_threshold_db && minimum_length () == _pass_minimum_length &&
+	    fade_length () == _pass_fade_length) {
 		return;
 	}
 	_analysis_progress_bar.set_text (_ ("Analyzing"));
@@ -329,7 +337,8 @@ StripSilenceDialog::detection_thread_work ()
 		for (ViewSilences& e : _view_silences) {
 			boost::shared_ptr<AudioRegion> ar = boost::dynamic_pointer_cast<AudioRegion> (e.region);
 			if (ar) {
-				e.intervals = find_silence (*ar, coefficient, _pass_minimum_length, &_scan_info);
+				e.intervals = find_silence (*ar, coefficient, _pass_minimum_length, _pass_fade_length,
+							    &_scan_info);
 			}
 			if (_scan_info.cancel) {
 				break;

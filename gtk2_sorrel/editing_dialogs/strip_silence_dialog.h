@@ -107,6 +107,7 @@ private:
 	/* what the next pass uses, set by the GUI thread under the lock */
 	double _pass_threshold_db = -60;
 	SORREL::samplecnt_t _pass_minimum_length = 1000;
+	SORREL::samplecnt_t _pass_fade_length = 64;
 	/* under the lock: the values asked for, and those of the last complete pass */
 	uint64_t _requested_pass = 0;
 	uint64_t _completed_pass = UINT64_MAX;

@@ -25,11 +25,14 @@ typedef std::list<std::pair<samplepos_t, samplepos_t>> AudioIntervalResult;
 
 /* The stretches of a region where every channel stays at or under
  * threshold (linear, after the region's gain) for at least min_length
- * samples, in time order; silence at either edge counts. With an info
- * record, its progress rises from 0 to 1 over the scan and its cancel
- * flag ends the scan early, with what was found so far. */
+ * samples, in time order; silence at either edge counts. Each stretch
+ * leaves fade_length to the sound on either side of it (not at the
+ * region's edges), where the sound fades in and out once the silence is
+ * stripped; one that leaves nothing is none. With an info record, its
+ * progress rises from 0 to 1 over the scan and its cancel flag ends the
+ * scan early, with what was found so far. */
 AudioIntervalResult find_silence (AudioRegion const&, Sample threshold, samplecnt_t min_length,
-				  InterThreadInfo* info = nullptr);
+				  samplecnt_t fade_length = 0, InterThreadInfo* info = nullptr);
 
 /* The region's sound as new files, one per channel, each sample made by
  * transform from the source's samples of the region; the new region
@@ -77,10 +80,10 @@ protected:
 	void transform (std::vector<Sample>&) const override;
 };
 
-/* One region per sound between the silences of the map: each reaches
- * fade_length into the silence around it (not past the region) and
- * fades in and out over that length. A region without sound gives none;
- * a region missing from the map fails. */
+/* One region per stretch between the silences of the map (which leave
+ * the fades their room, see find_silence), fading in and out over
+ * fade_length (at most its own length). A region without sound gives
+ * none; a region missing from the map fails. */
 class StripSilence : public Filter
 {
 public:

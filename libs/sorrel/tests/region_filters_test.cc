@@ -156,10 +156,19 @@ TEST_F (RegionFiltersTest, StripSilenceKeepsTheTonesWithinOneFadeLength)
 	r->set_position (5000);
 	samplecnt_t const fade = 256;
 
-	AudioIntervalResult const silences = find_silence (*r, 0.001f, 1000);
+	/* the silence leaves the fades their room beside the tones */
+	AudioIntervalResult const silences = find_silence (*r, 0.001f, 1000, fade);
 	ASSERT_EQ (1u, silences.size ());
-	EXPECT_NEAR (15000, silences.front ().first, 2);
-	EXPECT_NEAR (35000, silences.front ().second, 2);
+	EXPECT_NEAR (15000 + fade, silences.front ().first, 2);
+	EXPECT_NEAR (35000 - fade, silences.front ().second, 2);
+	AudioIntervalResult const bare = find_silence (*r, 0.001f, 1000);
+	ASSERT_EQ (1u, bare.size ());
+	EXPECT_NEAR (15000, bare.front ().first, 2);
+	EXPECT_NEAR (35000, bare.front ().second, 2);
+	/* silence is at least the minimum length, before the fades take theirs */
+	EXPECT_EQ (1u, find_silence (*r, 0.001f, 19000, 9000).size ());
+	EXPECT_TRUE (find_silence (*r, 0.001f, 19000, 10100).empty ()) << "nothing left between the fades";
+	EXPECT_TRUE (find_silence (*r, 0.001f, 21000, 0).empty ());
 
 	StripSilence::SilenceMap m;
 	m[r] = silences;
@@ -185,7 +194,9 @@ TEST_F (RegionFiltersTest, StripSilenceKeepsTheTonesWithinOneFadeLength)
 	Region::SourceList quiet = source_of (*s, folder ("quiet.wav"), { std::vector<float> (5000, 0.f) });
 	boost::shared_ptr<AudioRegion> q = AudioRegion::create (*s, quiet, "quiet");
 	m.clear ();
-	m[q] = find_silence (*q, 0.001f, 1000);
+	m[q] = find_silence (*q, 0.001f, 1000, fade);
+	ASSERT_EQ (1u, m[q].size ());
+	EXPECT_EQ (std::make_pair (q->position (), q->end ()), m[q].front ()) << "no fade at the region's edges";
 	StripSilence all (*s, m, fade);
 	ASSERT_EQ (0, q->apply (all));
 	EXPECT_TRUE (all.new_regions.empty ());
@@ -203,13 +214,13 @@ TEST_F (RegionFiltersTest, SilenceAnalysisReportsProgressAndStopsOnCancel)
 	boost::shared_ptr<AudioRegion> r = AudioRegion::create (*s, src, "long");
 
 	InterThreadInfo info;
-	AudioIntervalResult const found = find_silence (*r, 0.001f, 1000, &info);
+	AudioIntervalResult const found = find_silence (*r, 0.001f, 1000, 0, &info);
 	EXPECT_EQ (find_silence (*r, 0.001f, 1000), found);
 	ASSERT_EQ (2u, found.size ());
 	EXPECT_FLOAT_EQ (1.f, info.progress);
 
 	InterThreadInfo cancelled;
 	cancelled.cancel = true;
-	EXPECT_TRUE (find_silence (*r, 0.001f, 1000, &cancelled).empty ());
+	EXPECT_TRUE (find_silence (*r, 0.001f, 1000, 0, &cancelled).empty ());
 	EXPECT_FLOAT_EQ (0.f, cancelled.progress);
 }

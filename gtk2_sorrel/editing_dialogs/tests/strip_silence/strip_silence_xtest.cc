@@ -1,7 +1,8 @@
 /* The strip-silence dialog of a running program with a session: the
  * values it starts with and keeps in the session, the silences it shows
  * on the region views while it is open, the regions its Apply leaves (one
- * undo step) and a Cancel that changes nothing. */
+ * undo step), a Cancel that changes nothing, and the fade length the
+ * analysis leaves beside the sounds. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -407,6 +408,37 @@ TEST_F (StripSilenceTest, TheLengthsKeepToTheirFloors)
 		}
 		d.drop_rects ();
 	}
+	s->remove_route (track);
+	run_pending ();
+}
+
+/* The fade length reaches the analysis: each silence leaves it to the
+ * tones beside it, so a new fade length shows other silences; a clock
+ * edit that changes no value starts no new pass. */
+TEST_F (StripSilenceTest, TheFadeLengthShapesTheSilencesShown)
+{
+	boost::shared_ptr<AudioRegion> r = selected_region ("Faded", "tst.wav");
+	RegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	StripSilenceDialog d (s, { v });
+	auto silence = [&d, &r] {
+		std::map<boost::shared_ptr<SORREL::Region>, StripSilenceDialog::Intervals> found;
+		d.silences (found);
+		return found[r].size () == 1 ? found[r].front () : std::make_pair<samplepos_t, samplepos_t> (-1, -1);
+	};
+	/* the region lies at 2000..42000, its silence at 12000..32000 */
+	for (samplecnt_t fade : { (samplecnt_t) 64, (samplecnt_t) 4800 }) {
+		SCOPED_TRACE (fade);
+		edit_clock (d.fade_length_clock (), fade);
+		ASSERT_TRUE (run_until ([&d] { return d.apply_button ()->is_sensitive (); }));
+		EXPECT_NEAR (12000 + fade, silence ().first, 2);
+		EXPECT_NEAR (32000 - fade, silence ().second, 2);
+		ASSERT_EQ (1u, v->silent_frames ().size ());
+	}
+	edit_clock (d.fade_length_clock (), 4800);
+	EXPECT_TRUE (d.apply_button ()->is_sensitive ()) << "nothing to analyse again";
+	EXPECT_EQ ("", d.progress_bar ().get_text ());
+	d.drop_rects ();
 	s->remove_route (track);
 	run_pending ();
 }

@@ -24,10 +24,23 @@ Region::apply (Filter& filter, Progress* progress)
 }
 
 AudioIntervalResult
-find_silence (AudioRegion const& r, Sample threshold, samplecnt_t min_length, InterThreadInfo* info)
+find_silence (AudioRegion const& r, Sample threshold, samplecnt_t min_length, samplecnt_t fade_length,
+	      InterThreadInfo* info)
 {
 	AudioIntervalResult out;
 	min_length = std::max<samplecnt_t> (1, min_length);
+	fade_length = std::max<samplecnt_t> (0, fade_length);
+	/* the sound's fades lie in the silence beside it */
+	auto found = [&] (samplepos_t from, samplepos_t to) {
+		if (to - from < min_length) {
+			return;
+		}
+		samplepos_t const a = from == r.position () ? from : from + fade_length;
+		samplepos_t const b = to == r.end () ? to : to - fade_length;
+		if (b > a) {
+			out.push_back (std::make_pair (a, b));
+		}
+	};
 	gain_t const gain = r.scale_amplitude ();
 	samplecnt_t const block = 65536;
 	std::vector<Sample> buf ((size_t) block);
@@ -59,9 +72,7 @@ find_silence (AudioRegion const& r, Sample threshold, samplecnt_t min_length, In
 		for (samplecnt_t i = 0; i < n; ++i) {
 			samplepos_t const at = r.position () + done + i;
 			if (loud[i] && in_silence) {
-				if (at - silent_from >= min_length) {
-					out.push_back (std::make_pair (silent_from, at));
-				}
+				found (silent_from, at);
 				in_silence = false;
 			} else if (!loud[i] && !in_silence) {
 				silent_from = at;
@@ -69,8 +80,8 @@ find_silence (AudioRegion const& r, Sample threshold, samplecnt_t min_length, In
 			}
 		}
 	}
-	if (in_silence && r.end () - silent_from >= min_length) {
-		out.push_back (std::make_pair (silent_from, r.end ()));
+	if (in_silence) {
+		found (silent_from, r.end ());
 	}
 	if (info) {
 		info->progress = 1.f;
@@ -165,15 +176,13 @@ StripSilence::run (boost::shared_ptr<Region> region, Progress* progress)
 	samplecnt_t const fade = std::max<samplecnt_t> (0, _fade_length);
 	int n = 0;
 	for (auto const& q : sounds) {
-		samplepos_t const first = std::max (ar->position (), q.first - fade);
-		samplepos_t const end = std::min (ar->end (), q.second + fade);
 		boost::shared_ptr<AudioRegion> piece =
 			boost::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (ar));
 		if (!piece) {
 			return -1;
 		}
-		piece->trim_front (first);
-		piece->trim_end (end - 1);
+		piece->trim_front (q.first);
+		piece->trim_end (q.second - 1);
 		piece->set_name (ar->name () + "." + std::to_string (++n));
 		if (fade > 0) {
 			piece->set_fade_in_length (fade);
