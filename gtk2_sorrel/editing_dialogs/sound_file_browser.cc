@@ -54,13 +54,14 @@
 namespace {
 
 /* what the MIDI-file reader finds in a file: the header's format and
- * track count, the channels its messages use, the time of its last event
- * and its tempo map; throws Tessera::SMF::Failed */
+ * track count, the channels its messages use, where it ends (its tracks'
+ * end, or its last event when that is later) and its tempo map; throws
+ * Tessera::SMF::Failed */
 struct MidiFileFacts {
 	int format = 0;
 	int tracks = 0;
 	std::set<int> channels;
-	double last_quarter_note = 0;
+	double end_quarter_note = 0;
 	std::vector<Tessera::SMF::Tempo> tempos;
 };
 
@@ -68,10 +69,13 @@ MidiFileFacts
 read_midi_facts (std::string const& path)
 {
 	MidiFileFacts f;
-	std::vector<Tessera::SMF::MidiEvent> const events = Tessera::SMF::read (path, SORREL::midi_import_limits ());
+	Horolog::Beats end;
+	std::vector<Tessera::SMF::MidiEvent> const events =
+		Tessera::SMF::read (path, SORREL::midi_import_limits (), &end);
 	f.tempos = Tessera::SMF::read_tempo_map (path, SORREL::midi_import_limits ()).tempos;
+	f.end_quarter_note = end.to_double ();
 	for (auto const& e : events) {
-		f.last_quarter_note = std::max (f.last_quarter_note, e.time ().to_double ());
+		f.end_quarter_note = std::max (f.end_quarter_note, e.time ().to_double ());
 		if (e.size () > 0 && e.buffer ()[0] >= 0x80 && e.buffer ()[0] < 0xf0) {
 			f.channels.insert (e.buffer ()[0] & 0x0f);
 		}
@@ -241,6 +245,8 @@ SoundFileBox::setup_labels (std::string const& path)
 	if (SORREL::looks_like_smf (current_path)) {
 		return setup_midi_labels ();
 	}
+	/* a sound file has no tempo map: none of a MIDI file shown before */
+	tempo_value.set_text ("");
 
 	std::string error;
 	if (path.empty () || !SORREL::AudioFileSource::get_soundfile_info (path, file_info, error)) {
@@ -338,8 +344,8 @@ SoundFileBox::setup_midi_labels ()
 		} else {
 			channels_value.set_text (string_compose ("%1%2", facts.tracks, _ ("(Tracks)")));
 		}
-		length_clock.set (_session->tempo_map ().sample_at_quarter_note_rounded (facts.last_quarter_note),
-				  false, 0);
+		length_clock.set (_session->tempo_map ().sample_at_quarter_note_rounded (facts.end_quarter_note), false,
+				  0);
 		if (facts.tempos.empty ()) {
 			tempo_value.set_text (_ ("No tempo data"));
 		} else if (facts.tempos.size () == 1) {

@@ -106,6 +106,8 @@ struct Timed {
 struct TrackSpan {
 	size_t first = 0, end = 0;
 	std::string name, instrument;
+	/* the tick of the end-of-track event, or of the last event read */
+	int64_t end_tick = 0;
 };
 
 /* metas: the tempo (0x51) and time-signature (0x58) events, their type
@@ -119,6 +121,7 @@ read_track (Reader& r, size_t& order, std::vector<Timed>& out, std::vector<Timed
 	uint8_t running = 0;
 	while (!r.done ()) {
 		ticks += r.vlq ();
+		span.end_tick = ticks;
 		if (last_tick > 0 && ticks > last_tick) {
 			r.fail ("has an event later than quarter note " + std::to_string (last_tick / division) +
 				", the last an import takes");
@@ -328,6 +331,13 @@ parse (std::string const& path, std::vector<Timed>& events, std::vector<Timed>& 
 
 namespace {
 
+/* ticks of the file's division to ours, rounded to the nearest */
+Horolog::Beats
+beats_of (int64_t ticks, uint16_t division)
+{
+	return Horolog::Beats::ticks ((ticks * Horolog::Beats::PPQN + division / 2) / division);
+}
+
 /* the events in time order (stable), in our ticks */
 std::vector<SMF::MidiEvent>
 in_beats (std::vector<Timed>::iterator b, std::vector<Timed>::iterator e, uint16_t division)
@@ -336,9 +346,7 @@ in_beats (std::vector<Timed>::iterator b, std::vector<Timed>::iterator e, uint16
 	std::vector<SMF::MidiEvent> out;
 	out.reserve (e - b);
 	for (; b != e; ++b) {
-		/* ticks of the file's division to ours, rounded to the nearest */
-		int64_t ours = (b->ticks * Horolog::Beats::PPQN + division / 2) / division;
-		out.push_back (SMF::MidiEvent (SMF::midi_event_type, Horolog::Beats::ticks (ours),
+		out.push_back (SMF::MidiEvent (SMF::midi_event_type, beats_of (b->ticks, division),
 					       (uint32_t) b->bytes.size (), b->bytes.data ()));
 	}
 	return out;
@@ -347,10 +355,18 @@ in_beats (std::vector<Timed>::iterator b, std::vector<Timed>::iterator e, uint16
 } // namespace
 
 std::vector<SMF::MidiEvent>
-SMF::read (std::string const& path, Limits const& limits)
+SMF::read (std::string const& path, Limits const& limits, Horolog::Beats* end)
 {
 	std::vector<Timed> events, metas;
-	uint16_t const division = parse (path, events, metas, limits);
+	std::vector<TrackSpan> spans;
+	uint16_t const division = parse (path, events, metas, limits, &spans);
+	if (end) {
+		int64_t last = 0;
+		for (TrackSpan const& s : spans) {
+			last = std::max (last, s.end_tick);
+		}
+		*end = beats_of (last, division);
+	}
 	return in_beats (events.begin (), events.end (), division);
 }
 
@@ -375,6 +391,7 @@ SMF::read_tracks (std::string const& path, Limits const& limits)
 		t.name = std::move (s.name);
 		t.instrument = std::move (s.instrument);
 		t.events = in_beats (events.begin () + s.first, events.begin () + s.end, division);
+		t.end = beats_of (s.end_tick, division);
 		tracks.push_back (std::move (t));
 	}
 	return tracks;
@@ -432,7 +449,7 @@ SMF::read_tempo_map (std::string const& path, Limits const& limits)
 }
 
 void
-SMF::write (std::string const& path, std::vector<MidiEvent> const& events)
+SMF::write (std::string const& path, std::vector<MidiEvent> const& events, Horolog::Beats end)
 {
 	std::vector<MidiEvent const*> sorted;
 	for (auto const& e : events) {
@@ -475,7 +492,14 @@ SMF::write (std::string const& path, std::vector<MidiEvent> const& events)
 			trk.insert (trk.end (), b, b + e->size ());
 		}
 	}
-	trk.insert (trk.end (), { 0x00, 0xff, 0x2f, 0x00 });
+	int64_t delta = std::max<int64_t> (0, end.to_ticks () - last);
+	while (delta > 0x0fffffff) {
+		put_vlq (trk, 0x0fffffff);
+		trk.insert (trk.end (), { 0xff, 0x01, 0x00 });
+		delta -= 0x0fffffff;
+	}
+	put_vlq (trk, (uint32_t) delta);
+	trk.insert (trk.end (), { 0xff, 0x2f, 0x00 });
 
 	std::vector<uint8_t> file = { 'M', 'T', 'h', 'd' };
 	put_be (file, 6, 4);

@@ -349,8 +349,9 @@ public:
 	 * (its regions keep their lengths); an empty read-only source is 0 long. */
 	samplecnt_t length () const override;
 	bool empty () const override { return !_missing && _model.events ().empty (); }
-	/* How far the events reach: the time of the last one (for a stand-in,
-	 * the length its file had). */
+	/* How far the source reaches: its file's end (the end of its
+	 * tracks, which may lie after the last event) or its last event,
+	 * whichever is later (for a stand-in, the length its file had). */
 	Horolog::Beats length_beats () const;
 
 	bool missing () const { return _missing; }
@@ -367,6 +368,9 @@ public:
 	void mark_streaming_write_started (Glib::Threads::Mutex::Lock const&, uint8_t note_mode);
 	void append_event_beats (Glib::Threads::Mutex::Lock const&, MidiModel::Event const&);
 	void mark_streaming_write_completed (Glib::Threads::Mutex::Lock const&);
+	/* Before completing a streaming write: the file is to end there at
+	 * the least (an imported file keeps the rest after its last event). */
+	void set_end (Glib::Threads::Mutex::Lock const&, Horolog::Beats end) { _file_end = end; }
 	/* Writes an edited model to the file (safely: a failed write leaves
 	 * the file as it was); throws Failed naming it. */
 	void write_edits (Glib::Threads::Mutex::Lock const&);
@@ -390,6 +394,8 @@ private:
 	bool _missing = false;
 	bool _length_known = true;
 	Horolog::Beats _missing_length;
+	/* where the file's tracks end */
+	Horolog::Beats _file_end;
 };
 
 namespace SourceFactory {

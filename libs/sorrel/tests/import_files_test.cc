@@ -21,6 +21,7 @@
 #include "sorrel/import_status.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/tempo.h"
 #include "sorrel/transient_detector.h"
 
 #include "session_fixture.h"
@@ -176,6 +177,31 @@ TEST_F (ImportFilesTest, MidiFileComesInAsMidiSource)
 		EXPECT_EQ (0, memcmp (evs[i].buffer (), m->model ().events ()[i].buffer (), 3));
 	}
 	EXPECT_EQ (1u, s->whole_file_regions ().size ());
+}
+
+/* A file that ends bars after its only note (a clip with its rest) comes
+ * in as long as the file, and its copy in the session keeps that length
+ * when read again. */
+TEST_F (ImportFilesTest, AMidiFileIsAsLongAsItsEndOfTrack)
+{
+	const uint8_t on[3] = { 0x90, 60, 100 }, off[3] = { 0x80, 60, 0 };
+	std::vector<Tessera::SMF::MidiEvent> evs;
+	evs.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (0, 0), 3, on));
+	evs.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (1, 0), 3, off));
+	Tessera::SMF::write (folder ("clip.mid"), evs, Horolog::Beats (16, 0));
+
+	ImportStatus st;
+	st.paths.push_back (folder ("clip.mid"));
+	s->import_files (st);
+	ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
+	ASSERT_EQ (1u, st.sources.size ());
+	boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (st.sources[0]);
+	ASSERT_TRUE (m);
+	EXPECT_EQ (Horolog::Beats (16, 0), m->length_beats ());
+	ASSERT_EQ (1u, s->whole_file_regions ().size ());
+	EXPECT_EQ (s->tempo_map ().sample_at_quarter_note_rounded (16.0), s->whole_file_regions ().front ()->length ());
+	MidiSource again (*s, m->path (), 0);
+	EXPECT_EQ (Horolog::Beats (16, 0), again.length_beats ()) << "the session's copy ends there too";
 }
 
 namespace {

@@ -55,8 +55,10 @@ public:
 	typedef SMFLimits Limits;
 
 	/* Every track's events merged in time order (events at one time keep
-	 * the order of their tracks, then of the file). */
-	static std::vector<MidiEvent> read (std::string const& path, Limits const& = Limits ());
+	 * the order of their tracks, then of the file). With end, also where
+	 * the file ends: the latest end of its tracks (see Track::end). */
+	static std::vector<MidiEvent> read (std::string const& path, Limits const& = Limits (),
+					    Horolog::Beats* end = nullptr);
 
 	/* One file track: its events in time order and the first name and
 	 * instrument name it gives (empty when it gives none; bytes as in
@@ -65,6 +67,9 @@ public:
 		std::string name;
 		std::string instrument;
 		std::vector<MidiEvent> events;
+		/* where the track ends: its end-of-track event, which may lie
+		 * well after its last event (a bar of rest kept), never before it */
+		Horolog::Beats end;
 	};
 
 	/* Every track of the file by itself, in file order; fails as read
@@ -91,10 +96,12 @@ public:
 	 * that holds no usable value. */
 	static TempoMap read_tempo_map (std::string const& path, Limits const& = Limits ());
 
-	/* Writes the events in time order (stable); refuses negative times
-	 * and messages that are not complete channel or system-exclusive
-	 * messages. */
-	static void write (std::string const& path, std::vector<MidiEvent> const& events);
+	/* Writes the events in time order (stable), the end of the track at
+	 * end or at the last event, whichever is later; refuses negative
+	 * times and messages that are not complete channel or
+	 * system-exclusive messages. */
+	static void write (std::string const& path, std::vector<MidiEvent> const& events,
+			   Horolog::Beats end = Horolog::Beats ());
 };
 
 } // namespace Tessera

@@ -95,6 +95,47 @@ TEST_F (SMFTest, ReadsOtherDivisionsRunningStatusAndSeveralTracks)
 	EXPECT_EQ (bytes (out[2]), (std::vector<uint8_t> { 0x80, 60, 0 }));
 }
 
+/* A track ends at its end-of-track event, which may lie bars after its
+ * last note; the file ends with its latest track, and a file written
+ * with an end keeps it. Without an end-of-track a track ends with its
+ * last event, and a written end before the last event changes nothing. */
+TEST_F (SMFTest, TracksEndAtTheirEndOfTrackNotAtTheirLastNote)
+{
+	/* 480 ticks a quarter: a note at the start, the end at beat 16; a
+	 * second track ends at beat 4 */
+	put (file ("rest.mid"),
+	     {
+		     'M',  'T',  'h', 'd', 0,   0,    0,    6,  0,   1,    0,    2,    0x01, 0xe0, 'M',  'T',  'r',
+		     'k',  0,    0,   0,   14,  0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60,   0,    0xb8, 0x20, 0xff,
+		     0x2f, 0x00, 'M', 'T', 'r', 'k',  0,    0,  0,   5,    0x8f, 0x00, 0xff, 0x2f, 0x00,
+	     });
+	std::vector<SMF::Track> const tracks = SMF::read_tracks (file ("rest.mid"));
+	ASSERT_EQ (2u, tracks.size ());
+	EXPECT_EQ (Beats (16, 0), tracks[0].end);
+	EXPECT_EQ (Beats (4, 0), tracks[1].end);
+	Beats end;
+	std::vector<SMF::MidiEvent> const events = SMF::read (file ("rest.mid"), SMF::Limits (), &end);
+	ASSERT_EQ (2u, events.size ());
+	EXPECT_EQ (Beats (1, 0), events.back ().time ());
+	EXPECT_EQ (Beats (16, 0), end);
+
+	struct Case {
+		char const* what;
+		Beats written, read;
+	} const cases[] = {
+		{ "no end given", Beats (), Beats (1, 0) },
+		{ "an end after the last event", Beats (16, 0), Beats (16, 0) },
+		{ "an end before the last event", Beats (0, 960), Beats (1, 0) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		SMF::write (file ("copy.mid"), events, c.written);
+		Beats got;
+		EXPECT_EQ (2u, SMF::read (file ("copy.mid"), SMF::Limits (), &got).size ());
+		EXPECT_EQ (c.read, got);
+	}
+}
+
 /* The tempo and meter changes of all tracks, in time order, each with
  * both values as they stand then; changes at one time are one; a file
  * without any has none, and a meta that holds no value is refused. */

@@ -2811,9 +2811,7 @@ TEST_F (ImportTest, FilePaneRowsShowWhatTheFileIs)
 			EXPECT_EQ (c.rate_name, box.rate_title ().get_name ());
 			EXPECT_EQ (c.rate_name == "NewSessionSR1Label", box.rate_title ().get_use_markup ());
 		}
-		if (!c.tempo.empty ()) {
-			EXPECT_EQ (c.tempo, box.tempo ().get_text ());
-		}
+		EXPECT_EQ (c.tempo, box.tempo ().get_text ());
 		if (c.length >= 0) {
 			EXPECT_EQ (c.length, box.length ().current_time ());
 		} else {
@@ -2823,10 +2821,10 @@ TEST_F (ImportTest, FilePaneRowsShowWhatTheFileIs)
 		EXPECT_EQ (c.tags, box.tags ().is_sensitive ());
 		EXPECT_EQ (c.play, box.play_button ().is_sensitive ());
 	}
-	/* an audio file after a MIDI file leaves the tempo row as it was */
+	/* an audio file after a MIDI file shows no tempo map of that file */
 	ASSERT_TRUE (box.setup_labels (dir + "/one.mid"));
 	ASSERT_TRUE (box.setup_labels (home + "/take1.wav"));
-	EXPECT_EQ ("3/4 \u2669 = 120", box.tempo ().get_text ());
+	EXPECT_EQ ("", box.tempo ().get_text ());
 
 	/* a MIDI file the reader refuses is still shown, with no data and
 	 * no play, and the reason is told */

@@ -806,7 +806,7 @@ MidiSource::load ()
 		throw Failed ("MIDI file \"" + _path + "\" is not a regular file");
 	}
 	try {
-		_model.events () = Tessera::SMF::read (_path);
+		_model.events () = Tessera::SMF::read (_path, Tessera::SMF::Limits (), &_file_end);
 	} catch (Tessera::SMF::Failed const& e) {
 		throw Failed (e.what ());
 	}
@@ -825,7 +825,7 @@ MidiSource::length_beats () const
 	if (_missing) {
 		return _missing_length;
 	}
-	Horolog::Beats most;
+	Horolog::Beats most = _file_end;
 	for (auto const& ev : _model.events ()) {
 		most = std::max (most, ev.time ());
 	}
@@ -836,6 +836,7 @@ void
 MidiSource::mark_streaming_write_started (Glib::Threads::Mutex::Lock const&, uint8_t note_mode)
 {
 	_model.events ().clear ();
+	_file_end = Horolog::Beats ();
 	_model.set_note_mode (note_mode);
 	_model.rebuild_notes ();
 }
@@ -850,7 +851,7 @@ void
 MidiSource::mark_streaming_write_completed (Glib::Threads::Mutex::Lock const&)
 {
 	try {
-		Tessera::SMF::write (_path, _model.events ());
+		Tessera::SMF::write (_path, _model.events (), _file_end);
 	} catch (Tessera::SMF::Failed const& e) {
 		_model.rebuild_notes ();
 		throw Failed (e.what ());
@@ -870,7 +871,7 @@ MidiSource::write_edits (Glib::Threads::Mutex::Lock const&)
 		return;
 	}
 	try {
-		Tessera::SMF::write (_path, _model.events ());
+		Tessera::SMF::write (_path, _model.events (), _file_end);
 	} catch (Tessera::SMF::Failed const& e) {
 		throw Failed (e.what ());
 	}

@@ -346,7 +346,7 @@ track_label (Tessera::SMF::Track const& t, int n, MidiTrackNameSource by)
 
 boost::shared_ptr<MidiSource>
 smf_source (Session& session, std::string const& path, std::string const& name,
-	    std::vector<Tessera::SMF::MidiEvent> const& events)
+	    std::vector<Tessera::SMF::MidiEvent> const& events, Horolog::Beats end)
 {
 	std::string file = Glib::build_filename (session.midi_path (), name + ".mid");
 	for (int n = 1; Glib::file_test (file, Glib::FILE_TEST_EXISTS); ++n) {
@@ -360,6 +360,7 @@ smf_source (Session& session, std::string const& path, std::string const& name,
 		for (auto const& ev : events) {
 			src->append_event_beats (lm, ev);
 		}
+		src->set_end (lm, end);
 		src->mark_streaming_write_completed (lm);
 	} catch (MidiSource::Failed const& e) {
 		::unlink (file.c_str ());
@@ -426,8 +427,15 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by, b
 	struct Split {
 		std::string name;
 		std::vector<Tessera::SMF::MidiEvent> events;
+		Horolog::Beats end;
 	};
 	std::vector<Split> wanted;
+	/* every part of the file is as long as the file: a conductor track's
+	 * end counts for the others */
+	Horolog::Beats end;
+	for (Tessera::SMF::Track const& t : tracks) {
+		end = std::max (end, t.end);
+	}
 	std::string const base = base_name_of (path);
 	size_t const voiced = (size_t) std::count_if (tracks.begin (), tracks.end (),
 						      [] (Tessera::SMF::Track const& t) { return !t.events.empty (); });
@@ -438,24 +446,24 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by, b
 		/* a file of one voice keeps the file's name */
 		std::string const name = voiced > 1 ? base + "-" + track_label (tracks[i], (int) i + 1, by) : base;
 		if (!split_channels) {
-			wanted.push_back (Split { name, std::move (tracks[i].events) });
+			wanted.push_back (Split { name, std::move (tracks[i].events), end });
 			continue;
 		}
 		auto parts = split_by_channel (tracks[i].events);
 		for (auto& p : parts) {
 			std::string const n = parts.size () > 1 ? name + "-ch" + std::to_string (p.first + 1) : name;
-			wanted.push_back (Split { n, std::move (p.second) });
+			wanted.push_back (Split { n, std::move (p.second), end });
 		}
 	}
 	if (wanted.empty ()) {
-		wanted.push_back (Split { base, {} });
+		wanted.push_back (Split { base, {}, end });
 	}
 	/* made with the first MIDI track or import */
 	g_mkdir_with_parents (session.midi_path ().c_str (), 0755);
 	std::vector<boost::shared_ptr<MidiSource>> made;
 	try {
 		for (auto const& w : wanted) {
-			made.push_back (smf_source (session, path, w.name, w.events));
+			made.push_back (smf_source (session, path, w.name, w.events, w.end));
 		}
 	} catch (...) {
 		/* all of the file or nothing */
