@@ -17,6 +17,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/control_value_command.h"
 #include "sorrel/decibels.h"
 #include "sorrel/io.h"
 #include "sorrel/meter.h"
@@ -76,7 +77,7 @@ record_gain_change (Session& s, boost::shared_ptr<AutomationControl> c, double f
 		return;
 	}
 	s.begin_reversible_command (_ ("change gain"));
-	s.add_command (new GainChangeCommand (c, from, to));
+	s.add_command (new SORREL::ControlValueCommand (c, from, to, _ ("change gain")));
 	s.commit_reversible_command ();
 }
 

@@ -27,7 +27,6 @@
 #include "controls/focus_entry.h"
 #include "controls/slider_controller.h"
 #include "controls/sorrel_button.h"
-#include "kiln/command.h"
 #include "kiln/scoped_connections.h"
 #include "kiln/signals.h"
 #include "sorrel/automation_control.h"
@@ -47,38 +46,6 @@ class Route;
 class RouteGroup;
 class Session;
 } // namespace SORREL
-
-/* one fader gesture or typed gain: the control's value before and after */
-class GainChangeCommand : public Command
-{
-public:
-	GainChangeCommand (boost::shared_ptr<SORREL::AutomationControl> c, double from, double to)
-		: Command ("change gain")
-		, _control (c)
-		, _from (from)
-		, _to (to)
-	{
-	}
-
-	void operator() () override
-	{
-		if (boost::shared_ptr<SORREL::AutomationControl> c = _control.lock ()) {
-			c->set_value (_to, Kiln::Controllable::NoGroup);
-		}
-	}
-
-	void undo () override
-	{
-		if (boost::shared_ptr<SORREL::AutomationControl> c = _control.lock ()) {
-			c->set_value (_from, Kiln::Controllable::NoGroup);
-		}
-	}
-
-private:
-	boost::weak_ptr<SORREL::AutomationControl> _control;
-	double _from;
-	double _to;
-};
 
 /* a finished gain gesture or typed gain as one step of the session's undo
  * history; a change that ends where it began leaves none */

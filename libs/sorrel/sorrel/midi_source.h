@@ -113,6 +113,23 @@ public:
 		void operator() () override;
 		void undo () override;
 
+		/* Saved by what each note was before and after the step (taken
+		 * when it first ran), with the source's id: a loaded session's
+		 * step finds its notes by those values, so it undoes and redoes
+		 * as it did. */
+		XMLNode& get_state () override;
+		/* the step of a node get_state wrote, on that model; null when
+		 * the node holds none */
+		static NoteDiffCommand* from_state (MidiModel&, XMLNode const&);
+		static char const* const node_name;
+
+		/* a note's values, what a loaded step knows of it */
+		struct Values {
+			uint8_t channel, note, velocity, off_velocity;
+			Horolog::Beats time, length;
+			bool operator== (Values const&) const;
+		};
+
 	private:
 		struct Change {
 			NotePtr note;
@@ -123,11 +140,21 @@ public:
 			Horolog::Beats new_time;
 		};
 		void set (Change const&, bool forward);
+		/* a loaded step, under the write lock: the note of one set of
+		 * values takes the other, or comes or goes */
+		void set_values (Values const* from, Values const* to);
 
 		MidiModel& _model;
 		std::list<NotePtr> _added;
 		std::list<NotePtr> _removed;
 		std::list<Change> _changes;
+		/* what the step did, by values: taken the first time it runs, or
+		 * read from the saved history (_loaded) */
+		bool _recorded = false;
+		bool _loaded = false;
+		std::vector<Values> _added_values;
+		std::vector<Values> _removed_values;
+		std::vector<std::pair<Values, Values>> _changed_values;
 	};
 
 	/* Additions, removals and changes of patch changes: one undo step. */
@@ -278,6 +305,10 @@ public:
 	bool edited () const { return _edited; }
 	void set_edited (bool yn) { _edited = yn; }
 
+	/* the source that holds the model, whose id its saved steps name */
+	Source const* source () const { return _source; }
+	void set_source (Source const* s) { _source = s; }
+
 private:
 	friend class NoteDiffCommand;
 	friend class PatchChangeDiffCommand;
@@ -306,6 +337,7 @@ private:
 	Notes _notes;
 	uint8_t _lowest = 127;
 	uint8_t _highest = 0;
+	Source const* _source = nullptr;
 };
 
 class MidiSource : public Source

@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include <functional>
 #include <random>
 #include <regex>
 #include <sys/wait.h>
@@ -13,9 +14,12 @@
 
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/control_value_command.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/location.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_metadata.h"
@@ -568,4 +572,105 @@ TEST_F (SessionTest, MangledStateFilesLoadOrThrowButNeverCrash)
 		}
 		EXPECT_EQ (read_file (state), bad) << "loading must not write";
 	}
+}
+
+/* An ordinary editing session's steps come back whole at the next open:
+ * a fader gesture, notes drawn, changed and erased, and the selection's
+ * part of each step on the GUI's object of that kind, which each run of
+ * the program makes anew with an id of its own. */
+TEST_F (SessionTest, AnEditingSessionsWholeHistoryComesBack)
+{
+	Config->set_save_history (true);
+	Config->set_save_history_depth (20);
+	Kiln::ID source_id;
+	{
+		auto s = make_session ("editing");
+		auto t = add_tone_track (*s, 1, 0.1, 1000);
+		OutsideObject selection;
+		s->register_with_memento_command_factory (selection.id (), &selection);
+		auto step = [&] (char const* name, std::function<void ()> edit) {
+			XMLNode* before = &selection.get_state ();
+			s->begin_reversible_command (name);
+			edit ();
+			++selection.value;
+			s->add_command (new MementoCommand<OutsideObject> (selection, before, &selection.get_state ()));
+			s->commit_reversible_command ();
+		};
+		step ("change gain", [&] {
+			t->gain_control ()->set_value (0.5);
+			s->add_command (new ControlValueCommand (t->gain_control (), 1.0, 0.5, "change gain"));
+		});
+		/* played by a track, as a drawn region's source is (the track
+		 * makes the MIDI folder) */
+		boost::shared_ptr<MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+		boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (*s, s->midi_path () + "/n.mid");
+		ASSERT_TRUE (src);
+		source_id = src->id ();
+		keys->playlist ()->add_region (
+			MidiRegion::create (*s, Region::SourceList (1, src), "drawn", 0, 4 * rate), 0);
+		MidiModel& m = src->model ();
+		MidiModel::NotePtr note (
+			new MidiModel::NoteType (0, Horolog::Beats (1, 0), Horolog::Beats (1, 0), 60, 90));
+		/* one that stays, so that the source keeps a note */
+		MidiModel::NotePtr kept (
+			new MidiModel::NoteType (0, Horolog::Beats (3, 0), Horolog::Beats (1, 0), 64, 80));
+		step ("add notes", [&] {
+			MidiModel::NoteDiffCommand* c = m.new_note_diff_command ("add notes");
+			c->add (note);
+			c->add (kept);
+			m.apply_command_as_subcommand (*s, c);
+		});
+		step ("change note", [&] {
+			MidiModel::NoteDiffCommand* c = m.new_note_diff_command ("change note");
+			c->change (note, MidiModel::NoteDiffCommand::Velocity, 30);
+			c->change (note, MidiModel::NoteDiffCommand::StartTime, Horolog::Beats (2, 0));
+			m.apply_command_as_subcommand (*s, c);
+		});
+		step ("erase note", [&] {
+			MidiModel::NoteDiffCommand* c = m.new_note_diff_command ("erase note");
+			c->remove (note);
+			m.apply_command_as_subcommand (*s, c);
+		});
+		ASSERT_EQ (4u, s->undo_depth ());
+		ASSERT_EQ (0, s->save_state (""));
+	}
+	Messages log;
+	auto back = load_session ("editing");
+	OutsideObject selection;
+	selection.value = 4;
+	back->register_with_memento_command_factory (selection.id (), &selection);
+	ASSERT_EQ (0, back->restore_history (""));
+	EXPECT_EQ (0, log.count ("could not be restored")) << log.text;
+	ASSERT_EQ (4u, back->undo_depth ());
+	boost::shared_ptr<MidiSource> src = boost::dynamic_pointer_cast<MidiSource> (back->source_by_id (source_id));
+	ASSERT_TRUE (src);
+	auto notes = [&src] {
+		std::vector<std::string> v;
+		MidiModel::ReadLock lm = src->model ().read_lock ();
+		for (MidiModel::NotePtr const& n : src->model ().notes ()) {
+			v.push_back (std::to_string (n->note ()) + "@" + std::to_string (n->time ().to_ticks ()) + "v" +
+				     std::to_string (n->velocity ()));
+		}
+		return v;
+	};
+	std::string const one = std::to_string (Horolog::Beats (1, 0).to_ticks ());
+	std::string const two = std::to_string (Horolog::Beats (2, 0).to_ticks ());
+	std::string const stays = "64@" + std::to_string (Horolog::Beats (3, 0).to_ticks ()) + "v80";
+	EXPECT_EQ (std::vector<std::string> { stays }, notes ());
+	back->undo (1);
+	EXPECT_EQ ((std::vector<std::string> { "60@" + two + "v30", stays }), notes ()) << "the erased note is back";
+	back->undo (1);
+	EXPECT_EQ ((std::vector<std::string> { "60@" + one + "v90", stays }), notes ()) << "as drawn";
+	back->undo (1);
+	EXPECT_TRUE (notes ().empty ());
+	boost::shared_ptr<Route> t = back->route_by_name ("Tone");
+	ASSERT_TRUE (t);
+	EXPECT_DOUBLE_EQ (0.5, t->gain_control ()->get_value ());
+	back->undo (1);
+	EXPECT_DOUBLE_EQ (1.0, t->gain_control ()->get_value ());
+	EXPECT_EQ (0, selection.value) << "the selection's part went back with each step";
+	back->redo (4);
+	EXPECT_EQ (std::vector<std::string> { stays }, notes ());
+	EXPECT_DOUBLE_EQ (0.5, t->gain_control ()->get_value ());
+	EXPECT_EQ (4, selection.value);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -312,22 +313,190 @@ MidiModel::NoteDiffCommand::set (Change const& c, bool forward)
 	}
 }
 
+namespace {
+
+MidiModel::NoteDiffCommand::Values
+values_of (MidiModel::NoteType const& n)
+{
+	return { n.channel (), n.note (), n.velocity (), n.off_velocity (), n.time (), n.length () };
+}
+
+void
+put_values (XMLNode& parent, char const* name, MidiModel::NoteDiffCommand::Values const& v)
+{
+	XMLNode* n = parent.add_child (name);
+	n->set_property ("channel", (int) v.channel);
+	n->set_property ("note", (int) v.note);
+	n->set_property ("velocity", (int) v.velocity);
+	n->set_property ("off-velocity", (int) v.off_velocity);
+	n->set_property ("time", v.time.to_ticks ());
+	n->set_property ("length", v.length.to_ticks ());
+}
+
+bool
+get_values (XMLNode const* n, MidiModel::NoteDiffCommand::Values& v)
+{
+	int c, note, vel, off;
+	int64_t t, l;
+	if (!n || !n->get_property ("channel", c) || !n->get_property ("note", note) ||
+	    !n->get_property ("velocity", vel) || !n->get_property ("off-velocity", off) ||
+	    !n->get_property ("time", t) || !n->get_property ("length", l) || c < 0 || c > 15 || note < 0 ||
+	    note > 127 || vel < 0 || vel > 127 || off < 0 || off > 127 || t < 0 || l < 0) {
+		return false;
+	}
+	v = { (uint8_t) c,
+	      (uint8_t) note,
+	      (uint8_t) vel,
+	      (uint8_t) off,
+	      Horolog::Beats::ticks (t),
+	      Horolog::Beats::ticks (l) };
+	return true;
+}
+
+} // namespace
+
+char const* const MidiModel::NoteDiffCommand::node_name = "NoteDiffCommand";
+
+bool
+MidiModel::NoteDiffCommand::Values::operator== (Values const& o) const
+{
+	return channel == o.channel && note == o.note && velocity == o.velocity && off_velocity == o.off_velocity &&
+	       time == o.time && length == o.length;
+}
+
+void
+MidiModel::NoteDiffCommand::set_values (Values const* from, Values const* to)
+{
+	NotePtr found;
+	if (from) {
+		for (NotePtr const& n : _model._notes) {
+			if (values_of (*n) == *from) {
+				found = n;
+				break;
+			}
+		}
+		if (!found) {
+			return; // edited away since: nothing of this step to take back
+		}
+		_model.erase_note (found);
+	}
+	if (!to) {
+		return;
+	}
+	if (!found) {
+		found.reset (new NoteType ());
+		found->set_id (_model._next_note_id++);
+	}
+	found->set_channel (to->channel);
+	found->set_note (to->note);
+	found->set_velocity (to->velocity);
+	found->set_off_velocity (to->off_velocity);
+	found->set_time (to->time);
+	found->set_length (to->length);
+	_model.insert_note (found);
+}
+
 void
 MidiModel::NoteDiffCommand::operator() ()
 {
 	{
 		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
-		for (NotePtr const& n : _added) {
-			_model.insert_note (n);
-		}
-		for (NotePtr const& n : _removed) {
-			_model.erase_note (n);
-		}
-		for (Change const& c : _changes) {
-			set (c, true);
+		if (_loaded) {
+			for (Values const& v : _added_values) {
+				set_values (nullptr, &v);
+			}
+			for (Values const& v : _removed_values) {
+				set_values (&v, nullptr);
+			}
+			for (auto const& c : _changed_values) {
+				set_values (&c.first, &c.second);
+			}
+		} else {
+			bool const record = !_recorded;
+			for (NotePtr const& n : _added) {
+				_model.insert_note (n);
+				if (record) {
+					_added_values.push_back (values_of (*n));
+				}
+			}
+			for (NotePtr const& n : _removed) {
+				if (record) {
+					_removed_values.push_back (values_of (*n));
+				}
+				_model.erase_note (n);
+			}
+			for (Change const& c : _changes) {
+				Values const before = values_of (*c.note);
+				set (c, true);
+				if (record) {
+					_changed_values.push_back (std::make_pair (before, values_of (*c.note)));
+				}
+			}
+			_recorded = true;
 		}
 	}
 	_model.edited_contents ();
+}
+
+XMLNode&
+MidiModel::NoteDiffCommand::get_state ()
+{
+	XMLNode* node = new XMLNode (node_name);
+	node->set_property ("name", _name);
+	if (_model.source ()) {
+		node->set_property ("source-id", _model.source ()->id ().to_s ());
+	}
+	XMLNode* added = node->add_child ("Added");
+	for (Values const& v : _added_values) {
+		put_values (*added, "Note", v);
+	}
+	XMLNode* removed = node->add_child ("Removed");
+	for (Values const& v : _removed_values) {
+		put_values (*removed, "Note", v);
+	}
+	XMLNode* changed = node->add_child ("Changed");
+	for (auto const& c : _changed_values) {
+		XMLNode* one = changed->add_child ("Change");
+		put_values (*one, "Before", c.first);
+		put_values (*one, "After", c.second);
+	}
+	return *node;
+}
+
+MidiModel::NoteDiffCommand*
+MidiModel::NoteDiffCommand::from_state (MidiModel& m, XMLNode const& node)
+{
+	if (node.name () != node_name) {
+		return nullptr;
+	}
+	std::unique_ptr<NoteDiffCommand> c (new NoteDiffCommand (m, std::string ()));
+	node.get_property ("name", c->_name);
+	c->_loaded = c->_recorded = true;
+	for (char const* which : { "Added", "Removed" }) {
+		XMLNode const* list = node.child (which);
+		if (!list) {
+			return nullptr;
+		}
+		for (XMLNode const* n : list->children ("Note")) {
+			Values v;
+			if (!get_values (n, v)) {
+				return nullptr;
+			}
+			(which[0] == 'A' ? c->_added_values : c->_removed_values).push_back (v);
+		}
+	}
+	XMLNode const* changed = node.child ("Changed");
+	if (!changed) {
+		return nullptr;
+	}
+	for (XMLNode const* one : changed->children ("Change")) {
+		Values before, after;
+		if (!get_values (one->child ("Before"), before) || !get_values (one->child ("After"), after)) {
+			return nullptr;
+		}
+		c->_changed_values.push_back (std::make_pair (before, after));
+	}
+	return c.release ();
 }
 
 void
@@ -335,14 +504,26 @@ MidiModel::NoteDiffCommand::undo ()
 {
 	{
 		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
-		for (auto c = _changes.rbegin (); c != _changes.rend (); ++c) {
-			set (*c, false);
-		}
-		for (NotePtr const& n : _removed) {
-			_model.insert_note (n);
-		}
-		for (NotePtr const& n : _added) {
-			_model.erase_note (n);
+		if (_loaded) {
+			for (auto c = _changed_values.rbegin (); c != _changed_values.rend (); ++c) {
+				set_values (&c->second, &c->first);
+			}
+			for (Values const& v : _removed_values) {
+				set_values (nullptr, &v);
+			}
+			for (Values const& v : _added_values) {
+				set_values (&v, nullptr);
+			}
+		} else {
+			for (auto c = _changes.rbegin (); c != _changes.rend (); ++c) {
+				set (*c, false);
+			}
+			for (NotePtr const& n : _removed) {
+				_model.insert_note (n);
+			}
+			for (NotePtr const& n : _added) {
+				_model.erase_note (n);
+			}
 		}
 	}
 	_model.edited_contents ();
@@ -749,6 +930,7 @@ MidiSource::MidiSource (Session& s, std::string const& path, uint32_t flags)
 	, _path (resolve (path))
 	, _flags (flags)
 {
+	_model.set_source (this);
 	load ();
 	watch_settings ();
 }
@@ -758,6 +940,7 @@ MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path
 	, _path (path)
 	, _flags (0)
 {
+	_model.set_source (this);
 	set_state (node, 0);
 	load ();
 	watch_settings ();
@@ -772,6 +955,7 @@ MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path
 	, _length_known (length_known)
 	, _missing_length (length)
 {
+	_model.set_source (this);
 	set_state (node, 0);
 	watch_settings ();
 }

@@ -6,17 +6,22 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <set>
+
 #include <kiln/compose.h>
+#include <kiln/demangle.h>
 #include <kiln/error.h>
 #include <kiln/memento_command.h>
 #include <kiln/stateful_diff_command.h>
 #include <kiln/undo.h>
 #include <kiln/xml++.h>
 
+#include "sorrel/control_value_command.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/location.h"
 #include "sorrel/midi_automation_list_binder.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
@@ -96,10 +101,24 @@ names_a_region (std::string const& type)
 
 } // namespace
 
-/* One saved command, or none when its object or kind is unknown here. */
+/* One saved command, or none when its object or kind is unknown here.
+ * singles: the objects registered for memento commands that are the only
+ * ones of their kind, by their type's name. */
 static Command*
-command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::shared_ptr<Region>> const& regions)
+command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::shared_ptr<Region>> const& regions,
+		    std::map<std::string, Kiln::StatefulDestructible*> const& singles)
 {
+	if (node.name () == ControlValueCommand::node_name) {
+		return ControlValueCommand::from_state (s, node);
+	}
+	if (node.name () == MidiModel::NoteDiffCommand::node_name) {
+		std::string source_id;
+		boost::shared_ptr<MidiSource> src =
+			node.get_property ("source-id", source_id)
+				? boost::dynamic_pointer_cast<MidiSource> (s.source_by_id (Kiln::ID (source_id)))
+				: boost::shared_ptr<MidiSource> ();
+		return src ? MidiModel::NoteDiffCommand::from_state (src->model (), node) : nullptr;
+	}
 	std::string type, id_text;
 	if (!node.get_property ("type-name", type)) {
 		return nullptr;
@@ -159,6 +178,12 @@ command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::s
 	if (Kiln::StatefulDestructible* o = s.memento_command_object (id)) {
 		return memento (*o, node);
 	}
+	/* an object that each run of the program makes anew (the editor's
+	 * selection) has another id than the one saved: the one of its kind */
+	auto single = singles.find (type);
+	if (single != singles.end ()) {
+		return memento (*single->second, node);
+	}
 	return nullptr;
 }
 
@@ -192,6 +217,15 @@ Session::restore_history (std::string const& snapshot)
 	}
 	_history->clear ();
 	std::map<Kiln::ID, boost::shared_ptr<Region>> const regions = RegionFactory::region_map (*this);
+	std::map<std::string, Kiln::StatefulDestructible*> singles;
+	std::set<std::string> several;
+	for (auto const& o : _memento_objects) {
+		std::string const kind = Kiln::demangled_name (*o.second);
+		if (several.count (kind) || !singles.emplace (kind, o.second).second) {
+			singles.erase (kind);
+			several.insert (kind);
+		}
+	}
 	size_t left_out = 0;
 	for (XMLNode const* t : tree.root ()->children ("UndoTransaction")) {
 		UndoTransaction* ut = new UndoTransaction;
@@ -206,7 +240,7 @@ Session::restore_history (std::string const& snapshot)
 		ut->set_timestamp (tv);
 		bool whole = true;
 		for (XMLNode const* c : t->children ()) {
-			Command* cmd = command_from_state (*this, *c, regions);
+			Command* cmd = command_from_state (*this, *c, regions, singles);
 			if (!cmd) {
 				/* half a step would undo only part of an edit */
 				whole = false;
