@@ -28,8 +28,8 @@ Editor::get_preferred_edit_position (EditIgnoreOption ignore, bool from_context_
 	} else if (from_context_menu && ep == EditAtMouse && _pointer->context_click_event ()) {
 		return canvas_event_sample (_pointer->context_click_event ());
 	}
-	if (_pointer->entered_marker ()) {
-		return _pointer->entered_marker ()->position ();
+	if (SorrelMarker* m = _pointer->marker_under_pointer ()) {
+		return m->position ();
 	}
 	if (ignore == EDIT_IGNORE_PHEAD && ep == EditAtPlayhead) {
 		ep = EditAtSelectedMarker;

@@ -4,6 +4,7 @@
 #include "editor/pointer_dispatch.h"
 
 #include <cmath>
+#include <vector>
 
 #include <glibmm/main.h>
 
@@ -122,6 +123,32 @@ marker_of_item (Item* item, char const* no_marker, char const* wrong_kind)
 PointerDispatch::PointerDispatch (Editor* e)
 	: EditorComponent (e)
 {
+	SorrelMarker::CatchDeletion.connect_same_thread (_marker_deletion, [this] (SorrelMarker* m) {
+		if (m == _entered_marker) {
+			_entered_marker = nullptr;
+		}
+	});
+}
+
+SorrelMarker*
+PointerDispatch::marker_under_pointer () const
+{
+	SorrelCanvas::GtkCanvas* const canvas = _editor->track_canvas ();
+	SorrelCanvas::Duple at;
+	if (!_entered_marker || !canvas || !canvas->get_pointer_position (at)) {
+		return nullptr;
+	}
+	std::vector<Item*> under;
+	canvas->items_at_point (at, under);
+	SorrelCanvas::Item const* const mark = &_entered_marker->the_item ();
+	for (Item const* i : under) {
+		for (Item const* a = i; a; a = a->parent ()) {
+			if (a == mark) {
+				return _entered_marker;
+			}
+		}
+	}
+	return nullptr;
 }
 
 PointerDispatch::~PointerDispatch ()

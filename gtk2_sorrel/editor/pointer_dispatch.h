@@ -14,6 +14,7 @@
 #include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 
+#include "kiln/scoped_connections.h"
 #include "sorrel/types.h"
 
 #include "config/editing.h"
@@ -70,6 +71,10 @@ public:
 	TimeAxisView* entered_track () const { return _entered_track; }
 	SorrelMarker* entered_marker () const { return _entered_marker; }
 	void set_entered_marker (SorrelMarker* m) { _entered_marker = m; }
+	/* the entered marker while the pointer is still over it: one that
+	 * moved away under a pointer at rest (the session's end as a take
+	 * grows) sent no leave, and is where the edit point is no more */
+	SorrelMarker* marker_under_pointer () const;
 	/* the pointer's y on the canvas at the last motion */
 	double last_motion_y () const { return _last_motion_y; }
 	TimeAxisView* stepping_lane () const { return _stepping_lane; }
@@ -113,6 +118,8 @@ private:
 	RegionView* _entered_regionview = nullptr;
 	TimeAxisView* _entered_track = nullptr;
 	SorrelMarker* _entered_marker = nullptr;
+	/* a marker that goes is entered no more */
+	Kiln::ScopedConnection _marker_deletion;
 	double _last_motion_y = 0;
 	bool _button_selection_changed = false;
 	/* owned: a copy */

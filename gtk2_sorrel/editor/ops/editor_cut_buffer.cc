@@ -105,7 +105,7 @@ cut_copy (EditorContext& ed, Editing::CutCopyOp op)
 	if (op != Editing::Delete) {
 		cut_buffer.clear ();
 	}
-	if (SorrelMarker* const marker = ed.pointer ().entered_marker ()) {
+	if (SorrelMarker* const marker = ed.pointer ().marker_under_pointer ()) {
 		/* the marker under the pointer goes, as a command of its own */
 		bool is_start;
 		SORREL::Location* l = ed.find_location_from_marker (marker, is_start);

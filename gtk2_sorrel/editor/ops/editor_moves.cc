@@ -171,8 +171,8 @@ selected_marker_to_selection_end (EditorContext& ed)
 void
 set_playhead_cursor (EditorContext& ed)
 {
-	if (ed.pointer ().entered_marker ()) {
-		navigation_locate (ed, ed.pointer ().entered_marker ()->position ());
+	if (SorrelMarker* m = ed.pointer ().marker_under_pointer ()) {
+		navigation_locate (ed, m->position ());
 		return;
 	}
 	samplepos_t where;

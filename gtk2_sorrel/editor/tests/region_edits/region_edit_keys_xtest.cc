@@ -15,6 +15,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -22,12 +23,14 @@
 #include "tableau/line.h"
 
 #include "editor/editor.h"
+#include "editor/marker_display.h"
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/split.h"
 #include "editor/pointer_dispatch.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
+#include "lanes/marker.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -187,6 +190,51 @@ TEST_F (RegionEditKeysTest, SplitKeyCutsAtThePlayheadOrAtTheMouse)
 	ASSERT_GT (at.sample, 72000);
 	ASSERT_LT (at.sample, 96000);
 	key_undo_redo ("s", { { 48000, 72000 }, { 72000, at.sample }, { at.sample, 96000 } });
+}
+
+/* The marker the pointer rested on goes (its location removed, as the
+ * session's end is made anew while a take is recorded) or moves away from
+ * under the pointer: with the pointer then over a region, "s" splits at
+ * the snapped pointer, not at what the marker was. */
+TEST_F (RegionEditKeysTest, ASplitAtTheMouseIgnoresAMarkerThePointerLeftBehind)
+{
+	ed->get_selection ().clear ();
+	ed->set_edit_point_preference (EditAtMouse, true);
+	for (bool removed : { true, false }) {
+		SCOPED_TRACE (removed ? "removed" : "moved");
+		SORREL::Location* mark = new SORREL::Location (*s, 60000, 60000, "cue", SORREL::Location::IsMark);
+		s->locations ()->add (mark);
+		SorrelMarker* m = nullptr;
+		ASSERT_TRUE (run_until ([&] {
+			MarkerDisplay::LocationMarkers* lm = ed->markers ().find_location_markers (mark);
+			return (m = lm ? lm->start : nullptr) != nullptr;
+		}));
+		int x, y;
+		ASSERT_TRUE (centre_of (m->the_item (), x, y));
+		ASSERT_TRUE (move_pointer (x, y));
+		ASSERT_TRUE (run_until ([&] { return ed->pointer ().entered_marker () == m; })) << "on it";
+		if (removed) {
+			s->locations ()->remove (mark);
+		} else {
+			mark->set (150000, 150000);
+		}
+		run_pending ();
+		pointer_at_sample (84000);
+		ASSERT_TRUE (ed->pointer ().entered_regionview ());
+		EXPECT_FALSE (ed->pointer ().marker_under_pointer ());
+		samplepos_t w = 0;
+		ASSERT_TRUE (ed->mouse_sample (w));
+		SORREL::MusicSample at (w, 0);
+		ed->snap_to (at);
+		key_undo_redo ("s", { { 48000, at.sample }, { at.sample, 96000 } });
+		pl->clear ();
+		region = SORREL::AudioRegion::create (*s, sources, "tone", 48000, 48000);
+		pl->add_region (region, 48000);
+		ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (region) != 0; }));
+		if (!removed) {
+			s->locations ()->remove (mark);
+		}
+	}
 }
 
 /* What is selected after a split: by default nothing; "after the split
