@@ -14,6 +14,8 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
 #include "sorrel/io.h"
+#include "sorrel/midi_port.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/port.h"
 #include "sorrel/port_engine.h"
 #include "sorrel/route.h"
@@ -101,6 +103,27 @@ client_label (IOButton::LabelSource const& src, DataType main)
 		seen.push_back (c);
 	}
 	return seen.empty () ? std::string () : client_of (seen.front ());
+}
+
+/* every MIDI port of the bundle takes that one port and no other */
+bool
+only_from (Bundle const& b, SORREL::AudioEngine& e, std::string const& source)
+{
+	bool any = false;
+	for (uint32_t c = 0; c < b.n_total (); ++c) {
+		if (b.channel_type (c) != DataType (DataType::MIDI)) {
+			continue;
+		}
+		for (std::string const& p : b.channel_ports (c)) {
+			std::vector<std::string> has;
+			e.get_connections (p, has);
+			if (has.size () != 1 || has.front () != source) {
+				return false;
+			}
+			any = true;
+		}
+	}
+	return any;
 }
 
 void
@@ -225,6 +248,10 @@ private:
 				for (SORREL::Port* p : io->ports ()) {
 					_by_port[p->full_name ()] = Owner { index, r, io == r->output () };
 				}
+			}
+			/* a MIDI track's MIDI output stands beside its output IO */
+			if (SORREL::MidiTrack const* t = dynamic_cast<SORREL::MidiTrack const*> (r.get ())) {
+				_by_port[t->midi_output ().full_name ()] = Owner { index, r, true };
 			}
 			++index;
 		}
@@ -429,6 +456,11 @@ IOButton::label_source (SORREL::Session& s, SORREL::Route const& r, bool input)
 			}
 		}
 		for (auto const& o : PortOwners::instance ().owners (*sp, first, input)) {
+			SORREL::MidiTrack const* mt = dynamic_cast<SORREL::MidiTrack const*> (o.get ());
+			if (input && mt && t == DataType (DataType::MIDI) &&
+			    only_from (*mine, e, mt->midi_output ().full_name ())) {
+				return o->name ();
+			}
 			shared_ptr<Bundle> b = input ? o->output ()->bundle () : o->input ()->bundle ();
 			if (mine->connected_to (b, e, t, true)) {
 				return o->name ();

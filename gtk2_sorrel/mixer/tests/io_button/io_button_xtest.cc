@@ -468,4 +468,7 @@ TEST_F (IOButtonTest, AMidiTracksInputIsOfferedTheMidiSources)
 	ASSERT_TRUE (midi_port);
 	EXPECT_TRUE (run_until ([&] { return engine ().connected_to (midi_port->full_name (), lead_out); }));
 	EXPECT_TRUE (engine ().connected_to (port (keys, true, 0), capture[0])) << "the audio input kept its source";
+	/* fed by the other track's MIDI alone, the button names that track */
+	ASSERT_EQ (0, engine ().disconnect (port (keys, true, 0), capture[0]));
+	EXPECT_TRUE (run_until ([&] { return v->input.get_text () == "In: Lead"; })) << v->input.get_text ();
 }
