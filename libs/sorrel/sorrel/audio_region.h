@@ -56,6 +56,9 @@ public:
 	/* From state over the sources given (a copy's, whether the session
 	 * holds them or not). */
 	static boost::shared_ptr<AudioRegion> create (Session&, SourceList const&, XMLNode const&);
+	/* Leaves a region's state without the ids of its fade and gain lists,
+	 * so that a region made from it has lists of its own. */
+	static void forget_list_ids (XMLNode&);
 
 	boost::shared_ptr<AudioSource> audio_source (uint32_t n = 0) const;
 

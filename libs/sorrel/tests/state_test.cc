@@ -3,6 +3,7 @@
 #include <functional>
 #include <random>
 #include <regex>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -673,4 +674,62 @@ TEST_F (SessionTest, AnEditingSessionsWholeHistoryComesBack)
 	EXPECT_EQ (std::vector<std::string> { stays }, notes ());
 	EXPECT_DOUBLE_EQ (0.5, t->gain_control ()->get_value ());
 	EXPECT_EQ (4, selection.value);
+}
+
+/* A fade drawn and then split keeps its undo step across a reopen: the
+ * step names the region's fade list, which no view has registered when
+ * the history loads, and the pieces of the split have lists of their own
+ * so that the name finds the one that was drawn. */
+TEST_F (SessionTest, AFadeStepBeforeASplitComesBackWhole)
+{
+	Config->set_save_history (true);
+	Config->set_save_history_depth (20);
+	Kiln::ID drawn;
+	{
+		auto s = make_session ("fades");
+		auto t = add_tone_track (*s, 1, 0.1, 4000);
+		boost::shared_ptr<AudioRegion> r =
+			boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
+		ASSERT_TRUE (r);
+		drawn = r->id ();
+		boost::shared_ptr<AutomationList> l = r->fade_in ();
+		XMLNode* before = &l->get_state ();
+		s->begin_reversible_command ("change fade in length");
+		r->set_fade_in_length (1000);
+		s->add_command (new MementoCommand<AutomationList> (*l, before, &l->get_state ()));
+		s->commit_reversible_command ();
+		boost::shared_ptr<Playlist> pl = t->playlist ();
+		XMLNode* pl_before = &pl->get_state ();
+		s->begin_reversible_command ("split");
+		ASSERT_TRUE (pl->split_region (r, 2000));
+		s->add_command (new MementoCommand<Playlist> (*pl, pl_before, &pl->get_state ()));
+		s->commit_reversible_command ();
+		ASSERT_EQ (2u, pl->region_list ().size ());
+		std::set<Kiln::ID> ids;
+		for (auto const& piece : pl->region_list ()) {
+			auto a = boost::dynamic_pointer_cast<AudioRegion> (piece);
+			for (auto const& list : { a->fade_in (), a->fade_out (), a->envelope () }) {
+				EXPECT_TRUE (ids.insert (list->id ()).second) << "a list shared by two pieces";
+			}
+		}
+		ASSERT_EQ (0, s->save_state (""));
+	}
+	Messages log;
+	auto back = load_session ("fades");
+	ASSERT_EQ (0, back->restore_history (""));
+	EXPECT_EQ (0, log.count ("could not be restored")) << log.text;
+	ASSERT_EQ (2u, back->undo_depth ());
+	auto tone = boost::dynamic_pointer_cast<Track> (back->route_by_name ("Tone"));
+	ASSERT_TRUE (tone);
+	boost::shared_ptr<Playlist> pl = tone->playlist ();
+	back->undo (1);
+	ASSERT_EQ (1u, pl->region_list ().size ());
+	auto whole = boost::dynamic_pointer_cast<AudioRegion> (pl->region_list ().front ());
+	ASSERT_TRUE (whole);
+	EXPECT_EQ (drawn, whole->id ());
+	EXPECT_EQ (1000, whole->fade_in_length ());
+	back->undo (1);
+	EXPECT_EQ (AudioRegion::min_fade_length, whole->fade_in_length ()) << "the drawn fade went back";
+	back->redo (1);
+	EXPECT_EQ (1000, whole->fade_in_length ());
 }

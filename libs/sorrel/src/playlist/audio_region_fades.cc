@@ -323,6 +323,19 @@ AudioRegion::write_fades_and_envelope (XMLNode& node) const
 	node.add_child ("Envelope")->add_child_nocopy (_envelope->get_state ());
 }
 
+/* a saved undo step names the list it changed by its id */
+void
+AudioRegion::forget_list_ids (XMLNode& node)
+{
+	for (char const* part : { "FadeIn", "FadeOut", "Envelope" }) {
+		if (XMLNode* c = node.child (part)) {
+			for (XMLNode* l : c->children (AutomationList::xml_node_name)) {
+				l->remove_property ("id");
+			}
+		}
+	}
+}
+
 void
 AudioRegion::read_fades_and_envelope (XMLNode const& node)
 {

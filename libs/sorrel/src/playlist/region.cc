@@ -820,6 +820,7 @@ AudioRegion::separate_by_channel (std::vector<boost::shared_ptr<Region>>& out) c
 	/* this region's state, but for its id and with one source */
 	std::unique_ptr<XMLNode> node (&const_cast<AudioRegion&> (*this).get_state ());
 	node->remove_property ("id");
+	forget_list_ids (*node);
 	for (uint32_t n = 1; n < _sources.size (); ++n) {
 		node->remove_property ("source-" + std::to_string (n));
 	}

@@ -82,6 +82,7 @@ RegionFactory::create (boost::shared_ptr<Region const> other, bool, bool)
 	/* the state of the original without its id: the copy keeps its own */
 	std::unique_ptr<XMLNode> node (&const_cast<Region&> (*other).get_state ());
 	node->remove_property ("id");
+	AudioRegion::forget_list_ids (*node);
 	boost::shared_ptr<Region> r;
 	/* over the original's own sources, which the session need not hold
 	 * (an audition's) */

@@ -16,6 +16,8 @@
 #include <kiln/undo.h>
 #include <kiln/xml++.h>
 
+#include "sorrel/audio_region.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/control_value_command.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/location.h"
@@ -177,6 +179,21 @@ command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::s
 	}
 	if (Kiln::StatefulDestructible* o = s.memento_command_object (id)) {
 		return memento (*o, node);
+	}
+	/* a region's fade or gain line, which no view has shown yet */
+	if (type == "SORREL::AutomationList") {
+		for (auto const& r : regions) {
+			boost::shared_ptr<AudioRegion> ar = boost::dynamic_pointer_cast<AudioRegion> (r.second);
+			if (!ar) {
+				continue;
+			}
+			for (boost::shared_ptr<AutomationList> const& l :
+			     { ar->fade_in (), ar->fade_out (), ar->envelope () }) {
+				if (l->id () == id) {
+					return memento (*l, node);
+				}
+			}
+		}
 	}
 	/* an object that each run of the program makes anew (the editor's
 	 * selection) has another id than the one saved: the one of its kind */
