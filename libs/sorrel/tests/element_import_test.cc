@@ -153,6 +153,13 @@ TEST_F (ElementImportTest, TracksMarkerAndTempoComeOverPlayingTheSame)
 							 boost::dynamic_pointer_cast<AudioRegion> (r)->audio_source (0))
 							 ->path ();
 			EXPECT_EQ (s->audio_path (), Glib::path_get_dirname (path)) << "copied into this session";
+			/* the lists are the region's own: undo steps name them by id */
+			for (auto const& l : { boost::dynamic_pointer_cast<AudioRegion> (r)->fade_in (),
+					       boost::dynamic_pointer_cast<AudioRegion> (r)->envelope () }) {
+				EXPECT_EQ (std::string::npos,
+					   read_file (other_state).find ("id=\"" + l->id ().to_s () + "\""))
+					<< "a list id of the other session";
+			}
 		}
 	}
 	bool marker = false;

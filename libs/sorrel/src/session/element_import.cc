@@ -260,6 +260,7 @@ PlaylistCopier::regions (XMLNode const& playlist, std::string& why)
 		bool const midi = copy.get_property ("type", type) && type == "midi";
 		/* a region of its own, on the copies of its sources */
 		copy.remove_property ("id");
+		AudioRegion::forget_list_ids (copy);
 		for (uint32_t n = 0;; ++n) {
 			std::string const key = "source-" + std::to_string (n);
 			Kiln::ID sid (uint64_t (0));
