@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kiln/tsan_lock.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 
@@ -86,9 +87,11 @@ protected:
 			*s, name, [=] () { return boost::shared_ptr<Plugin> (new Voices (outs, base, possible)); }, 4));
 	}
 
-	/* what each channel holds after the insert plays a block of 1s */
-	static std::vector<float> played (PluginInsert& pi)
+	/* what each channel holds after the insert plays a block of 1s; the
+	 * process thread runs the route's inserts too, so not meanwhile */
+	std::vector<float> played (PluginInsert& pi)
 	{
+		Kiln::TsanLock lm (engine->process_lock ());
 		const pframes_t n = 64;
 		std::vector<std::vector<Sample>> data (4, std::vector<Sample> (n, 1.f));
 		std::vector<Sample*> ptrs;
