@@ -1,5 +1,5 @@
 /* LV2Plugin: the engine's LV2 host. Looks the plug-in up by its URI
- * through lilv (LV2_PATH, else lilv's default path), instantiates it at
+ * through lilv (on search_path ()), instantiates it at
  * the session rate with the URID map and the block-length options, and
  * runs it: audio and control ports as every plug-in's, and the first
  * MIDI event input, which reads the route's MIDI of the block as an atom
@@ -45,6 +45,8 @@
 #include "sorrel/path_properties.h"
 #include "sorrel/plugin.h"
 
+typedef struct LilvWorldImpl LilvWorld;
+
 namespace SORREL {
 
 class LV2Plugin : public Plugin, public PathProperties, public MidnamProvider
@@ -61,6 +63,13 @@ public:
 
 	LV2Plugin (std::string const& uri, double sample_rate);
 	~LV2Plugin () override;
+
+	/* Where the engine's lilv worlds look for bundles: LV2_PATH, or the
+	 * user's, the local and the system's folders when it is not set,
+	 * and the run tree's own bundles after them. */
+	static std::string search_path ();
+	/* points a lilv world there, before it loads anything */
+	static void set_search_path (LilvWorld*);
 
 	/* what the GUI tells plug-in editors of its look: colours as RGBA
 	 * words and the interface scale (GUI thread) */
@@ -84,6 +93,9 @@ public:
 	uint32_t unique_id () const override { return 0; }
 	std::string type_name () const override { return "lv2"; }
 	bool has_midi_input () const override { return _midi_port >= 0; }
+	/* the control output the description marks (lv2:reportsLatency or
+	 * the designation lv2:latency), whatever its name */
+	int latency_port () const override { return _latency_port; }
 
 	/* through the program's LV2 inline-display extension */
 	bool has_inline_display () const override;
@@ -152,6 +164,7 @@ private:
 	bool _inplace_broken = false;
 	bool _display_in_editor = false;
 	int _midi_port = -1;
+	int _latency_port = -1;
 	MidiBuffer const* _midi = nullptr;
 	/* one per atom port; 64-bit words keep the atoms aligned */
 	std::vector<std::vector<uint64_t>> _atom_bufs;

@@ -152,6 +152,12 @@ public:
 	 * or -1. */
 	int port_by_name (std::string const& name, uint32_t nth = 0) const;
 
+	/* The control output on which the plug-in tells its latency in
+	 * samples, or -1. LADSPA has no word for it but the port's name
+	 * "latency"; a format whose description marks the port overrides
+	 * this. */
+	virtual int latency_port () const;
+
 	uint32_t n_audio_inputs () const;
 	uint32_t n_audio_outputs () const;
 	/* The audio output counts the plug-in can be set up with (0: any

@@ -1,7 +1,7 @@
 /* PluginManager: the engine's list of the plug-ins it can host, found by
  * refresh(): LADSPA libraries on LADSPA_PATH (else the run tree's
  * Plugins and the system's LADSPA folders), LV2 plug-ins through lilv
- * (LV2_PATH, else lilv's default path) and Vamp libraries on VAMP_PATH
+ * (on LV2Plugin::search_path ()) and Vamp libraries on VAMP_PATH
  * (else the run tree's lib).
  *
  * Each LADSPA library is read by the scanner program in a child process

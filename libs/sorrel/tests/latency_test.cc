@@ -15,6 +15,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
@@ -263,4 +264,64 @@ TEST_F (SessionTest, AUserLatencyStandsForThePluginsOwn)
 	delay->unset_user_latency ();
 	EXPECT_FALSE (delay->user_latency_in_force ());
 	ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == 64; })) << s->worst_output_latency ();
+}
+
+/* An LV2 plug-in tells its latency on the control output its description
+ * marks, whatever that port is called; an unmarked output named "latency"
+ * is a meter like any other. The other track is held back by as much, so
+ * the bus hears one click, where the late path puts it. */
+TEST_F (SessionTest, AnLv2PluginsLatencyIsOnThePortItsDescriptionMarks)
+{
+	struct Case {
+		const char* uri;
+		samplecnt_t latency;
+	} const cases[] = {
+		{ "urn:martenzeta:test:delay-reports", 64 },     // lv2:reportsLatency on "Signal Latency"
+		{ "urn:martenzeta:test:delay-designated", 240 }, // lv2:designation lv2:latency on "Latency OUT"
+		{ "urn:martenzeta:test:latency-meter", 0 },      // "latency", marked as nothing
+	};
+	const int frames = 8192, at = 1000;
+	write_impulse (tmp.file ("click.wav"), frames, at);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.uri);
+		auto s = make_session (std::string ("lv2-latency") + std::to_string (&c - cases));
+		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		std::vector<boost::shared_ptr<AudioTrack>> tracks;
+		for (int i = 0; i < 2; ++i) {
+			auto srcs = s->import_audio_file (tmp.file ("click.wav"));
+			Region::SourceList sl (srcs.begin (), srcs.end ());
+			tracks.push_back (s->new_audio_track (1, 2, nullptr, 1, "Click").front ());
+			tracks.back ()->playlist ()->add_region (AudioRegion::create (*s, sl, "click"), 0);
+		}
+		const std::string uri = c.uri;
+		boost::shared_ptr<PluginInsert> delay (new PluginInsert (
+			*s, "delay", [uri] () { return boost::shared_ptr<Plugin> (new LV2Plugin (uri, rate)); },
+			tracks[0]->n_buffers ()));
+		ASSERT_EQ (0, tracks[0]->add_processor (delay));
+		ASSERT_TRUE (eventually ([&] { return delay->plugin_latency () == c.latency; }))
+			<< delay->plugin_latency ();
+		ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == c.latency; }))
+			<< s->worst_output_latency ();
+
+		Rendered out;
+		ASSERT_EQ (0,
+			   s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+				   return out.collect (ch, n, nf);
+			   }));
+		ASSERT_EQ (out.chans.size (), 2u);
+		std::vector<float> const& l = out.chans[0];
+		ASSERT_EQ ((size_t) frames, l.size ());
+		size_t peak = 0;
+		for (size_t i = 0; i < l.size (); ++i) {
+			peak = std::fabs (l[i]) > std::fabs (l[peak]) ? i : peak;
+		}
+		EXPECT_NEAR ((double) peak, (double) (at + c.latency), 8);
+		for (size_t i = 0; i < l.size (); ++i) {
+			if (i + 16 < peak || i > peak + 16) {
+				ASSERT_LT (std::fabs (l[i]), 0.1 * std::fabs (l[peak]))
+					<< "at " << i << ", the click at " << peak;
+			}
+		}
+		engine->remove_session ();
+	}
 }

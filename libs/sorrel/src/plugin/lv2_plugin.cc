@@ -29,13 +29,17 @@
 #include <lv2/presets/presets.h>
 #include <lv2/urid/urid.h>
 
+#include <glibmm/miscutils.h>
+
 #include "kiln/error.h"
+#include "kiln/search_path.h"
 #include "lv2ext/inline_display.h"
 #include "lv2ext/midnam.h"
 #include "notewire/midnam.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/route.h"
+#include "sorrel/run_tree.h"
 
 namespace SORREL {
 
@@ -55,6 +59,7 @@ world ()
 {
 	static LilvWorld* w = [] () {
 		LilvWorld* lw = lilv_world_new ();
+		LV2Plugin::set_search_path (lw);
 		lilv_world_load_all (lw);
 		return lw;
 	}();
@@ -227,6 +232,30 @@ LV2Plugin::unurid (uint32_t id)
 	return u ? u : std::string ();
 }
 
+std::string
+LV2Plugin::search_path ()
+{
+	char const* env = getenv ("LV2_PATH");
+	std::string p =
+		env && *env ? std::string (env) : Glib::get_home_dir () + "/.lv2:/usr/local/lib/lv2:/usr/lib/lv2";
+	/* the program's own bundles, wherever the user's path points */
+	const std::string tree = run_tree_folder ();
+	for (RunTreeFolder const* f = run_tree_folders; !tree.empty () && f->variable; ++f) {
+		if (strcmp (f->variable, "LV2_PATH") == 0 && !Kiln::Searchpath (p).contains (tree + f->subfolder)) {
+			p += ":" + tree + f->subfolder;
+		}
+	}
+	return p;
+}
+
+void
+LV2Plugin::set_search_path (LilvWorld* world)
+{
+	LilvNode* path = lilv_new_string (world, search_path ().c_str ());
+	lilv_world_set_option (world, LILV_OPTION_LV2_PATH, path);
+	lilv_node_free (path);
+}
+
 LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 	: _impl (new Impl)
 	, _uri (uri)
@@ -291,7 +320,21 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		atom (LV2_ATOM__AtomPort), midi (LV2_MIDI__MidiEvent), toggled (LV2_CORE__toggled),
 		integer (LV2_CORE__integer), srate (LV2_CORE__sampleRate), logarithmic (LV2_PORT_PROPS__logarithmic),
 		sidechain (LV2_CORE_PREFIX "isSideChain"), enumeration (LV2_CORE__enumeration),
-		comment ("http://www.w3.org/2000/01/rdf-schema#comment");
+		comment ("http://www.w3.org/2000/01/rdf-schema#comment"), reports_latency (LV2_CORE__reportsLatency),
+		latency_designation (LV2_CORE__latency), port_designation (LV2_CORE__designation);
+	/* the port property of LV2's core, or the designation its later
+	 * versions give the same port */
+	auto marks_latency = [&] (const LilvPlugin* plugin, const LilvPort* port) {
+		if (lilv_port_has_property (plugin, port, reports_latency.n)) {
+			return true;
+		}
+		bool designated = false;
+		if (LilvNodes* d = lilv_port_get_value (plugin, port, port_designation.n)) {
+			designated = lilv_nodes_contains (d, latency_designation.n);
+			lilv_nodes_free (d);
+		}
+		return designated;
+	};
 	const uint32_t n = lilv_plugin_get_num_ports (p);
 	std::vector<float> mins (n), maxs (n), defs (n);
 	lilv_plugin_get_port_ranges_float (p, mins.data (), maxs.data (), defs.data ());
@@ -340,6 +383,9 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 				std::sort (_scale_points[i].begin (), _scale_points[i].end ());
 			}
 			_controls[i] = pi.normal;
+			if (!pi.is_input && _latency_port < 0 && marks_latency (p, port)) {
+				_latency_port = (int) i;
+			}
 		} else if (lilv_port_is_a (p, port, atom.n)) {
 			pi.is_event = true;
 			_atom_of_port[i] = (int) _atom_bufs.size ();

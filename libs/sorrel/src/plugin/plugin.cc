@@ -20,6 +20,18 @@ Plugin::port_by_name (std::string const& name, uint32_t nth) const
 	return -1;
 }
 
+int
+Plugin::latency_port () const
+{
+	for (uint32_t i = 0; i < _ports.size (); ++i) {
+		PortInfo const& pi = _ports[i];
+		if (pi.name == "latency" && !pi.is_input && !pi.is_audio && !pi.is_event) {
+			return (int) i;
+		}
+	}
+	return -1;
+}
+
 uint32_t
 Plugin::n_audio_inputs () const
 {

@@ -83,7 +83,8 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 	for (auto& pl : _plugins) {
 		pl->activate ();
 	}
-	_latency_output = control_output_by_name ("latency");
+	const int latency = first->latency_port ();
+	_latency_output = latency < 0 ? boost::shared_ptr<ReadOnlyControl> () : control_output ((uint32_t) latency);
 }
 
 uint32_t

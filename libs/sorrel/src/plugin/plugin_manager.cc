@@ -18,6 +18,7 @@
 #include <kiln/search_path.h>
 
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/route.h"
 #include "sorrel/run_tree.h"
 
@@ -238,7 +239,8 @@ PluginManager::lv2_refresh ()
 	if (!world) {
 		return;
 	}
-	/* lilv reads LV2_PATH itself */
+	/* where the instances' world looks too */
+	LV2Plugin::set_search_path (world);
 	lilv_world_load_all (world);
 	LilvNode* audio = lilv_new_uri (world, LV2_CORE__AudioPort);
 	LilvNode* output = lilv_new_uri (world, LV2_CORE__OutputPort);
