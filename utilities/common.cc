@@ -23,6 +23,8 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/lv2_plugin.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -258,6 +260,9 @@ SessionUtils::init (Setup const& setup)
 		cerr << "The user's configuration (" << Config->config_file_path ()
 		     << ") could not be read: the defaults are used\n";
 	}
+	/* the plug-ins the program hosts, as its start-up finds them: a
+	 * session's LADSPA plug-in loads only from this list */
+	PluginManager::instance ().refresh (true);
 }
 
 void
@@ -369,7 +374,27 @@ SessionUtils::load_session (string dir, string state, bool exit_at_failure)
 	if (!s && exit_at_failure) {
 		exit (EXIT_FAILURE);
 	}
+	if (s) {
+		report_missing_plugins (*s);
+	}
 	return s;
+}
+
+bool
+SessionUtils::report_missing_plugins (Session const& s)
+{
+	const std::list<std::string> missing = s.unknown_processors ();
+	if (missing.empty ()) {
+		return false;
+	}
+	cerr << "Error: the session \"" << s.name ()
+	     << "\" contains plug-ins that cannot be found on this system (LADSPA_PATH: \""
+	     << PluginManager::ladspa_search_path () << "\", LV2_PATH: \"" << LV2Plugin::search_path () << "\"):\n";
+	for (std::string const& name : missing) {
+		cerr << "  " << name << "\n";
+	}
+	cerr << "They are replaced by inactive stand-ins that pass the sound through unchanged.\n";
+	return true;
 }
 
 void

@@ -37,7 +37,8 @@ struct Setup {
 	bool announce_missing_files = true;
 };
 
-/* Starts the engine library; exits with status 1 when it does not start.
+/* Starts the engine library and finds the plug-ins the program hosts;
+ * exits with status 1 when it does not start.
  * With log_messages the error, info, fatal and warning streams are printed
  * on standard output (a fatal message then ends the process with 9). */
 void init (bool log_messages = true);
@@ -58,7 +59,8 @@ bool report_construction (std::function<void ()> const& make);
  * reason is on standard error); with exit_at_failure the process ends
  * with status 1 instead. Engine exceptions always end it with 1. A
  * missing audio file is skipped with a warning on standard error: it
- * plays as silence, and saving keeps it in the session. */
+ * plays as silence, and saving keeps it in the session. A missing
+ * plug-in is named there too (report_missing_plugins). */
 SORREL::Session* load_session (std::string dir, std::string snapshot, bool exit_at_failure = true);
 
 /* Creates a new empty session; null (with the reason on standard error,
@@ -98,6 +100,10 @@ enum class LineRead {
  * endless input (a device, a line without end) cannot fill the memory.
  * After TooLong the rest of that line is still unread. */
 LineRead read_line (std::istream& in, std::string& line, size_t max);
+
+/* Names the plug-ins of the session that this system does not have on
+ * standard error; true when there are any. The tools' loader calls it. */
+bool report_missing_plugins (SORREL::Session const&);
 
 /* Deletes the session (may be null), then stops and destroys the engine. */
 void unload_session (SORREL::Session*);

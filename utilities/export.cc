@@ -394,10 +394,18 @@ main (int argc, char* argv[])
 		settings._samplerate = s->nominal_sample_rate ();
 	}
 
+	/* named by the loader; the file is made as the GUI makes it then, but
+	 * does not sound as the session does */
+	const bool plugins_missing = !s->unknown_processors ().empty ();
+
 	export_session (s, outfile, settings);
+
+	if (plugins_missing && !export_failed) {
+		cerr << "Error: the export was made without the plug-ins named above" << endl;
+	}
 
 	SessionUtils::unload_session (s);
 	SessionUtils::cleanup ();
 
-	return export_failed ? 1 : 0;
+	return export_failed || plugins_missing ? 1 : 0;
 }

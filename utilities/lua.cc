@@ -50,6 +50,8 @@ const size_t max_chunk = size_t (64) << 20;
 Kiln::ScopedConnectionList session_connections;
 Kiln::ScopedConnectionList lua_connections; // the interpreter's print
 bool keep_running = true;
+/* 1 once input was refused for its length or a session lacked plug-ins */
+int exit_status = 0;
 
 /* The tools' start-up with the shell's own choices: its name and a larger
  * request pool, the log always printed and without the tools' ": " lead,
@@ -119,6 +121,10 @@ adopt_session (Session* s)
 		return 0;
 	}
 	wait_for_engine ();
+	/* it stays open as the GUI opens it, and the shell's status says so */
+	if (SessionUtils::report_missing_plugins (*s)) {
+		exit_status = 1;
+	}
 	session = s;
 	SORREL::LuaBindings::set_session (lua->getState (), session);
 	lua->collect_garbage ();
@@ -308,9 +314,6 @@ chunk_incomplete (std::string const& chunk)
 	char const* msg = lua_tolstring (L, -1, &len);
 	return msg && len >= 5 && std::string (msg + len - 5) == "<eof>";
 }
-
-/* 1 once input was refused for its length */
-int exit_status = 0;
 
 /* One line of input without its end, or false at the end of input. A
  * terminal gets readline (prompt, editing); a pipe or a file is read as

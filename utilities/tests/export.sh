@@ -73,6 +73,25 @@ run "$BIN/martenzeta6-export" -B -o "$WORK/bwf.wav" "$S" Tone
 expect_status 0 "-B"
 grep -aq bext "$WORK/bwf.wav" || fail "-B: no bext chunk"
 grep -aq MartenZeta "$WORK/bwf.wav" || fail "-B: no originator"
+# The chunk's version and its five loudness fields, read from the file's
+# bytes: nothing measured them, so each holds the chunk's "not measured".
+bext_fields () {
+	python3 - "$1" <<'PY'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+at = 12
+while at + 8 <= len(d):
+    cid, size = d[at:at + 4], struct.unpack("<I", d[at + 4:at + 8])[0]
+    if cid == b"bext":
+        body = d[at + 8:at + 8 + size]
+        version = struct.unpack("<H", body[346:348])[0]
+        print(version, *("%04x" % (v & 0xffff) for v in struct.unpack("<5h", body[412:422])))
+        break
+    at += 8 + size + (size & 1)
+PY
+}
+[ "$(bext_fields "$WORK/bwf.wav")" = "2 7fff 7fff 7fff 7fff 7fff" ] \
+	|| fail "-B: version and loudness fields $(bext_fields "$WORK/bwf.wav"), expected 2 and 7fff each"
 grep -aq bext "$WORK/fmt.wav" && fail "a bext chunk without -B"
 
 # Output names: folder and name from -o, ".wav" removed only when it ends the name.

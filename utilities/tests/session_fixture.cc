@@ -10,7 +10,9 @@
  * cuts and the compressor works on a loud track, and switches the master's
  * EQ and compressor in with settings of their own (the values
  * bench/export/run.sh gives ecasound);
- * --save-template NAME then also saves the session as a user template.
+ * --save-template NAME then also saves the session as a user template;
+ * --plugin TYPE:ID[:PORT=VALUE] puts a plug-in of the scan (TYPE ladspa
+ * with its label, or lv2 with its URI) on each track, with a control set.
  *
  * Test-only: not installed. */
 
@@ -32,6 +34,8 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
 
 using namespace SORREL;
@@ -47,6 +51,44 @@ set (boost::shared_ptr<AutomationControl> const& c, double v)
 	c->set_value (v);
 }
 
+/* TYPE:ID[:PORT=VALUE], as the scan found it */
+static void
+add_plugin (Session& s, Route& r, std::string const& spec)
+{
+	const size_t colon = spec.find (':');
+	const std::string type = spec.substr (0, colon);
+	std::string id = colon == std::string::npos ? std::string () : spec.substr (colon + 1), control;
+	/* a URI has colons of its own: the setting is after the last, when it holds "=" */
+	const size_t last = id.rfind (':');
+	if (last != std::string::npos && id.find ('=', last) != std::string::npos) {
+		control = id.substr (last + 1);
+		id.resize (last);
+	}
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoList const& list = type == "lv2" ? pm.lv2_plugin_info () : pm.ladspa_plugin_info ();
+	for (auto const& info : list) {
+		if ((type == "lv2" ? info->unique_id : info->label) != id) {
+			continue;
+		}
+		boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+			s, info->name, PluginInsert::factory_for (*info, (double) s.sample_rate ()), r.n_buffers ()));
+		if (!control.empty ()) {
+			const size_t eq = control.find ('=');
+			boost::shared_ptr<AutomationControl> c = pi->control_by_name (control.substr (0, eq));
+			if (!c) {
+				throw std::runtime_error ("the plug-in " + id + " has no control " +
+							  control.substr (0, eq));
+			}
+			c->set_value (atof (control.c_str () + eq + 1));
+		}
+		if (r.add_processor (pi) != 0) {
+			throw std::runtime_error ("the plug-in " + id + " does not go on " + r.name ());
+		}
+		return;
+	}
+	throw std::runtime_error ("no " + type + " plug-in " + id + " was found");
+}
+
 static double
 db_to_gain (double db)
 {
@@ -58,13 +100,15 @@ main (int argc, char* argv[])
 {
 	double trim_db = 0, gain_db = 0;
 	bool set_trim = false, set_gain = false, strip_on = false, strip_active = false;
-	std::string template_name;
+	std::string template_name, plugin;
 	int i = 1;
 	for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
 		if (!strcmp (argv[i], "--strip-on") || !strcmp (argv[i], "--strip-active")) {
 			strip_on = true;
 			strip_active = !strcmp (argv[i], "--strip-active");
 			--i;
+		} else if (!strcmp (argv[i], "--plugin")) {
+			plugin = argv[i + 1];
 		} else if (!strcmp (argv[i], "--save-template")) {
 			template_name = argv[i + 1];
 		} else if (!strcmp (argv[i], "--trim")) {
@@ -81,6 +125,7 @@ main (int argc, char* argv[])
 	if (argc - i < (template_name.empty () ? 3 : 2)) {
 		fprintf (stderr,
 			 "usage: %s [--trim DB] [--gain DB] [--strip-on | --strip-active] [--save-template NAME] "
+			 "[--plugin TYPE:ID[:PORT=VALUE]] "
 			 "<session-dir> <snapshot> FILE...\n",
 			 argv[0]);
 		return 2;
@@ -104,6 +149,9 @@ main (int argc, char* argv[])
 			boost::shared_ptr<AudioTrack> t = tracks.front ();
 			boost::shared_ptr<AudioRegion> r = AudioRegion::create (*s, sources, name);
 			t->playlist ()->add_region (r, 0);
+			if (!plugin.empty ()) {
+				add_plugin (*s, *t, plugin);
+			}
 			if (set_trim) {
 				t->trim_control ()->set_value (db_to_gain (trim_db));
 			}
