@@ -6,7 +6,8 @@
  * written out in a second pass), pads silence, dithers to 16 or 24 bits,
  * and writes one WAV, AIFF, FLAC, Ogg Vorbis or MP3 file (libsndfile) in the
  * chosen sample format, with an optional broadcast-wave chunk (WAV) and
- * tags (FLAC, Ogg Vorbis, MP3).
+ * tags (FLAC, Ogg Vorbis, MP3; an MP3's are an ID3v2 tag at its start and
+ * an ID3v1 tag at its end, written here).
  *
  * The file is written under a temporary name in the destination folder
  * and renamed into place only by a successful finish(); a writer that is
@@ -78,6 +79,9 @@ public:
 		int codec_quality = -1;
 		bool broadcast_info = false;
 		SF_BROADCAST_INFO bwf {};
+		/* the file's loudness is measured as it is written and goes into
+		 * the broadcast chunk's loudness fields */
+		bool measure_loudness = false;
 		/* frames the file will get at the output rate; 0 when not known */
 		uint64_t frames = 0;
 		/* libsndfile's string fields (SF_STR_*) with their texts, for
@@ -168,6 +172,9 @@ private:
 	std::vector<float> _gain_buf;
 	std::vector<int> _int_buf;
 	std::unique_ptr<Loudness> _loudness;
+	/* of what goes into the file, for the broadcast chunk */
+	std::unique_ptr<Loudness> _written_loudness;
+	bool finish_broadcast_info ();
 	/* noise-shaping error of each channel, two samples back */
 	std::vector<float> _shape_err;
 	uint32_t _dither_seed = 0x12345678u;

@@ -10,6 +10,10 @@
  * writes whole, at the start, when it opens and when it closes) are
  * written two larger. Other formats pass through unchanged.
  *
+ * The file may begin with bytes of the caller's before what libsndfile
+ * writes (an MP3's ID3v2 tag, which libsndfile cannot write right):
+ * libsndfile then sees the file from that origin on.
+ *
  * Plain blocking file I/O: never for the process thread. One thread at a
  * time. */
 #pragma once
@@ -24,8 +28,9 @@ namespace SORREL {
 class SndfileFile
 {
 public:
-	/* takes the descriptor, open for reading and writing */
-	explicit SndfileFile (int fd);
+	/* takes the descriptor, open for reading and writing; libsndfile's
+	 * first byte lies at origin */
+	explicit SndfileFile (int fd, sf_count_t origin = 0);
 	~SndfileFile ();
 	SndfileFile (SndfileFile const&) = delete;
 	SndfileFile& operator= (SndfileFile const&) = delete;
@@ -45,12 +50,13 @@ public:
 
 private:
 	int _fd;
+	sf_count_t _origin;
 	sf_count_t _pos = 0;
 	/* where libsndfile's format chunk ends, and its size field; -1: not widened */
 	sf_count_t _widen_at = -1;
 	sf_count_t _fmt_size_at = -1;
 
-	sf_count_t in_file (sf_count_t v) const { return _widen_at >= 0 && v >= _widen_at ? v + 2 : v; }
+	sf_count_t in_file (sf_count_t v) const { return _origin + (_widen_at >= 0 && v >= _widen_at ? v + 2 : v); }
 	void look_at (unsigned char const* h, sf_count_t n);
 	sf_count_t write (void const* buf, sf_count_t n);
 	sf_count_t read (void* buf, sf_count_t n);

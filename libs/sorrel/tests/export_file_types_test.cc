@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "sorrel/export_broadcast_info.h"
 #include "sorrel/export_writer.h"
 
 using SORREL::ExportFormatBase;
@@ -437,5 +439,122 @@ TEST (ExportFileTypes, CodecQualityReachesTheEncoder)
 			size[q] = st.st_size;
 		}
 		EXPECT_GT (size[100], size[0] * 3 / 2) << "file type " << type;
+	}
+}
+
+namespace {
+
+/* the loudness fields of a WAV's bext chunk, read from its bytes: the
+ * chunk's version, then the integrated loudness, range, true peak and
+ * momentary and short-term maxima (hundredths); empty without a chunk */
+std::vector<int>
+bext_loudness (std::string const& path)
+{
+	FILE* f = fopen (path.c_str (), "rb");
+	if (!f) {
+		return {};
+	}
+	std::vector<unsigned char> b;
+	unsigned char buf[65536];
+	size_t n;
+	while ((n = fread (buf, 1, sizeof (buf), f)) > 0) {
+		b.insert (b.end (), buf, buf + n);
+	}
+	fclose (f);
+	auto le = [&b] (size_t at, int bytes) {
+		uint32_t v = 0;
+		for (int i = bytes - 1; i >= 0; --i) {
+			v = (v << 8) | b[at + i];
+		}
+		return v;
+	};
+	for (size_t at = 12; at + 8 <= b.size ();) {
+		const uint32_t size = le (at + 4, 4);
+		if (!memcmp (&b[at], "bext", 4) && size >= 422 && at + 8 + 422 <= b.size ()) {
+			/* description, originator, its reference, date, time, time reference */
+			const size_t version = at + 8 + 256 + 32 + 32 + 10 + 8 + 8;
+			const size_t loudness = version + 2 + 64; // past the UMID
+			std::vector<int> v { (int) le (version, 2) };
+			for (int i = 0; i < 5; ++i) {
+				v.push_back ((int16_t) le (loudness + 2 * i, 2));
+			}
+			return v;
+		}
+		at += 8 + size + (size & 1);
+	}
+	return {};
+}
+
+} // namespace
+
+/* A broadcast chunk is of version 2: its loudness fields hold what the
+ * export measured of the file (the integrated loudness as a check of its
+ * own measures it), or the chunk's "not measured" where nothing was, or
+ * where the file has no loudness (silence). */
+TEST (ExportFileTypes, TheBroadcastChunkHoldsTheMeasuredLoudnessOrSaysItWasNotMeasured)
+{
+	const uint32_t rate = 48000, frames = rate * 6;
+	const std::vector<float> music = programme (frames, 2, rate, 0.3f);
+	const std::vector<float> silence (music.size (), 0.f);
+	const int none = 0x7fff;
+	struct Case {
+		const char* what;
+		bool measure;
+		bool silent;
+	} const cases[] = {
+		{ "not measured", false, false },
+		{ "measured", true, false },
+		{ "measured silence", true, true },
+	};
+	TmpDir dir;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ExportWriter::Spec spec;
+		spec.input_rate = spec.output_rate = rate;
+		spec.sample_format = ExportFormatBase::SF_Float;
+		spec.broadcast_info = true;
+		spec.bwf = SORREL::BroadcastInfo ().record ();
+		spec.measure_loudness = c.measure;
+		const std::string path = dir.path + "/bwf.wav";
+		ASSERT_TRUE (export_to (path, spec, c.silent ? silence : music));
+		const std::vector<int> got = bext_loudness (path);
+		ASSERT_EQ (6u, got.size ()) << "no bext chunk";
+		EXPECT_EQ (2, got[0]) << "the chunk's version";
+		if (!c.measure || c.silent) {
+			EXPECT_EQ (std::vector<int> (got.begin () + 1, got.end ()), std::vector<int> (5, none));
+			continue;
+		}
+		for (size_t i = 1; i < got.size (); ++i) {
+			EXPECT_NE (none, got[i]) << "field " << i;
+		}
+		const double integrated = got[1] / 100.0, range = got[2] / 100.0, true_peak = got[3] / 100.0;
+		const double momentary = got[4] / 100.0, short_term = got[5] / 100.0;
+		EXPECT_GT (momentary, short_term - 0.01) << "a shorter window swings further";
+		EXPECT_GT (short_term, integrated);
+		EXPECT_GT (range, 0.5) << "the programme swells";
+		const Readback r = read_file (path);
+		float peak = 0;
+		for (float x : r.data) {
+			peak = std::max (peak, std::fabs (x));
+		}
+		EXPECT_GE (true_peak, 20 * std::log10 (peak) - 0.01) << "a true peak is at least the sample peak";
+		EXPECT_LT (true_peak, 20 * std::log10 (peak) + 1.0);
+
+		if (access ("/usr/bin/python3", X_OK) != 0 ||
+		    std::system ("/usr/bin/python3 -c 'import numpy, scipy.signal' 2>/dev/null") != 0) {
+			continue;
+		}
+		const std::string raw = dir.path + "/bwf.raw";
+		FILE* f = fopen (raw.c_str (), "wb");
+		ASSERT_TRUE (f);
+		fwrite (r.data.data (), sizeof (float), r.data.size (), f);
+		fclose (f);
+		FILE* p = popen (("/usr/bin/python3 '" LOUDNESS_CHECK "' '" + raw + "' 2").c_str (), "r");
+		ASSERT_TRUE (p);
+		double measured = 0;
+		const int read = fscanf (p, "%lf", &measured);
+		ASSERT_EQ (pclose (p), 0);
+		ASSERT_EQ (read, 1);
+		EXPECT_NEAR (integrated, measured, 0.1);
 	}
 }

@@ -347,6 +347,83 @@ TEST (ExportWriter, TagsAreWrittenWhereTheFileTypeCarriesThem)
 	EXPECT_EQ (3u, dir.entries ().size ());
 }
 
+/* An MP3's tags as another program reads them: texts beyond ASCII as
+ * they were given (ISO-8859-1 where they fit, UTF-16 where they do not),
+ * the copyright among them, and an ID3v1 tag at the end for old players,
+ * which has ISO-8859-1 only. */
+TEST (ExportWriter, AnMp3sTagsReadAsGivenInAnotherProgram)
+{
+	if (std::system ("command -v ffprobe >/dev/null 2>&1") != 0) {
+		GTEST_SKIP () << "ffprobe reads the tags";
+	}
+	struct Case {
+		const char* what;
+		std::vector<std::pair<int, std::string>> tags;
+		std::vector<std::pair<std::string, std::string>> read; // ffprobe's keys
+		std::string v1_title;
+	} const cases[] = {
+		{ "ISO-8859-1",
+		  { { SF_STR_TITLE, "Zeta Tone T\xc3\xa4st" },
+		    { SF_STR_ARTIST, "The Band" },
+		    { SF_STR_COPYRIGHT, "\xc2\xa9 2026 Zeta" },
+		    { SF_STR_COMMENT, "mixed twice" },
+		    { SF_STR_DATE, "2026" } },
+		  { { "title", "Zeta Tone T\xc3\xa4st" },
+		    { "artist", "The Band" },
+		    { "copyright", "\xc2\xa9 2026 Zeta" },
+		    { "comment", "mixed twice" },
+		    { "date", "2026" } },
+		  "Zeta Tone T\xe4st" },
+		{ "beyond ISO-8859-1",
+		  { { SF_STR_TITLE, "\xce\x96\xce\xae\xcf\x84\xce\xb1 \xf0\x9f\x8e\xb5" },
+		    { SF_STR_ALBUM, "Caf\xc3\xa9" } },
+		  { { "title", "\xce\x96\xce\xae\xcf\x84\xce\xb1 \xf0\x9f\x8e\xb5" }, { "album", "Caf\xc3\xa9" } },
+		  "???? ?" },
+	};
+	TmpDir dir;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ExportWriter::Spec spec;
+		spec.file_format = ExportFormatBase::F_MP3;
+		spec.tags = c.tags;
+		const std::string path = dir.path + "/t.mp3";
+		ExportWriter w (path, spec);
+		ASSERT_TRUE (w.open ()) << w.error ();
+		ASSERT_TRUE (write_all (w, sine (48000, 2, 48000, 1000, 0.1f), 2, 48000));
+
+		FILE* p = popen (
+			("ffprobe -v error -show_entries format_tags -of default=nw=1 '" + path + "'").c_str (), "r");
+		ASSERT_TRUE (p);
+		std::string text;
+		char buf[4096];
+		size_t n;
+		while ((n = fread (buf, 1, sizeof (buf), p)) > 0) {
+			text.append (buf, n);
+		}
+		ASSERT_EQ (0, pclose (p));
+		for (auto const& r : c.read) {
+			EXPECT_NE (std::string::npos, text.find ("TAG:" + r.first + "=" + r.second + "\n"))
+				<< r.first << " in:\n"
+				<< text;
+		}
+		/* the audio is whole behind the tag */
+		SF_INFO info {};
+		SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+		ASSERT_TRUE (sf) << sf_strerror (nullptr);
+		sf_close (sf);
+		EXPECT_NEAR (48000.0, (double) info.frames, 1152.0 * 2);
+
+		FILE* f = fopen (path.c_str (), "rb");
+		ASSERT_TRUE (f);
+		char v1[128] = {};
+		ASSERT_EQ (0, fseek (f, -128, SEEK_END));
+		ASSERT_EQ (128u, fread (v1, 1, 128, f));
+		fclose (f);
+		EXPECT_EQ (std::string ("TAG"), std::string (v1, 3));
+		EXPECT_EQ (c.v1_title, std::string (v1 + 3, strnlen (v1 + 3, 30)));
+	}
+}
+
 /* A float WAV has the 18-byte format chunk (extension size 0) and the
  * "fact" chunk with its length, as the format asks of non-PCM data; the
  * samples read back as written, and sox reads it without a warning. */

@@ -19,8 +19,9 @@ using namespace FileBytes;
 
 } // namespace
 
-SndfileFile::SndfileFile (int fd)
+SndfileFile::SndfileFile (int fd, sf_count_t origin)
 	: _fd (fd)
+	, _origin (std::max<sf_count_t> (0, origin))
 {
 }
 
@@ -108,11 +109,11 @@ SndfileFile::write (void const* buf, sf_count_t n)
 			patch (4, le32 (b + (4 - _pos)) + 2);
 		}
 		patch (_fmt_size_at, 18);
-		if (!pwrite_all (_fd, h.data (), (size_t) head, (off_t) _pos)) {
+		if (!pwrite_all (_fd, h.data (), (size_t) head, (off_t) (_origin + _pos))) {
 			return 0;
 		}
 		static const unsigned char no_extension[2] = { 0, 0 };
-		if (_pos + head == _widen_at && !pwrite_all (_fd, no_extension, 2, (off_t) _widen_at)) {
+		if (_pos + head == _widen_at && !pwrite_all (_fd, no_extension, 2, (off_t) (_origin + _widen_at))) {
 			return 0;
 		}
 	}
@@ -141,7 +142,8 @@ SndfileFile::length () const
 	if (fstat (_fd, &st) != 0) {
 		return 0;
 	}
-	return _widen_at >= 0 && st.st_size >= _widen_at + 2 ? st.st_size - 2 : st.st_size;
+	const sf_count_t size = std::max<sf_count_t> (0, (sf_count_t) st.st_size - _origin);
+	return _widen_at >= 0 && size >= _widen_at + 2 ? size - 2 : size;
 }
 
 sf_count_t

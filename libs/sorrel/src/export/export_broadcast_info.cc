@@ -1,5 +1,7 @@
 #include "sorrel/export_broadcast_info.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -31,8 +33,15 @@ read_field (char const (&src)[N])
 BroadcastInfo::BroadcastInfo ()
 {
 	memset (&_info, 0, sizeof (_info));
-	_info.version = 1;
+	/* version 2 has the loudness fields; a reader of version 1 skips them */
+	_info.version = 2;
+	set_loudness (NAN, NAN, NAN, NAN, NAN);
 	set_origination_time ();
+}
+
+BroadcastInfo::BroadcastInfo (SF_BROADCAST_INFO const& r)
+	: _info (r)
+{
 }
 
 void
@@ -95,6 +104,23 @@ BroadcastInfo::set_time_reference (samplepos_t when)
 	uint64_t w = when > 0 ? (uint64_t) when : 0;
 	_info.time_reference_low = (uint32_t) (w & 0xffffffff);
 	_info.time_reference_high = (uint32_t) (w >> 32);
+}
+
+void
+BroadcastInfo::set_loudness (double integrated, double range, double true_peak, double momentary, double short_term)
+{
+	/* hundredths of their unit, as the chunk stores them */
+	auto field = [] (double v) -> int16_t {
+		if (!std::isfinite (v)) {
+			return not_measured;
+		}
+		return (int16_t) std::max (-32768.0, std::min (32766.0, std::round (v * 100.0)));
+	};
+	_info.loudness_value = field (integrated);
+	_info.loudness_range = field (range);
+	_info.max_true_peak_level = field (true_peak);
+	_info.max_momentary_loudness = field (momentary);
+	_info.max_shortterm_loudness = field (short_term);
 }
 
 std::string

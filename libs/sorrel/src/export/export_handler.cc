@@ -346,6 +346,9 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 				(samplepos_t) ((double) bi.get_time_reference () * spec.output_rate / session_rate));
 			spec.broadcast_info = true;
 			spec.bwf = bi.record ();
+			/* an export that measures the loudness anyway says it in the
+			 * chunk; others leave its fields "not measured" */
+			spec.measure_loudness = c.format->analyse () || (spec.normalize && spec.normalize_loudness);
 		}
 
 		if (c.format->tag () && ExportWriter::carries_tags (spec.file_format)) {

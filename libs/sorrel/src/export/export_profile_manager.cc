@@ -468,7 +468,13 @@ ExportProfileManager::prepare_for_export ()
 		name->set_folder (Glib::path_get_dirname (p.path));
 		name->set_label (base);
 		name->include_label = true;
-		if (!handler->add_export_config (span, p.channels, formats[p.format], name, BroadcastInfoPtr ())) {
+		/* a Broadcast Wave file tells where on the timeline it starts */
+		BroadcastInfoPtr bwf;
+		if (formats[p.format]->has_broadcast_info ()) {
+			bwf.reset (new BroadcastInfo);
+			bwf->set_from_session (*_session, span->get_start ());
+		}
+		if (!handler->add_export_config (span, p.channels, formats[p.format], name, bwf)) {
 			handler->reset ();
 			throw std::runtime_error (string_compose ("The export of %1 could not be set up.", p.path));
 		}

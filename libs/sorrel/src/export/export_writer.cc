@@ -18,6 +18,9 @@
 
 #include <kiln/file_utils.h>
 
+#include "sorrel/export_broadcast_info.h"
+#include "sorrel/id3_tag.h"
+
 namespace SORREL {
 
 namespace {
@@ -149,8 +152,9 @@ megabytes (uint64_t b)
 } // namespace
 
 struct ExportWriter::Loudness {
-	explicit Loudness (uint32_t channels, uint32_t rate)
-		: st (ebur128_init (channels, rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK))
+	Loudness (uint32_t channels, uint32_t rate, int mode = EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)
+		: st (ebur128_init (channels, rate, mode))
+		, hop (std::max<uint32_t> (1, rate / 10))
 	{
 	}
 	~Loudness ()
@@ -160,6 +164,36 @@ struct ExportWriter::Loudness {
 		}
 	}
 	ebur128_state* st;
+	/* the momentary and short-term loudness are read every 100 ms, as
+	 * their maxima are defined */
+	uint32_t hop;
+	uint32_t into_hop = 0;
+	double max_momentary = -HUGE_VAL;
+	double max_short_term = -HUGE_VAL;
+
+	bool add (float const* buf, uint32_t frames, uint32_t channels)
+	{
+		while (frames > 0) {
+			const uint32_t n = std::min (frames, hop - into_hop);
+			if (ebur128_add_frames_float (st, buf, n) != EBUR128_SUCCESS) {
+				return false;
+			}
+			buf += (size_t) n * channels;
+			frames -= n;
+			into_hop += n;
+			if (into_hop == hop) {
+				into_hop = 0;
+				double m = -HUGE_VAL, s = -HUGE_VAL;
+				if (ebur128_loudness_momentary (st, &m) == EBUR128_SUCCESS) {
+					max_momentary = std::max (max_momentary, m);
+				}
+				if (ebur128_loudness_shortterm (st, &s) == EBUR128_SUCCESS) {
+					max_short_term = std::max (max_short_term, s);
+				}
+			}
+		}
+		return true;
+	}
 };
 
 ExportWriter::ExportWriter (std::string const& path, Spec const& spec)
@@ -379,8 +413,22 @@ ExportWriter::open ()
 		break;
 	}
 
+	/* libsndfile's encoder would write the texts as ISO-8859-1 whatever
+	 * they are, and without a copyright: an MP3's tags are ours */
+	sf_count_t origin = 0;
+	if (_spec.file_format == ExportFormatBase::F_MP3 && !_spec.tags.empty ()) {
+		const std::vector<uint8_t> tag = Id3Tag (_spec.tags).v2 ();
+		if (!tag.empty () && pwrite (fd, tag.data (), tag.size (), 0) != (ssize_t) tag.size ()) {
+			const std::string why = strerror (errno);
+			::close (fd);
+			unlink (_tmp_path.c_str ());
+			_tmp_path.clear ();
+			return fail ("cannot write the tags: " + why);
+		}
+		origin = (sf_count_t) tag.size ();
+	}
 	/* a float WAV gets the format chunk with its extension size */
-	_file.reset (new SndfileFile (fd));
+	_file.reset (new SndfileFile (fd, origin));
 	_sf = _file->open_for_writing (info);
 	if (!_sf) {
 		_file.reset ();
@@ -412,7 +460,8 @@ ExportWriter::open ()
 		return fail (std::string ("tags are not written to ") + file_type_name (_spec.file_format) + " files");
 	}
 	/* before the first frame: the encoders write their tags with it */
-	for (auto const& t : _spec.tags) {
+	for (auto const& t :
+	     _spec.file_format == ExportFormatBase::F_MP3 ? std::vector<std::pair<int, std::string>> () : _spec.tags) {
 		if (!t.second.empty () && sf_set_string (_sf, t.first, t.second.c_str ()) != 0) {
 			const std::string why = sf_strerror (_sf);
 			abandon ();
@@ -449,6 +498,15 @@ ExportWriter::open ()
 	if (_spec.normalize && _spec.normalize_loudness) {
 		_loudness.reset (new Loudness (_spec.channels, _spec.output_rate));
 		if (!_loudness->st) {
+			abandon ();
+			return fail ("cannot set up the loudness measurement");
+		}
+	}
+	if (_spec.broadcast_info && _spec.measure_loudness) {
+		_written_loudness.reset (new Loudness (_spec.channels, _spec.output_rate,
+						       EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_M |
+							       EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK));
+		if (!_written_loudness->st) {
 			abandon ();
 			return fail ("cannot set up the loudness measurement");
 		}
@@ -590,6 +648,9 @@ ExportWriter::quantize_and_write (float const* buf, uint32_t frames, bool dither
 			     " file can hold");
 	}
 	_frames_emitted += frames;
+	if (_written_loudness && !_written_loudness->add (buf, frames, _spec.channels)) {
+		return fail ("the loudness measurement failed");
+	}
 
 	const bool integer =
 		_spec.file_format != ExportFormatBase::F_Ogg && _spec.file_format != ExportFormatBase::F_MP3 &&
@@ -737,12 +798,26 @@ ExportWriter::finish (NormalizeProgress const& progress)
 		abandon ();
 		return false;
 	}
+	if (!finish_broadcast_info ()) {
+		abandon ();
+		return false;
+	}
 
 	int err = sf_close (_sf);
 	_sf = nullptr;
 	if (err) {
 		abandon ();
 		return fail (std::string ("cannot complete the export file: ") + sf_error_number (err));
+	}
+	if (_spec.file_format == ExportFormatBase::F_MP3 && !_spec.tags.empty ()) {
+		const std::vector<uint8_t> tag = Id3Tag (_spec.tags).v1 ();
+		struct stat st;
+		if (!tag.empty () && (fstat (_file->fd (), &st) != 0 || pwrite (_file->fd (), tag.data (), tag.size (),
+										st.st_size) != (ssize_t) tag.size ())) {
+			const std::string why = strerror (errno);
+			abandon ();
+			return fail ("cannot write the tags: " + why);
+		}
 	}
 	const bool synced = fsync (_file->fd ()) == 0;
 	const int fd = _file->release ();
@@ -768,6 +843,37 @@ ExportWriter::finish (NormalizeProgress const& progress)
 	return true;
 }
 
+bool
+ExportWriter::finish_broadcast_info ()
+{
+	if (!_spec.broadcast_info || !_written_loudness) {
+		return true;
+	}
+	ebur128_state* st = _written_loudness->st;
+	double integrated = -HUGE_VAL, range = NAN, peak = 0;
+	ebur128_loudness_global (st, &integrated);
+	if (!std::isfinite (integrated) || ebur128_loudness_range (st, &range) != EBUR128_SUCCESS) {
+		range = NAN;
+	}
+	for (uint32_t c = 0; c < _spec.channels; ++c) {
+		double p = 0;
+		if (ebur128_true_peak (st, c, &p) == EBUR128_SUCCESS) {
+			peak = std::max (peak, p);
+		}
+	}
+	/* silence and a file shorter than a block have no loudness: -inf,
+	 * which the chunk holds as not measured */
+	BroadcastInfo bi (_spec.bwf);
+	bi.set_loudness (integrated, range, peak > 0 ? 20.0 * std::log10 (peak) : -HUGE_VAL,
+			 _written_loudness->max_momentary, _written_loudness->max_short_term);
+	/* libsndfile rewrites its header, the chunk with it, in place */
+	SF_BROADCAST_INFO bwf = bi.record ();
+	if (sf_command (_sf, SFC_SET_BROADCAST_INFO, &bwf, sizeof (bwf)) != SF_TRUE) {
+		return fail ("cannot write the broadcast-wave information");
+	}
+	return true;
+}
+
 void
 ExportWriter::close_files ()
 {
@@ -785,6 +891,7 @@ ExportWriter::close_files ()
 		_scratch = nullptr;
 	}
 	_loudness.reset ();
+	_written_loudness.reset ();
 }
 
 void
