@@ -95,10 +95,9 @@ protected:
 	size_t sources_before = 0;
 };
 
-/* Each file gives one source per channel at 48 kHz, as long as the file
- * at that rate, whose samples are the tone sampled at 48 kHz (a null
- * test within what the format and the converter keep), and one
- * whole-file region. */
+/* Each file gives one source per channel at 48 kHz, exactly as long as
+ * the file at that rate (whole frames, whatever its channel count), whose samples are the tone sampled at 48 kHz (a
+ * null test within what the format and the converter keep), and one whole-file region. */
 TEST_F (ImportFilesTest, AudioFormatsComeInAtTheSessionRateWithTheirSound)
 {
 	struct Case {
@@ -116,8 +115,13 @@ TEST_F (ImportFilesTest, AudioFormatsComeInAtTheSessionRateWithTheirSound)
 		{ "mono24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 96000, 1, SrcQuick, 5e-3 },
 		{ "st.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, SrcBest, 5e-2 },
 		{ "lin16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32000, 1, SrcFast, 6e-2 },
+		/* a converter of more than one channel gives a frame too many at the end */
+		{ "st32k.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 32000, 2, SrcBest, 2e-3 },
+		{ "st22.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050, 2, SrcBest, 2e-3 },
+		{ "quad88.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 88200, 4, SrcBest, 2e-3 },
 	};
-	const double seconds = 0.5;
+	/* a length that no rate here divides into whole frames at 48 kHz */
+	const double seconds = 0.50003;
 	/* each case at its own quality: one import per file */
 	size_t region_count = 0;
 	for (auto const& c : cases) {
@@ -130,13 +134,14 @@ TEST_F (ImportFilesTest, AudioFormatsComeInAtTheSessionRateWithTheirSound)
 		EXPECT_TRUE (one.done.load ());
 		EXPECT_TRUE (one.errors.empty ()) << one.errors.front ();
 		ASSERT_EQ ((size_t) c.channels, one.sources.size ());
-		const samplecnt_t want = (samplecnt_t) llround (seconds * 48000);
+		const samplecnt_t frames = (samplecnt_t) llround (seconds * c.rate);
+		const samplecnt_t want = frames * 48000 / c.rate;
 		for (int ch = 0; ch < c.channels; ++ch) {
 			boost::shared_ptr<AudioFileSource> src =
 				boost::dynamic_pointer_cast<AudioFileSource> (one.sources[ch]);
 			ASSERT_TRUE (src);
 			EXPECT_EQ (48000.f, src->sample_rate ());
-			EXPECT_NEAR ((double) want, (double) src->length (), 2.0);
+			EXPECT_EQ (want, src->length ());
 			std::vector<Sample> got ((size_t) src->length ());
 			src->read (got.data (), 0, src->length ());
 			/* the converter's ends ramp in and out */

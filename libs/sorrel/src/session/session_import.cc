@@ -144,6 +144,10 @@ public:
 		}
 		_ratio = (double) session.sample_rate () / _info.samplerate;
 		_convert = _info.samplerate != (int) session.sample_rate ();
+		/* exact, where the product of the ratio rounds either way */
+		_expected =
+			_convert ? (samplecnt_t) ((__int128) _info.frames * session.sample_rate () / _info.samplerate)
+				 : (samplecnt_t) _info.frames;
 		if (_convert && !src_is_valid_ratio (_ratio)) {
 			fail (string_compose ("its rate of %1 Hz cannot be converted to the session's %2 Hz",
 					      _info.samplerate, session.sample_rate ()));
@@ -164,7 +168,7 @@ public:
 
 	int channels () const { return _info.channels; }
 	/* the length the file gives, at the session's rate */
-	samplecnt_t expected_length () const { return (samplecnt_t) ((double) _info.frames * _ratio); }
+	samplecnt_t expected_length () const { return _expected; }
 	float progress () const
 	{
 		return _info.frames > 0 ? std::min (1.f, (float) _read / (float) _info.frames) : 0.f;
@@ -207,7 +211,13 @@ public:
 			if (err) {
 				fail (std::string ("rate conversion failed (") + src_strerror (err) + ")");
 			}
-			take (_out.data (), d.output_frames_gen);
+			/* a converter of several channels gives a frame more at
+			 * the end than one of a single channel: none past the
+			 * length the file has at this rate */
+			const long room = (long) std::max<samplecnt_t> (0, _expected - _given);
+			const long n_out = std::min (room, d.output_frames_gen);
+			take (_out.data (), n_out);
+			_given += n_out;
 			d.data_in += (size_t) d.input_frames_used * nch;
 			d.input_frames -= d.input_frames_used;
 			if (d.input_frames == 0 && (!_end || d.output_frames_gen == 0)) {
@@ -234,6 +244,8 @@ private:
 	std::vector<Sample> _in;
 	std::vector<Sample> _out;
 	sf_count_t _read = 0;
+	samplecnt_t _expected = 0;
+	samplecnt_t _given = 0;
 	bool _end = false;
 };
 
