@@ -67,6 +67,10 @@ TEST_F (LuaBindingsSessionTest, AScriptBuildsAndChangesASession)
 			"m = Session:locations ():add_mark (Session, 500, 'cue')\n"
 			"print (t:is_track (), b:is_track (), b:to_track (), r:position (), m:name ())"),
 		   "true\tfalse\tnil\t1000\tcue");
+	/* a strip's stage comes out as a processor, an unknown one as nil */
+	EXPECT_EQ (run ("p = t:strip_processor ('plugin_channel_pre')\n"
+			"print (p ~= nil, type (p:name ()), p:active (), t:strip_processor ('no such') == nil)"),
+		   "true\tstring\ttrue\ttrue");
 
 	boost::shared_ptr<Route> gtr = s->route_by_name ("Gtr");
 	ASSERT_TRUE (gtr);

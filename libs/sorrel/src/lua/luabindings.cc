@@ -13,6 +13,7 @@
 #include "sorrel/decibels.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/processor.h"
 #include "sorrel/route.h"
@@ -569,6 +570,11 @@ LuaBindings::common (lua_State* L)
 		.addFunction ("active", &Processor::active)
 		.addFunction ("set_active", &Processor::set_active)
 		.addFunction ("display_to_user", &Processor::display_to_user)
+		.endClass ()
+
+		/* what strip_processor gives: a processor like the others here */
+		.deriveSharedPtrClass<PluginInsert, Processor> ("PluginInsert")
+		.setGuarded ()
 		.endClass ();
 	stripables (sorrel);
 	sorrel.deriveSharedPtrClass<Route, Stripable> ("Route")
