@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -451,6 +452,54 @@ SMF::read_tempo_map (std::string const& path, Limits const& limits)
 void
 SMF::write (std::string const& path, std::vector<MidiEvent> const& events, Horolog::Beats end)
 {
+	write (path, events, TempoMap (), end);
+}
+
+void
+SMF::write (std::string const& path, std::vector<MidiEvent> const& events, TempoMap const& tempos, Horolog::Beats end)
+{
+	/* each change as meta events at its time in the file's pulses */
+	struct Meta {
+		int64_t ticks;
+		std::vector<uint8_t> bytes;
+	};
+	std::vector<Meta> metas;
+	Tempo const* before = nullptr;
+	for (Tempo const& t : tempos.tempos) {
+		const int64_t ppqn = tempos.ppqn ? tempos.ppqn : Horolog::Beats::PPQN;
+		const int64_t ticks = t.time_pulses * Horolog::Beats::PPQN / ppqn;
+		if (ticks < 0) {
+			throw Failed ("cannot write MIDI file \"" + path + "\": a tempo lies before its start");
+		}
+		const uint32_t us = t.microseconds_per_quarter_note;
+		if (us == 0 || us > 0xffffff) {
+			throw Failed ("cannot write MIDI file \"" + path + "\": a tempo is out of range");
+		}
+		int shift = 0;
+		while (shift < 8 && (1 << shift) < t.denominator) {
+			++shift;
+		}
+		if (t.numerator < 1 || t.numerator > 255 || shift > 7 || (1 << shift) != t.denominator ||
+		    t.clocks_per_click < 0 || t.clocks_per_click > 255 || t.notes_per_note < 1 ||
+		    t.notes_per_note > 255) {
+			throw Failed ("cannot write MIDI file \"" + path + "\": a time signature cannot be written");
+		}
+		if (!before || before->microseconds_per_quarter_note != us) {
+			metas.push_back (
+				{ ticks,
+				  { 0xff, 0x51, 0x03, (uint8_t) (us >> 16), (uint8_t) (us >> 8), (uint8_t) us } });
+		}
+		if (!before || before->numerator != t.numerator || before->denominator != t.denominator ||
+		    before->clocks_per_click != t.clocks_per_click || before->notes_per_note != t.notes_per_note) {
+			metas.push_back ({ ticks,
+					   { 0xff, 0x58, 0x04, (uint8_t) t.numerator, (uint8_t) shift,
+					     (uint8_t) t.clocks_per_click, (uint8_t) t.notes_per_note } });
+		}
+		before = &t;
+	}
+	std::stable_sort (metas.begin (), metas.end (),
+			  [] (Meta const& a, Meta const& b) { return a.ticks < b.ticks; });
+
 	std::vector<MidiEvent const*> sorted;
 	for (auto const& e : events) {
 		if (e.time () < Horolog::Beats ()) {
@@ -467,8 +516,7 @@ SMF::write (std::string const& path, std::vector<MidiEvent> const& events, Horol
 
 	std::vector<uint8_t> trk;
 	int64_t last = 0;
-	for (MidiEvent const* e : sorted) {
-		int64_t t = e->time ().to_ticks ();
+	auto advance_to = [&trk, &last] (int64_t t) {
 		int64_t delta = t - last;
 		while (delta > 0x0fffffff) { // the largest delta: pad with empty text events
 			put_vlq (trk, 0x0fffffff);
@@ -477,6 +525,19 @@ SMF::write (std::string const& path, std::vector<MidiEvent> const& events, Horol
 		}
 		put_vlq (trk, (uint32_t) delta);
 		last = t;
+	};
+	size_t next_meta = 0;
+	/* a change at an event's time comes before it */
+	auto metas_until = [&] (int64_t t) {
+		for (; next_meta < metas.size () && metas[next_meta].ticks <= t; ++next_meta) {
+			advance_to (metas[next_meta].ticks);
+			trk.insert (trk.end (), metas[next_meta].bytes.begin (), metas[next_meta].bytes.end ());
+		}
+	};
+	for (MidiEvent const* e : sorted) {
+		int64_t t = e->time ().to_ticks ();
+		metas_until (t);
+		advance_to (t);
 		uint8_t const* b = e->buffer ();
 		if (b[0] == 0xf0) {
 			trk.push_back (0xf0);
@@ -492,6 +553,7 @@ SMF::write (std::string const& path, std::vector<MidiEvent> const& events, Horol
 			trk.insert (trk.end (), b, b + e->size ());
 		}
 	}
+	metas_until (INT64_MAX);
 	int64_t delta = std::max<int64_t> (0, end.to_ticks () - last);
 	while (delta > 0x0fffffff) {
 		put_vlq (trk, 0x0fffffff);

@@ -4,6 +4,9 @@
  * written is refused with its reason. Read back with the SMF reader. */
 #include <sys/stat.h>
 
+#include <cmath>
+#include <functional>
+
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
@@ -13,6 +16,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/tempo.h"
 
 #include "session_fixture.h"
 
@@ -98,6 +102,91 @@ TEST_F (MidiExportTest, TheFileHoldsTheRegionsNotesFromItsStartAndClosesThoseCut
 	ASSERT_EQ (r->position (), 24000);
 	ASSERT_TRUE (r->do_export (path, &why)) << why;
 	EXPECT_EQ (contents (path), (std::vector<E> { E { 0x90, 64, 1.0 }, E { 0x80, 64, 3.0 } }));
+}
+
+/* The file carries the session's tempo and meter over the region, timed
+ * from its start, so that another program plays each note when the
+ * session does: a ramp goes in steps that meet the session's times. */
+TEST_F (MidiExportTest, TheFilePlaysAtTheSessionsTempoAndMeterOverTheRegion)
+{
+	struct Meter {
+		double quarter; // from the region's start
+		int numerator, denominator;
+	};
+	struct Case {
+		const char* what;
+		std::function<void (TempoMap&)> map;
+		std::vector<Meter> meters;
+	} const cases[] = {
+		{ "the default", [] (TempoMap&) {}, { { 0, 4, 4 } } },
+		{ "90 a minute in 3/4",
+		  [] (TempoMap& m) {
+			  m.change_initial_tempo (90, 4, 90);
+			  m.add_meter (1, 3, 4);
+		  },
+		  { { 0, 3, 4 } } },
+		/* the region starts at quarter 2: 150 a minute from its quarter 1, 6/8 from bar 2 (its quarter 2) */
+		{ "a tempo and a meter within",
+		  [] (TempoMap& m) {
+			  m.add_tempo (3, 150, 4);
+			  m.add_meter (2, 6, 8);
+		  },
+		  { { 0, 4, 4 }, { 2, 6, 8 } } },
+		{ "a ramp",
+		  [] (TempoMap& m) {
+			  m.add_tempo (8, 60, 4);
+			  m.change_initial_tempo (120, 4, 60);
+		  },
+		  { { 0, 4, 4 } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::unique_ptr<Session> s = make_session (std::string ("MidiTempo") + std::to_string (&c - cases));
+		c.map (s->tempo_map ());
+		boost::shared_ptr<MidiRegion> r = region (*s, { { 0, 60, 1.5, 2.5 } });
+		const std::string path = Glib::build_filename (s->path (), "phrase.mid");
+		std::string why;
+		ASSERT_TRUE (r->do_export (path, &why)) << why;
+
+		const Tessera::SMF::TempoMap file = Tessera::SMF::read_tempo_map (path);
+		ASSERT_FALSE (file.tempos.empty ());
+		ASSERT_EQ (0, file.tempos.front ().time_pulses) << "what holds at the start is said there";
+		std::vector<Meter> meters;
+		for (Tessera::SMF::Tempo const& t : file.tempos) {
+			if (meters.empty () || meters.back ().numerator != t.numerator ||
+			    meters.back ().denominator != t.denominator) {
+				meters.push_back ({ (double) t.time_pulses / file.ppqn, t.numerator, t.denominator });
+			}
+		}
+		ASSERT_EQ (c.meters.size (), meters.size ());
+		for (size_t i = 0; i < meters.size (); ++i) {
+			EXPECT_NEAR (c.meters[i].quarter, meters[i].quarter, 1e-6) << "meter " << i;
+			EXPECT_EQ (c.meters[i].numerator, meters[i].numerator) << "meter " << i;
+			EXPECT_EQ (c.meters[i].denominator, meters[i].denominator) << "meter " << i;
+		}
+		/* the time of each quarter as the file plays it and as the session does */
+		TempoMap const& map = s->tempo_map ();
+		const double q0 = map.quarter_note_at_sample (r->position ());
+		const double length = map.quarter_note_at_sample (r->position () + r->length ()) - q0;
+		auto file_seconds = [&file] (double q) {
+			double sec = 0;
+			for (size_t i = 0; i < file.tempos.size (); ++i) {
+				const double from = (double) file.tempos[i].time_pulses / file.ppqn;
+				const double to = i + 1 < file.tempos.size ()
+							  ? (double) file.tempos[i + 1].time_pulses / file.ppqn
+							  : HUGE_VAL;
+				if (q <= from) {
+					break;
+				}
+				sec += (std::min (q, to) - from) * file.tempos[i].microseconds_per_quarter_note * 1e-6;
+			}
+			return sec;
+		};
+		for (double q = 0; q <= length; q += 1.0) {
+			const double session = (map.sample_at_quarter_note (q0 + q) - (double) r->position ()) / rate;
+			EXPECT_NEAR (session, file_seconds (q), 1e-4) << "quarter " << q;
+		}
+	}
 }
 
 TEST_F (MidiExportTest, AFileThatCannotBeWrittenIsRefusedWithItsReasonAndLeavesTheOldOne)

@@ -1,7 +1,7 @@
 /* Tessera::SMF: Standard MIDI Files read into and written from a list of
  * timed MIDI events (channel messages, system-exclusive messages and, in
  * escapes, system common and real-time ones; meta events are not kept,
- * the tempo map is read on its own). Times are
+ * the tempo map is read and written on its own). Times are
  * Horolog::Beats: a file's own division is converted on reading, and
  * files are written as format 0 at 1920 ticks per quarter note.
  *
@@ -101,6 +101,12 @@ public:
 	 * times and messages that are not complete channel or
 	 * system-exclusive messages. */
 	static void write (std::string const& path, std::vector<MidiEvent> const& events,
+			   Horolog::Beats end = Horolog::Beats ());
+	/* The same, with the tempo and time-signature events of tempos (in
+	 * its own pulses per quarter note) before the events at their times.
+	 * Refuses a tempo of no length and a meter whose denominator is not
+	 * a power of two. */
+	static void write (std::string const& path, std::vector<MidiEvent> const& events, TempoMap const& tempos,
 			   Horolog::Beats end = Horolog::Beats ());
 };
 

@@ -245,6 +245,51 @@ TEST_F (SMFTest, UnwritableEventsLeaveTheOldFile)
 	EXPECT_THROW (SMF::write (file ("no/such/folder.mid"), {}), SMF::Failed);
 }
 
+/* A tempo map goes in as tempo and time-signature events before the
+ * events at their times, each said once, and reads back as it was given
+ * (in the file's own division); what a file cannot hold is refused and
+ * leaves the old file. */
+TEST_F (SMFTest, ATempoMapIsWrittenAsItsChangesAndReadsBack)
+{
+	SMF::TempoMap map;
+	map.ppqn = 960; // converted to the file's 1920
+	map.tempos = {
+		{ 0, 500000, 4, 4, 24, 8 },
+		{ 960, 400000, 4, 4, 24, 8 },      // a tempo change only
+		{ 1920, 400000, 6, 8, 36, 8 },     // a meter change only
+		{ 960 * 40, 600000, 3, 4, 24, 8 }, // both, after the last event
+	};
+	SMF::write (file ("t.mid"), { ev (0, { 0x90, 60, 100 }), ev (1920 * 3, { 0x80, 60, 0 }) }, map);
+	const SMF::TempoMap back = SMF::read_tempo_map (file ("t.mid"));
+	EXPECT_EQ (1920, back.ppqn);
+	ASSERT_EQ (map.tempos.size (), back.tempos.size ());
+	for (size_t i = 0; i < back.tempos.size (); ++i) {
+		SMF::Tempo const &a = map.tempos[i], &b = back.tempos[i];
+		EXPECT_EQ (a.time_pulses * 2, b.time_pulses) << i;
+		EXPECT_EQ (a.microseconds_per_quarter_note, b.microseconds_per_quarter_note) << i;
+		EXPECT_EQ (a.numerator, b.numerator) << i;
+		EXPECT_EQ (a.denominator, b.denominator) << i;
+		EXPECT_EQ (a.clocks_per_click, b.clocks_per_click) << i;
+		EXPECT_EQ (a.notes_per_note, b.notes_per_note) << i;
+	}
+	EXPECT_EQ (2u, SMF::read (file ("t.mid")).size ()) << "the notes as they were";
+
+	std::vector<SMF::Tempo> const bad = {
+		{ 0, 0, 4, 4, 24, 8 },        // a tempo of no length
+		{ 0, 1 << 24, 4, 4, 24, 8 },  // more than three bytes hold
+		{ 0, 500000, 4, 6, 24, 8 },   // no power of two below the line
+		{ 0, 500000, 0, 4, 24, 8 },   // no beats in a bar
+		{ -10, 500000, 4, 4, 24, 8 }, // before the start
+	};
+	for (SMF::Tempo const& t : bad) {
+		SMF::TempoMap m;
+		m.ppqn = 1920;
+		m.tempos = { t };
+		EXPECT_THROW (SMF::write (file ("t.mid"), {}, m), SMF::Failed);
+		EXPECT_EQ (2u, SMF::read (file ("t.mid")).size ()) << "the old file stays";
+	}
+}
+
 /* A MIDI file name that is, or links to, a FIFO is not replaced; a FIFO
  * left under the temporary name is not written through (it would block). */
 TEST_F (SMFTest, NeitherAFifoNorItsLinkIsReplaced)

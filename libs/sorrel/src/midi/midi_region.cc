@@ -1,5 +1,8 @@
 #include "sorrel/midi_region.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <kiln/xml++.h>
 #include <tessera/smf.h>
 
@@ -242,6 +245,72 @@ MidiRegion::set_state (XMLNode const& node, int version)
 	return 0;
 }
 
+namespace {
+
+/* The tempo and meter over [start, end) as a file plays them, timed from
+ * start. A file's tempo holds until the next change, so a ramp goes in
+ * steps of a sixteenth note, each at the tempo that takes it exactly as
+ * long as the ramp does: every step begins where the session has it. */
+Tessera::SMF::TempoMap
+file_tempo_map (TempoMap const& map, samplepos_t start, samplepos_t end)
+{
+	const double q0 = map.quarter_note_at_sample (start);
+	const double q1 = std::max (q0, map.quarter_note_at_sample (end));
+	std::vector<double> changes { q0 };
+	for (MetricSection const* m : map.metrics ()) {
+		TempoSection const* t = dynamic_cast<TempoSection const*> (m);
+		if ((t && !t->active ()) || m->quarter () <= q0 || m->quarter () >= q1) {
+			continue;
+		}
+		changes.push_back (m->quarter ());
+	}
+	std::sort (changes.begin (), changes.end ());
+	changes.erase (std::unique (changes.begin (), changes.end ()), changes.end ());
+	changes.push_back (q1);
+
+	Tessera::SMF::TempoMap out;
+	out.ppqn = Horolog::Beats::PPQN;
+	const double step = 0.25;
+	for (size_t i = 0; i + 1 < changes.size (); ++i) {
+		const double from = changes[i], to = changes[i + 1];
+		TempoSection const& tempo = map.tempo_at_quarter_note (from);
+		MeterSection const& meter = map.meter_at_beat (map.beat_at_quarter_note (from));
+		const bool ramp = tempo.type () == TempoSection::Ramp && tempo.c () != 0.0;
+		for (double a = from; a < to || (a == from && from == to);) {
+			const double b = ramp ? std::min (to, a + step) : to;
+			/* a region of no length still says what holds at its start */
+			const double minutes = b > a ? map.minute_at_quarter_note (b) - map.minute_at_quarter_note (a)
+						     : 1.0 / tempo.quarter_notes_per_minute ();
+			const double span = b > a ? b - a : 1.0;
+			Tessera::SMF::Tempo t;
+			t.time_pulses = (int64_t) std::llround ((a - q0) * Horolog::Beats::PPQN);
+			t.microseconds_per_quarter_note = (uint32_t) std::max (
+				1.0, std::min ((double) 0xffffff, std::round (minutes * 60e6 / span)));
+			/* a file's meter counts whole divisions of a power-of-two note */
+			t.numerator = (int) std::max (1.0, std::min (255.0, std::round (meter.divisions_per_bar ())));
+			int d = 1;
+			while (d < 128 && d * 2 <= (int) std::lround (meter.note_divisor ())) {
+				d *= 2;
+			}
+			t.denominator = d;
+			t.clocks_per_click = 24;
+			t.notes_per_note = 8;
+			if (!out.tempos.empty () && out.tempos.back ().time_pulses == t.time_pulses) {
+				out.tempos.back () = t;
+			} else {
+				out.tempos.push_back (t);
+			}
+			if (b <= a) {
+				break;
+			}
+			a = b;
+		}
+	}
+	return out;
+}
+
+} // namespace
+
 bool
 MidiRegion::do_export (std::string const& path, std::string* error) const
 {
@@ -302,7 +371,8 @@ MidiRegion::do_export (std::string const& path, std::string* error) const
 		}
 	}
 	try {
-		Tessera::SMF::write (path, out);
+		/* another program plays the region at the session's tempo and meter */
+		Tessera::SMF::write (path, out, file_tempo_map (map, _position, _position + _length));
 	} catch (Tessera::SMF::Failed const& e) {
 		if (error) {
 			*error = e.what ();
