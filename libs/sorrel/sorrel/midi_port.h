@@ -32,8 +32,17 @@ public:
 	 * samples of the cycles before this one */
 	void trace_cycle (pframes_t nframes, samplepos_t cycle_start);
 
+	/* A port that no route or session runs (a control surface's) is
+	 * served by the engine itself, every cycle, through rt_serve. Non-audio
+	 * threads; once set_served (false) has returned, no cycle is in
+	 * rt_serve. A derived port's destructor ends the service first. False
+	 * when the engine serves too many such ports already. */
+	bool set_served (bool);
+	virtual void rt_serve (pframes_t) {}
+
 private:
 	std::atomic<MIDI::Parser*> _trace { nullptr };
+	bool _served = false;
 };
 
 } // namespace SORREL

@@ -119,6 +119,10 @@ public:
 	/* Process thread, at the end of each cycle: the traced MIDI ports
 	 * feed their parsers (see MidiPort::set_trace). */
 	void trace_midi_ports (pframes_t nframes);
+	/* Process thread, every cycle whether a session runs or not: the MIDI
+	 * ports served by the engine itself (MidiPort::set_served) take what
+	 * waits for them or hand on what reached them. */
+	void serve_midi_ports (pframes_t nframes);
 	/* Process thread, in a cycle the session did not run: our outputs
 	 * carry silence and no MIDI, not the last block again (the back
 	 * ends keep an output's buffer from one cycle to the next). */
@@ -178,6 +182,13 @@ private:
 	static const int max_traced = 64;
 	std::atomic<MidiPort*> _traced[max_traced] = {};
 	std::atomic<bool> _tracing { false };
+
+	/* the same for the served ports */
+	bool add_served (MidiPort*);
+	void remove_served (MidiPort*);
+	static const int max_served = 32;
+	std::atomic<MidiPort*> _served[max_served] = {};
+	std::atomic<bool> _serving { false };
 	/* samples of the cycles traced so far (process thread) */
 	samplepos_t _trace_clock = 0;
 

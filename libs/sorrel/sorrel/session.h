@@ -559,9 +559,16 @@ public:
 	void set_controls (boost::shared_ptr<ControlList> controls, double value,
 			   Kiln::Controllable::GroupControlDisposition gcd);
 	/* Controllables of the GUI and surfaces that saved state names by id;
-	 * the session keeps no one alive. */
+	 * the session keeps no one alive. By id, the routes' controls are
+	 * found as well. Any thread. */
 	void add_controllable (boost::shared_ptr<Kiln::Controllable>);
 	boost::shared_ptr<Kiln::Controllable> controllable_by_id (Kiln::ID const&);
+
+	/* What the control surfaces keep with the session ("ControlProtocols",
+	 * a "Protocol" child each), as loaded, or as a surface left it when
+	 * it stopped; null for none. The GUI thread. */
+	XMLNode const* control_protocol_state () const { return _control_protocol_state.get (); }
+	void set_control_protocol_state (XMLNode*);
 
 	/* Playlists, regions, sources */
 	SessionPlaylists& playlists () { return *_playlists; }
@@ -1395,7 +1402,8 @@ private:
 	std::string _name;
 	std::string _snapshot_name;
 	samplecnt_t _sample_rate;
-	bool _dirty = false;
+	/* surfaces that learned a binding mark the session from their threads */
+	std::atomic<bool> _dirty { false };
 	int _state_saving_suspended = 0;
 	bool _save_queued = false;
 	bool _save_queued_pending = false;
@@ -1479,7 +1487,9 @@ private:
 
 	std::atomic<samplepos_t> _transport_sample { 0 };
 	std::atomic<double> _transport_speed { 0.0 };
+	mutable std::mutex _controllables_lock;
 	std::vector<boost::weak_ptr<Kiln::Controllable>> _controllables;
+	std::unique_ptr<XMLNode> _control_protocol_state;
 	std::atomic<double> _requested_speed { 0.0 };
 	std::atomic<bool> _speed_request_pending { false };
 	std::atomic<samplepos_t> _requested_locate { -1 };

@@ -1,12 +1,15 @@
 /* The control-surface protocol manager: registered protocols start and
  * stop through it, each change is announced once with its record, a
  * protocol that cannot be made leaves the record stopped and unannounced,
- * and a protocol that starts late is handed the current selection. */
+ * a protocol that starts late is handed the current selection, and the
+ * protocols' settings and running state are saved and start them again. */
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include <kiln/signals.h>
+#include <kiln/xml++.h>
 
 #include "sorrel/control_protocol_manager.h"
 
@@ -131,4 +134,86 @@ TEST (ControlProtocolManagerTest, AProtocolStartedLaterIsHandedTheSelectionAndFo
 	EXPECT_EQ (0, counts.guis_torn_down) << "it has no editor";
 	m.stripable_selection_changed (before);
 	EXPECT_EQ (2u, counts.selections.size ());
+}
+
+namespace {
+
+/* a protocol with one setting */
+class SettingsProtocol : public ControlProtocol
+{
+public:
+	SettingsProtocol ()
+		: ControlProtocol ("Settings Surface")
+	{
+	}
+	XMLNode& get_state () override
+	{
+		XMLNode& n = ControlProtocol::get_state ();
+		n.set_property ("colour", colour);
+		return n;
+	}
+	int set_state (XMLNode const& n, int) override
+	{
+		n.get_property ("colour", colour);
+		return 0;
+	}
+	std::string colour = "grey";
+};
+
+} // namespace
+
+TEST (ControlProtocolManagerTest, SettingsAndTheRunningStateAreSavedAndStartTheProtocolsAgain)
+{
+	ControlProtocolManager& m = ControlProtocolManager::instance ();
+	XMLTree t;
+	ASSERT_TRUE (t.read_buffer ("<ControlProtocols>"
+				    "<Protocol name='Settings Surface' active='1' colour='blue'/>"
+				    "<Protocol name='Surface Of Another Build' active='1' speed='9'/>"
+				    "<Protocol active='1'/>"
+				    "</ControlProtocols>"));
+	/* read before the protocol was known: its settings wait for it */
+	ASSERT_EQ (0, m.set_state (*t.root (), 7000));
+	ControlProtocolInfo* info = m.add_protocol ("Settings Surface", [] () { return new SettingsProtocol; });
+	ASSERT_FALSE (info->protocol);
+	ASSERT_EQ (0, m.set_state (*t.root (), 7000));
+	ASSERT_TRUE (info->protocol);
+	SettingsProtocol* p = dynamic_cast<SettingsProtocol*> (info->protocol);
+	EXPECT_EQ ("blue", p->colour);
+	p->colour = "red";
+
+	std::unique_ptr<XMLNode> saved (&m.get_state ());
+	XMLNode const* mine = nullptr;
+	XMLNode const* other = nullptr;
+	for (XMLNode const* c : saved->children ("Protocol")) {
+		std::string n;
+		c->get_property ("name", n);
+		if (n == "Settings Surface") {
+			mine = c;
+		} else if (n == "Surface Of Another Build") {
+			other = c;
+		}
+	}
+	ASSERT_TRUE (mine);
+	ASSERT_TRUE (other) << "settings of a protocol this build lacks are kept";
+	std::string v;
+	EXPECT_TRUE (mine->get_property ("colour", v) && v == "red");
+	EXPECT_TRUE (mine->get_property ("active", v) && v == "1");
+	EXPECT_TRUE (other->get_property ("speed", v) && v == "9");
+
+	/* stopped, it is saved as such with its last settings, and a state
+	 * that says so starts nothing */
+	ASSERT_EQ (0, m.deactivate (*info));
+	saved.reset (&m.get_state ());
+	for (XMLNode* c : saved->children ("Protocol")) {
+		std::string n;
+		if (c->get_property ("name", n) && n == "Settings Surface") {
+			EXPECT_TRUE (c->get_property ("active", v) && v == "0");
+			EXPECT_TRUE (c->get_property ("colour", v) && v == "red");
+		}
+	}
+	ASSERT_EQ (0, m.set_state (*saved, 7000));
+	EXPECT_FALSE (info->protocol);
+	ASSERT_EQ (0, m.activate (*info));
+	EXPECT_EQ ("red", dynamic_cast<SettingsProtocol*> (info->protocol)->colour);
+	ASSERT_EQ (0, m.deactivate (*info));
 }

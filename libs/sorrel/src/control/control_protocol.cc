@@ -2,6 +2,10 @@
 
 #include <mutex>
 
+#include <kiln/xml++.h>
+
+#include "sorrel/session.h"
+
 namespace SORREL {
 
 Kiln::Signal0<void> ControlProtocol::ZoomToSession;
@@ -25,6 +29,48 @@ Kiln::Signal1<void, boost::shared_ptr<Stripable>> ControlProtocol::SetStripableS
 Kiln::Signal0<void> ControlProtocol::ClearStripableSelection;
 
 Kiln::Signal2<void, std::string, std::string> BasicUI::AccessAction;
+
+XMLNode&
+ControlProtocol::get_state ()
+{
+	XMLNode* node = new XMLNode ("Protocol");
+	node->set_property ("name", _name);
+	return *node;
+}
+
+XMLNode const*
+ControlProtocol::session_state_of (Session& s) const
+{
+	XMLNode const* all = s.control_protocol_state ();
+	if (!all) {
+		return nullptr;
+	}
+	for (XMLNode const* c : all->children ("Protocol")) {
+		std::string n;
+		if (c->get_property ("name", n) && n == _name) {
+			return c;
+		}
+	}
+	return nullptr;
+}
+
+void*
+ControlProtocol::get_gui ()
+{
+	if (!_gui && _editor.make) {
+		_gui = _editor.make (*this);
+	}
+	return _gui;
+}
+
+void
+ControlProtocol::tear_down_gui ()
+{
+	if (_gui && _editor.destroy) {
+		_editor.destroy (_gui);
+	}
+	_gui = nullptr;
+}
 
 namespace {
 std::mutex first_selected_lock;

@@ -414,6 +414,8 @@ AudioEngine::process_callback (pframes_t nframes)
 		 * latency probe's loop back) */
 		silence_outputs (nframes);
 	}
+	/* after the silence: a surface's feedback is not a block left over */
+	serve_midi_ports (nframes);
 	/* what the cycle's MIDI ports carried, outputs as written */
 	trace_midi_ports (nframes);
 	return 0;

@@ -669,6 +669,43 @@ PortManager::remove_traced (MidiPort* p)
 	wait_for_trace_cycle ();
 }
 
+bool
+PortManager::add_served (MidiPort* p)
+{
+	for (std::atomic<MidiPort*>& slot : _served) {
+		MidiPort* none = nullptr;
+		if (slot.compare_exchange_strong (none, p)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+PortManager::remove_served (MidiPort* p)
+{
+	for (std::atomic<MidiPort*>& slot : _served) {
+		MidiPort* was = p;
+		slot.compare_exchange_strong (was, nullptr);
+	}
+	/* as wait_for_trace_cycle, for the serving pass */
+	while (_serving.load ()) {
+		std::this_thread::yield ();
+	}
+}
+
+void
+PortManager::serve_midi_ports (pframes_t nframes)
+{
+	_serving.store (true);
+	for (std::atomic<MidiPort*>& slot : _served) {
+		if (MidiPort* p = slot.load ()) {
+			p->rt_serve (nframes);
+		}
+	}
+	_serving.store (false);
+}
+
 void
 PortManager::wait_for_trace_cycle () const
 {

@@ -13,6 +13,12 @@ AsyncMidiPort::AsyncMidiPort (std::string const& name, uint32_t queue_size, bool
 {
 }
 
+AsyncMidiPort::~AsyncMidiPort ()
+{
+	/* no cycle may reach the derived part once it is gone */
+	set_served (false);
+}
+
 bool
 AsyncMidiPort::acceptable (uint8_t const* msg, size_t size) const
 {
@@ -92,6 +98,67 @@ AsyncMidiPort::rt_put (uint8_t const* msg, size_t size, pframes_t timestamp)
 	_self_parser.feed (msg, size, _parsed_clock - _rt_frames + t);
 	_rt_last = t;
 	return true;
+}
+
+AsyncMidiInput::AsyncMidiInput (std::string const& name, uint32_t queue_size)
+	: MidiPort (name, false)
+	, _queue (queue_size + 1)
+{
+}
+
+AsyncMidiInput::~AsyncMidiInput ()
+{
+	set_served (false);
+}
+
+void
+AsyncMidiInput::set_wake (WakeFunction f, void* arg)
+{
+	_wake = f;
+	_wake_arg = arg;
+}
+
+size_t
+AsyncMidiInput::read (uint8_t* buf)
+{
+	Event ev;
+	if (_queue.read (&ev, 1) != 1) {
+		return 0;
+	}
+	std::copy (ev.bytes, ev.bytes + ev.size, buf);
+	return ev.size;
+}
+
+void
+AsyncMidiInput::rt_serve (pframes_t nframes)
+{
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = h && _manager ? _manager->port_engine () : nullptr;
+	void* buf = pe ? pe->get_buffer (h, nframes) : nullptr;
+	if (!buf) {
+		return;
+	}
+	const uint32_t n = pe->get_midi_event_count (buf);
+	uint32_t taken = 0;
+	for (uint32_t i = 0; i < n; ++i) {
+		pframes_t t;
+		size_t size;
+		uint8_t const* data;
+		if (pe->midi_event_get (t, size, &data, buf, i) != 0 || size == 0 || size > max_size) {
+			continue;
+		}
+		Event ev;
+		ev.size = (uint8_t) size;
+		std::copy (data, data + size, ev.bytes);
+		if (_queue.write (&ev, 1) == 1) {
+			++taken;
+		} else {
+			_dropped.fetch_add (1, std::memory_order_relaxed);
+		}
+	}
+	if (taken && _wake) {
+		_wake (_wake_arg);
+	}
 }
 
 } // namespace SORREL

@@ -16,6 +16,25 @@ MidiPort::MidiPort (std::string const& name, bool is_output)
 MidiPort::~MidiPort ()
 {
 	set_trace (nullptr);
+	set_served (false);
+}
+
+bool
+MidiPort::set_served (bool yn)
+{
+	if (!_manager || yn == _served) {
+		return yn == _served;
+	}
+	if (yn) {
+		_served = _manager->add_served (this);
+		if (!_served) {
+			Kiln::warning << "too many MIDI ports served at once: " << name () << " is not" << endmsg;
+		}
+		return _served;
+	}
+	_served = false;
+	_manager->remove_served (this);
+	return true;
 }
 
 void

@@ -42,6 +42,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/auditioner.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/control_protocol_manager.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/ltc_generator.h"
 #include "sorrel/playlist.h"
@@ -627,17 +628,21 @@ Session::note_repair (std::string const& kind)
 void
 Session::set_dirty ()
 {
-	if (!_dirty) {
-		_dirty = true;
+	if (!_dirty.exchange (true)) {
 		DirtyChanged (); /* EMIT SIGNAL */
 	}
 }
 
 void
+Session::set_control_protocol_state (XMLNode* n)
+{
+	_control_protocol_state.reset (n);
+}
+
+void
 Session::set_clean ()
 {
-	if (_dirty) {
-		_dirty = false;
+	if (_dirty.exchange (false)) {
 		DirtyChanged (); /* EMIT SIGNAL */
 	}
 }
@@ -791,6 +796,11 @@ Session::state (bool full)
 		}
 	}
 	node->add_child_nocopy (*session_scripts_state ());
+	if (full) {
+		if (XMLNode* cp = ControlProtocolManager::instance ().session_state (*this)) {
+			node->add_child_nocopy (*cp);
+		}
+	}
 	add_extra_xml_to (*node);
 	return *node;
 }
@@ -973,6 +983,9 @@ Session::set_state (XMLNode const& node, int version)
 	if (XMLNode* sn = node.child ("Scripts")) {
 		load_session_scripts (*sn);
 	}
+	/* the surfaces take theirs when they are handed the session */
+	XMLNode const* cp = node.child ("ControlProtocols");
+	_control_protocol_state.reset (cp ? new XMLNode (*cp) : nullptr);
 	save_extra_xml (node);
 	return 0;
 }

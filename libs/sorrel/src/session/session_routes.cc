@@ -771,6 +771,7 @@ Session::have_rec_enabled_track () const
 void
 Session::add_controllable (boost::shared_ptr<Kiln::Controllable> c)
 {
+	std::lock_guard<std::mutex> lm (_controllables_lock);
 	/* the dead go first, so the list does not grow over a long run */
 	_controllables.erase (
 		std::remove_if (_controllables.begin (), _controllables.end (),
@@ -782,10 +783,24 @@ Session::add_controllable (boost::shared_ptr<Kiln::Controllable> c)
 boost::shared_ptr<Kiln::Controllable>
 Session::controllable_by_id (Kiln::ID const& id)
 {
-	for (auto const& w : _controllables) {
-		boost::shared_ptr<Kiln::Controllable> c = w.lock ();
-		if (c && c->id () == id) {
-			return c;
+	{
+		std::lock_guard<std::mutex> lm (_controllables_lock);
+		for (auto const& w : _controllables) {
+			boost::shared_ptr<Kiln::Controllable> c = w.lock ();
+			if (c && c->id () == id) {
+				return c;
+			}
+		}
+	}
+	for (auto const& r : *get_routes ()) {
+		for (auto const& c : r->all_controls ()) {
+			if (c->id () == id) {
+				return c;
+			}
+		}
+		boost::shared_ptr<AutomationControl> rec = r->rec_enable_control ();
+		if (rec && rec->id () == id) {
+			return rec;
 		}
 	}
 	return boost::shared_ptr<Kiln::Controllable> ();
