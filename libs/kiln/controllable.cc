@@ -6,6 +6,10 @@ using namespace Kiln;
 std::string const Controllable::xml_node_name = "Controllable";
 
 Signal1<void, boost::weak_ptr<Controllable>> Controllable::GUIFocusChanged;
+Signal1<bool, boost::weak_ptr<Controllable>> Controllable::StartLearning;
+Signal1<void, boost::weak_ptr<Controllable>> Controllable::StopLearning;
+Signal1<void, boost::weak_ptr<Controllable>> Controllable::ClearLearning;
+Signal1<std::string, boost::weak_ptr<Controllable>> Controllable::DescribeBinding;
 
 Controllable::Controllable (std::string const& name, Flag f)
 	: value_changed (Changed)

@@ -8,6 +8,15 @@
    is class-wide: widgets emit it when the pointer enters or leaves a
    control. Its state (name, id, flags, saved value) goes through XMLNode.
 
+   MIDI learn: a widget asks, through the class-wide StartLearning, that
+   the next controller a surface sees be bound to a control; a surface
+   that can learn answers true. StopLearning withdraws the request,
+   ClearLearning forgets the control's learned bindings and
+   DescribeBinding asks what the control is bound to. Any thread emits
+   them; a surface's slots run in the emitting thread and do not block.
+   The surface tells the control's LearningFinished once it has bound (or
+   forgotten) it, from its own thread.
+
    Value access follows the kind's own threading; the defaults here are
    pure and never block. State and signals allocate. */
 
@@ -80,6 +89,13 @@ public:
 	Signal2<void, bool, GroupControlDisposition>& value_changed;
 
 	static Signal1<void, boost::weak_ptr<Controllable>> GUIFocusChanged;
+
+	static Signal1<bool, boost::weak_ptr<Controllable>> StartLearning;
+	static Signal1<void, boost::weak_ptr<Controllable>> StopLearning;
+	static Signal1<void, boost::weak_ptr<Controllable>> ClearLearning;
+	/* a line per binding ("CC 7 on channel 1"), empty when none */
+	static Signal1<std::string, boost::weak_ptr<Controllable>> DescribeBinding;
+	Signal0<void> LearningFinished;
 
 private:
 	std::string _name;
