@@ -1,0 +1,816 @@
+#include "surfaces/osc_control_protocol.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <kiln/compose.h>
+#include <kiln/error.h>
+#include <kiln/xml++.h>
+
+#include "sorrel/decibels.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+using namespace SORREL;
+
+namespace SorrelSurfaces {
+
+char const* const OSCControlProtocol::protocol_name = "Open Sound Control (OSC)";
+
+namespace {
+
+/* messages taken at one wake; the rest after the other requests */
+int const messages_per_wake = 1000;
+/* the dB that stands for silence */
+double const silence_dB = -200.0;
+
+/* the surface whose server is receiving, for liblo's error handler */
+thread_local OSCControlProtocol* receiving = nullptr;
+thread_local std::string* receive_error = nullptr;
+
+enum What { Fader, Gain, Pan, Mute, Solo, RecEnable, Name };
+
+struct WhatName {
+	What what;
+	char const* name;
+	char const* expects;
+};
+WhatName const whats[] = {
+	{ Fader, "fader", "a position from 0 to 1" },
+	{ Gain, "gain", "a gain in dB" },
+	{ Pan, "pan", "a position from 0 (left) to 1 (right)" },
+	{ Mute, "mute", "0 or 1" },
+	{ Solo, "solo", "0 or 1" },
+	{ RecEnable, "recenable", "0 or 1" },
+	{ Name, "name", "no value" },
+};
+
+WhatName const*
+what_of (std::string const& n)
+{
+	for (WhatName const& w : whats) {
+		if (n == w.name) {
+			return &w;
+		}
+	}
+	return nullptr;
+}
+
+bool
+number_of (char type, lo_arg const* a, double& v)
+{
+	switch (type) {
+	case 'i':
+		v = a->i;
+		return true;
+	case 'h':
+		v = (double) a->h;
+		return true;
+	case 'f':
+		v = a->f;
+		return true;
+	case 'd':
+		v = a->d;
+		return true;
+	case 'T':
+		v = 1;
+		return true;
+	case 'F':
+		v = 0;
+		return true;
+	default:
+		return false;
+	}
+}
+
+/* a whole number in range, taken from any of the number types */
+bool
+whole_of (char type, lo_arg const* a, double lo, double hi, long& n)
+{
+	double v;
+	if (!number_of (type, a, v) || !std::isfinite (v) || v != std::floor (v) || v < lo || v > hi) {
+		return false;
+	}
+	n = (long) v;
+	return true;
+}
+
+boost::shared_ptr<AutomationControl>
+control_of (Stripable& st, What w)
+{
+	switch (w) {
+	case Fader:
+	case Gain:
+		return st.gain_control ();
+	case Pan:
+		return st.pan_azimuth_control ();
+	case Mute:
+		return st.mute_control ();
+	case Solo:
+		return st.solo_control ();
+	case RecEnable:
+		return st.rec_enable_control ();
+	case Name:
+		break;
+	}
+	return boost::shared_ptr<AutomationControl> ();
+}
+
+double
+gain_dB (double coefficient)
+{
+	if (coefficient <= 0.0) {
+		return silence_dB;
+	}
+	return std::max (silence_dB, (double) accurate_coefficient_to_dB ((float) coefficient));
+}
+
+std::string
+url_of (lo_address a)
+{
+	char* u = lo_address_get_url (a);
+	std::string s = u ? u : "";
+	free (u);
+	return s;
+}
+
+} // namespace
+
+OSCControlProtocol::OSCControlProtocol ()
+	: Surface (protocol_name)
+{
+	/* the server opens at the first look, after the saved settings came */
+	start ();
+}
+
+OSCControlProtocol::~OSCControlProtocol ()
+{
+	run_in_thread ([this] () { close_server (); });
+	stop ();
+}
+
+XMLNode&
+OSCControlProtocol::get_state ()
+{
+	XMLNode& node = Surface::get_state ();
+	node.set_property ("port", _port.load ());
+	node.set_property ("reply-port", _reply_port.load ());
+	return node;
+}
+
+int
+OSCControlProtocol::set_state (XMLNode const& node, int)
+{
+	int rp = 0;
+	if (node.get_property ("reply-port", rp) && rp >= 0 && rp <= 65535) {
+		set_reply_port (rp);
+	}
+	int p;
+	if (node.get_property ("port", p) && p != _port.load ()) {
+		std::string why;
+		if (!set_port (p, why)) {
+			Kiln::warning << string_compose ("%1: not listening on UDP port %2: %3", name (), p, why)
+				      << endmsg;
+		}
+	}
+	return 0;
+}
+
+bool
+OSCControlProtocol::set_port (int p, std::string& why)
+{
+	if (p < 0 || p > 65535) {
+		why = string_compose ("%1 is no UDP port", p);
+		return false;
+	}
+	_port.store (p);
+	bool ok = false;
+	run_in_thread ([this, &ok, &why] () {
+		close_server ();
+		_opened = true;
+		ok = open_server (why);
+	});
+	return ok;
+}
+
+void
+OSCControlProtocol::set_reply_port (int p)
+{
+	_reply_port.store (std::clamp (p, 0, 65535));
+}
+
+std::string
+OSCControlProtocol::url () const
+{
+	std::lock_guard<std::mutex> lm (_status_lock);
+	return _url;
+}
+
+std::string
+OSCControlProtocol::error () const
+{
+	std::lock_guard<std::mutex> lm (_status_lock);
+	return _error;
+}
+
+std::vector<std::string>
+OSCControlProtocol::clients () const
+{
+	std::lock_guard<std::mutex> lm (_status_lock);
+	return _client_urls;
+}
+
+bool
+OSCControlProtocol::open_server (std::string& why)
+{
+	int const p = _port.load ();
+	std::string const port = string_compose ("%1", p);
+	std::string err;
+	receive_error = &err;
+	/* port 0: liblo picks a free one */
+	_server = lo_server_new_with_proto (p ? port.c_str () : nullptr, LO_UDP, &OSCControlProtocol::liblo_error);
+	receive_error = nullptr;
+	if (!_server) {
+		why = err.empty () ? string_compose ("UDP port %1 cannot be opened", p) : err;
+		std::lock_guard<std::mutex> lm (_status_lock);
+		_url.clear ();
+		_error = why;
+	} else {
+		lo_server_add_method (_server, nullptr, nullptr, &OSCControlProtocol::message_handler, this);
+		_watch = Glib::IOSource::create (lo_server_get_socket_fd (_server), Glib::IO_IN);
+		_watch->connect (sigc::mem_fun (*this, &OSCControlProtocol::readable));
+		_watch->attach (home_context ());
+		char* u = lo_server_get_url (_server);
+		std::lock_guard<std::mutex> lm (_status_lock);
+		_url = u ? u : "";
+		free (u);
+		_error.clear ();
+	}
+	StatusChanged (); /* EMIT SIGNAL */
+	return _server != nullptr;
+}
+
+void
+OSCControlProtocol::close_server ()
+{
+	if (_watch) {
+		_watch->destroy ();
+		_watch.reset ();
+	}
+	for (Client& c : _clients) {
+		lo_address_free (c.address);
+	}
+	_clients.clear ();
+	_told.clear ();
+	if (_server) {
+		lo_server_free (_server);
+		_server = nullptr;
+	}
+	std::lock_guard<std::mutex> lm (_status_lock);
+	_url.clear ();
+	_client_urls.clear ();
+}
+
+bool
+OSCControlProtocol::readable (Glib::IOCondition)
+{
+	receiving = this;
+	std::string err;
+	receive_error = &err;
+	int n = 0;
+	while (_server && n < messages_per_wake && lo_server_recv_noblock (_server, 0) > 0) {
+		++n;
+		if (!err.empty ()) {
+			warn_limited ("malformed", string_compose ("a message that is no OSC was dropped (%1)", err));
+			err.clear ();
+		}
+	}
+	if (!err.empty ()) {
+		warn_limited ("malformed", string_compose ("a message that is no OSC was dropped (%1)", err));
+	}
+	receive_error = nullptr;
+	receiving = nullptr;
+	/* more may wait; the source calls again while the socket is readable */
+	return true;
+}
+
+void
+OSCControlProtocol::liblo_error (int num, char const* msg, char const* where)
+{
+	if (receive_error) {
+		*receive_error = string_compose ("%1%2%3 (%4)", msg ? msg : "error", where ? " at " : "",
+						 where ? where : "", num);
+	}
+}
+
+int
+OSCControlProtocol::message_handler (char const* path, char const* types, lo_arg** argv, int argc, lo_message msg,
+				     void* self)
+{
+	static_cast<OSCControlProtocol*> (self)->dispatch (path ? path : "", types ? types : "", argv, argc, msg);
+	return 0;
+}
+
+lo_address
+OSCControlProtocol::reply_address (lo_message m) const
+{
+	lo_address src = lo_message_get_source (m);
+	if (!src) {
+		return nullptr;
+	}
+	int const rp = _reply_port.load ();
+	char const* host = lo_address_get_hostname (src);
+	std::string const port = rp ? string_compose ("%1", rp) : std::string (lo_address_get_port (src));
+	return lo_address_new_with_proto (LO_UDP, host, port.c_str ());
+}
+
+void
+OSCControlProtocol::send (lo_address to, std::string const& path, lo_message m)
+{
+	if (to && _server) {
+		lo_send_message_from (to, _server, path.c_str (), m);
+	}
+}
+
+void
+OSCControlProtocol::reply (lo_message from, lo_message m, std::string const& path)
+{
+	lo_address to = reply_address (from);
+	send (to, path, m);
+	if (to) {
+		lo_address_free (to);
+	}
+	lo_message_free (m);
+}
+
+void
+OSCControlProtocol::reply_error (lo_message from, std::string const& path, std::string const& why)
+{
+	warn_limited ("error:" + path, string_compose ("%1: %2", path, why));
+	lo_message m = lo_message_new ();
+	lo_message_add_string (m, path.c_str ());
+	lo_message_add_string (m, why.c_str ());
+	reply (from, m, "/error");
+}
+
+lo_message
+OSCControlProtocol::message_of (Value const& v)
+{
+	lo_message m = lo_message_new ();
+	if (v.ssid > 0) {
+		lo_message_add_int32 (m, v.ssid);
+	}
+	if (v.is_text) {
+		lo_message_add_string (m, v.text.c_str ());
+	} else if (v.is_int) {
+		lo_message_add_int32 (m, (int32_t) v.number);
+	} else {
+		lo_message_add_float (m, (float) v.number);
+	}
+	return m;
+}
+
+namespace {
+
+/* a strip's value as feedback and replies tell it; false without it */
+bool
+read_value (Stripable& st, What w, std::string const& path, int ssid, OSCControlProtocol::Value& v)
+{
+	v.path = path;
+	v.ssid = ssid;
+	v.is_text = false;
+	v.is_int = false;
+	if (w == Name) {
+		v.is_text = true;
+		v.text = st.name ();
+		return true;
+	}
+	boost::shared_ptr<AutomationControl> c = control_of (st, w);
+	if (!c) {
+		return false;
+	}
+	double const x = c->get_value ();
+	switch (w) {
+	case Fader:
+		v.number = c->internal_to_interface (x);
+		break;
+	case Gain:
+		v.number = gain_dB (x);
+		break;
+	case Pan:
+		v.number = x;
+		break;
+	default:
+		v.is_int = true;
+		v.number = x > c->lower () ? 1 : 0;
+		break;
+	}
+	return true;
+}
+
+} // namespace
+
+void
+OSCControlProtocol::dispatch (std::string const& path, std::string const& types, lo_arg** argv, int argc,
+			      lo_message msg)
+{
+	Session* s = session ();
+	auto fail = [&] (std::string const& why) { reply_error (msg, path, why); };
+
+	/* requests that need no session */
+	if (path == "/feedback") {
+		long on;
+		if (argc != 1 || !whole_of (types[0], argv[0], 0, 1, on)) {
+			return fail ("expects 0 or 1");
+		}
+		if (on) {
+			add_client (msg);
+		} else {
+			remove_client (msg);
+		}
+		return;
+	}
+	if (!s) {
+		return fail ("no session is open");
+	}
+
+	struct Simple {
+		char const* path;
+		char const* group;
+		char const* action;
+	};
+	static Simple const simple[] = {
+		{ "/transport_play", "Transport", "Roll" },      { "/transport_stop", "Transport", "Stop" },
+		{ "/toggle_roll", "Transport", "ToggleRoll" },   { "/goto_start", "Transport", "GotoStart" },
+		{ "/goto_end", "Transport", "GotoEnd" },         { "/loop_toggle", "Transport", "Loop" },
+		{ "/rec_enable_toggle", "Transport", "Record" },
+	};
+	for (Simple const& a : simple) {
+		if (path == a.path) {
+			if (argc != 0) {
+				return fail ("expects no value");
+			}
+			BasicUI::AccessAction (a.group, a.action); /* EMIT SIGNAL */
+			return;
+		}
+	}
+	struct Request {
+		char const* path;
+		Kiln::Signal0<void>& signal;
+	};
+	static Request const requests[] = {
+		{ "/undo", ControlProtocol::Undo },
+		{ "/redo", ControlProtocol::Redo },
+		{ "/zoom_in", ControlProtocol::ZoomIn },
+		{ "/zoom_out", ControlProtocol::ZoomOut },
+		{ "/zoom_to_session", ControlProtocol::ZoomToSession },
+		{ "/step_tracks_up", ControlProtocol::StepTracksUp },
+		{ "/step_tracks_down", ControlProtocol::StepTracksDown },
+		{ "/close_dialog", ControlProtocol::CloseDialog },
+	};
+	for (Request const& r : requests) {
+		if (path == r.path) {
+			if (argc != 0) {
+				return fail ("expects no value");
+			}
+			r.signal (); /* EMIT SIGNAL */
+			return;
+		}
+	}
+	if (path == "/scroll_timeline") {
+		double pages;
+		if (argc != 1 || !number_of (types[0], argv[0], pages) || !std::isfinite (pages) ||
+		    std::fabs (pages) > 100) {
+			return fail ("expects a number of pages from -100 to 100");
+		}
+		ControlProtocol::ScrollTimeline ((float) pages); /* EMIT SIGNAL */
+		return;
+	}
+	if (path == "/goto_view") {
+		long n;
+		if (argc != 1 || !whole_of (types[0], argv[0], 0, 1000, n)) {
+			return fail ("expects a view's number from 0 to 1000");
+		}
+		ControlProtocol::GotoView ((uint32_t) n); /* EMIT SIGNAL */
+		return;
+	}
+	if (path == "/access_action") {
+		std::string a = argc == 1 && types[0] == 's' ? std::string (&argv[0]->s) : std::string ();
+		std::string::size_type const slash = a.find ('/');
+		if (slash == std::string::npos || slash == 0 || slash + 1 == a.size ()) {
+			return fail ("expects an action as \"Group/Name\"");
+		}
+		BasicUI::AccessAction (a.substr (0, slash), a.substr (slash + 1)); /* EMIT SIGNAL */
+		return;
+	}
+	if (path == "/locate") {
+		double at;
+		long roll = 0;
+		if (argc < 1 || argc > 2 || !number_of (types[0], argv[0], at) ||
+		    (argc == 2 && !whole_of (types[1], argv[1], 0, 1, roll))) {
+			return fail ("expects a sample and 0 or 1 (roll)");
+		}
+		if (!std::isfinite (at) || at < 0 || at > 9.0e15) {
+			return fail (string_compose ("%1 is no sample to locate to", at));
+		}
+		s->request_locate ((samplepos_t) at, roll != 0);
+		return;
+	}
+	if (path == "/transport_speed") {
+		if (argc == 0) {
+			Value v;
+			v.number = s->transport_speed ();
+			return reply (msg, message_of (v), path);
+		}
+		double sp;
+		if (argc != 1 || !number_of (types[0], argv[0], sp) || !std::isfinite (sp)) {
+			return fail ("expects a speed");
+		}
+		if (std::fabs (sp) > 8.0) {
+			return fail (string_compose ("%1 is outside -8 to 8", sp));
+		}
+		s->request_transport_speed (sp);
+		return;
+	}
+	if (path == "/transport_frame" || path == "/record_enabled") {
+		if (argc != 0) {
+			return fail ("is read only");
+		}
+		lo_message m = lo_message_new ();
+		if (path == "/transport_frame") {
+			lo_message_add_int64 (m, s->transport_sample ());
+		} else {
+			lo_message_add_int32 (m, s->record_status () != Session::Disabled ? 1 : 0);
+		}
+		return reply (msg, m, path);
+	}
+	if (path == "/strip/list") {
+		std::vector<boost::shared_ptr<Route>> const all = strips (*s);
+		lo_message m = lo_message_new ();
+		lo_message_add_int32 (m, (int32_t) all.size ());
+		reply (msg, m, "/strip/count");
+		for (size_t i = 0; i < all.size (); ++i) {
+			lo_message n = lo_message_new ();
+			lo_message_add_int32 (n, (int32_t) i + 1);
+			lo_message_add_string (n, all[i]->name ().c_str ());
+			reply (msg, n, "/strip/name");
+		}
+		return;
+	}
+
+	/* a strip's, the master's or the selection's control */
+	std::string family, leaf;
+	std::string::size_type const slash = path.find ('/', 1);
+	if (slash != std::string::npos) {
+		family = path.substr (0, slash);
+		leaf = path.substr (slash + 1);
+	}
+	bool const by_number = family == "/strip";
+	if (!by_number && family != "/master" && family != "/select") {
+		return fail ("unknown address");
+	}
+	int first = 0;
+	boost::shared_ptr<Stripable> st;
+	int ssid = 0;
+	if (by_number) {
+		long n;
+		if (argc < 1 || !whole_of (types[0], argv[0], 1, 1e9, n)) {
+			return fail ("expects a strip's number first");
+		}
+		std::vector<boost::shared_ptr<Route>> const all = strips (*s);
+		if ((size_t) n > all.size ()) {
+			return fail (string_compose ("there is no strip %1", n));
+		}
+		ssid = (int) n;
+		st = all[n - 1];
+		first = 1;
+	} else if (family == "/master") {
+		st = s->master_out ();
+	} else {
+		st = first_selected ();
+		if (!st) {
+			return fail ("no strip is selected");
+		}
+	}
+	if (by_number && leaf == "select") {
+		long on;
+		if (argc != 2 || !whole_of (types[1], argv[1], 0, 1, on)) {
+			return fail ("expects a strip's number and 0 or 1");
+		}
+		if (on) {
+			ControlProtocol::AddStripableToSelection (st); /* EMIT SIGNAL */
+		} else if (st->is_selected ()) {
+			/* the views toggle on a removal */
+			ControlProtocol::RemoveStripableFromSelection (st); /* EMIT SIGNAL */
+		}
+		return;
+	}
+	WhatName const* w = what_of (leaf);
+	if (!w || (family == "/master" && w->what != Fader && w->what != Gain && w->what != Mute)) {
+		return fail ("unknown address");
+	}
+	if (!st) {
+		return fail ("the session has no master bus");
+	}
+	int const values = argc - first;
+	if (values == 0) {
+		Value v;
+		if (!read_value (*st, w->what, path, ssid, v)) {
+			return fail (string_compose ("%1 has no %2", st->name (), w->name));
+		}
+		return reply (msg, message_of (v), path);
+	}
+	double x;
+	if (values != 1 || w->what == Name || !number_of (types[first], argv[first], x)) {
+		return fail (string_compose ("expects %1%2", by_number ? "a strip's number and " : "", w->expects));
+	}
+	boost::shared_ptr<AutomationControl> c = control_of (*st, w->what);
+	if (!c) {
+		return fail (string_compose ("%1 has no %2", st->name (), w->name));
+	}
+	if (!std::isfinite (x)) {
+		return fail (string_compose ("expects %1, not %2", w->expects, x));
+	}
+	switch (w->what) {
+	case Fader:
+	case Pan:
+		if (x < 0 || x > 1) {
+			return fail (string_compose ("%1 is outside 0 to 1", x));
+		}
+		c->set_value (w->what == Fader ? c->interface_to_internal (x) : x, Kiln::Controllable::UseGroup);
+		break;
+	case Gain: {
+		double const top = gain_dB (c->upper ());
+		if (x > top + 0.005) {
+			return fail (string_compose ("%1 dB is above the fader's top (%2 dB)", x, top));
+		}
+		c->set_value (x <= silence_dB ? 0.0 : std::min (c->upper (), (double) dB_to_coefficient ((float) x)),
+			      Kiln::Controllable::UseGroup);
+		break;
+	}
+	default:
+		if (x != 0 && x != 1) {
+			return fail (string_compose ("%1 is neither 0 nor 1", x));
+		}
+		c->set_value (x ? c->upper () : c->lower (), Kiln::Controllable::UseGroup);
+		break;
+	}
+}
+
+void
+OSCControlProtocol::add_client (lo_message from)
+{
+	lo_address a = reply_address (from);
+	if (!a) {
+		return;
+	}
+	std::string const u = url_of (a);
+	for (Client const& c : _clients) {
+		if (c.url == u) {
+			lo_address_free (a);
+			tell_all (c.address);
+			return;
+		}
+	}
+	if (_clients.size () >= max_clients) {
+		lo_address_free (a);
+		return reply_error (from, "/feedback", string_compose ("%1 clients are told already", max_clients));
+	}
+	_clients.push_back (Client { a, u });
+	{
+		std::lock_guard<std::mutex> lm (_status_lock);
+		_client_urls.push_back (u);
+	}
+	tell_all (a);
+	StatusChanged (); /* EMIT SIGNAL */
+}
+
+void
+OSCControlProtocol::remove_client (lo_message from)
+{
+	lo_address a = reply_address (from);
+	if (!a) {
+		return;
+	}
+	std::string const u = url_of (a);
+	lo_address_free (a);
+	for (auto c = _clients.begin (); c != _clients.end (); ++c) {
+		if (c->url == u) {
+			lo_address_free (c->address);
+			_clients.erase (c);
+			std::lock_guard<std::mutex> lm (_status_lock);
+			_client_urls.erase (std::find (_client_urls.begin (), _client_urls.end (), u));
+			break;
+		}
+	}
+	StatusChanged (); /* EMIT SIGNAL */
+}
+
+void
+OSCControlProtocol::current_values (std::map<std::string, Value>& values)
+{
+	Session* s = session ();
+	if (!s) {
+		return;
+	}
+	auto add = [&values] (Value const& v) { values[v.path + " " + std::to_string (v.ssid)] = v; };
+	std::vector<boost::shared_ptr<Route>> const all = strips (*s);
+	for (size_t i = 0; i < all.size (); ++i) {
+		for (WhatName const& w : whats) {
+			Value v;
+			if (read_value (*all[i], w.what, std::string ("/strip/") + w.name, (int) i + 1, v)) {
+				add (v);
+			}
+		}
+	}
+	if (boost::shared_ptr<Route> m = s->master_out ()) {
+		for (What w : { Fader, Gain, Mute }) {
+			Value v;
+			if (read_value (*m, w, std::string ("/master/") + whats[w].name, 0, v)) {
+				add (v);
+			}
+		}
+	}
+	if (boost::shared_ptr<Stripable> sel = first_selected ()) {
+		for (WhatName const& w : whats) {
+			Value v;
+			if (read_value (*sel, w.what, std::string ("/select/") + w.name, 0, v)) {
+				add (v);
+			}
+		}
+	}
+	Value speed;
+	speed.path = "/transport_speed";
+	speed.number = s->transport_speed ();
+	add (speed);
+	Value rec;
+	rec.path = "/record_enabled";
+	rec.is_int = true;
+	rec.number = s->record_status () != Session::Disabled ? 1 : 0;
+	add (rec);
+}
+
+void
+OSCControlProtocol::tell_all (lo_address to)
+{
+	std::map<std::string, Value> now;
+	current_values (now);
+	for (auto const& v : now) {
+		lo_message m = message_of (v.second);
+		send (to, v.second.path, m);
+		lo_message_free (m);
+	}
+}
+
+void
+OSCControlProtocol::periodic ()
+{
+	if (!_opened) {
+		_opened = true;
+		std::string why;
+		if (!open_server (why)) {
+			Kiln::warning << string_compose ("%1: not listening on UDP port %2: %3", name (), _port.load (),
+							 why)
+				      << endmsg;
+		}
+	}
+	if (_clients.empty ()) {
+		_told.clear ();
+		return;
+	}
+	std::map<std::string, Value> now;
+	current_values (now);
+	for (auto const& v : now) {
+		auto was = _told.find (v.first);
+		if (was != _told.end () && was->second == v.second) {
+			continue;
+		}
+		lo_message m = message_of (v.second);
+		for (Client const& c : _clients) {
+			send (c.address, v.second.path, m);
+		}
+		lo_message_free (m);
+	}
+	_told.swap (now);
+}
+
+void
+OSCControlProtocol::session_changed ()
+{
+	_told.clear ();
+}
+
+void
+OSCControlProtocol::selection_changed ()
+{
+	/* the selection's addresses are told afresh at the next look */
+	for (auto i = _told.begin (); i != _told.end ();) {
+		if (i->first.compare (0, 8, "/select/") == 0) {
+			i = _told.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+} // namespace SorrelSurfaces
