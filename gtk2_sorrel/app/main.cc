@@ -18,6 +18,7 @@
 #include "kiln/error.h"
 #include "kiln/thread.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/control_protocol_manager.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/sorrel.h"
@@ -125,6 +126,8 @@ main (int argc, char* argv[])
 	ui->run (text_receiver);
 	int const status = ui->exit_status ();
 
+	/* surfaces still running (a quit that did not go through finish) */
+	SORREL::ControlProtocolManager::instance ().drop_protocols ();
 	Guikit::Application::instance ()->cleanup ();
 	delete ui;
 	ui = 0;

@@ -24,6 +24,7 @@
 #include "kiln/open_uri.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/control_protocol_manager.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
@@ -34,6 +35,8 @@
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
 #include "sorrel/transport_master.h"
+#include "surfaces/protocols.h"
+#include "surfaces/surface.h"
 
 #include "app/sorrel_ui.h"
 #include "config/delete_when_idle.h"
@@ -44,6 +47,7 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "lanes/editor_commands.h"
+#include "preferences/surface_editors.h"
 #include "session_dialogs/ambiguous_file_dialog.h"
 #include "session_dialogs/missing_file_dialog.h"
 #include "transport/main_clock.h"
@@ -175,8 +179,19 @@ SORREL_UI::post_engine ()
 	e->BufferSizeChanged.connect (
 		forever_connections, MISSING_INVALIDATOR, [this] (pframes_t) { update_sample_rate (0); }, this);
 
+	/* known before the preferences list them; they run in our thread,
+	 * where the routes and controls they touch are touched */
+	SorrelSurfaces::Surface::run_in_owner (this);
+	SorrelSurfaces::register_protocols ();
+	register_surface_editors ();
+
 	if (setup_windows ()) {
 		throw failed_constructor ();
+	}
+
+	/* the surfaces run as they were left */
+	if (XMLNode* cp = SORREL::Config->extra_xml ("ControlProtocols")) {
+		ControlProtocolManager::instance ().set_state (*cp, Kiln::Stateful::current_state_version);
 	}
 
 	if (XMLNode* n = SORREL::Config->extra_xml ("UI")) {

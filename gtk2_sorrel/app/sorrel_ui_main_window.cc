@@ -19,6 +19,7 @@
 #include "kiln/xml++.h"
 #include "peakdraw/wave_view.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/control_protocol_manager.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/latent.h"
 #include "sorrel/lv2_plugin.h"
@@ -364,6 +365,7 @@ SORREL_UI::save_sorrel_state ()
 		SORREL::Config->add_extra_xml (keyboard->get_state ());
 	}
 	SORREL::Config->add_extra_xml (get_transport_controllable_state ());
+	SORREL::Config->add_extra_xml (SORREL::ControlProtocolManager::instance ().get_state ());
 
 	SORREL::Config->save_state ();
 	UIConfiguration::instance ().save_state ();

@@ -13,6 +13,7 @@
 #include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/control_protocol_manager.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
 
@@ -82,6 +83,9 @@ SORREL_UI::finish ()
 		_session = 0;
 		delete s;
 	}
+
+	/* the surfaces' threads and ports go before the engine stops */
+	ControlProtocolManager::instance ().drop_protocols ();
 
 	halt_connection.disconnect ();
 	if (AudioEngine* e = AudioEngine::instance ()) {

@@ -367,6 +367,7 @@ SORREL_UI::set_session (Session* s)
 	SessionHandlePtr::set_session (s);
 	WM::Manager::instance ().set_session (s);
 	AutomationWatch::instance ().set_session (s);
+	ControlProtocolManager::instance ().set_session (s);
 
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, _session != 0);
 	/* no external transport master drives this engine: the transport is ours */

@@ -2900,8 +2900,9 @@ windows_titled (std::string const& title)
 
 } // namespace
 
-/* rows in the order of test_surfaces ().listed () */
-enum { EditingRow, PlainRow, BrokenRow, EditingTooRow };
+/* the program's own protocols come first, then the rows in the order of
+ * test_surfaces ().listed () */
+enum { ProgramRows = 2, EditingRow = ProgramRows, PlainRow, BrokenRow, EditingTooRow };
 
 TEST_F (PreferencesTest, ControlSurfacesListTheEnginesProtocolsButNotTheKeptOut)
 {
@@ -2916,10 +2917,11 @@ TEST_F (PreferencesTest, ControlSurfacesListTheEnginesProtocolsButNotTheKeptOut)
 		names.push_back (n);
 		records.push_back (i);
 	}
-	EXPECT_EQ ((std::vector<std::string> { "Surface With Editor", "Plain Surface", "Broken Surface",
-					       "Second Surface With Editor" }),
+	EXPECT_EQ ((std::vector<std::string> { "Generic MIDI", "Open Sound Control (OSC)", "Surface With Editor",
+					       "Plain Surface", "Broken Surface", "Second Surface With Editor" }),
 		   names);
-	EXPECT_EQ (test_surfaces ().listed (), records);
+	EXPECT_EQ (test_surfaces ().listed (),
+		   std::vector<SORREL::ControlProtocolInfo*> (records.begin () + ProgramRows, records.end ()));
 
 	EXPECT_EQ ("Enable", p.cs->view ().get_column (0)->get_title ());
 	EXPECT_EQ ("Control Surface Protocol", p.cs->view ().get_column (1)->get_title ());
@@ -2953,7 +2955,7 @@ TEST_F (PreferencesTest, ControlSurfaceEnableStartsAndStopsTheProtocolAndTheRowF
 	int changes = 0;
 	p.model->signal_row_changed ().connect (
 		[&] (Gtk::TreeModel::Path const& path, Gtk::TreeModel::iterator const&) {
-			changes += path.to_string () == "0";
+			changes += path.to_string () == std::to_string (EditingRow);
 		});
 	ASSERT_TRUE (run_until ([&] { return p.cs->view ().get_mapped (); }, 5000));
 	p.select (EditingRow);
@@ -3001,7 +3003,7 @@ TEST_F (PreferencesTest, ControlSurfaceEnableStartsAndStopsTheProtocolAndTheRowF
 	SORREL::ControlProtocolManager::instance ().activate (*test_surfaces ().kept_out);
 	run_pending ();
 	EXPECT_EQ (0, changes);
-	EXPECT_EQ (4u, p.model->children ().size ());
+	EXPECT_EQ (ProgramRows + 4u, p.model->children ().size ());
 
 	/* a start that fails keeps the user's tick, with nothing to edit */
 	p.select (BrokenRow);
@@ -3053,7 +3055,8 @@ TEST_F (PreferencesTest, ControlSurfaceSettingsWindowShowsTheProtocolsEditorOnce
 	/* nothing selected: a double click below the rows opens nothing */
 	p.select (-1);
 	Gdk::Rectangle last;
-	p.cs->view ().get_background_area (Gtk::TreePath ("3"), *p.cs->view ().get_column (1), last);
+	p.cs->view ().get_background_area (Gtk::TreePath (std::to_string (EditingTooRow)),
+					   *p.cs->view ().get_column (1), last);
 	p.double_click (last.get_x () + 5, last.get_y () + last.get_height () + 20);
 	run_pending ();
 	EXPECT_TRUE (windows_titled (title).empty ());
