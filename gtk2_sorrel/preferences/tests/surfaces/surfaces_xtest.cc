@@ -1,8 +1,10 @@
 /* The control surfaces in a running program on a JACK server of the
  * test's own: both protocols are listed on the preferences' "Control
  * Surfaces" page and started, set up in their settings windows and
- * stopped from there; an OSC client moves a fader and rolls the
- * transport. */
+ * stopped from there; Ctrl+middle-click on a lane's mute button learns the
+ * next controller a JACK MIDI client sends, the binding drives the button
+ * both ways, stays with the saved session and is forgotten from the
+ * prompt; an OSC client moves a fader and rolls the transport. */
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,8 +25,10 @@
 #include "surfaces/generic_midi_control_protocol.h"
 #include "surfaces/osc_control_protocol.h"
 
+#include "editor/editor.h"
 #include "jack_midi_device.h"
 #include "jack_test_server.h"
+#include "lanes/route_time_axis.h"
 #include "preferences/generic_midi_gui.h"
 #include "preferences/osc_gui.h"
 #include "preferences/rc_option_editor.h"
@@ -33,6 +37,7 @@
 #include "tests/app_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
+#include "transport/shuttle_control.h"
 
 using namespace SORREL;
 using namespace SorrelSurfaces;
@@ -189,6 +194,24 @@ protected:
 		return w.empty () ? nullptr : w.front ();
 	}
 	boost::shared_ptr<Route> vox () { return ui->session ()->route_by_name ("Vox"); }
+	/* the program's loop runs for ms milliseconds */
+	static void pump (int ms)
+	{
+		run_pending ();
+		g_usleep (ms * 1000);
+		run_pending ();
+	}
+	/* the generic MIDI surface started and wired to the device both ways */
+	void start_midi_surface (JackMidiDevice& device, GenericMidiControlProtocol*& gm)
+	{
+		ControlProtocolInfo* mi = ControlProtocolManager::instance ().protocol_info_by_name (
+			GenericMidiControlProtocol::protocol_name);
+		ASSERT_EQ (0, ControlProtocolManager::instance ().activate (*mi));
+		gm = dynamic_cast<GenericMidiControlProtocol*> (mi->protocol);
+		ASSERT_TRUE (gm && device.client);
+		ASSERT_EQ (0, gm->input_port ()->connect (device.port_name (device.out)));
+		ASSERT_EQ (0, gm->output_port ()->connect (device.port_name (device.in)));
+	}
 
 	ControlSurfacesOptions* page = nullptr;
 };
@@ -312,6 +335,75 @@ TEST_F (SurfacesTest, BothProtocolsAreListedAndStartedSetUpAndStoppedFromThePage
 	EXPECT_EQ ("1", active);
 }
 
+TEST_F (SurfacesTest, CtrlMiddleClickLearnsTheNextControllerAndTheBindingIsKeptAndForgotten)
+{
+	JackMidiDevice desk ("desk");
+	GenericMidiControlProtocol* gm = nullptr;
+	ASSERT_NO_FATAL_FAILURE (start_midi_surface (desk, gm));
+	ASSERT_TRUE (show_editor ());
+	only_the_main_window ();
+	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	RouteTimeAxisView* lane = ed->rtav_from_route (vox ());
+	ASSERT_TRUE (lane);
+	boost::shared_ptr<AutomationControl> mute = vox ()->mute_control ();
+	ui->session ()->set_clean ();
+
+	pointer_on (*lane->mute_button, "keydown ctrl click 2 keyup ctrl");
+	ASSERT_TRUE (run_until ([&] { return shown_windows ("MIDI Learn").size () == 1; }));
+	EXPECT_EQ (0.0, mute->get_value ()) << "the gesture is not a click on the button";
+	/* (the server drops what a client misses in a slow cycle: sent again
+	 * until it was taken) */
+	EXPECT_TRUE (desk.send_until (
+		{ 0xb0, 20, 127 }, [&] { return shown_windows ("MIDI Learn").empty (); }, pump));
+	EXPECT_TRUE (run_until ([&] { return ui->session ()->dirty (); }));
+
+	/* both ways: the controller mutes, and the button's state goes back */
+	EXPECT_TRUE (desk.send_until (
+		{ 0xb0, 20, 127 }, [&] { return mute->get_value () > 0 && lane->mute_button->get_active (); }, pump));
+	EXPECT_TRUE (desk.told (
+		{ 0xb0, 20, 0 },
+		[&] (int round) {
+			if (round == 0) {
+				click (*lane->mute_button);
+			} else {
+				mute->set_value (1, Kiln::Controllable::NoGroup);
+				pump (3 * Surface::feedback_interval);
+				mute->set_value (0, Kiln::Controllable::NoGroup);
+			}
+		},
+		pump));
+	EXPECT_EQ (0.0, mute->get_value ());
+
+	/* saved with the session, and there when it opens again */
+	ASSERT_EQ (0, ui->save_state_canfail ("", false));
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	ASSERT_TRUE (show_editor ());
+	lane = ed->rtav_from_route (vox ());
+	mute = vox ()->mute_control ();
+	ASSERT_TRUE (lane);
+	EXPECT_TRUE (desk.send_until (
+		{ 0xb0, 20, 127 }, [&] { return mute->get_value () > 0; }, pump));
+
+	/* the prompt tells the binding, and Forget forgets it */
+	only_the_main_window ();
+	pointer_on (*lane->mute_button, "keydown ctrl click 2 keyup ctrl");
+	ASSERT_TRUE (run_until ([&] { return shown_windows ("MIDI Learn").size () == 1; }));
+	Gtk::Window* prompt = shown_windows ("MIDI Learn").front ();
+	Gtk::Label* says = find_named<Gtk::Label> (prompt, "MidiLearnBinding");
+	ASSERT_TRUE (says);
+	EXPECT_NE (std::string::npos, says->get_text ().find ("CC 20 on channel 1 (learned)")) << says->get_text ();
+	Gtk::Button* f = find_named<Gtk::Button> (prompt, "MidiLearnForget");
+	ASSERT_TRUE (f);
+	ASSERT_TRUE (click (*f));
+	EXPECT_TRUE (run_until ([&] { return shown_windows ("MIDI Learn").empty (); }));
+	for (int i = 0; i < 10; ++i) {
+		desk.send ({ 0xb0, 20, 0 });
+		pump (Surface::feedback_interval);
+	}
+	EXPECT_GT (mute->get_value (), 0) << "the controller drives nothing now";
+	EXPECT_TRUE (gm->bindings ().empty ());
+}
+
 TEST_F (SurfacesTest, AnOSCClientMovesAFaderAndRollsTheTransport)
 {
 	ControlProtocolInfo* oi =
@@ -348,4 +440,24 @@ TEST_F (SurfacesTest, AnOSCClientMovesAFaderAndRollsTheTransport)
 	EXPECT_TRUE (run_until ([&] { return ui->session ()->transport_stopped (); }));
 	lo_server_free (me);
 	lo_address_free (to);
+}
+
+TEST_F (SurfacesTest, TheShuttleLearnsAControllerThatSetsTheTransportSpeed)
+{
+	JackMidiDevice desk ("desk");
+	GenericMidiControlProtocol* gm = nullptr;
+	ASSERT_NO_FATAL_FAILURE (start_midi_surface (desk, gm));
+	only_the_main_window ();
+	ShuttleControl* shuttle = ui->shuttle_ptr ();
+	ASSERT_TRUE (shuttle);
+	ASSERT_TRUE (run_until ([&] { return shuttle->get_mapped (); }));
+	pointer_on (*shuttle, "keydown ctrl click 2 keyup ctrl");
+	ASSERT_TRUE (run_until ([&] { return shown_windows ("MIDI Learn").size () == 1; }));
+	EXPECT_TRUE (desk.send_until (
+		{ 0xb0, 70, 64 }, [&] { return shown_windows ("MIDI Learn").empty (); }, pump));
+	/* the knob turned full up: full speed forward; full down stops */
+	EXPECT_TRUE (desk.send_until (
+		{ 0xb0, 70, 127 }, [&] { return ui->session ()->transport_speed () > 0; }, pump));
+	EXPECT_TRUE (desk.send_until (
+		{ 0xb0, 70, 0 }, [&] { return ui->session ()->transport_stopped (); }, pump));
 }
