@@ -676,12 +676,18 @@ OSCControlProtocol::add_client (lo_message from)
 		lo_address_free (a);
 		return reply_error (from, "/feedback", string_compose ("%1 clients are told already", max_clients));
 	}
+	bool const first = _clients.empty ();
 	_clients.push_back (Client { a, u });
 	{
 		std::lock_guard<std::mutex> lm (_status_lock);
 		_client_urls.push_back (u);
 	}
-	tell_all (a);
+	std::map<std::string, Value> told = tell_all (a);
+	/* the others were told up to now already; the first must not be told
+	 * it all again at the next look */
+	if (first) {
+		_told.swap (told);
+	}
 	StatusChanged (); /* EMIT SIGNAL */
 }
 
@@ -750,7 +756,7 @@ OSCControlProtocol::current_values (std::map<std::string, Value>& values)
 	add (rec);
 }
 
-void
+std::map<std::string, OSCControlProtocol::Value>
 OSCControlProtocol::tell_all (lo_address to)
 {
 	std::map<std::string, Value> now;
@@ -760,6 +766,7 @@ OSCControlProtocol::tell_all (lo_address to)
 		send (to, v.second.path, m);
 		lo_message_free (m);
 	}
+	return now;
 }
 
 void

@@ -135,7 +135,8 @@ private:
 	void current_values (std::map<std::string, Value>&);
 	void add_client (lo_message from);
 	void remove_client (lo_message from);
-	void tell_all (lo_address);
+	/* tells one client every value; returns what it told */
+	std::map<std::string, Value> tell_all (lo_address);
 
 	std::atomic<int> _port { default_port };
 	std::atomic<int> _reply_port { 0 };

@@ -5,6 +5,7 @@
  * that are no OSC) with nothing changed. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cmath>
 #include <netinet/in.h>
@@ -333,6 +334,10 @@ TEST_F (OSCTest, FeedbackGoesToTheClientsThatAskedUntilTheyStop)
 	EXPECT_TRUE (client.wait_for ({ "/strip/mute", "1", "0" }));
 	EXPECT_TRUE (client.wait_for ({ "/transport_speed", "0.000" }));
 	EXPECT_TRUE (eventually ([&] { return surface->clients ().size () == 1; }));
+	/* once: the next looks tell only what changed */
+	std::this_thread::sleep_for (std::chrono::milliseconds (5 * Surface::feedback_interval));
+	client.pump ();
+	EXPECT_EQ (1, std::count (client.got.begin (), client.got.end (), Got { "/strip/name", "2", "Two" }));
 	client.forget ();
 	strip (1)->mute_control ()->set_value (1, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (client.wait_for ({ "/strip/mute", "1", "1" }));
