@@ -10,6 +10,9 @@
 #include "toolkit_fixture.h"
 
 #include "controls/binding_proxy.h"
+#include "controls/slider_controller.h"
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_knob.h"
 
 using namespace SorrelWidgets;
 
@@ -150,4 +153,44 @@ TEST (BindingProxy, TheBindPressLearnsWithAPromptThatGoesOnceTheSurfaceHasLearne
 	}
 	EXPECT_EQ (4, l.stopped);
 	pump_rounds ();
+}
+
+TEST (BindingProxy, TheWidgetsThatShowAControlLearnFromACtrlMiddleClick)
+{
+	init_toolkit ();
+	boost::shared_ptr<Kiln::Controllable> level (new Level);
+	Gtk::Adjustment adj (0.25, 0.0, 1.0, 0.05, 0.1, 0);
+	HSliderController slider (&adj, level, 200, 20);
+	SorrelKnob knob;
+	knob.set_size_request (30, 30);
+	knob.set_controllable (level);
+	SorrelButton button ("M");
+	button.set_controllable (level);
+	struct {
+		char const* name;
+		Gtk::Widget* widget;
+	} const widgets[] = { { "slider", &slider }, { "knob", &knob }, { "button", &button } };
+
+	Learner l;
+	for (auto const& w : widgets) {
+		Gtk::Window win;
+		win.add (*w.widget);
+		win.move (0, 0);
+		win.show_all ();
+		ASSERT_TRUE (wait_for ([&] { return w.widget->get_mapped (); })) << w.name;
+		int ox, oy;
+		w.widget->get_window ()->get_origin (ox, oy);
+		Gtk::Allocation const a = w.widget->get_allocation ();
+		int const started = l.started;
+		xdo_step ("mousemove " + std::to_string (ox + a.get_x () + a.get_width () / 2) + " " +
+			  std::to_string (oy + a.get_y () + a.get_height () / 2));
+		xdo_step ("keydown ctrl");
+		xdo_step ("click 2");
+		xdo_step ("keyup ctrl");
+		EXPECT_EQ (started + 1, l.started) << w.name;
+		level->LearningFinished (); /* EMIT SIGNAL */
+		pump_rounds ();
+		win.remove ();
+	}
+	EXPECT_DOUBLE_EQ (0.25, adj.get_value ()) << "the slider did not take the press as a move";
 }
