@@ -24,7 +24,7 @@ public:
 	/* what channel n of the take being recorded is written to, with its
 	 * peaks so far; null past the track's channels */
 	boost::shared_ptr<WriteSource> write_source (uint32_t n) const { return disk_writer ()->write_source (n); }
-	bool rt_seek_playback (samplepos_t pos) override;
+	bool rt_seek_playback (samplepos_t pos, pframes_t n) override;
 
 	/* In tape mode (Destructive) the track's takes go over its tape in
 	 * place (see DiskWriter): the topmost region of its playlist whose

@@ -103,6 +103,8 @@ public:
 		      int direction = 1);
 	/* process thread: the rings hold what the last seek asked for */
 	bool rt_ready () const;
+	/* process thread: once ready, at least n samples of every channel */
+	bool rt_holds (pframes_t n) const;
 	/* process thread: n samples of each of the first nch channels at pos;
 	 * silence, an underrun and false when the rings fall short */
 	bool rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_t n, samplepos_t loop_start = 0,

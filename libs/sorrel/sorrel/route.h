@@ -381,9 +381,9 @@ public:
 	 * block, from its start to its end */
 	gain_t send_gain_start () const { return _send_gain_start; }
 	gain_t send_gain_end () const { return _send_gain_end; }
-	/* Audio thread: a track streaming from disk reads from pos next;
-	 * true when its data is there (see DiskReader::rt_seek). */
-	virtual bool rt_seek_playback (samplepos_t) { return true; }
+	/* Audio thread: a track streaming from disk reads n samples from pos
+	 * next; true when they are there (see DiskReader::rt_seek). */
+	virtual bool rt_seek_playback (samplepos_t, pframes_t) { return true; }
 	/* Not the audio thread; with the process lock held. Back to the state
 	 * a new route starts from, so that a render starts alike every time:
 	 * every plug-in instance re-activated, the trim glide at its target. */

@@ -1179,8 +1179,8 @@ private:
 	void stop_butler ();
 	void butler_loop ();
 	/* process thread: every track's reading starts at pos; true when all
-	 * have it */
-	bool seek_playback_rt (samplepos_t pos);
+	 * have the n samples from there */
+	bool seek_playback_rt (samplepos_t pos, pframes_t n);
 	std::thread _butler_thread;
 	std::mutex _readers_lock;
 	std::vector<boost::weak_ptr<DiskReader>> _readers;

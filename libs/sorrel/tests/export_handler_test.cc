@@ -543,6 +543,46 @@ TEST_F (ExportSession, AnExportThroughTheEngineIsTheOneRenderedWithoutIt)
 	EXPECT_TRUE (live == here);
 }
 
+/* A realtime span runs at the engine's pace, its tracks playing what the
+ * butler read ahead; the file is the freewheeling one wherever the
+ * playhead stood. The render once started with the readers where the
+ * playhead was, in the small rings of a stopped transport, and wrote
+ * silence for whatever the butler had not read in time. */
+TEST_F (ExportSession, ARealtimeSpanWritesTheFreewheelingFileWhereverThePlayheadStood)
+{
+	make_session (rate / 2);
+	add_master_export (tmp, "free", format ("SF_Float"));
+	ExportStatusPtr st = run_export ();
+	ASSERT_FALSE (st->has_errors ()) << st->errors ();
+	SF_INFO info;
+	auto const free = read (tmp + "/free.wav", info);
+	ASSERT_GT (rms (free, 2, 0), 0.01);
+
+	struct Case {
+		const char* where;
+		samplepos_t playhead;
+	} const cases[] = {
+		{ "at the span's start", 0 },
+		{ "past the span", 2 * rate },
+		{ "inside the span", rate / 4 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.where);
+		get_export_handler (*session)->reset ();
+		session->request_locate (c.playhead);
+		for (int i = 0; i < 5000 && session->transport_sample () != c.playhead; ++i) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		}
+		ASSERT_EQ (c.playhead, session->transport_sample ());
+		add_master_export (tmp, "rt", format ("SF_Float"))->set_realtime (true);
+		st = run_export ();
+		ASSERT_FALSE (st->has_errors ()) << st->errors ();
+		auto const rt = read (tmp + "/rt.wav", info);
+		EXPECT_TRUE (rt == free) << "the realtime file is not the freewheeling one";
+		EXPECT_EQ (c.playhead, session->transport_sample ()) << "the playhead is back";
+	}
+}
+
 /* With no engine running the session the export renders in its own
  * thread, where a transport request applies at once: it once held the
  * render on one block, which then went to the file without end. */

@@ -146,6 +146,17 @@ DiskReader::rt_ready () const
 }
 
 bool
+DiskReader::rt_holds (pframes_t n) const
+{
+	for (auto const& r : _rings) {
+		if (r->read_space () < n) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool
 DiskReader::seek_pending () const
 {
 	return _seek_req.load (std::memory_order_acquire) != _seek_done.load (std::memory_order_relaxed);

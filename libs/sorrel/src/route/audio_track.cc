@@ -138,12 +138,13 @@ AudioTrack::channels_taken ()
 }
 
 bool
-AudioTrack::rt_seek_playback (samplepos_t pos)
+AudioTrack::rt_seek_playback (samplepos_t pos, pframes_t n)
 {
 	samplepos_t ls, le;
 	_session.rt_loop_range (ls, le);
 	return !_rt_playlist.load () ||
-	       _disk_reader->rt_seek (pos, ls, le, _session.rt_fraction (), _session.rt_direction ());
+	       (_disk_reader->rt_seek (pos, ls, le, _session.rt_fraction (), _session.rt_direction ()) &&
+		_disk_reader->rt_holds (n));
 }
 
 void

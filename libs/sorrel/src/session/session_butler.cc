@@ -87,12 +87,12 @@ Session::butler_loop ()
 }
 
 bool
-Session::seek_playback_rt (samplepos_t pos)
+Session::seek_playback_rt (samplepos_t pos, pframes_t n)
 {
 	_process_graph.rt_enter ();
 	bool ready = true;
-	for (auto const& n : _process_graph.reader_raw ()->nodes) {
-		ready &= n.route->rt_seek_playback (pos);
+	for (auto const& node : _process_graph.reader_raw ()->nodes) {
+		ready &= node.route->rt_seek_playback (pos, n);
 	}
 	_process_graph.rt_leave ();
 	return ready;

@@ -389,7 +389,7 @@ Session::process (pframes_t nframes)
 	if (streaming && (!rolling || !_rt_rolled || loc >= 0 || loop_changed || turned)) {
 		/* stopped, the readers wait to play forwards */
 		_rt_dir = rolling ? dir : 1;
-		if (!seek_playback_rt (pos) && rolling) {
+		if (!seek_playback_rt (pos, nframes) && rolling) {
 			/* the transport holds here until the butler has the place */
 			_rt_rolled = false;
 			/* the devices wait with it */
@@ -399,6 +399,23 @@ Session::process (pframes_t nframes)
 		}
 	}
 	_rt_rolled = streaming && rolling;
+	/* A span rendered at the engine's pace plays what the butler read, not
+	 * the playlists: like a roll's start it waits, writing nothing, until
+	 * the butler has the place and a block of it, so a butler that is late
+	 * (or still where the playhead stood) costs time, never samples. */
+	if (rendering && AudioEngine::in_process_callback () && !_engine.freewheeling ()) {
+		_rt_dir = 1;
+		const pframes_t want =
+			(pframes_t) std::max<samplecnt_t> (0, std::min<samplecnt_t> (nframes, _render_end - pos));
+		if (want > 0 && !seek_playback_rt (pos, want)) {
+			/* nothing runs meanwhile, as while the render is held: the
+			 * processors take up the span where the settling left them */
+			if (_render_cancel.load ()) {
+				finish_render (false);
+			}
+			return;
+		}
+	}
 
 	pframes_t n = nframes;
 	if (rendering) {
