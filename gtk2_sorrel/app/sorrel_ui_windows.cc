@@ -7,6 +7,7 @@
 
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
+#include "guikit/keyboard.h"
 #include "kiln/file_utils.h"
 #include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
@@ -181,6 +182,17 @@ SORREL_UI::setup_toplevel_window (Gtk::Window& window, std::string const& name, 
 		sigc::bind (sigc::mem_fun (*this, &SORREL_UI::key_event_handler), &window), false);
 	window.signal_key_release_event ().connect (
 		sigc::bind (sigc::mem_fun (*this, &SORREL_UI::key_event_handler), &window), false);
+	if (&window != &_main_window) {
+		/* a view in a window of its own closes on the "close current
+		 * dialog" key, as a tool window does */
+		window.add_events (Gdk::FOCUS_CHANGE_MASK);
+		Gtk::Window* w = &window;
+		window.signal_focus_in_event ().connect (
+			[w] (GdkEventFocus* ev) { return Guikit::Keyboard::focus_in_window (ev, w); }, false);
+		window.signal_focus_out_event ().connect (
+			[w] (GdkEventFocus* ev) { return Guikit::Keyboard::focus_out_window (ev, w); }, false);
+		window.signal_unmap ().connect ([w] () { Guikit::Keyboard::leave_window (0, w); }, false);
+	}
 	return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "config/sorrel_dialog.h"
 
+#include "guikit/bindings.h"
 #include "guikit/keyboard.h"
 #include "sorrel/gui_support.h"
 
@@ -104,6 +105,22 @@ SorrelDialog::on_focus_out_event (GdkEventFocus* ev)
 		Guikit::Keyboard::focus_out_window (ev, this);
 	}
 	return Gtk::Dialog::on_focus_out_event (ev);
+}
+
+bool
+SorrelDialog::on_key_press_event (GdkEventKey* ev)
+{
+	if (Gtk::Dialog::on_key_press_event (ev)) {
+		return true;
+	}
+	/* only that key: a dialog's other keys, unused, must not reach the
+	 * editor's commands behind it */
+	if (get_modal ()) {
+		return false;
+	}
+	Guikit::Bindings* global = Guikit::Bindings::get_bindings ("Global");
+	Guikit::KeyboardKey const k (ev->state, ev->keyval);
+	return global && global->action_for (k) == "Main/close-current-dialog" && global->activate (k);
 }
 
 void

@@ -1,7 +1,9 @@
 /* SorrelDialog: the base of the program's dialogs. It keeps the start-up
  * splash out of the dialog's way, reports focus changes to the keyboard
  * object, registers itself with the window registry under its title and
- * hides itself when the application asks every dialog to close.
+ * hides itself when the application asks every dialog to close. A
+ * dialog that is not modal closes on the program's "close current dialog"
+ * key, as a tool window does; its other keys stay its own.
  *
  * GUI thread only.
  */
@@ -41,6 +43,7 @@ protected:
 	bool on_delete_event (GdkEventAny*);
 	bool on_focus_in_event (GdkEventFocus*);
 	bool on_focus_out_event (GdkEventFocus*);
+	bool on_key_press_event (GdkEventKey*);
 	void on_response (int);
 
 private:

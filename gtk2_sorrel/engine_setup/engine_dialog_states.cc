@@ -227,6 +227,13 @@ EngineControl::set_default_state ()
 	 * running) comes first; otherwise the dummy, which starts anywhere:
 	 * starting a server or opening a card is the user's choice */
 	string chosen = "None (Dummy)";
+	/* choosing a back end stops the engine: one that runs already (the
+	 * dialog first opened after a start without it) stays the choice */
+	AudioEngine* e = AudioEngine::instance ();
+	if (e->running () && e->current_backend ()) {
+		backends.clear ();
+		chosen = e->current_backend_name ();
+	}
 	for (auto const* b : backends) {
 		if (b->name == chosen) {
 			continue;

@@ -7,7 +7,6 @@
 #include <gdkmm/screen.h>
 #include <glib/gi18n-lib.h>
 
-#include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/fpu.h"
 #include "kiln/sgettext.h"
@@ -1034,13 +1033,6 @@ RCOptionEditor::use_own_window (bool and_pack_it)
 		} else {
 			win->set_title (_ ("Preferences"));
 		}
-		/* a tool window: the program's "close current dialog" closes it */
-		win->add_events (Gdk::FOCUS_CHANGE_MASK);
-		win->signal_focus_in_event ().connect (
-			[win] (GdkEventFocus* ev) { return Guikit::Keyboard::focus_in_window (ev, win); }, false);
-		win->signal_focus_out_event ().connect (
-			[win] (GdkEventFocus* ev) { return Guikit::Keyboard::focus_out_window (ev, win); }, false);
-		win->signal_unmap ().connect ([win] () { Guikit::Keyboard::leave_window (0, win); }, false);
 		/* on a short screen the pages scroll rather than the window
 		 * running past its foot (room left for the title bar) */
 		Glib::RefPtr<Gdk::Screen> screen = win->get_screen ();

@@ -1,7 +1,7 @@
 /* Key presses through the application's dispatch: a focused entry, the
  * binding sets of the focus widget's ancestors and the global set; the
  * numeric pad's digits and marker numbers, through its keys; the window
- * toggles in the menus and on keys. */
+ * toggles in the menus and on keys; Ctrl+W on the window that has them. */
 #include <gtkmm/accelmap.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/menuitem.h>
@@ -12,8 +12,11 @@
 #include "sorrel/location.h"
 
 #include "editor/editor.h"
+#include "engine_setup/engine_dialog.h"
+#include "session_dialogs/add_route_dialog.h"
 
 #include "tests/frame_fixture.h"
+#include "xdo.h"
 
 namespace {
 
@@ -301,3 +304,63 @@ TEST_F (KeysTest, WindowTogglesAreInTheMenusAndOnKeys)
 }
 
 } // namespace
+
+/* Ctrl+W, typed, closes the dialog or window that has the keys: the
+ * add-tracks dialog, the engine's set-up and a view in a window of its
+ * own as much as a tool window; the main window stays. */
+TEST_F (KeysTest, CtrlWClosesTheDialogOrViewWindowThatHasTheKeys)
+{
+	only_the_main_window ();
+	auto engine_setup = [] () -> Gtk::Window* {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (dynamic_cast<EngineControl*> (w)) {
+				return w;
+			}
+		}
+		return nullptr;
+	};
+	struct Row {
+		char const* what;
+		std::function<void ()> open;
+		std::function<Gtk::Window*()> window;
+	} const rows[] = {
+		{ "Add Track/Bus/VCA", [] { ActionManager::get_action ("Main", "AddTrackBus")->activate (); },
+		  [] () -> Gtk::Window* { return ui->add_route_dialog_ptr (); } },
+		{ "Audio/MIDI Setup",
+		  [] { ActionManager::get_toggle_action ("Window", "toggle-audio-midi-setup")->set_active (true); },
+		  engine_setup },
+		{ "the mixer's own window", [] { act ("detach-mixer"); },
+		  [] () -> Gtk::Window* { return ui->mixer_ptr ()->get (false); } },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.what);
+		r.open ();
+		Gtk::Window* w = 0;
+		ASSERT_TRUE (run_until ([&] { return (w = r.window ()) && w->get_mapped (); }));
+		w->present ();
+		ASSERT_TRUE (run_until ([&] { return gtk_window_has_toplevel_focus (w->gobj ()); }))
+			<< "it has the keys";
+		ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+w" }));
+		EXPECT_TRUE (run_until ([&] { return !w->get_visible (); })) << "it is still open";
+		w->hide ();
+		run_pending ();
+	}
+	EXPECT_TRUE (SORREL::AudioEngine::instance ()->running ()) << "the engine's set-up left the engine running";
+	EXPECT_FALSE (ui->mixer_ptr ()->window_visible ());
+	act ("attach-mixer");
+
+	Gtk::Window& main = ui->main_window_ref ();
+	main.present ();
+	ASSERT_TRUE (run_until ([&] { return gtk_window_has_toplevel_focus (main.gobj ()); }));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+w" }));
+	for (int i = 0; i < 20; ++i) {
+		run_pending ();
+		g_usleep (10000);
+	}
+	EXPECT_TRUE (main.get_mapped ()) << "the main window is not a dialog";
+	only_the_main_window ();
+	/* left as the program starts: the editor's page */
+	Gtk::Notebook& tabs = ui->tabs ();
+	tabs.set_current_page (tabs.page_num (ui->editor_ptr ()->contents ()));
+	run_pending ();
+}
