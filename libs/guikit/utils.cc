@@ -329,10 +329,38 @@ namespace {
 int open_menus = 0;
 gboolean tooltips_before_menus = TRUE;
 
+bool
+is_tooltip (GObject* o)
+{
+	if (!GTK_IS_WINDOW (o)) {
+		return false;
+	}
+	GtkWindow* w = GTK_WINDOW (o);
+	return !g_strcmp0 (gtk_widget_get_name (GTK_WIDGET (w)), "gtk-tooltip") ||
+	       gtk_window_get_type_hint (w) == GDK_WINDOW_TYPE_HINT_TOOLTIP;
+}
+
+gboolean
+hide_tooltip_over_menu (gpointer w)
+{
+	if (open_menus > 0 && gtk_widget_get_mapped (GTK_WIDGET (w))) {
+		gtk_widget_hide (GTK_WIDGET (w));
+	}
+	return FALSE;
+}
+
 gboolean
 menu_shown_or_hidden (GSignalInvocationHint*, guint, const GValue* params, gpointer shown)
 {
-	if (!GTK_IS_MENU (g_value_get_object (&params[0]))) {
+	GObject* o = G_OBJECT (g_value_get_object (&params[0]));
+	if (GPOINTER_TO_INT (shown) && open_menus > 0 && is_tooltip (o)) {
+		/* the toolkit's delay for a tooltip started before the menu
+		 * opened, and ends with it open: the setting, turned off since,
+		 * does not stop it. Gone before it is drawn. */
+		g_idle_add_full (G_PRIORITY_HIGH, hide_tooltip_over_menu, g_object_ref (o), g_object_unref);
+		return TRUE;
+	}
+	if (!GTK_IS_MENU (o)) {
 		return TRUE;
 	}
 	GtkSettings* settings = gtk_settings_get_default ();
@@ -342,7 +370,7 @@ menu_shown_or_hidden (GSignalInvocationHint*, guint, const GValue* params, gpoin
 		GList* tops = gtk_window_list_toplevels ();
 		for (GList* l = tops; l; l = l->next) {
 			GtkWidget* w = GTK_WIDGET (l->data);
-			if (gtk_widget_get_mapped (w) && !g_strcmp0 (gtk_widget_get_name (w), "gtk-tooltip")) {
+			if (gtk_widget_get_mapped (w) && is_tooltip (G_OBJECT (w))) {
 				gtk_widget_hide (w);
 			}
 		}

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,10 +14,12 @@
 #include "controls/eventboxext.h"
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_drop_shadow.h"
+#include "controls/sorrel_dropdown.h"
 #include "controls/sorrel_icon.h"
 #include "controls/sorrel_spacer.h"
 #include "controls/stateful_button.h"
 #include "guikit/activatable.h"
+#include "guikit/utils.h"
 
 using namespace SorrelWidgets;
 
@@ -390,6 +394,64 @@ TEST_F (WidgetTest, AButtonsTooltipWaitsWhileAMenuIsUp)
 	menu.popdown ();
 	pump_events ();
 	EXPECT_FALSE (b.get_has_tooltip ());
+}
+
+/* A dropdown clicked as soon as the pointer reaches it, inside a box with
+ * a tooltip of its own (an automation lane's header with its mode button):
+ * no tooltip comes up over the menu it opens. The button's own tooltip
+ * waits for the grab to end, and the query that made it wait found the
+ * box's, shown under the pointer over the menu's first item. */
+TEST_F (WidgetTest, NoTooltipComesUpOverADropdownsMenu)
+{
+	/* as the program does before its first widget */
+	Guikit::keep_tooltips_off_menus ();
+	g_object_set (gtk_settings_get_default (), "gtk-tooltip-timeout", 50, "gtk-tooltip-browse-timeout", 50, NULL);
+	Gtk::Window win;
+	Gtk::EventBox box;
+	box.set_tooltip_text ("Fader");
+	SorrelDropdown d;
+	d.set_text ("Manual");
+	d.set_tooltip_text ("automation state");
+	for (char const* mode : { "Manual", "Play", "Write", "Touch", "Latch" }) {
+		d.add_menu_elem (mode, [] () {});
+	}
+	box.add (d);
+	win.add (box);
+	win.set_default_size (160, 60);
+	win.move (0, 0);
+	win.show_all ();
+	auto within = [] (int ms, std::function<bool ()> done) {
+		for (int t = 0; t < ms; t += 10) {
+			pump_events ();
+			if (done ()) {
+				return true;
+			}
+			Glib::usleep (10000);
+		}
+		return done ();
+	};
+	ASSERT_TRUE (within (5000, [&] { return win.get_window () && win.get_window ()->is_viewable (); }));
+	auto up = [&] (bool tooltip) {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			bool const tip = w->get_type_hint () == Gdk::WINDOW_TYPE_HINT_TOOLTIP;
+			if (w != &win && w->get_mapped () && tip == tooltip) {
+				return true;
+			}
+		}
+		return false;
+	};
+	xdo_step ("mousemove 600 500");
+	pump_events ();
+	int x, y;
+	win.get_window ()->get_origin (x, y);
+	Gtk::Allocation const a = d.get_allocation ();
+	xdo_step ("mousemove " + std::to_string (x + a.get_x () + a.get_width () / 2) + " " +
+		  std::to_string (y + a.get_y () + a.get_height () / 2) + " click 1");
+	ASSERT_TRUE (within (5000, [&] { return up (false); })) << "the menu opened";
+	EXPECT_FALSE (within (1500, [&] { return up (true); })) << "a tooltip over the open menu";
+	xdo_step ("key Escape");
+	EXPECT_TRUE (within (5000, [&] { return !up (false); }));
+	xdo_step ("mousemove 600 500");
 }
 
 /* the theme reaches a stateful button by its widget name, with a colour for
