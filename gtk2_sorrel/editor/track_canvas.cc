@@ -142,6 +142,7 @@ void
 TrackCanvas::viewport_size_allocated ()
 {
 	double const old_height = _visible_height;
+	double const old_width = _visible_width;
 	_visible_width = _viewport_allocation.get_width ();
 	_visible_height = _viewport_allocation.get_height ();
 
@@ -163,6 +164,12 @@ TrackCanvas::viewport_size_allocated ()
 	}
 	if (EditorSummary* summary = _editor->summary ()) {
 		summary->set_overlays_dirty ();
+	}
+	if (old_width != _visible_width) {
+		/* the bars:beats marks and the grid are counted over the page: a
+		 * wider one (a maximised window) has more of them */
+		samplepos_t const left = _editor->leftmost_sample ();
+		compute_bbt_ruler_scale (*_editor, left, left + _editor->current_page_samples ());
 	}
 	update_fixed_rulers (*_editor);
 	_editor->grid ().redisplay_grid (false);

@@ -243,6 +243,39 @@ TEST_F (EditorRulersTest, BarsAndBeatsAndTheGridFollowATempoChange)
 	show ("toggle-samples-ruler", false);
 }
 
+/* A wider canvas (the window maximised, the editor list put away) shows
+ * bars and grid lines out to its new right edge, not only as far as the
+ * old one, with no zoom in between. */
+TEST_F (EditorRulersTest, BarsAndTheGridReachTheRightEdgeOfAWiderCanvas)
+{
+	Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action ("Editor", "show-editor-list");
+	list->set_active (true);
+	/* a bar each 25 pixels, a mark and a grid line on each */
+	int64_t const spp = 3840;
+	double const bar = 2 * 48000;
+	zoom_to (spp, 0);
+	ed->set_grid_to (GridTypeBar);
+	settle ();
+	double const narrow = ed->visible_canvas_width ();
+	list->set_active (false);
+	ASSERT_TRUE (run_until ([&] { return ed->visible_canvas_width () > narrow + 4 * bar / spp; }))
+		<< "the canvas is wider by the list's width, four bars or more";
+	settle ();
+	double const right = (double) (ed->leftmost_sample () + ed->current_page_samples ());
+	double last = 0;
+	for (Mark const& m : marks (BBTRulerItem)) {
+		last = std::max (last, m.position);
+	}
+	EXPECT_GT (last, right - 2 * bar) << "the last bar mark, of " << right / bar << " bars shown";
+	double line = 0;
+	ASSERT_TRUE (ed->grid ().get_grid_lines ());
+	for (auto const& l : ed->grid ().get_grid_lines ()->lines ().lines ()) {
+		line = std::max (line, l.position);
+	}
+	EXPECT_GT (line, ed->visible_canvas_width () - 2 * bar / spp) << "the last grid line";
+	ed->set_grid_to (GridTypeNone);
+}
+
 TEST_F (EditorRulersTest, AClickOrADragOnARulerMovesThePlayhead)
 {
 	zoom_to (480, 0);
