@@ -351,5 +351,9 @@ Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tv, bool at_top)
 			to = y + h - page;
 		}
 	}
-	_vertical_adjustment.set_value (to);
+	/* never past the last lane's foot: lanes that all fit stay put, and
+	 * none scrolls up out of the view over blank space (the toolkit keeps
+	 * the value below the upper bound only, not below upper - page) */
+	double const last = std::max (0.0, _vertical_adjustment.get_upper () - page);
+	_vertical_adjustment.set_value (std::min (to, last));
 }

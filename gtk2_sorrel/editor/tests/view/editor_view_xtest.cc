@@ -986,6 +986,24 @@ TEST_F (EditorViewTest, PlaybackCommandsRollOverTheirRanges)
 	EXPECT_FALSE (s->get_play_loop ());
 }
 
+/* The wheel over the canvas scrolls the lanes a lane at a time, but never
+ * past the last lane's foot: lanes that all fit in the view stay where
+ * they are, with no blank space shown under them. */
+TEST_F (EditorViewTest, TheWheelLeavesLanesThatFitInTheView)
+{
+	Gtk::Adjustment const& adj = ed->vertical_adjustment ();
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (view_settled ());
+	ASSERT_LE (adj.get_upper (), adj.get_page_size ()) << "the lanes fit";
+	int x, y;
+	ASSERT_TRUE (centre_of (*ed->track_canvas (), x, y));
+	for (int i = 0; i < 3; ++i) {
+		ASSERT_TRUE (click_at (x, y, 5));
+		ASSERT_TRUE (view_settled ());
+		EXPECT_EQ (0, adj.get_value ()) << "after " << i + 1 << " turns of the wheel";
+	}
+}
+
 /* The lanes scroll by pages and by lanes, and the lane at the top can be
  * selected. Last: it leaves many lanes behind. */
 TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
@@ -1055,6 +1073,17 @@ TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
 	EXPECT_EQ (0, adj.get_value ());
 	first->hide_all_automation ();
 	ed->get_selection ().clear_tracks ();
+
+	/* lane by lane to the foot: the last lane's foot stays at the view's */
+	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > 2 * adj.get_page_size (); }));
+	for (size_t i = 0; i < lanes.size () + 2; ++i) {
+		act ("step-tracks-down");
+		ASSERT_TRUE (view_settled ());
+		EXPECT_LE (adj.get_value (), adj.get_upper () - adj.get_page_size ()) << "step " << i + 1;
+	}
+	EXPECT_EQ (adj.get_upper () - adj.get_page_size (), adj.get_value ()) << "at the foot";
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (view_settled ());
 }
 
 /* While the canvas's window holds its drawing no render comes; zoom
