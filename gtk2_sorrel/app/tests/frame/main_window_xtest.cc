@@ -2,9 +2,14 @@
  * notebook, their own windows and nowhere, with their actions and page
  * buttons in step, and their places are saved. */
 #include <functional>
+#include <map>
+#include <set>
 #include <thread>
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/toggleaction.h>
 
 #include "kiln/error.h"
@@ -148,6 +153,62 @@ TEST_F (MainWindowTest, ThePageButtonsFollowEachViewsState)
 	EXPECT_EQ (SorrelWidgets::ExplicitActive, ui->page_button (*mx).active_state ());
 	EXPECT_EQ (SorrelWidgets::ImplicitActive, ui->page_button (*ed).active_state ());
 	act ("attach-mixer");
+}
+
+namespace {
+
+/* the labels of a menu's shown items, submenus looked into, each with its
+ * menu's path */
+void
+menu_labels (Gtk::Menu& menu, std::string const& path, std::map<std::string, std::vector<std::string>>& out)
+{
+	for (Gtk::Widget* w : menu.get_children ()) {
+		Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (w);
+		if (!item || !item->get_visible () || dynamic_cast<Gtk::SeparatorMenuItem*> (item)) {
+			continue;
+		}
+		char const* l = gtk_menu_item_get_label (item->gobj ());
+		std::string const label = l ? l : "";
+		out[path].push_back (label);
+		if (Gtk::Menu* sub = item->get_submenu ()) {
+			menu_labels (*sub, path + "/" + label, out);
+		}
+	}
+}
+
+} // namespace
+
+/* Every menu of the bar fits under it on a screen of 768 lines, as a
+ * laptop has, with no scrolling; the Transport menu names no entry twice
+ * (each clock's five modes are under that clock's name). */
+TEST_F (MainWindowTest, TheMenusFitAShortScreenAndTransportNamesNoEntryTwice)
+{
+	Gtk::MenuBar* bar = dynamic_cast<Gtk::MenuBar*> (ActionManager::get_widget ("/ui/Main"));
+	ASSERT_TRUE (bar);
+	/* below a title bar as high as the menu bar and the bar itself */
+	int const room = 768 - 2 * bar->size_request ().height;
+	std::map<std::string, std::vector<std::string>> labels;
+	for (Gtk::Widget* w : bar->get_children ()) {
+		Gtk::MenuItem* top = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Menu* menu = top ? top->get_submenu () : 0;
+		if (!menu) {
+			continue;
+		}
+		std::string const name = gtk_menu_item_get_label (top->gobj ());
+		EXPECT_LE (menu->size_request ().height, room) << name << " is taller than the screen has room for";
+		menu_labels (*menu, name, labels);
+	}
+	EXPECT_TRUE (labels.count ("Transport/Primary Clock")) << "the primary clock's modes under its name";
+	EXPECT_EQ (5u, labels["Transport/Secondary Clock"].size ());
+	for (auto const& m : labels) {
+		if (m.first.compare (0, 9, "Transport") != 0) {
+			continue;
+		}
+		std::set<std::string> seen;
+		for (std::string const& l : m.second) {
+			EXPECT_TRUE (seen.insert (l).second) << m.first << " names \"" << l << "\" twice";
+		}
+	}
 }
 
 TEST_F (MainWindowTest, TabStateIsSavedAndRestored)

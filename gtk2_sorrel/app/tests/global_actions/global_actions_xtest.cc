@@ -194,14 +194,21 @@ TEST_F (GlobalActionsTest, MenusComeFromTheDefinitionOrNotAtAll)
 	/* the editor registers its session-menu commands when it is built;
 	 * this fixture has none */
 	std::pair<char const*, char const*> const editor_commands[] = { { "Common", "addExistingAudioFiles" },
+									{ "Editor", "importFromSession" },
+									{ "Editor", "addExistingPTFiles" },
+									{ "Editor", "export-audio" },
+									{ "Editor", "export-range" },
 									{ "Main", "ExportAudio" },
 									{ "Main", "StemExport" },
 									{ "Main", "CleanupUnusedSources" },
 									{ "Main", "CleanupUnusedRegions" },
 									{ "Main", "CleanupPeakFiles" } };
 	for (auto const& c : editor_commands) {
-		ActionManager::register_action (ActionManager::get_action_group (c.first), c.second, c.second,
-						[] () {});
+		Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (c.first);
+		if (!g) {
+			g = ActionManager::create_action_group (0, c.first);
+		}
+		ActionManager::register_action (g, c.second, c.second, [] () {});
 	}
 	ASSERT_EQ (0, ActionManager::try_load_menus ("sorrel.menus"));
 	EXPECT_TRUE (dynamic_cast<Gtk::MenuBar*> (ActionManager::get_widget ("/Main")));
