@@ -220,6 +220,9 @@ SessionDialog::setup_initial_choice_box ()
 
 	add_session_filters (existing_session_chooser);
 	Guikit::add_volume_shortcuts (existing_session_chooser);
+	/* its label ellipsizes: without a width of its own the dialog's
+	 * natural width cut even "(None)" down to its first letter */
+	existing_session_chooser.set_width_chars (20);
 
 	Gtk::HBox* new_row = Gtk::manage (new Gtk::HBox);
 	Gtk::Label* new_label = Gtk::manage (new Gtk::Label);

@@ -61,6 +61,7 @@ public:
 	Gtk::Button& new_session_button_ref () { return new_session_button; }
 	Gtk::Button* open_button_ptr () { return open_button; }
 	Gtk::FileChooserButton& folder_chooser_ref () { return folder_chooser; }
+	Gtk::FileChooserButton& existing_session_chooser_ref () { return existing_session_chooser; }
 	Gtk::ScrolledWindow& recent_scroller_ref () { return recent_scroller; }
 	int recent_rows () const { return _recent_rows; }
 

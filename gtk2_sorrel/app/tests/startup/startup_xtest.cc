@@ -32,6 +32,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <glibmm/spawn.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <libintl.h>
 
@@ -105,6 +106,25 @@ start_engine_in_setup_dialog ()
 	return click (ec->start_button_ref ());
 }
 
+/* the texts of w's labels that are cut to an ellipsis where they stand */
+std::vector<std::string>
+ellipsized_labels (Gtk::Widget& w)
+{
+	std::vector<std::string> cut;
+	if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+		if (l->get_mapped () && pango_layout_is_ellipsized (l->get_layout ()->gobj ())) {
+			cut.push_back (l->get_text ());
+		}
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* k : c->get_children ()) {
+			std::vector<std::string> const more = ellipsized_labels (*k);
+			cut.insert (cut.end (), more.begin (), more.end ());
+		}
+	}
+	return cut;
+}
+
 /* a real double click on the first row of the list */
 void
 double_click_first_row (Gtk::TreeView& view)
@@ -161,6 +181,9 @@ TEST (StartupPhase, FirstRun)
 	EXPECT_FALSE (c->recent_scroller_ref ().get_visible ()) << "nothing recent yet";
 	EXPECT_FALSE (c->open_button_ptr ()->get_sensitive ());
 	screenshot ("chooser");
+	EXPECT_TRUE (run_until ([&] () { return c->existing_session_chooser_ref ().get_mapped (); }));
+	EXPECT_EQ (std::vector<std::string> (), ellipsized_labels (c->existing_session_chooser_ref ()))
+		<< "the button for an existing session shows its text whole";
 
 	c->new_session_button_ref ().clicked ();
 	EXPECT_TRUE (c->use_session_template ());
