@@ -300,6 +300,8 @@ Mixer_UI::Mixer_UI ()
 
 	monitor_section_frame.set_shadow_type (Gtk::SHADOW_NONE);
 	monitor_section_frame.set_border_width (0);
+	monitor_section_frame.add (monitor_scroller);
+	monitor_scroller.show ();
 	master_box.set_border_width (0);
 	out_packer.pack_start (master_column, true, true);
 	out_packer.pack_start (monitor_section_frame, true, true);
@@ -601,7 +603,7 @@ Mixer_UI::place_monitor_section ()
 			sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), _monitor_window.get ()), false);
 		_monitor_window->add (*_monitor_section);
 	} else {
-		monitor_section_frame.add (*_monitor_section);
+		monitor_scroller.viewport ().add (*_monitor_section);
 	}
 }
 
@@ -634,7 +636,7 @@ Mixer_UI::bind_monitor_section ()
 		return;
 	}
 	if (!_monitor_window && !_monitor_section->get_parent ()) {
-		monitor_section_frame.add (*_monitor_section);
+		monitor_scroller.viewport ().add (*_monitor_section);
 	}
 	SorrelWidgets::TearOff& t = _monitor_section->tearoff ();
 	_tearoff_detach_connection.disconnect ();
@@ -677,8 +679,8 @@ Mixer_UI::monitor_section_going_away ()
 		tearoffs->add_child_nocopy (*n);
 	}
 	monitor_section_detached ();
-	if (_monitor_section->get_parent () == &monitor_section_frame) {
-		monitor_section_frame.remove ();
+	if (_monitor_section->get_parent () == &monitor_scroller.viewport ()) {
+		monitor_scroller.viewport ().remove ();
 	}
 }
 

@@ -50,6 +50,7 @@
 
 #include "config/editing.h"
 #include "lanes/axis_view.h"
+#include "mixer/monitor_scroller.h"
 #include "mixer/route_processor_selection.h"
 #include "strip/mixer_spill.h"
 
@@ -385,6 +386,8 @@ private:
 	SorrelWidgets::EventBoxExt master_box;
 	Gtk::EventBox master_bottom_spacer;
 	Gtk::Frame monitor_section_frame;
+	/* in the frame: the section, scrolling where the mixer is too short for it */
+	MonitorScroller monitor_scroller;
 	/* before the section, so the section leaves the window before it goes */
 	std::unique_ptr<Gtk::Window> _monitor_window;
 	std::unique_ptr<MonitorSection> _monitor_section;

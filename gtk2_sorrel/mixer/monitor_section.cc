@@ -13,6 +13,7 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "console/marten_vca_strips.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
@@ -34,11 +35,22 @@ using namespace SORREL;
 
 namespace {
 
-/* a size of the layout at the GUI's scale, never below its base */
+/* a width that holds text: at the GUI's scale, never below its base */
+int
+scaled_across (int n)
+{
+	return std::max (n, (int) std::lrint (n * UIConfiguration::instance ().get_ui_scale ()));
+}
+
+/* Any other size of the layout, as wide; on a screen too short for the
+ * console at its full size, at the scale the strips beside it are
+ * suggested for that screen: with its read-outs the section would
+ * otherwise stand taller than a 768-line screen. */
 int
 scaled (int n)
 {
-	return std::max (n, (int) std::lrint (n * UIConfiguration::instance ().get_ui_scale ()));
+	double const screen = std::min (1.0, (double) ScreenSizer::instance ().suggested_scale);
+	return std::max (1, (int) std::lrint (scaled_across (n) * screen));
 }
 
 Glib::RefPtr<Gtk::ToggleAction>
@@ -108,7 +120,7 @@ style_display (SorrelWidgets::SorrelDisplay& d, std::string const& tip, std::ini
 		d.set_tooltip_text (tip);
 	}
 	d.set_name ("monitor section button");
-	d.set_size_request (scaled (68), scaled (20));
+	d.set_size_request (scaled_across (68), scaled (20));
 	for (Preset const& p : presets) {
 		d.add_controllable_preset (_ (p.label), p.db);
 	}
@@ -324,23 +336,10 @@ MonitorSection::build_solo_model_table ()
 		nullptr, [this] () { return plugin_selector (); }, _processor_selection, nullptr, false));
 	/* only the processors action shows it */
 	processor_box->set_no_show_all ();
+	/* where the section scrolls it gets no more than it asks for: rows
+	 * enough to see what it holds */
+	processor_box->set_size_request (-1, scaled (48));
 	vpacker.pack_start (*processor_box, true, true, scaled (8));
-}
-
-/* With their read-outs the section stands about 700 pixels high, the
- * tallest part of the console: on a shorter screen the mixer's foot, with
- * the strips' output buttons, would fall off it, so the read-outs are left
- * out there (the knobs' tooltips still give the levels). */
-bool
-MonitorSection::level_displays_placed ()
-{
-	Glib::RefPtr<Gdk::Screen> const screen = Gdk::Screen::get_default ();
-	if (!screen) {
-		return true;
-	}
-	Gdk::Rectangle r;
-	screen->get_monitor_geometry (screen->get_primary_monitor (), r);
-	return r.get_height () >= 900;
 }
 
 void
@@ -379,20 +378,14 @@ MonitorSection::build_level_table ()
 	t->attach (*Gtk::manage (new Gtk::Label (_ ("Solo Boost"))), 0, 2, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK,
 		   1, 2);
 	t->attach (*solo_boost_knob, 0, 2, 1, 2, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
-	if (level_displays_placed ()) {
-		t->attach (*solo_boost_display, 0, 2, 2, 3, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
-	}
+	t->attach (*solo_boost_display, 0, 2, 2, 3, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
 	t->attach (*Gtk::manage (new Gtk::Label (_ ("SiP Cut"))), 2, 4, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1,
 		   2);
 	t->attach (*solo_cut_knob, 2, 4, 1, 2, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
-	if (level_displays_placed ()) {
-		t->attach (*solo_cut_display, 2, 4, 2, 3, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
-	}
+	t->attach (*solo_cut_display, 2, 4, 2, 3, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
 	t->attach (*Gtk::manage (new Gtk::Label (_ ("Dim"))), 1, 3, 3, 4, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
 	t->attach (*dim_knob, 1, 3, 4, 5, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
-	if (level_displays_placed ()) {
-		t->attach (*dim_display, 1, 3, 5, 6, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
-	}
+	t->attach (*dim_display, 1, 3, 5, 6, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
 	t->show_all ();
 	vpacker.pack_start (*t, false, false, scaled (8));
 }
@@ -452,9 +445,7 @@ MonitorSection::build_channel_column ()
 	Gtk::VBox* level_column = Gtk::manage (new Gtk::VBox (false, scaled (2)));
 	level_column->pack_start (*Gtk::manage (new Gtk::Label (_ ("Monitor"))), false, false);
 	level_column->pack_start (*level_knob, false, false);
-	if (level_displays_placed ()) {
-		level_column->pack_start (*level_display, false, false);
-	}
+	level_column->pack_start (*level_display, false, false);
 	level_box.pack_start (*level_column, true, false);
 	level_box.show_all ();
 	vpacker.pack_start (level_box, true, false, scaled (10));
@@ -472,7 +463,7 @@ MonitorSection::build_output_column ()
 	_output_button->set_refresh ([this] () { update_output_display (); });
 	_output_button->set_routing_grid ([this] () { show_output_selector (); });
 	_output_button->set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
-	_output_button->set_layout_ellipsize_width (scaled (128) * PANGO_SCALE);
+	_output_button->set_layout_ellipsize_width (scaled_across (128) * PANGO_SCALE);
 	out->pack_start (*l, false, false);
 	out->pack_start (*_output_button, false, false);
 	out->show_all ();

@@ -71,10 +71,6 @@ public:
 	boost::shared_ptr<SORREL::MonitorProcessor> monitor_processor () const { return _monitor_processor; }
 	boost::shared_ptr<SORREL::Route> route () const { return _route; }
 
-	/* whether the level read-outs are placed under their knobs: on a
-	 * screen tall enough for the section with them */
-	static bool level_displays_placed ();
-
 	/* for the tests: the widgets as the user sees them */
 	struct ChannelButtonSet {
 		ChannelButtonSet ();

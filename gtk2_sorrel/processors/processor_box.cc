@@ -519,6 +519,9 @@ ProcessorBox::ProcessorBox (Session* s, boost::function<PluginSelector*()> get_p
 	, _context_menu (0)
 {
 	_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	/* the style file gives its scroll bar no steppers: they would make a
+	 * strip's least height half as much again as a short list needs */
+	_scroller.set_name ("ProcessorScroller");
 	_scroller.add (_display);
 	pack_start (_scroller, true, true);
 

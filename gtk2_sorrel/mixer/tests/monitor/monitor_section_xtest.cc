@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <gdkmm/screen.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
@@ -27,6 +28,7 @@
 
 #include "config/timers.h"
 #include "config/ui_configuration.h"
+#include "console/marten_vca_strips.h"
 #include "guikit/action_manager.h"
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
@@ -54,6 +56,26 @@
 
 using boost::shared_ptr;
 using SORREL::Config;
+
+namespace {
+
+/* the strips' suggested scale for the test's screen, as the section reads it */
+float
+screen_scale ()
+{
+	return std::min (1.f, ScreenSizer::scale_for_height (Gdk::Screen::get_default ()->get_height ()));
+}
+
+/* a size n of the section's layout: at the GUI's scale, never below n,
+ * then at the screen's */
+int
+section_size (int n)
+{
+	float const gui = UIConfiguration::instance ().get_ui_scale ();
+	return std::max (1, (int) std::lrint (std::max (n, (int) std::lrint (n * gui)) * (double) screen_scale ()));
+}
+
+} // namespace
 
 class MonitorSectionTest : public MixerFixture
 {
@@ -152,11 +174,13 @@ TEST_F (MonitorSectionTest, ButtonsSwitchTheMonitorProcessorAndShowIt)
 }
 
 /* The knobs and the global switches ask for their sizes at the GUI's
- * scale, never below the base size. */
+ * scale, never below the base size, and at the strips' suggested scale
+ * where the screen is too short for the console at its full size (the
+ * test's screen of 1024 lines is). */
 TEST_F (MonitorSectionTest, KnobsAndSwitchesAskForTheirScaledSizes)
 {
-	float const scale = UIConfiguration::instance ().get_ui_scale ();
-	auto S = [scale] (int n) { return std::max (n, (int) std::lrint (n * scale)); };
+	ASSERT_LT (screen_scale (), 1.f);
+	auto S = section_size;
 	struct Case {
 		const char* why;
 		Gtk::Widget& w;
@@ -279,7 +303,7 @@ TEST_F (MonitorSectionTest, TheLevelDisplaysShowTheirControlsAndOfferTheirPreset
 		EXPECT_EQ (c.control, c.display.get_controllable ());
 		EXPECT_EQ ("monitor section button", c.display.get_name ());
 		EXPECT_EQ (68, c.display.size_request ().width);
-		EXPECT_EQ (20, c.display.size_request ().height);
+		EXPECT_EQ (section_size (20), c.display.size_request ().height);
 		EXPECT_EQ (c.tip, c.display.get_tooltip_text ());
 		Presets got;
 		for (SorrelDisplay::Preset const& p : c.display.presets ()) {
@@ -329,7 +353,6 @@ TEST_F (MonitorSectionTest, TheLevelDisplaysSitUnderTheirKnobs)
 		{ "SiP cut", ms->solo_cut_level_knob (), ms->solo_cut_level_display () },
 	};
 	Gtk::Widget& top = *ms->get_toplevel ();
-	ASSERT_TRUE (MonitorSection::level_displays_placed ()) << "the test's screen has room for them";
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.why);
 		ASSERT_TRUE (run_until (
@@ -338,8 +361,8 @@ TEST_F (MonitorSectionTest, TheLevelDisplaysSitUnderTheirKnobs)
 		ASSERT_TRUE (c.knob.translate_coordinates (top, 0, 0, kx, ky));
 		ASSERT_TRUE (c.display.translate_coordinates (top, 0, 0, dx, dy));
 		Gtk::Allocation const k = c.knob.get_allocation (), d = c.display.get_allocation ();
-		EXPECT_EQ (68, d.get_width ());
-		EXPECT_EQ (20, d.get_height ());
+		EXPECT_EQ (68, d.get_width ()) << "as wide as at full size: it holds text";
+		EXPECT_EQ (section_size (20), d.get_height ());
 		EXPECT_GE (dy, ky + k.get_height ()) << "below the knob";
 		EXPECT_LE (dy, ky + k.get_height () + 6) << "right below it";
 		EXPECT_NEAR (kx + k.get_width () / 2, dx + d.get_width () / 2, 1) << "centred under it";

@@ -1,12 +1,12 @@
 /* The mixer on the screen it runs on, with a window manager: this program
  * runs under a virtual X server of 1366 x 768 and again under one of
- * 1920 x 1080 (its ctest entries say so), on a session of four tracks, a
- * bus, a foldback bus and the monitor section, at the strip scale that the
- * start-up's strip scale check chooses for the screen (a step smaller when
- * the bus's strip, the tallest, would not fit at its first choice). The
- * main window
- * stays on the screen and every strip shows whole, from its record button
- * down to its output button, with nothing to scroll; after the session is
+ * 1920 x 1080 (its ctest entries say so), on a session of four audio
+ * tracks, a MIDI track, a bus, a foldback bus and the monitor section, at
+ * the strip scale that the start-up's strip scale check chooses for the
+ * screen. The main window stays on the screen and every strip shows whole,
+ * from its record button down to its output button, with nothing to
+ * scroll, the monitor section with its level read-outs, also with its
+ * processor box open; after the session is
  * opened again the master strip, the foldback strip and the monitor
  * section stand side by side inside the window. Windows open whole on
  * the screen: the add-tracks dialog at the pointer near the screen's
@@ -25,6 +25,7 @@
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/presentation_info.h"
 
 #include "config/ui_configuration.h"
@@ -144,6 +145,7 @@ protected:
 		if (!ui || !ui->session ()) {
 			return;
 		}
+		ui->session ()->new_midi_track (1, "Keys");
 		ui->session ()->new_audio_route (2, 2, nullptr, 1, "Bus");
 		ui->session ()->new_audio_route (2, 2, nullptr, 1, "Cue", SORREL::PresentationInfo::FoldbackBus);
 		ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (true);
@@ -172,13 +174,12 @@ protected:
 		asked_screen (w, h);
 		ASSERT_EQ (w, screen->get_width ()) << "the ctest entry gives the screen's size";
 		ASSERT_EQ (h, screen->get_height ());
-		/* the check's scale for the screen, or a step or two smaller
-		 * when the mix bus's strip would still not fit */
+		/* the check's own scale for the screen: the console fits at it,
+		 * with no step smaller */
 		float const scale = floorf (20.f * ScreenSizer::instance ().suggested_scale) * 0.05f;
 		float const chosen = (float) UIConfiguration::instance ().get_marten_strip_scale ();
-		ASSERT_LE (chosen, scale + 1e-4f) << "the scale the check chose";
-		ASSERT_GE (chosen, 0.7f - 1e-4f);
-		ASSERT_NO_FATAL_FAILURE (show_mixer (4));
+		ASSERT_NEAR (scale, chosen, 1e-4f) << "the scale the check chose";
+		ASSERT_NO_FATAL_FAILURE (show_mixer (5));
 		only_the_main_window ();
 	}
 
@@ -235,13 +236,25 @@ TEST_F (MixerScreenTest, TheMaximisedMixerShowsWholeStripsWithNothingToScroll)
 		<< m->contents ().size_request ().height << " of mixer and "
 		<< m->monitor_section ().size_request ().height << " of monitor section";
 	EXPECT_LE (top.size_request ().height, top.get_height ()) << "and its contents fit it";
-	/* the monitor section's level read-outs show where the screen has room
-	 * for them */
-	bool const tall = screen->get_height () >= 900;
-	EXPECT_EQ (tall, MonitorSection::level_displays_placed ());
-	EXPECT_EQ (tall, m->monitor_section ().monitor_level_display ().get_mapped ());
-	EXPECT_EQ (tall, m->monitor_section ().dim_level_display ().get_mapped ());
+	/* the monitor section's level read-outs show whole at every height */
+	MonitorSection& mon = m->monitor_section ();
+	for (SorrelWidgets::SorrelDisplay* d : { &mon.monitor_level_display (), &mon.dim_level_display (),
+						 &mon.solo_boost_level_display (), &mon.solo_cut_level_display () }) {
+		EXPECT_TRUE (d->get_mapped ());
+		Gdk::Rectangle const r = shown_part (*d, top);
+		EXPECT_EQ (d->get_allocation ().get_height (), r.get_height ()) << "a read-out whole";
+		EXPECT_LE (y + r.get_y () + r.get_height (), screen->get_height ());
+	}
 	screenshot ("mixer-" + std::to_string (screen->get_width ()) + "x" + std::to_string (screen->get_height ()));
+	/* the monitor's processor box open: the window still fits the screen */
+	Glib::RefPtr<Gtk::ToggleAction> box =
+		ActionManager::get_toggle_action ("Monitor", "toggle-monitor-processor-box");
+	box->set_active (true);
+	settle ();
+	EXPECT_LE (top.size_request ().height, top.get_height ()) << "the contents fit with the processor box";
+	EXPECT_LE (y + top.get_height (), screen->get_height ());
+	box->set_active (false);
+	settle ();
 
 	for (std::string const name : { "Track 1", "Bus", "Master" }) {
 		SCOPED_TRACE (name);
