@@ -36,6 +36,9 @@ public:
 		return std::make_pair (SORREL::samplecnt_t (0), 0);
 	}
 	bool y_movement_matters () const override { return false; }
+	/* the note stays on its row: scrolling the lanes would only move
+	 * them from under the pointer */
+	bool allow_vertical_autoscroll () const override { return false; }
 
 	/* the rectangle shown while drawing; null before the grab */
 	SorrelCanvas::Rectangle const* drag_rect () const { return _drag_rect; }
@@ -70,6 +73,7 @@ public:
 		return std::make_pair (SORREL::samplecnt_t (0), 0);
 	}
 	bool y_movement_matters () const override { return false; }
+	bool allow_vertical_autoscroll () const override { return false; }
 
 	double y_to_region (double y) const;
 

@@ -34,6 +34,9 @@ public:
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
 	void aborted (bool movement_occurred) override;
+	/* the region stays on its lane: scrolling the lanes would only move
+	 * them from under the pointer */
+	bool allow_vertical_autoscroll () const override { return false; }
 
 private:
 	/* a region a beat long from the grab position on the lane */

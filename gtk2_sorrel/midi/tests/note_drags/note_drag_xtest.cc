@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <tuple>
 #include <vector>
@@ -1787,6 +1788,74 @@ TEST_F (NoteDragTest, HitsAreAddedAtEachGridPointThePointerReaches)
 		EXPECT_EQ (notes_of (m), (std::vector<N> { N (12 * B, B, 62) })) << "undone";
 	}
 	ed->set_snap_mode (Editing::SnapOff);
+}
+
+/* A note, a hit or a region drawn at the canvas's foot stays on its
+ * lane, so the lanes stay where they are: no autoscroll moves them from
+ * under the pointer, and the next click lands on the same lane. */
+TEST_F (NoteDragTest, DrawingAtTheCanvasFootLeavesTheLanesWhereTheyAre)
+{
+	/* a region four beats long: the lane is empty from beat 4 on */
+	ASSERT_NO_FATAL_FAILURE (make_region ("Foot", { { 1, 1, 62 } }, 0, 0, 96000));
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+	ASSERT_TRUE (lane);
+	SORREL::MidiModel& m = src->model ();
+	int const view_height = canvas_widget ().get_allocation ().get_height ();
+	/* the lane twice the lanes' view high, row 60 four pixels above the
+	 * canvas's foot */
+	Gtk::Adjustment const& adj = ed->vertical_adjustment ();
+	double const rows = v->note_height ();
+	lane->set_height (2 * (uint32_t) adj.get_page_size ());
+	lane->midi_view ()->apply_note_range (52, 75, true);
+	ASSERT_TRUE (run_until ([&] { return v->note_height () > rows; })) << "rows as high as the lane allows";
+	int const foot = view_height - 4;
+	ed->reset_y_origin (at (0, 60).y - foot);
+	ASSERT_TRUE (run_until ([&] { return std::fabs (at (0, 60).y - foot) < 1; })) << "row 60 at the foot";
+	double const value = adj.get_value ();
+	ASSERT_GT (value, 0) << "the lanes scrolled";
+	ASSERT_LT (value, adj.get_upper () - adj.get_page_size ()) << "and could scroll on";
+
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	struct Case {
+		char const* what;
+		SORREL::NoteMode mode;
+		double from, to; // beats
+		N drawn;         // none: a region
+	} const cases[] = {
+		{ "a note", SORREL::Sustained, 1.2, 3.5, N (B, 3 * B, 60) },
+		{ "hits", SORREL::Percussive, 2.2, 3.5, N (2 * B, 60, 60) },
+		{ "a region past the region's end", SORREL::Sustained, 5.2, 8.5, N (0, 0, 0) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		lane->set_note_mode (c.mode);
+		run_pending ();
+		uint32_t const depth = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (press_and_move (c.from, 60, c.to, 60, ""));
+		EXPECT_TRUE (ed->drags ()->active ()) << "a drag holds the pointer";
+		EXPECT_FALSE (ed->autoscroll_active ()) << "no autoscroll";
+		EXPECT_EQ (value, adj.get_value ()) << "while drawing";
+		ASSERT_NO_FATAL_FAILURE (release (""));
+		EXPECT_EQ (value, adj.get_value ()) << "after drawing";
+		ASSERT_GT (s->undo_depth (), depth) << "something drawn";
+		if (std::get<2> (c.drawn)) {
+			std::vector<N> const got = notes_of (m);
+			EXPECT_NE (std::find (got.begin (), got.end (), c.drawn), got.end ()) << "on the row pressed";
+		} else {
+			EXPECT_EQ (2u, track->playlist ()->n_regions ());
+		}
+		while (s->undo_depth () > depth) {
+			s->undo ();
+		}
+		run_pending ();
+	}
+	lane->set_note_mode (SORREL::Sustained);
+	ed->set_snap_mode (Editing::SnapOff);
+	ed->reset_y_origin (0);
+	/* the pointer off the canvas's foot, where it would scroll the next drags */
+	ASSERT_TRUE (move_pointer (0, 0));
+	run_pending ();
 }
 
 /* The selection bands: a rectangle selects what it meets and deselects
