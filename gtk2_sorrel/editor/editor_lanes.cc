@@ -417,9 +417,10 @@ Editor::reset_controls_layout_height (double height)
 		_canvas->drop_zone ()->set_position (SorrelCanvas::Duple (0, height));
 	}
 	/* the headers' column is drawn down to the canvas's foot, also where
-	 * the lanes end above it */
-	_controls_layout.property_height () = (guint) std::max (height, visible_canvas_height ());
+	 * the lanes end above it; no further: the column shares the lanes'
+	 * adjustment and sets its upper bound to its own height */
 	reset_vertical_range ();
+	_controls_layout.property_height () = (guint) std::max (height, _vertical_adjustment.get_page_size ());
 }
 
 void

@@ -988,19 +988,32 @@ TEST_F (EditorViewTest, PlaybackCommandsRollOverTheirRanges)
 
 /* The wheel over the canvas scrolls the lanes a lane at a time, but never
  * past the last lane's foot: lanes that all fit in the view stay where
- * they are, with no blank space shown under them. */
+ * they are, with no blank space shown under them, also once the window
+ * has grown wider. */
 TEST_F (EditorViewTest, TheWheelLeavesLanesThatFitInTheView)
 {
 	Gtk::Adjustment const& adj = ed->vertical_adjustment ();
-	ed->reset_y_origin (0);
-	ASSERT_TRUE (view_settled ());
-	ASSERT_LE (adj.get_upper (), adj.get_page_size ()) << "the lanes fit";
-	int x, y;
-	ASSERT_TRUE (centre_of (*ed->track_canvas (), x, y));
-	for (int i = 0; i < 3; ++i) {
-		ASSERT_TRUE (click_at (x, y, 5));
+	Gtk::Window& top = ui->main_window_ref ();
+	int const height = top.get_height ();
+	for (int const wider : { 0, 60 }) {
+		SCOPED_TRACE (wider);
+		double const canvas_width = ed->visible_canvas_width ();
+		if (wider) {
+			top.resize (top.get_width () + wider, height);
+			ASSERT_TRUE (run_until ([&] { return ed->visible_canvas_width () > canvas_width; }));
+			ASSERT_EQ (height, top.get_height ());
+		}
+		ed->reset_y_origin (0);
 		ASSERT_TRUE (view_settled ());
-		EXPECT_EQ (0, adj.get_value ()) << "after " << i + 1 << " turns of the wheel";
+		ASSERT_LT (ed->full_canvas_height (), adj.get_page_size ()) << "the lanes fit";
+		EXPECT_LE (adj.get_upper (), adj.get_page_size ()) << "nothing to scroll";
+		int x, y;
+		ASSERT_TRUE (centre_of (*ed->track_canvas (), x, y));
+		for (int i = 0; i < 3; ++i) {
+			ASSERT_TRUE (click_at (x, y, 5));
+			ASSERT_TRUE (view_settled ());
+			EXPECT_EQ (0, adj.get_value ()) << "after " << i + 1 << " turns of the wheel";
+		}
 	}
 }
 
