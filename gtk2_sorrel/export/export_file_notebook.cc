@@ -406,7 +406,10 @@ ExportFileNotebook::FilePage::build_format_controls ()
 std::string
 ExportFileNotebook::FilePage::get_format_name () const
 {
-	if (format_state && format_state->format) {
+	/* the profile's name while the page writes its type of file; a type
+	 * chosen on the page since names the files the page writes */
+	if (format_state && format_state->format &&
+	    (!format_state->settings || format_state->settings->format_id () == format_state->format->format_id ())) {
 		return format_state->format->name ();
 	}
 	/* no profile chosen: the page still writes its own settings */

@@ -44,9 +44,9 @@ public:
 	typedef std::vector<SampleFormatPtr> SampleFormatList;
 	typedef std::vector<DitherTypePtr> DitherTypeList;
 
-	/* the states of every sample format the writer knows and of every
-	 * dither type; those the format cannot hold stay incompatible */
-	HasSampleFormat ();
+	/* the states of the sample formats the writer holds in files of
+	 * that type and of every dither type */
+	explicit HasSampleFormat (ExportFormatBase::FormatId);
 	virtual ~HasSampleFormat () = default;
 
 	SampleFormatList const& get_sample_formats () const { return _sample_formats; }

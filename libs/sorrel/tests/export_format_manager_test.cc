@@ -102,6 +102,15 @@ TEST (ExportFormatManager, WhatCannotHoldAChoiceTurnsIncompatibleAndBackWhenTheC
 	auto depth_ok = [] (char const* f, B::SampleFormat sf) -> Probe {
 		return [f, sf] (Manager& m) { return m.sample_format (f, sf)->compatible (); };
 	};
+	auto offered = [] (char const* f, B::SampleFormat sf) -> Probe {
+		return [f, sf] (Manager& m) {
+			HasSampleFormat* h = dynamic_cast<HasSampleFormat*> (m.format (f).get ());
+			return h && std::any_of (h->get_sample_formats ().begin (), h->get_sample_formats ().end (),
+						 [sf] (HasSampleFormat::SampleFormatPtr const& s) {
+							 return s->format == sf;
+						 });
+		};
+	};
 	auto dither_ok = [] (char const* f, B::DitherType d) -> Probe {
 		return [f, d] (Manager& m) { return m.dither (f, d)->compatible (); };
 	};
@@ -128,8 +137,11 @@ TEST (ExportFormatManager, WhatCannotHoldAChoiceTurnsIncompatibleAndBackWhenTheC
 		  true,
 		  true },
 		{ "WAV at 96 kHz is complete", { fmt ("WAV"), rate (96000) }, fmt_ok ("WAV"), true, true },
-		{ "FLAC cannot hold float", { fmt ("FLAC") }, depth_ok ("FLAC", B::SF_Float), false, false },
-		{ "FLAC cannot hold 32-bit", { fmt ("FLAC") }, depth_ok ("FLAC", B::SF_32), false, false },
+		/* what a file type cannot hold at all is not offered: the export would refuse it */
+		{ "FLAC offers no float", { fmt ("FLAC") }, offered ("FLAC", B::SF_Float), false, false },
+		{ "FLAC offers no 32-bit", { fmt ("FLAC") }, offered ("FLAC", B::SF_32), false, false },
+		{ "FLAC offers 24-bit", { fmt ("FLAC") }, offered ("FLAC", B::SF_24), true, false },
+		{ "WAV offers 32-bit", { fmt ("WAV") }, offered ("WAV", B::SF_32), true, false },
 		{ "WAV holds float", {}, depth_ok ("WAV", B::SF_Float), true, false },
 		{ "CD takes 16-bit only", { tick ("CD", true) }, depth_ok ("WAV", B::SF_24), false, false },
 		{ "CD untick: 24-bit again",

@@ -296,8 +296,8 @@ TEST_F (ExportFormatDialogTest, AChosenFormatReddensWhatItCannotHoldAndTheChoice
 		{ "WAV holds 96 kHz", "WAV", "96 kHz", &ExportFormatDialog::sample_rate_view, "96 kHz", "white", true },
 		{ "MP3 stays red at 96 kHz", "WAV", "96 kHz", &ExportFormatDialog::format_view, "MP3", "red", true },
 		{ "44.1 kHz: MP3 back", "WAV", "44.1 kHz", &ExportFormatDialog::format_view, "MP3", "white", true },
-		{ "FLAC cannot hold float", "FLAC", nullptr, &ExportFormatDialog::sample_format_view, "float", "red",
-		  true },
+		{ "CD-less WAV holds 32-bit", "WAV", nullptr, &ExportFormatDialog::sample_format_view, "32-bit",
+		  "white", true },
 		{ "FLAC holds 24-bit", "FLAC", nullptr, &ExportFormatDialog::sample_format_view, "24-bit", "white",
 		  true },
 	};
@@ -311,6 +311,13 @@ TEST_F (ExportFormatDialogTest, AChosenFormatReddensWhatItCannotHoldAndTheChoice
 		EXPECT_EQ (c.color, row ((d.*c.list) (), c.item).color);
 		EXPECT_EQ (c.saveable, d.save ().get_sensitive ());
 	}
+	/* what FLAC cannot hold at all is not offered: the export would refuse it */
+	pick (d.format_view (), "FLAC");
+	run_pending ();
+	EXPECT_TRUE (row (d.sample_format_view (), "16-bit").found);
+	EXPECT_TRUE (row (d.sample_format_view (), "24-bit").found);
+	EXPECT_FALSE (row (d.sample_format_view (), "32-bit").found);
+	EXPECT_FALSE (row (d.sample_format_view (), "float").found);
 
 	/* the page follows the format */
 	pick (d.format_view (), "Ogg Vorbis");
@@ -490,6 +497,15 @@ TEST_F (ExportFormatDialogTest, AProfileMadeOnTheFilePageIsStoredAndExportedAsCh
 	EXPECT_EQ (0.f, before) << "silence first";
 	EXPECT_GT (after, 0.1f) << "then the tone";
 
+	/* the tab names the profile while the page writes its type, and the
+	 * type the page writes once another is chosen there */
+	ExportFileNotebook::FilePage& page = *d.file_notebook ().file_pages ()[0];
+	EXPECT_EQ ("Format 1: For the CD", page.tab_label ().get_text ());
+	choose_text (d.type_combo (), "WAV");
+	EXPECT_EQ ("Format 1: WAV", page.tab_label ().get_text ());
+	choose_text (d.type_combo (), "FLAC");
+	EXPECT_EQ ("Format 1: For the CD", page.tab_label ().get_text ());
+
 	/* the next window opens on the stored profile; Remove takes it away */
 	ExportDialog e (*ed, "Export", ExportDialog::SessionExport);
 	e.set_session (s);
@@ -502,6 +518,86 @@ TEST_F (ExportFormatDialogTest, AProfileMadeOnTheFilePageIsStoredAndExportedAsCh
 	EXPECT_NE (std::string::npos, yes.texts[0].find ("Do you really want to remove the format?"));
 	EXPECT_TRUE (store.load_formats ().empty ());
 	EXPECT_FALSE (e.format_selector ().edit_button ().get_sensitive ());
+	t->playlist ()->clear ();
+}
+
+/* A Broadcast Wave profile from the editor writes the broadcast chunk:
+ * the session's name and the program, the span's start as the time
+ * reference, and loudness fields that say nothing was measured. Read from
+ * the file's bytes. */
+TEST_F (ExportFormatDialogTest, ABroadcastWaveProfileWritesTheBroadcastChunk)
+{
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Track"));
+	ASSERT_TRUE (t);
+	auto srcs = s->import_audio_file (home + "/tone.wav");
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone", 0, sec), 0);
+	s->maybe_update_session_range (0, sec);
+	std::string const out = home + "/bwf";
+	std::filesystem::create_directories (out);
+
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	Answers a { { { false, Gtk::RESPONSE_APPLY, [&] (GtkWidget* w) {
+			       ExportFormatDialog* f = dynamic_cast<ExportFormatDialog*> (Glib::wrap (GTK_WINDOW (w)));
+			       ASSERT_TRUE (f);
+			       pick (f->format_view (), "Broadcast Wave");
+			       pick (f->sample_format_view (), "24-bit");
+			       f->name ().set_text ("Broadcast");
+		       } } } };
+	a.start ();
+	d.format_selector ().new_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (1u, a.done);
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("air");
+	ASSERT_TRUE (d.export_button ()->get_sensitive ()) << d.warning_text ();
+	d.export_button ()->clicked ();
+	run_pending ();
+	EXPECT_EQ ("", d.failure ());
+
+	FILE* f = fopen ((out + "/air.wav").c_str (), "rb");
+	ASSERT_TRUE (f) << "no file";
+	std::vector<unsigned char> b;
+	unsigned char buf[65536];
+	for (size_t n; (n = fread (buf, 1, sizeof (buf), f)) > 0;) {
+		b.insert (b.end (), buf, buf + n);
+	}
+	fclose (f);
+	auto le = [&b] (size_t at, int bytes) {
+		uint32_t v = 0;
+		for (int i = bytes - 1; i >= 0; --i) {
+			v = (v << 8) | b[at + i];
+		}
+		return v;
+	};
+	size_t bext = 0;
+	for (size_t at = 12; at + 8 <= b.size () && !bext; at += 8 + le (at + 4, 4) + (le (at + 4, 4) & 1)) {
+		if (std::string (b.begin () + at, b.begin () + at + 4) == "bext") {
+			bext = at + 8;
+		}
+	}
+	ASSERT_NE (0u, bext) << "no bext chunk";
+	auto text = [&b, bext] (size_t at, size_t size) {
+		std::string t (b.begin () + bext + at, b.begin () + bext + at + size);
+		return t.substr (0, t.find ('\0'));
+	};
+	EXPECT_EQ (s->name (), text (0, 256));
+	EXPECT_EQ ("MartenZeta", text (256, 32));
+	EXPECT_EQ ((uint32_t) s->current_start_sample (), le (bext + 338, 4)) << "the time reference";
+	EXPECT_EQ (2u, le (bext + 346, 2)) << "the chunk's version";
+	for (int i = 0; i < 5; ++i) {
+		EXPECT_EQ (0x7fffu, le (bext + 412 + 2 * i, 2)) << "loudness field " << i << " not measured";
+	}
+	std::filesystem::remove_all (out);
+	/* the stored profile goes with the test */
+	Answers yes { { { true, Gtk::RESPONSE_YES } } };
+	yes.start ();
+	d.format_selector ().remove_button ().clicked ();
+	run_pending ();
+	EXPECT_EQ (1u, yes.done);
 	t->playlist ()->clear ();
 }
 
@@ -822,9 +918,8 @@ TEST_F (ExportFormatDialogTest, TheListsFollowTheEngineWithoutWritingItsChoiceBa
 	/* FLAC holds no float: the engine picks the nearest depth below and
 	 * the list follows it */
 	pick (d.format_view (), "FLAC");
-	EXPECT_EQ ("red", row (d.sample_format_view (), "float").color) << "red from the fill";
+	EXPECT_FALSE (row (d.sample_format_view (), "float").found) << "not offered";
 	EXPECT_TRUE (row (d.sample_format_view (), "24-bit").selected);
-	EXPECT_FALSE (row (d.sample_format_view (), "float").selected);
 	EXPECT_EQ (ExportFormatBase::SF_24, spec->sample_format ());
 	EXPECT_EQ (1, d.format_view ().get_selection ()->count_selected_rows ());
 
@@ -898,9 +993,12 @@ TEST_F (ExportFormatDialogTest, EveryFormatReddensTheRatesAndDepthsItCannotHold)
 			info.samplerate = 48000;
 			info.channels = 2;
 			info.format = f.sndfile | dp.sndfile;
-			EXPECT_EQ (sf_format_check (&info) ? "white" : "red",
-				   row (d.sample_format_view (), dp.name).color)
-				<< dp.name;
+			/* a depth the file type cannot hold is not offered at all */
+			if (sf_format_check (&info)) {
+				EXPECT_EQ ("white", row (d.sample_format_view (), dp.name).color) << dp.name;
+			} else {
+				EXPECT_FALSE (row (d.sample_format_view (), dp.name).found) << dp.name;
+			}
 		}
 	}
 }

@@ -16,7 +16,7 @@ HasSampleFormat::DitherTypeState::DitherTypeState (ExportFormatBase::DitherType 
 	set_name (n);
 }
 
-HasSampleFormat::HasSampleFormat ()
+HasSampleFormat::HasSampleFormat (ExportFormatBase::FormatId id)
 {
 	static const struct {
 		ExportFormatBase::SampleFormat f;
@@ -39,6 +39,10 @@ HasSampleFormat::HasSampleFormat ()
 	/* each state's signals are passed on with the state, so a listener
 	 * of the format hears which one changed */
 	for (auto const& f : formats) {
+		/* one the file type cannot hold is not offered: the export would refuse it */
+		if (!ExportWriter::format_supported (id, f.f)) {
+			continue;
+		}
 		SampleFormatPtr s (new SampleFormatState (f.f, f.name));
 		boost::weak_ptr<SampleFormatState> w (s);
 		s->SelectedFlagChanged.connect_same_thread (
@@ -137,16 +141,19 @@ ExportFormat::holds_sample_format (ExportFormatBase::SampleFormat f) const
 
 ExportFormatLinear::ExportFormatLinear (std::string const& n, ExportFormatBase::FormatId id)
 	: ExportFormat (n, id, Q_LosslessLinear, false)
+	, HasSampleFormat (id)
 {
 }
 
 ExportFormatBWF::ExportFormatBWF ()
 	: ExportFormat ("Broadcast Wave", ExportFormatBase::F_WAV, Q_LosslessLinear, true)
+	, HasSampleFormat (ExportFormatBase::F_WAV)
 {
 }
 
 ExportFormatFLAC::ExportFormatFLAC ()
 	: ExportFormat ("FLAC", ExportFormatBase::F_FLAC, Q_LosslessCompression, false)
+	, HasSampleFormat (ExportFormatBase::F_FLAC)
 {
 }
 
