@@ -105,7 +105,11 @@ FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Rout
 		_pan.set_no_show_all ();
 		_top.pack_start (_pan, false, false);
 		_pan.show ();
-		_pan.set_controllable (send->pan_control ());
+		/* the send's panner's position; its shell holds the pannable
+		 * while the feeds are not yet laid out */
+		boost::shared_ptr<SORREL::Panner> const p = send->panner ();
+		boost::shared_ptr<SORREL::Pannable> const pa = p ? p->pannable () : send->panner_shell ()->pannable ();
+		_pan.set_controllable (pa->pan_azimuth_control ());
 	} else {
 		_pan.set_no_show_all ();
 	}

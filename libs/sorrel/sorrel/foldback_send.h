@@ -22,6 +22,8 @@ class XMLNode;
 namespace SORREL {
 
 class AutomationControl;
+class Panner;
+class PannerShell;
 class Route;
 
 class FoldbackSend
@@ -37,8 +39,14 @@ public:
 	boost::shared_ptr<AutomationControl> pre_fader_control () const { return _pre; }
 	boost::shared_ptr<AutomationControl> enable_control () const { return _enable; }
 	/* where the send sits between a stereo bus's two sides (0 left, 0.5
-	 * both, 1 right); a bus of another width takes it unpanned */
+	 * both, 1 right): the azimuth of its panner's pannable */
 	boost::shared_ptr<AutomationControl> pan_control () const { return _pan; }
+	/* The send's panner, over the channels the route sends onto a
+	 * stereo bus's two (the default law of those counts); none while
+	 * nothing fits, and a bus of another width takes the send unpanned.
+	 * The session configures it as it lays out the feeds. */
+	boost::shared_ptr<PannerShell> panner_shell () const { return _panner_shell; }
+	boost::shared_ptr<Panner> panner () const;
 	bool pre_fader () const;
 	bool enabled () const;
 
@@ -67,6 +75,7 @@ private:
 	boost::shared_ptr<AutomationControl> _pre;
 	boost::shared_ptr<AutomationControl> _enable;
 	boost::shared_ptr<AutomationControl> _pan;
+	boost::shared_ptr<PannerShell> _panner_shell;
 };
 
 } // namespace SORREL

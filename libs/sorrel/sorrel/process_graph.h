@@ -22,6 +22,7 @@ namespace SORREL {
 
 class FoldbackSend;
 class InternalSend;
+class Panner;
 
 /* A feed's signal for one block, as it would be mixed into the route it
  * goes to, kept until that route's turn: routes running side by side
@@ -114,6 +115,10 @@ public:
 		samplecnt_t tap_latency = 0;
 		/* a send into a foldback bus, held while a cycle reads its controls */
 		boost::shared_ptr<FoldbackSend> foldback = {};
+		/* its panner, which weighs the feed in a stage of its own before
+		 * it is mixed (then `pan` is null) */
+		boost::shared_ptr<Panner> panner = {};
+		boost::shared_ptr<FeedStage> pan_stage = {};
 		/* a loop-closing send allowed to feed back: delivered a block late */
 		boost::shared_ptr<LateFeed> late = {};
 	};

@@ -6,6 +6,7 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/foldback_send.h"
+#include "sorrel/panner_shell.h"
 
 #include "session_fixture.h"
 
@@ -168,9 +169,10 @@ TEST_F (FoldbackTest, FoldbackBussesAndSendsSurviveSaveAndReload)
 	EXPECT_NEAR (before.second, after.second, 1e-4);
 }
 
-/* A send's pan moves it between a stereo bus's sides as a balance: the
- * centre leaves both as they were, hard left silences the right; a mono
- * bus takes the send whole wherever its pan is; the pan is kept. */
+/* A send's own panner moves it between a stereo bus's sides by its
+ * equal-power law: the centre leaves both as they were, hard left
+ * silences the right, and the power of the two stays; a mono bus takes
+ * the send whole wherever its pan is; the pan is kept. */
 TEST_F (FoldbackTest, ASendsPanMovesItBetweenAStereoBussSides)
 {
 	auto s = make_session ("foldback-pan");
@@ -181,6 +183,7 @@ TEST_F (FoldbackTest, ASendsPanMovesItBetweenAStereoBussSides)
 	auto sm = a->add_foldback_send (mono);
 	ASSERT_TRUE (sa && sm);
 	EXPECT_DOUBLE_EQ (0.5, sa->pan_control ()->get_value ()) << "a new send sits in the middle";
+	EXPECT_EQ (sa->pan_control (), sa->panner_shell ()->pannable ()->pan_azimuth_control ());
 
 	auto sides = [&] (boost::shared_ptr<Route> const& bus) {
 		const Out o = render (*s, bus);
@@ -196,12 +199,16 @@ TEST_F (FoldbackTest, ASendsPanMovesItBetweenAStereoBussSides)
 	ASSERT_GT (centre[1], 0.01);
 	const double mono_centre = sides (mono).at (0);
 	ASSERT_GT (mono_centre, 0.01);
+	ASSERT_TRUE (sa->panner ()) << "laid out with the feeds";
+	EXPECT_EQ (2u, sa->panner ()->in ());
+	EXPECT_EQ (2u, sa->panner ()->out ());
+	EXPECT_FALSE (sm->panner ()) << "nothing pans onto one channel";
 
 	struct Case {
 		double pan, left, right;
 	};
-	for (Case const& c :
-	     { Case { 0.0, 1.0, 0.0 }, Case { 0.25, 1.0, 0.5 }, Case { 0.75, 0.5, 1.0 }, Case { 1.0, 0.0, 1.0 } }) {
+	for (Case const& c : { Case { 0.0, M_SQRT2, 0.0 }, Case { 0.25, 1.3066, 0.5412 }, Case { 0.75, 0.5412, 1.3066 },
+			       Case { 1.0, 0.0, M_SQRT2 } }) {
 		sa->pan_control ()->set_value (c.pan);
 		sm->pan_control ()->set_value (c.pan);
 		const auto l = sides (cue);
@@ -226,5 +233,5 @@ TEST_F (FoldbackTest, ASendsPanMovesItBetweenAStereoBussSides)
 	EXPECT_DOUBLE_EQ (0.0, reloaded->foldback_send_for (*cue)->pan_control ()->get_value ());
 	const auto l = sides (cue);
 	EXPECT_LT (l[1], 1e-3) << "the reloaded send is still hard left";
-	EXPECT_NEAR (1.0, l[0] / centre[0], 0.01);
+	EXPECT_NEAR (M_SQRT2, l[0] / centre[0], 0.01);
 }

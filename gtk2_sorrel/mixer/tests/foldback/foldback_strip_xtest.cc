@@ -387,7 +387,7 @@ TEST_F (FoldbackStripTest, ShowSendsPutsEachSendersLevelOnItsFaderAndListenFollo
 	SORREL::Config->set_solo_control_is_listen_control (was);
 }
 
-/* A stereo bus's rows carry a pan knob on the send's pan, both ways; a
+/* A stereo bus's rows carry a pan knob on the send's panner, both ways; a
  * mono bus's rows have none. A left click on a row's name pops up the
  * send's own menu: its gains, read back on the level's tooltip, and its
  * removal. */
@@ -403,7 +403,8 @@ TEST_F (FoldbackStripTest, ASendRowPansOnAStereoBusAndItsMenuSetsGainsAndRemoves
 	FoldbackSendRow* row = row_of ("Track 1");
 	SorrelWidgets::SorrelKnob& knob = row->pan_knob ();
 	ASSERT_TRUE (run_until ([&] { return knob.get_mapped (); })) << "a stereo bus's row shows its pan";
-	EXPECT_EQ (knob.get_controllable (), send->pan_control ());
+	ASSERT_TRUE (run_until ([&] { return send->panner () != nullptr; })) << "the send has a panner of its own";
+	EXPECT_EQ (knob.get_controllable (), send->panner ()->pannable ()->pan_azimuth_control ());
 
 	send->pan_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (drag (knob, 0, -15));

@@ -3,6 +3,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/automation_control.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/route.h"
 
 namespace SORREL {
@@ -49,6 +50,8 @@ FoldbackSend::FoldbackSend ()
 	, _pre (new AutomationControl ("foldback-pre-fader", switch_range (0.f)))
 	, _enable (new AutomationControl ("foldback-enable", switch_range (1.f)))
 	, _pan (new AutomationControl ("foldback-pan", pan_range ()))
+	/* the kind its counts give: the feed is weighed where it is mixed */
+	, _panner_shell (new PannerShell (boost::shared_ptr<Pannable> (new Pannable (_pan, nullptr)), nullptr, false))
 {
 }
 
@@ -66,6 +69,12 @@ FoldbackSend::feeds (Route const& r) const
 {
 	boost::shared_ptr<Route> t = _target.lock ();
 	return t.get () == &r;
+}
+
+boost::shared_ptr<Panner>
+FoldbackSend::panner () const
+{
+	return _panner_shell->panner ();
 }
 
 bool

@@ -13,6 +13,7 @@
 #include "sorrel/foldback_send.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_port.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
@@ -473,14 +474,21 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 			if (to->is_foldback_bus ()) {
 				boost::shared_ptr<FoldbackSend> fb = r->foldback_send_for (*to);
 				if (fb && fb->enabled ()) {
-					/* panned only between the two sides of a stereo bus */
-					AutomationControl const* pan =
-						to->n_channels () == 2 ? fb->pan_control ().get () : nullptr;
-					ProcessGraph::Feed f { to,  fb->gain_control ().get (),
-							       pan, fb->pre_fader_control ().get (),
-							       {},  {},
-							       {},  false };
+					ProcessGraph::Feed f { to,      fb->gain_control ().get (),
+							       nullptr, fb->pre_fader_control ().get (),
+							       {},      {},
+							       {},      false };
 					f.foldback = fb;
+					/* panned only onto the two sides of a stereo bus */
+					if (to->n_channels () == 2) {
+						fb->panner_shell ()->configure (r->n_buffers (), 2);
+						f.panner = fb->panner ();
+					}
+					if (f.panner) {
+						f.pan_stage.reset (
+							new FeedStage (std::max (f.panner->in (), f.panner->out ()),
+								       Route::max_block));
+					}
 					node.feeds.push_back (f);
 				}
 				continue;

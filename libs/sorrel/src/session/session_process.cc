@@ -14,6 +14,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/auditioner.h"
 #include "sorrel/disk_reader.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/track.h"
@@ -103,6 +104,16 @@ Session::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_
 					pre ? r.pre_send_gain_end () : r.send_gain_end (), chan_gain, nframes);
 			}
 			uint32_t nsrc = r.n_buffers ();
+			if (f.panner && nsrc >= f.panner->in ()) {
+				/* the send's own panner, over a copy of what it takes */
+				FeedStage& ps = *f.pan_stage;
+				for (uint32_t c = 0; c < f.panner->in (); ++c) {
+					memcpy (ps.ptrs[c], src[c], sizeof (Sample) * nframes);
+				}
+				f.panner->distribute (ps.ptrs.data (), (uint32_t) ps.ptrs.size (), nframes);
+				src = ps.ptrs.data ();
+				nsrc = f.panner->out ();
+			}
 			if (f.delay) {
 				src = f.delay->run (src, r.n_buffers (), nframes);
 				nsrc = f.delay->channels ();
