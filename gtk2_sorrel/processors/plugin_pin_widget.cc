@@ -301,8 +301,8 @@ void
 PluginPinWidget::read_counts ()
 {
 	const boost::shared_ptr<Plugin> p = _insert->plugin ();
-	/* a plug-in that takes MIDI takes the route's, which also passes on
-	 * past it */
+	/* a plug-in that takes MIDI takes the route's, which its maps lead
+	 * into its first MIDI pin and on past it */
 	const uint32_t midi_in = p && p->has_midi_input () ? 1 : 0;
 	_instance_count = _insert->get_count ();
 	_in_count = _insert->input_streams ();
@@ -401,13 +401,14 @@ PluginPinWidget::plugin_reconfigured ()
 				in.set (DataType::AUDIO, i, c);
 			}
 		}
+		/* the route's MIDI into the first MIDI pin, as the insert's map says */
+		bool v;
+		if (_in_count.n_midi () > 0 && from.get (DataType::MIDI, 0, &v) == 0 && v) {
+			in.set (DataType::MIDI, 0, 0);
+		}
 		_input_maps[n] = in;
 		_output_maps[n] = _insert->output_map (n);
-		if (n == 0 && _in_count.n_midi () > 0) {
-			_input_maps[n].set (DataType::MIDI, 0, 0);
-		}
 	}
-	_midi_bypass = _in_count.n_midi () > 0;
 	_thru_map = _insert->thru_map ();
 
 	uint32_t w, h;

@@ -227,7 +227,6 @@ private:
 	std::map<uint32_t, SORREL::ChanMapping> _input_maps;
 	std::map<uint32_t, SORREL::ChanMapping> _output_maps;
 	SORREL::ChanMapping _thru_map;
-	bool _midi_bypass = false;
 	uint32_t _instance_count = 0;
 	SORREL::ChanCount _in_count, _internal_count, _out_count, _pin_in_count, _pin_out_count;
 	double _pin_box_size = 10, _margin_x = 28, _margin_y = 40;

@@ -187,10 +187,6 @@ PluginPinWidget::expose (GdkEventExpose* ev)
 	layout->show_in_cairo_context (cr);
 	cr->begin_new_path ();
 
-	if (_midi_bypass) {
-		draw_connection (cr, get_io_ctrl (InsertInput, DataType::MIDI, 0, 0),
-				 get_io_ctrl (InsertOutput, DataType::MIDI, 0, 0), true);
-	}
 	/* a connection being moved is not drawn where it was */
 	auto lifted = [this] (_CtrlElem const* from, CtrlWidget const* to) {
 		return _dragging && from && to && from == _selection.get () && to->elem == _detached_end;

@@ -228,9 +228,12 @@ PluginPinWidget::connect (CtrlElemPtr const& from, CtrlElemPtr const& to)
 bool
 PluginPinWidget::mappable (_CtrlElem const& e)
 {
-	/* the insert plays audio maps only: the route's MIDI reaches the
-	 * plug-in by the engine's own means */
-	return e.data_type.symbol () == DataType::AUDIO;
+	/* the insert carries one MIDI stream, the route's, into the first
+	 * MIDI pin and on past it; a plug-in's MIDI output is not played here */
+	if (e.data_type.symbol () == DataType::AUDIO) {
+		return true;
+	}
+	return e.data_type.symbol () == DataType::MIDI && e.index == 0 && e.ctrl_type != PluginOutput;
 }
 
 void

@@ -12,6 +12,7 @@
 
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
+#include "sorrel/midi_buffer.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 
@@ -387,6 +388,109 @@ TEST_F (SessionTest, HandMadePinRoutingIsKeptInTheState)
 	EXPECT_EQ (2u, b->get_count ());
 	EXPECT_TRUE (b->custom_mapping ());
 	EXPECT_EQ (want, play (*b));
+}
+
+namespace {
+
+/* MIDI in, one audio in and out: the output is the input, 100 up in a
+ * block whose MIDI it heard */
+class MidiListener : public Plugin
+{
+public:
+	MidiListener ()
+	{
+		PortInfo midi, in, out;
+		midi.name = "events";
+		midi.is_event = midi.is_input = true;
+		in.name = "in";
+		in.is_audio = in.is_input = true;
+		out.name = "out";
+		out.is_audio = true;
+		_ports = { midi, in, out };
+		_controls.assign (3, 0.f);
+	}
+	std::string name () const override { return "Listener"; }
+	std::string label () const override { return "listener"; }
+	std::string maker () const override { return "test"; }
+	uint32_t unique_id () const override { return 0; }
+	bool has_midi_input () const override { return true; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t port, Sample* b) noexcept override { (port == 1 ? _in : _out) = b; }
+	void connect_midi (MidiBuffer const* m) noexcept override { _midi = m; }
+	void run (pframes_t n) noexcept override
+	{
+		const float up = _midi && !_midi->empty () ? 100.f : 0.f;
+		for (pframes_t i = 0; i < n; ++i) {
+			_out[i] = _in[i] + up;
+		}
+	}
+
+private:
+	Sample* _in = nullptr;
+	Sample* _out = nullptr;
+	MidiBuffer const* _midi = nullptr;
+};
+
+} // namespace
+
+/* The route's MIDI reaches a plug-in and passes on past its insert as the
+ * maps say: a map set by hand without it leaves the plug-in deaf or what
+ * follows without MIDI, and the state keeps that (a state saved with no
+ * word of MIDI lets it through). */
+TEST_F (SessionTest, TheMapsLeadTheRoutesMidiIntoThePlugInAndPastIt)
+{
+	auto s = make_session ("midi-maps");
+	auto make = [&] () {
+		return boost::shared_ptr<PluginInsert> (new PluginInsert (
+			*s, "Listener", [] () { return boost::shared_ptr<Plugin> (new MidiListener); }, 1));
+	};
+	struct Heard {
+		float out;
+		bool passed;
+		bool operator== (Heard const& o) const { return out == o.out && passed == o.passed; }
+	};
+	auto play = [] (PluginInsert& pi) {
+		std::vector<Sample> data (64, 1.f);
+		Sample* ptr = data.data ();
+		MidiBuffer midi (64);
+		uint8_t const note[] = { 0x90, 60, 100 };
+		midi.push_back (0, 3, note);
+		BufferSet bs;
+		bs.set (&ptr, 1, 64);
+		bs.set_midi (&midi);
+		pi.run (bs, 0, 64);
+		return Heard { data[0], bs.midi () != nullptr };
+	};
+	boost::shared_ptr<PluginInsert> a = make ();
+	EXPECT_TRUE (play (*a) == (Heard { 101, true })) << "heard and passed on";
+	bool v;
+	EXPECT_EQ (0u, a->input_map (0).get (DataType::MIDI, 0, &v));
+	EXPECT_TRUE (v) << "the layout's map names the MIDI";
+
+	ChanMapping in = a->input_map (0);
+	in.unset (DataType::MIDI, 0);
+	a->set_input_map (0, in);
+	EXPECT_TRUE (play (*a) == (Heard { 1, true })) << "deaf, the MIDI still passing";
+	ChanMapping thru = a->thru_map ();
+	thru.unset (DataType::MIDI, 0);
+	a->set_thru_map (thru);
+	EXPECT_TRUE (play (*a) == (Heard { 1, false })) << "what follows hears none";
+
+	std::unique_ptr<XMLNode> state (&a->get_state ());
+	boost::shared_ptr<PluginInsert> b = make ();
+	b->set_state (*state, 0);
+	EXPECT_TRUE (play (*b) == (Heard { 1, false })) << "kept in the state";
+	in = b->input_map (0);
+	in.set (DataType::MIDI, 0, 0);
+	b->set_input_map (0, in);
+	EXPECT_TRUE (play (*b) == (Heard { 101, false }));
+
+	state->remove_property_recursively ("midi");
+	boost::shared_ptr<PluginInsert> c = make ();
+	c->set_state (*state, 0);
+	EXPECT_TRUE (c->custom_mapping ());
+	EXPECT_TRUE (play (*c) == (Heard { 101, true })) << "an older state's maps let the MIDI through";
 }
 
 TEST_F (SessionTest, AThruFromTheSideChainIsKeptInTheState)

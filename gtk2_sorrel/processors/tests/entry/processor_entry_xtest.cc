@@ -700,8 +700,8 @@ TEST_F (ProcessorEntryTest, TheRoutingFollowsThePinsAndAnyRowsChannels)
 	run_pending ();
 }
 
-/* An instrument on a stereo audio track: the MIDI it is handed beside its
- * pin maps shows as a MIDI pin, fed from beyond the track's channels. */
+/* An instrument on a stereo audio track: the MIDI its map leads into it
+ * shows as a MIDI pin, fed from beyond the track's channels. */
 TEST_F (ProcessorEntryTest, AnInstrumentsMidiPinIsDrawnAsASideChainOnAnAudioTrack)
 {
 	shared_ptr<SORREL::Route> r = route ("Stereo");
@@ -717,8 +717,8 @@ TEST_F (ProcessorEntryTest, AnInstrumentsMidiPinIsDrawnAsASideChainOnAnAudioTrac
 	}
 	ASSERT_TRUE (e);
 	bool valid;
-	synth->input_map ().get (DataType::MIDI, 0, &valid);
-	ASSERT_FALSE (valid) << "the engine's map is expected to hold audio only";
+	EXPECT_EQ (0u, synth->input_map ().get (DataType::MIDI, 0, &valid));
+	ASSERT_TRUE (valid) << "the engine's map leads the route's MIDI into the pin";
 
 	ASSERT_TRUE (run_until ([&] { return e->input_routing_icon ().get_mapped (); }));
 	EXPECT_EQ (1u, e->input_port_icon ().port_count ().n_midi ());

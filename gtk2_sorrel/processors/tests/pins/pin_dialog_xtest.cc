@@ -365,11 +365,12 @@ protected:
 	}
 
 	/* the screen point of an element of the diagram */
-	bool point (PluginPinWidget::CtrlType k, uint32_t instance, uint32_t index, int& x, int& y)
+	bool point (PluginPinWidget::CtrlType k, uint32_t instance, uint32_t index, int& x, int& y,
+		    DataType t = DataType::AUDIO)
 	{
 		int ox, oy;
 		if (!screen_origin (widget ().diagram (), ox, oy) ||
-		    !widget ().element_position (k, instance, index, x, y)) {
+		    !widget ().element_position (k, instance, index, x, y, t)) {
 			return false;
 		}
 		x += ox;
@@ -1542,6 +1543,66 @@ TEST_F (PinDialogTest, MidiPinsNamesAndKeyPinsAreShown)
 
 /* While the session records, each side-chain action of the panel only
  * says so, and changes nothing. */
+/* The route's MIDI is routed by hand as audio is: a right click on the
+ * plug-in's MIDI pin or on the insert's MIDI output takes its connection
+ * away, a drag from the insert's MIDI input makes it again, and the
+ * diagram draws each. */
+TEST_F (PinDialogTest, TheRoutesMidiIsConnectedAndDisconnectedByHand)
+{
+	dialog.reset ();
+	insert.reset (new PluginInsert (
+		*session, "Keyed", [] () { return boost::shared_ptr<Plugin> (new Keyed); }, 2));
+	dialog.reset (new PluginPinDialog (insert));
+	dialog->move (20, 20);
+	dialog->resize (500, 360);
+	dialog->show_all ();
+	ASSERT_TRUE (until ([&] {
+		return dialog->get_window () && dialog->get_window ()->is_viewable () &&
+		       widget ().diagram ().get_allocation ().get_width () > 100;
+	}));
+	settle ();
+	auto heard = [&] () {
+		bool v;
+		return insert->input_map (0).get (DataType::MIDI, 0, &v) == 0 && v;
+	};
+	auto passed = [&] () {
+		bool v;
+		return insert->thru_map ().get (DataType::MIDI, 0, &v) == 0 && v;
+	};
+	ASSERT_TRUE (heard () && passed ());
+	struct Step {
+		const char* what;
+		W::CtrlType k;
+		uint32_t instance;
+		W::CtrlType to; // the drag's end, or the same kind for a right click
+		bool heard, passed;
+	} const steps[] = {
+		{ "a right click on the MIDI pin", W::PluginInput, 0, W::PluginInput, false, true },
+		{ "a right click on the MIDI output", W::InsertOutput, 0, W::InsertOutput, false, false },
+		{ "the MIDI input dragged to the pin", W::InsertInput, 0, W::PluginInput, true, false },
+		{ "the MIDI input dragged to the output", W::InsertInput, 0, W::InsertOutput, true, true },
+	};
+	for (Step const& c : steps) {
+		SCOPED_TRACE (c.what);
+		Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (widget ().diagram ());
+		int x0, y0, x1, y1;
+		ASSERT_TRUE (point (c.k, c.instance, 0, x0, y0, DataType::MIDI));
+		if (c.k == c.to) {
+			ASSERT_TRUE (click_at (x0, y0, 3));
+		} else {
+			ASSERT_TRUE (point (c.to, 0, 0, x1, y1, DataType::MIDI));
+			ASSERT_TRUE (drag_between (x0, y0, x1, y1));
+		}
+		EXPECT_TRUE (until ([&] { return heard () == c.heard && passed () == c.passed; }));
+		EXPECT_TRUE (insert->custom_mapping ());
+		settle ();
+		Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (widget ().diagram ());
+		EXPECT_GT (
+			differing_pixels (before, after, PixelBox { 0, 0, after->get_width (), after->get_height () }),
+			20);
+	}
+}
+
 TEST_F (PinDialogTest, WhileRecordingTheSidechainPanelOnlyWarns)
 {
 	boost::shared_ptr<Route> own = session->new_audio_route (2, 2, nullptr, 1, "Held").front ();

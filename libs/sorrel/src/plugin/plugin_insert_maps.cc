@@ -13,6 +13,27 @@
 
 namespace SORREL {
 
+namespace {
+
+/* the insert carries one MIDI stream, the route's: into a plug-in's
+ * first MIDI pin and on past the insert */
+bool
+midi_mapped (ChanMapping const& m)
+{
+	bool v;
+	return m.get (DataType::MIDI, 0, &v) == 0 && v;
+}
+
+void
+copy_midi (ChanMapping const& from, ChanMapping& to)
+{
+	if (midi_mapped (from)) {
+		to.set (DataType::MIDI, 0, 0);
+	}
+}
+
+} // namespace
+
 ChanCount
 PluginInsert::natural_input_streams () const
 {
@@ -39,8 +60,14 @@ PluginInsert::input_map () const
 					m.set (DataType::AUDIO, i * n + j, c);
 				}
 			}
+			if (midi_mapped (_in_maps[i])) {
+				m.set (DataType::MIDI, i, 0);
+			}
 		}
 		return m;
+	}
+	for (uint32_t i = 0; _plugins.front ()->has_midi_input () && i < _plugins.size (); ++i) {
+		m.set (DataType::MIDI, i, 0);
 	}
 	uint32_t pin = 0;
 	for (Wiring const& w : _wiring) {
@@ -108,6 +135,9 @@ PluginInsert::thru_map () const
 			m.set (DataType::AUDIO, c, c);
 		}
 	}
+	if (_plugins.front ()->has_midi_input ()) {
+		m.set (DataType::MIDI, 0, 0);
+	}
 	return m;
 }
 
@@ -174,6 +204,13 @@ PluginInsert::default_maps (std::vector<ChanMapping>& in, std::vector<ChanMappin
 		if (!written[c]) {
 			thru.set (DataType::AUDIO, c, c);
 		}
+	}
+	/* every instance hears the route's MIDI, which passes on past it */
+	if (_plugins.front ()->has_midi_input ()) {
+		for (ChanMapping& m : in) {
+			m.set (DataType::MIDI, 0, 0);
+		}
+		thru.set (DataType::MIDI, 0, 0);
 	}
 }
 
@@ -322,9 +359,11 @@ PluginInsert::set_channels (uint32_t channels)
 	if (_custom) {
 		for (uint32_t i = 0; i < count; ++i) {
 			in[i] = within (input_map (i), n_in, inputs);
+			copy_midi (input_map (i), in[i]);
 			out[i] = within (output_map (i), (uint32_t) _outs.size (), _n_out ? _n_out : channels);
 		}
 		thru = within (_thru, _n_out ? _n_out : channels, inputs);
+		copy_midi (_thru, thru);
 	}
 	{
 		Kiln::TsanLock pl (_session.engine ().process_lock ());
@@ -396,6 +435,7 @@ PluginInsert::set_outputs (uint32_t n)
 				thru.set (DataType::AUDIO, c, src);
 			}
 		}
+		copy_midi (_thru, thru);
 		_thru = thru;
 	}
 	PluginConfigChanged (); /* EMIT SIGNAL */
@@ -435,9 +475,14 @@ PluginInsert::apply_pre_seed ()
 		return r;
 	};
 	const uint32_t inputs = _channels + std::max<uint32_t> (_n_key, (uint32_t) _keys.size ());
-	set_input_map (0, within (_seed_in_map, natural_input_streams ().n_audio (), inputs));
+	/* the MIDI as the layout has it: the seed is the audio's */
+	ChanMapping seeded_in = within (_seed_in_map, natural_input_streams ().n_audio (), inputs);
+	ChanMapping seeded_thru = within (_seed_thru, _channels, _channels);
+	copy_midi (input_map (0), seeded_in);
+	copy_midi (thru_map (), seeded_thru);
+	set_input_map (0, seeded_in);
 	set_output_map (0, within (_seed_out_map, natural_output_streams ().n_audio (), _channels));
-	set_thru_map (within (_seed_thru, _channels, _channels));
+	set_thru_map (seeded_thru);
 }
 
 void
@@ -510,8 +555,12 @@ PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nfr
 		for (uint32_t j = 0; j < _outs.size (); ++j) {
 			pl.connect_audio (_outs[j], _scratch[i][j].data ());
 		}
-		pl.connect_midi (midi);
+		pl.connect_midi (midi_mapped (_in_maps[i]) ? midi : &_no_midi);
 		pl.run (nframes);
+	}
+	/* what follows hears the route's MIDI only where the thru map passes it */
+	if (_plugins.front ()->has_midi_input () && !midi_mapped (_thru)) {
+		bufs.set_midi (nullptr);
 	}
 	/* the insert's outputs, as many as there are buffers for; what it ran
 	 * on past them is silent after it, but for one output, which feeds

@@ -69,13 +69,23 @@ PluginInsert::get_state ()
 			}
 			return t;
 		};
+		/* the route's MIDI into each instance and on past the insert */
+		const bool midi = p->has_midi_input ();
+		bool v;
 		for (uint32_t i = 0; i < _plugins.size (); ++i) {
 			XMLNode* m = node.add_child ("PinMap");
 			m->set_property ("instance", i);
 			m->set_property ("inputs", text (_in_maps[i], natural_input_streams ().n_audio ()));
 			m->set_property ("outputs", text (_out_maps[i], natural_output_streams ().n_audio ()));
+			if (midi) {
+				m->set_property ("midi", _in_maps[i].get (DataType::MIDI, 0, &v) == 0 && v);
+			}
 		}
-		node.add_child ("ThruMap")->set_property ("map", text (_thru, out_width ()));
+		XMLNode* thru = node.add_child ("ThruMap");
+		thru->set_property ("map", text (_thru, out_width ()));
+		if (midi) {
+			thru->set_property ("midi", _thru.get (DataType::MIDI, 0, &v) == 0 && v);
+		}
 	}
 	for (uint32_t i = 0; i < _controls.size (); ++i) {
 		if (_controls[i] && _controls[i]->name () == p->port_info (i).name) {
@@ -189,19 +199,29 @@ PluginInsert::set_state (XMLNode const& node, int version)
 		return m;
 	};
 	const uint32_t inputs = _channels + std::max<uint32_t> (_n_key, (uint32_t) _keys.size ());
+	/* a map saved without its MIDI keeps the route's MIDI flowing */
+	auto with_midi = [this] (ChanMapping m, XMLNode const& n) {
+		bool yn = true;
+		n.get_property ("midi", yn);
+		if (yn && _plugins.front ()->has_midi_input ()) {
+			m.set (DataType::MIDI, 0, 0);
+		}
+		return m;
+	};
 	for (XMLNode* child : node.children ()) {
 		std::string t;
 		uint32_t i;
 		if (child->name () == "PinMap" && child->get_property ("instance", i) && i < get_count ()) {
 			if (child->get_property ("inputs", t)) {
-				set_input_map (i, parse (t, natural_input_streams ().n_audio (), inputs));
+				set_input_map (
+					i, with_midi (parse (t, natural_input_streams ().n_audio (), inputs), *child));
 			}
 			if (child->get_property ("outputs", t)) {
 				set_output_map (i, parse (t, natural_output_streams ().n_audio (), out_width ()));
 			}
 		} else if (child->name () == "ThruMap" && child->get_property ("map", t)) {
 			/* an output may copy a side-chain input as well */
-			set_thru_map (parse (t, out_width (), inputs));
+			set_thru_map (with_midi (parse (t, out_width (), inputs), *child));
 		}
 	}
 	for (XMLNode* child : node.children ()) {
