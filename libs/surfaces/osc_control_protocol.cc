@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <kiln/compose.h>
 #include <kiln/error.h>
@@ -56,21 +57,32 @@ what_of (std::string const& n)
 	return nullptr;
 }
 
+/* an argument's bytes lie in the message at 4-byte steps, so an 8-byte
+ * one may be misaligned for its type: copied out, never read in place */
+template <typename T>
+T
+arg_value (lo_arg const* a)
+{
+	T v;
+	std::memcpy (&v, static_cast<void const*> (a), sizeof v);
+	return v;
+}
+
 bool
 number_of (char type, lo_arg const* a, double& v)
 {
 	switch (type) {
 	case 'i':
-		v = a->i;
+		v = arg_value<int32_t> (a);
 		return true;
 	case 'h':
-		v = (double) a->h;
+		v = (double) arg_value<int64_t> (a);
 		return true;
 	case 'f':
-		v = a->f;
+		v = arg_value<float> (a);
 		return true;
 	case 'd':
-		v = a->d;
+		v = arg_value<double> (a);
 		return true;
 	case 'T':
 		v = 1;
@@ -495,7 +507,8 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 		return;
 	}
 	if (path == "/access_action") {
-		std::string a = argc == 1 && types[0] == 's' ? std::string (&argv[0]->s) : std::string ();
+		std::string a = argc == 1 && types[0] == 's' ? std::string (reinterpret_cast<char const*> (argv[0]))
+							     : std::string ();
 		std::string::size_type const slash = a.find ('/');
 		if (slash == std::string::npos || slash == 0 || slash + 1 == a.size ()) {
 			return fail ("expects an action as \"Group/Name\"");

@@ -3,6 +3,7 @@
  * clients that asked for it, and a clear answer to everything that is
  * wrong (unknown addresses, wrong arguments, out-of-range values, bytes
  * that are no OSC) with nothing changed. */
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,21 +107,26 @@ private:
 	static int handler (char const* path, char const* types, lo_arg** argv, int argc, lo_message, void* self)
 	{
 		Got g { path };
+		/* an argument may lie misaligned for the union: copied out */
+		auto value = [&argv] (int i, auto v) {
+			std::memcpy (&v, static_cast<void const*> (argv[i]), sizeof v);
+			return v;
+		};
 		for (int i = 0; i < argc; ++i) {
 			char buf[64];
 			switch (types[i]) {
 			case 'i':
-				g.push_back (std::to_string (argv[i]->i));
+				g.push_back (std::to_string (value (i, int32_t ())));
 				break;
 			case 'h':
-				g.push_back (std::to_string (argv[i]->h));
+				g.push_back (std::to_string (value (i, int64_t ())));
 				break;
 			case 'f':
-				snprintf (buf, sizeof buf, "%.3f", argv[i]->f);
+				snprintf (buf, sizeof buf, "%.3f", value (i, 0.f));
 				g.push_back (buf);
 				break;
 			case 's':
-				g.push_back (&argv[i]->s);
+				g.push_back (reinterpret_cast<char const*> (argv[i]));
 				break;
 			default:
 				g.push_back (std::string ("?") + types[i]);

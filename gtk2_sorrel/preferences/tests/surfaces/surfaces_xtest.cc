@@ -5,6 +5,7 @@
  * next controller a JACK MIDI client sends, the binding drives the button
  * both ways, stays with the saved session and is forgotten from the
  * prompt; an OSC client moves a fader and rolls the transport. */
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -420,7 +421,9 @@ TEST_F (SurfacesTest, AnOSCClientMovesAFaderAndRollsTheTransport)
 	lo_server_add_method (
 		me, "/strip/fader", "if",
 		[] (char const*, char const*, lo_arg** argv, int, lo_message, void* t) {
-			static_cast<std::atomic<float>*> (t)->store (argv[1]->f);
+			float f; /* copied out: the argument may lie misaligned for the union */
+			std::memcpy (&f, static_cast<void const*> (argv[1]), sizeof f);
+			static_cast<std::atomic<float>*> (t)->store (f);
 			return 0;
 		},
 		&told);
