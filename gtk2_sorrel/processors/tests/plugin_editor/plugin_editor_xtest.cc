@@ -424,6 +424,11 @@ TEST_F (PluginEditorTest, ScanDialogTellsTheLibrariesItSkipped)
 	char const* was = getenv ("LADSPA_PATH");
 	std::string const path = was ? was : "";
 	setenv ("LADSPA_PATH", dir.c_str (), 1);
+	/* under the address sanitizer the scanner would report the crash and
+	 * exit instead of dying by the signal */
+	char const* asan = getenv ("ASAN_OPTIONS");
+	std::string const asan_was = asan ? asan : "";
+	setenv ("ASAN_OPTIONS", (asan_was + (asan_was.empty () ? "" : ":") + "handle_segv=0").c_str (), 1);
 	{
 		PluginScanDialog d (false, false);
 		d.start ();
@@ -447,6 +452,11 @@ TEST_F (PluginEditorTest, ScanDialogTellsTheLibrariesItSkipped)
 	EXPECT_TRUE (run_until ([&] { return !shown (); })) << "answered, it goes";
 	std::string const rm = "rm -rf '" + dir + "'";
 	EXPECT_EQ (0, system (rm.c_str ()));
+	if (asan) {
+		setenv ("ASAN_OPTIONS", asan_was.c_str (), 1);
+	} else {
+		unsetenv ("ASAN_OPTIONS");
+	}
 }
 
 /* A quiet scan (at start, no new user, the option off) appears only for
