@@ -148,6 +148,8 @@ private:
 	void map_samples (SF_INFO const&, samplecnt_t frames);
 	/* the file through the open handle; _file_lock held */
 	void read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) const;
+	/* the decoded file through the open handle in blocks; _file_lock held */
+	samplecnt_t read_blocks (Sample* dst, samplepos_t start, samplecnt_t cnt) const;
 	bool open_handle () const;
 	void close_handle () const;
 
@@ -162,8 +164,9 @@ private:
 	struct Mapping {
 		void* base;
 		size_t size;
-		Sample const* samples;
+		char const* samples; // this channel's first sample
 		samplecnt_t frames;
+		int stride; // samples from one frame to the next
 	};
 	std::atomic<Mapping const*> _mapped { nullptr };
 	std::vector<std::unique_ptr<Mapping>> _mappings;
@@ -174,6 +177,12 @@ private:
 	mutable int _fd = -1;
 	mutable SNDFILE* _sf = nullptr;
 	mutable std::vector<Sample> _frames; // a multichannel file's frames
+	/* the last block read, this channel's samples from _block_start */
+	mutable std::vector<Sample> _block;
+	mutable samplepos_t _block_start = 0;
+	mutable samplecnt_t _block_len = 0;
+	mutable samplepos_t _sf_pos = -1;  // where the handle reads next
+	mutable samplepos_t _read_end = 0; // where the last read ended
 	mutable std::atomic<bool> _gone { false };
 };
 

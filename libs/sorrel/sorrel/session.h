@@ -1039,6 +1039,14 @@ public:
 	/* Renders and waits for the end; 0 when every block was rendered. */
 	int render (samplepos_t start, samplepos_t end, RenderCallback const& cb);
 	bool rendering () const { return _render_active.load (); }
+	/* An export renders faster than real time and nobody sees its levels:
+	 * while it runs the routes' meters are left alone. */
+	void set_render_unmetered (bool yn) { _render_unmetered.store (yn, std::memory_order_relaxed); }
+	bool render_unmetered () const
+	{
+		return _render_unmetered.load (std::memory_order_relaxed) &&
+		       _render_active.load (std::memory_order_relaxed);
+	}
 	void cancel_render ()
 	{
 		_render_cancel = true;
@@ -1506,6 +1514,7 @@ private:
 
 	/* render */
 	std::atomic<bool> _render_active { false };
+	std::atomic<bool> _render_unmetered { false };
 	std::atomic<bool> _render_armed { false };
 	std::atomic<bool> _render_cancel { false };
 	std::atomic<samplepos_t> _render_pos { 0 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -34,14 +35,56 @@ value (int frame, int chan)
 	return (float) (0.5 * sin (0.01 * frame + chan)) + (chan ? 0.25f : 0.f);
 }
 
+/* a float WAV as some tools write it: an 18-byte format chunk, so that its
+ * samples start off their alignment */
+const int float_wav_odd_offset = -1;
+
+void
+write_odd_float_wav (std::string const& path, int channels, int frames)
+{
+	std::string h;
+	auto u32 = [&h] (uint32_t v) {
+		for (int i = 0; i < 4; ++i) {
+			h += (char) (v >> (8 * i));
+		}
+	};
+	auto u16 = [&h] (uint16_t v) { h += (char) v, h += (char) (v >> 8); };
+	const uint32_t data = (uint32_t) (frames * channels * 4);
+	h += "RIFF";
+	u32 (4 + 8 + 18 + 8 + data);
+	h += "WAVEfmt ";
+	u32 (18);
+	u16 (3);
+	u16 ((uint16_t) channels);
+	u32 (48000);
+	u32 (48000u * 4 * channels);
+	u16 ((uint16_t) (4 * channels));
+	u16 (32);
+	u16 (0);
+	h += "data";
+	u32 (data);
+	ASSERT_EQ (h.size () % 4, 2u);
+	for (int i = 0; i < frames; ++i) {
+		for (int c = 0; c < channels; ++c) {
+			const float v = value (i, c);
+			h.append ((char const*) &v, 4);
+		}
+	}
+	std::ofstream (path, std::ios::binary) << h;
+}
+
 void
 write_file (std::string const& path, int format, int channels, int frames)
 {
+	if (format == float_wav_odd_offset) {
+		write_odd_float_wav (path, channels, frames);
+		return;
+	}
 	SF_INFO info;
 	memset (&info, 0, sizeof (info));
 	info.samplerate = 48000;
 	info.channels = channels;
-	info.format = SF_FORMAT_WAV | format;
+	info.format = (format & SF_FORMAT_TYPEMASK) ? format : SF_FORMAT_WAV | format;
 	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
 	ASSERT_NE (sf, nullptr);
 	std::vector<float> buf ((size_t) frames * channels);
@@ -71,6 +114,19 @@ expect_reads (AudioFileSource const& src, int frames, std::vector<float> const& 
 	std::vector<Sample> all = read_range (src, 0, frames, got);
 	EXPECT_EQ (got, frames);
 	EXPECT_EQ (all, want);
+
+	/* on through the file in a render's small blocks, then back to
+	 * where it was: the same samples as one read */
+	std::vector<Sample> blocks;
+	for (samplepos_t p = 0; p < frames; p += 506) {
+		std::vector<Sample> b = read_range (src, p, 506, got);
+		EXPECT_EQ (got, std::min<samplecnt_t> (506, frames - p));
+		blocks.insert (blocks.end (), b.begin (), b.begin () + got);
+	}
+	EXPECT_EQ (blocks, want);
+	std::vector<Sample> back = read_range (src, 1000, 9000, got);
+	EXPECT_EQ (got, 9000);
+	EXPECT_TRUE (std::equal (back.begin (), back.end (), want.begin () + 1000)) << "read back";
 
 	/* across the end: only what the file has, the rest untouched */
 	std::vector<Sample> tail = read_range (src, frames - 10, 64, got);
@@ -114,9 +170,15 @@ TEST_F (SessionTest, SourcesReadTheirFilesInEveryFormatAndWhileRolling)
 		int channels;
 		uint16_t channel;
 	} const cases[] = {
-		{ "mono.wav", SF_FORMAT_FLOAT, 1, 0 },   { "pcm16.wav", SF_FORMAT_PCM_16, 1, 0 },
-		{ "stereo.wav", SF_FORMAT_FLOAT, 2, 0 }, { "stereo-right.wav", SF_FORMAT_FLOAT, 2, 1 },
+		{ "mono.wav", SF_FORMAT_FLOAT, 1, 0 },
+		{ "pcm16.wav", SF_FORMAT_PCM_16, 1, 0 },
+		{ "stereo.wav", SF_FORMAT_FLOAT, 2, 0 },
+		{ "stereo-right.wav", SF_FORMAT_FLOAT, 2, 1 },
 		{ "three.wav", SF_FORMAT_PCM_16, 3, 2 },
+		{ "extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2, 1 },
+		{ "extensible-three.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 3, 2 },
+		{ "odd-mono.wav", float_wav_odd_offset, 1, 0 },
+		{ "odd-stereo.wav", float_wav_odd_offset, 2, 1 },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.file);

@@ -392,6 +392,12 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 	_cursor->reset (_span_start, length);
 	_stop_render = false;
 	_render_done = false;
+	/* a realtime span is heard as it goes, and its levels shown */
+	struct Unmetered {
+		Session& s;
+		~Unmetered () { s.set_render_unmetered (false); }
+	} const unmetered { session };
+	session.set_render_unmetered (!span->realtime ());
 
 	bool ok = true;
 	bool started = false;

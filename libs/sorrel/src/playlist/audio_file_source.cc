@@ -233,24 +233,32 @@ AudioFileSource::map_samples (SF_INFO const& info, samplecnt_t frames)
 {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 	const int endian = info.format & SF_FORMAT_ENDMASK;
-	if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+	const int type = info.format & SF_FORMAT_TYPEMASK;
+	/* float and multichannel files often come as extensible WAVs */
+	if ((type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX) &&
 	    (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT &&
-	    (endian == SF_ENDIAN_FILE || endian == SF_ENDIAN_LITTLE) && info.channels == 1) {
+	    (endian == SF_ENDIAN_FILE || endian == SF_ENDIAN_LITTLE) && info.channels >= 1) {
 		/* mapped, not read: a render copies the samples from the page
-		 * cache once, with no system call per block */
+		 * cache once, with no system call per block (one channel of a
+		 * multichannel file picked out of its frames where they lie) */
+		const int64_t stride = info.channels;
+		const int64_t bytes = frames * stride * (int64_t) sizeof (Sample);
 		const int fd = ::open (_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 		struct stat st;
 		if (fd >= 0 && frames > 0 && ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode)) {
-			const int64_t off = wav_data_offset (fd, (int64_t) frames * (int64_t) sizeof (Sample));
-			if (off >= 0 && off % (int64_t) sizeof (Sample) == 0 &&
-			    off + (int64_t) frames * (int64_t) sizeof (Sample) <= (int64_t) st.st_size) {
+			const int64_t off = wav_data_offset (fd, bytes);
+			if (off >= 0 && off + bytes <= (int64_t) st.st_size) {
 				void* m = ::mmap (nullptr, (size_t) st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
 				if (m != MAP_FAILED) {
 					::madvise (m, (size_t) st.st_size, MADV_SEQUENTIAL);
-					_mappings.emplace_back (new Mapping { m, (size_t) st.st_size,
-									      (Sample const*) ((char const*) m + off),
-									      frames });
-					_data_offset = off;
+					_mappings.emplace_back (
+						new Mapping { m, (size_t) st.st_size,
+							      (char const*) m + off + _channel * sizeof (Sample),
+							      frames, (int) stride });
+					if (stride == 1) {
+						/* the butler's reads take the samples straight from the file */
+						_data_offset = off;
+					}
 					_mapped.store (_mappings.back ().get (), std::memory_order_release);
 				}
 			}
@@ -331,6 +339,11 @@ AudioFileSource::close_handle () const
 	}
 	_sf = nullptr;
 	_fd = -1;
+	_sf_pos = -1;
+	_block_len = 0;
+	_read_end = 0;
+	std::vector<Sample> ().swap (_block);
+	std::vector<Sample> ().swap (_frames);
 }
 
 void
@@ -363,28 +376,67 @@ AudioFileSource::read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) con
 			done += r > 0 ? (size_t) r : 0;
 		}
 		got = (samplecnt_t) (done / sizeof (Sample));
-	} else if (_sf && sf_seek (_sf, start, SEEK_SET) >= 0) {
-		if (_file_channels == 1) {
-			got = std::max<sf_count_t> (0, sf_readf_float (_sf, dst, cnt));
-		} else {
-			/* one channel of a file used where it lies */
-			_frames.resize ((size_t) 4096 * _file_channels);
-			while (got < cnt) {
-				const sf_count_t r =
-					sf_readf_float (_sf, _frames.data (), std::min<samplecnt_t> (4096, cnt - got));
-				if (r <= 0) {
-					break;
-				}
-				for (sf_count_t i = 0; i < r; ++i) {
-					dst[got + i] = _frames[(size_t) i * _file_channels + _channel];
-				}
-				got += r;
-			}
-		}
+	} else if (_sf) {
+		got = read_blocks (dst, start, cnt);
 	}
 	if (got < cnt) {
 		memset (dst + got, 0, sizeof (Sample) * (size_t) (cnt - got));
 	}
+}
+
+namespace {
+/* frames a decoded read takes at once: a render or the butler reading on
+ * through a file makes one call and no seek per block */
+const samplecnt_t block_frames = 8192;
+} // namespace
+
+samplecnt_t
+AudioFileSource::read_blocks (Sample* dst, samplepos_t start, samplecnt_t cnt) const
+{
+	/* a read back to where it was reads the file again (it may have
+	 * been written over since) */
+	if (start < _read_end) {
+		_block_len = 0;
+	}
+	_read_end = start + cnt;
+	samplecnt_t got = 0;
+	while (got < cnt) {
+		const samplepos_t p = start + got;
+		if (p >= _block_start && p < _block_start + _block_len) {
+			const samplecnt_t k = std::min (cnt - got, _block_start + _block_len - p);
+			memcpy (dst + got, _block.data () + (p - _block_start), sizeof (Sample) * (size_t) k);
+			got += k;
+			continue;
+		}
+		_block_len = 0;
+		if (_sf_pos != p) {
+			if (sf_seek (_sf, p, SEEK_SET) < 0) {
+				_sf_pos = -1;
+				break;
+			}
+			_sf_pos = p;
+		}
+		_block.resize ((size_t) block_frames);
+		sf_count_t r;
+		if (_file_channels == 1) {
+			r = sf_readf_float (_sf, _block.data (), block_frames);
+		} else {
+			/* one channel of a file used where it lies */
+			_frames.resize ((size_t) block_frames * _file_channels);
+			r = sf_readf_float (_sf, _frames.data (), block_frames);
+			for (sf_count_t i = 0; i < r; ++i) {
+				_block[(size_t) i] = _frames[(size_t) i * _file_channels + _channel];
+			}
+		}
+		if (r <= 0) {
+			_sf_pos = -1;
+			break;
+		}
+		_sf_pos = p + r;
+		_block_start = p;
+		_block_len = r;
+	}
+	return got;
 }
 
 samplecnt_t
@@ -404,16 +456,31 @@ AudioFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 		DiskReader::note_underrun ();
 	} else if (Mapping const* m = DiskReader::in_butler () ? nullptr : _mapped.load (std::memory_order_acquire);
 		   m && start + n <= m->frames) {
-		memcpy (dst, m->samples + start, sizeof (Sample) * (size_t) n);
+		/* the data need not start on a sample's alignment (a WAV's
+		 * chunks are only even-sized) */
+		const size_t step = sizeof (Sample) * (size_t) m->stride;
+		char const* src = m->samples + (size_t) start * step;
+		if (m->stride == 1) {
+			memcpy (dst, src, sizeof (Sample) * (size_t) n);
+		} else {
+			for (samplecnt_t i = 0; i < n; ++i) {
+				memcpy (dst + i, src + (size_t) i * step, sizeof (Sample));
+			}
+		}
 		/* a render reads on through the file: the pages of the chunks it
 		 * is past leave its memory (they stay in the page cache, so a
-		 * read back there costs a minor fault) */
-		const size_t chunk = (size_t) 1 << 18;
+		 * read back there costs a minor fault), and the kernel is asked
+		 * for the next chunk ahead of the read that needs it */
+		const size_t chunk = (size_t) 1 << 16;
 		const char* base = (char const*) m->base;
-		const size_t from = ((size_t) ((char const*) (m->samples + start) - base)) / chunk * chunk;
-		const size_t to = ((size_t) ((char const*) (m->samples + start + n) - base)) / chunk * chunk;
+		const size_t from = (size_t) (src - base) / chunk * chunk;
+		const size_t to = (size_t) (src + (size_t) n * step - base) / chunk * chunk;
 		if (to > from) {
 			::madvise ((void*) (base + from), to - from, MADV_DONTNEED);
+			if (to + chunk < m->size) {
+				::madvise ((void*) (base + to + chunk), std::min (chunk, m->size - to - chunk),
+					   MADV_WILLNEED);
+			}
 		}
 	} else {
 		std::lock_guard<std::mutex> lm (_file_lock);
