@@ -56,9 +56,9 @@ public:
 	void follow_tempo_map () override;
 
 	/* Writes what the region plays as a standard MIDI file at path, timed
-	 * from the region's start: a note still sounding at its end stops
-	 * there, and a note-off whose note-on lies before its start is left
-	 * out. False when the file cannot be written, with the reason in
+	 * from the region's start and ending at its end: a note still
+	 * sounding at its end stops there, and a note-off whose note-on lies
+	 * before its start is left out. False when the file cannot be written, with the reason in
 	 * error (when given); what was at path is then left as it was. */
 	bool do_export (std::string const& path, std::string* error = nullptr) const;
 

@@ -65,6 +65,14 @@ protected:
 		return r;
 	}
 
+	/* where the file's track ends, in beats */
+	static double file_end (std::string const& path)
+	{
+		Horolog::Beats end;
+		Tessera::SMF::read (path, Tessera::SMF::Limits (), &end);
+		return end.to_double ();
+	}
+
 	/* (status, note, time in beats) of every event */
 	static std::vector<std::tuple<int, int, double>> contents (std::string const& path)
 	{
@@ -93,6 +101,14 @@ TEST_F (MidiExportTest, TheFileHoldsTheRegionsNotesFromItsStartAndClosesThoseCut
 	typedef std::tuple<int, int, double> E;
 	EXPECT_EQ (contents (path), (std::vector<E> { E { 0x91, 62, 0.5 }, E { 0x81, 62, 1.5 }, E { 0x90, 64, 2.0 },
 						      E { 0x80, 64, 4.0 } }));
+	EXPECT_DOUBLE_EQ (4.0, file_end (path)) << "the file ends with the region";
+
+	/* shortened to two beats, the last half beat silent */
+	r->set_length (48000);
+	ASSERT_TRUE (r->do_export (path, &why)) << why;
+	EXPECT_EQ (contents (path), (std::vector<E> { E { 0x91, 62, 0.5 }, E { 0x81, 62, 1.5 } }));
+	EXPECT_DOUBLE_EQ (2.0, file_end (path)) << "not at its last note-off";
+	r->set_length (96000);
 
 	/* moved and trimmed at its front: the note that began before the new
 	 * start is left out with its note-off */

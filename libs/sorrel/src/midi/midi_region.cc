@@ -372,7 +372,9 @@ MidiRegion::do_export (std::string const& path, std::string* error) const
 	}
 	try {
 		/* another program plays the region at the session's tempo and meter */
-		Tessera::SMF::write (path, out, file_tempo_map (map, _position, _position + _length));
+		/* the file lasts as long as the region, its silence after the
+		 * last note included */
+		Tessera::SMF::write (path, out, file_tempo_map (map, _position, _position + _length), to - from);
 	} catch (Tessera::SMF::Failed const& e) {
 		if (error) {
 			*error = e.what ();
