@@ -269,6 +269,9 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 	}
 
 	status->finish (ExportStatus::TRS_UI);
+	if (export_failed) {
+		return -1;
+	}
 
 	printf ("* Done.\n");
 	return 0;

@@ -205,7 +205,7 @@ done
 run "$BIN/martenzeta6-export" -o "$WORK/no/such/folder/x.wav" "$S" Tone
 expect_status 1 "unwritable destination"
 expect_err_has "Export failed" "unwritable destination"
-expect_out_has "* Done." "unwritable destination"
+expect_out_lacks "* Done." "unwritable destination"
 
 # An output that is one of the session's sources, with or without ".wav",
 # or anything in its audio folders, is refused and replaces nothing.

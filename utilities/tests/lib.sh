@@ -31,6 +31,10 @@ expect_out_has () { # text what
 	case "$out" in *"$1"*) ;; *) fail "$2: stdout lacks '$1': $out" ;; esac
 }
 
+expect_out_lacks () { # text what
+	case "$out" in *"$1"*) fail "$2: stdout has '$1': $out" ;; esac
+}
+
 expect_err_has () { # text what
 	case "$err" in *"$1"*) ;; *) fail "$2: stderr lacks '$1': $err" ;; esac
 }
