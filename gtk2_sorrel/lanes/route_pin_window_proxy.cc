@@ -54,8 +54,6 @@ RoutePinWindowProxy::RoutePinWindowProxy (std::string const& name, boost::shared
 	/* a closing session ends its routes without a word to their holders */
 	r->Destroyed.connect (
 		_route_connections, invalidator (*this), [this] () { route_going_away (); }, gui);
-	r->session ().RouteRemoved.connect (
-		_route_connections, invalidator (*this), [this] () { route_removed (); }, gui);
 }
 
 RoutePinWindowProxy::~RoutePinWindowProxy ()
@@ -92,21 +90,6 @@ RoutePinWindowProxy::get (bool create)
 		w->show_all ();
 	}
 	return _window;
-}
-
-void
-RoutePinWindowProxy::route_removed ()
-{
-	boost::shared_ptr<SORREL::Route> r = _route.lock ();
-	if (r) {
-		boost::shared_ptr<SORREL::RouteList> rl = r->session ().get_routes ();
-		for (auto const& i : *rl) {
-			if (i == r) {
-				return;
-			}
-		}
-	}
-	route_going_away ();
 }
 
 void

@@ -37,6 +37,5 @@ private:
 	SORREL::Route const* _key;
 	Kiln::ScopedConnectionList _route_connections;
 
-	void route_removed ();
 	void route_going_away ();
 };

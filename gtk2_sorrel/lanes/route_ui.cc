@@ -273,12 +273,8 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 	}
 
 	Guikit::UI* gui = Guikit::UI::instance ();
-	if (_self_delete) {
-		_route->DropReferences.connect (
-			_route_connections, invalidator (*this), [this] () { self_delete (); }, gui);
-	}
-	/* the engine says a route went by the session's list changing */
-	_route->session ().RouteRemoved.connect (
+	/* the engine asks the route's holders to let go as it leaves the session */
+	_route->DropReferences.connect (
 		_route_connections, invalidator (*this), [this] () { route_going_away (); }, gui);
 	maybe_add_route_print_mgr ();
 
@@ -382,14 +378,8 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 void
 RouteUI::route_going_away ()
 {
-	if (!_route || !session ()) {
+	if (!_route) {
 		return;
-	}
-	boost::shared_ptr<SORREL::RouteList> rl = session ()->get_routes ();
-	for (auto const& r : *rl) {
-		if (r == _route) {
-			return;
-		}
 	}
 	_route_connections.drop_connections ();
 	if (_self_delete) {

@@ -130,8 +130,6 @@ RouteParams_UI::set_session (Session* s)
 	Guikit::UI* gui = Guikit::UI::instance ();
 	_session->RouteAdded.connect (
 		_session_connections, invalidator (*this), [this] (SORREL::RouteList& rl) { add_routes (rl); }, gui);
-	_session->RouteRemoved.connect (
-		_session_connections, invalidator (*this), [this] () { routes_removed (); }, gui);
 	start_updating ();
 }
 
@@ -206,23 +204,6 @@ RouteParams_UI::route_name_changed (weak_ptr<Route> w)
 	}
 	if (r == _route) {
 		update_title ();
-	}
-}
-
-void
-RouteParams_UI::routes_removed ()
-{
-	/* the session's list says which rows have gone */
-	shared_ptr<RouteList const> const rl = _session ? _session->get_routes () : shared_ptr<RouteList const> ();
-	std::vector<weak_ptr<Route>> gone;
-	for (Gtk::TreeModel::Row row : _route_display_model->children ()) {
-		shared_ptr<Route> r = row[_route_display_columns.route];
-		if (!rl || std::find (rl->begin (), rl->end (), r) == rl->end ()) {
-			gone.push_back (r);
-		}
-	}
-	for (weak_ptr<Route> const& w : gone) {
-		route_removed (w);
 	}
 }
 

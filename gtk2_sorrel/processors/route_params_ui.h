@@ -108,7 +108,6 @@ private:
 	void stop_updating ();
 	void route_name_changed (boost::weak_ptr<SORREL::Route>);
 	void route_removed (boost::weak_ptr<SORREL::Route>);
-	void routes_removed ();
 	void route_selected ();
 	void redirect_selected (boost::shared_ptr<SORREL::Processor>);
 	void processors_changed ();

@@ -138,8 +138,6 @@ TEST_F (FlipscanResultTest, ProposalsShownSwitchedAndFlipped)
 	/* a track going away closes the window */
 	GObject* alive = G_OBJECT (w->gobj ());
 	g_object_add_weak_pointer (alive, (gpointer*) &alive);
-	/* the engine's notice that the route is being dropped */
-	stereo->drop_references ();
 	session->remove_route (stereo);
 	stereo.reset ();
 	/* bounded generously: a busy machine takes its time */

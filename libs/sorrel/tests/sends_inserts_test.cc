@@ -2,11 +2,14 @@
  * send into any bus carries the signal at its place in the chain at its
  * own level; aux sends, external sends and port inserts keep their
  * settings over a save and a load; clearing by place keeps the strip. */
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "sorrel/audio_track.h"
 #include "sorrel/io.h"
+#include "sorrel/midi_port.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/mute_master.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/port_manager.h"
@@ -273,6 +276,84 @@ TEST_F (SessionTest, ARemovedSendReturnOrInsertFreesItsPortNamesAtOnce)
 		}
 		ASSERT_EQ (0, t->add_processor_by_index (again, 0));
 		ASSERT_EQ (0, t->remove_processor (again));
+	}
+}
+
+/* A route taken out of the session, though something (a window, a strip)
+ * still holds it, gives back every port of its own at once: its inputs,
+ * outputs and MIDI input, and those of its sends and inserts. Its peers
+ * are disconnected, a new route of the same name registers its own
+ * ports, and the holders are asked once to let it go. */
+TEST_F (SessionTest, ARemovedRouteFreesItsPortsAtOnceAndItsHoldersAreTold)
+{
+	auto s = make_session ("route-names");
+	boost::shared_ptr<Route> peer = s->new_audio_route (2, 2, nullptr, 1, "Peer").front ();
+	auto audio = [&] () -> boost::shared_ptr<Route> {
+		boost::shared_ptr<Route> t = s->new_audio_track (2, 2, nullptr, 1, "Gone").front ();
+		boost::shared_ptr<Send> x = Send::create_external (*s, t, "Gone ext");
+		x->ensure_io (2);
+		EXPECT_EQ (0, t->add_processor_by_index (x, -1));
+		boost::shared_ptr<PortInsert> ins (new PortInsert (*s, "Gone outboard", t->n_buffers ()));
+		ins->ensure_io (2);
+		EXPECT_EQ (0, t->add_processor_by_index (ins, 0));
+		return t;
+	};
+	auto midi = [&] () -> boost::shared_ptr<Route> { return s->new_midi_track (1, "Gone").front (); };
+	struct Kind {
+		char const* what;
+		std::function<boost::shared_ptr<Route> ()> make;
+	} const kinds[] = { { "audio track with a send and an insert", audio }, { "MIDI track", midi } };
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.what);
+		boost::shared_ptr<Route> held = k.make ();
+		ASSERT_TRUE (held);
+		ASSERT_EQ (0, held->output ()->connect (0, peer->input ()->ports ().front ()->full_name ()));
+		std::vector<std::string> names;
+		auto collect = [&] (boost::shared_ptr<IO> const& io) {
+			for (std::string const& n : io ? io->port_full_names () : std::vector<std::string> ()) {
+				names.push_back (n);
+			}
+		};
+		collect (held->input ());
+		collect (held->output ());
+		for (auto const& p : held->processors ()) {
+			if (boost::shared_ptr<PortInsert> pi = boost::dynamic_pointer_cast<PortInsert> (p)) {
+				collect (pi->input ());
+				collect (pi->output ());
+			} else if (boost::shared_ptr<Send> x = boost::dynamic_pointer_cast<Send> (p)) {
+				collect (x->output ());
+			}
+		}
+		if (held->takes_midi ()) {
+			ASSERT_TRUE (held->midi_input ());
+			EXPECT_NE (std::find (names.begin (), names.end (), held->midi_input ()->full_name ()),
+				   names.end ());
+		}
+		ASSERT_GE (names.size (), 2u);
+		for (std::string const& n : names) {
+			ASSERT_TRUE (engine->find_port (n)) << n;
+		}
+
+		int told = 0;
+		Kiln::ScopedConnection c;
+		held->DropReferences.connect_same_thread (c, [&] () { ++told; });
+		s->remove_route (held);
+		EXPECT_EQ (1, told);
+		for (std::string const& n : names) {
+			EXPECT_FALSE (engine->find_port (n)) << n << " is still registered";
+		}
+		EXPECT_FALSE (peer->input ()->ports ().front ()->connected ()) << "the peer lost the connection";
+		EXPECT_EQ (nullptr, held->midi_input ());
+
+		boost::shared_ptr<Route> again;
+		ASSERT_NO_THROW (again = k.make ());
+		ASSERT_TRUE (again);
+		EXPECT_EQ ("Gone", again->name ());
+		for (std::string const& n : names) {
+			EXPECT_TRUE (engine->find_port (n)) << n << " is free for the new route";
+		}
+		s->remove_route (again);
+		EXPECT_EQ (1, told) << "only the removed route's holders were told";
 	}
 }
 

@@ -856,15 +856,16 @@ TEST_F (ProcessorBoxTest, ABoxFollowsOnlyItsRouteAndForgetsItWhenItGoes)
 			      *s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()), 2))));
 	b->set_route (gone);
 	ASSERT_FALSE (b->entries ().empty ());
-	gone->drop_references ();
+	s->remove_route (gone);
 	ASSERT_TRUE (run_until ([&] { return !b->route (); }));
 	EXPECT_TRUE (b->entries ().empty ());
 	gone->processors_changed (); /* EMIT SIGNAL */
 	run_pending ();
 	EXPECT_TRUE (b->entries ().empty ());
-	s->remove_route (gone);
+	boost::weak_ptr<SORREL::Route> const w = gone;
 	gone.reset ();
 	run_pending ();
+	EXPECT_TRUE (w.expired ()) << "nothing of the box holds the route";
 
 	win.remove ();
 	b.reset ();

@@ -9,7 +9,9 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/io.h"
 #include "sorrel/lv2_plugin.h"
+#include "sorrel/midi_port.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
@@ -546,6 +548,36 @@ Route::strip_processor (std::string const& label) const
 		}
 	}
 	return boost::shared_ptr<PluginInsert> ();
+}
+
+void
+Route::release_ports ()
+{
+	for (auto const& p : processors ()) {
+		if (has_ports (p)) {
+			drop_ports (p);
+		} else if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
+			if (boost::shared_ptr<IO> sc = pi->sidechain_input ()) {
+				sc->disconnect_all ();
+				sc->ensure_ports (0);
+				sc->changed (IOChange (IOChange::ConfigurationChanged), this); /* EMIT SIGNAL */
+			}
+		}
+	}
+	boost::shared_ptr<MidiPort> midi;
+	for (IO* io : { _input.get (), _output.get () }) {
+		io->disconnect_all ();
+	}
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		midi.swap (_midi_input);
+	}
+	_input->set_midi_port (nullptr);
+	for (IO* io : { _input.get (), _output.get () }) {
+		io->ensure_ports (0);
+		io->changed (IOChange (IOChange::ConfigurationChanged), this); /* EMIT SIGNAL */
+	}
+	/* `midi` unregisters here, outside the process lock */
 }
 
 } // namespace SORREL

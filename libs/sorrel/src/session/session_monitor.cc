@@ -76,8 +76,6 @@ Session::remove_monitor_section ()
 	}
 	_master_connections_moved.clear ();
 	remove_route (m);
-	m->output ()->disconnect (this);
-	m->drop_references ();
 }
 
 void

@@ -168,6 +168,10 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	/* the old list may still be in the process thread's hands */
 	_routes.flush ();
 	rebuild_process_graph ();
+	/* a window, the clipboard or an undo step may hold it on: its ports
+	 * go now, once no cycle runs it */
+	_process_graph.wait_for_readers ();
+	r->release_ports ();
 	update_route_solo_state ();
 	_selection->remove_stripable_by_id (r->id ());
 	if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
@@ -179,6 +183,8 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	if (r->is_monitor ()) {
 		ButtonLabelsChanged (); /* EMIT SIGNAL */
 	}
+	/* its holders let go */
+	r->drop_references ();
 }
 
 void
