@@ -556,9 +556,6 @@ int
 SORREL_UI::save_state_canfail (std::string const& name, bool switch_to_it)
 {
 	if (_session) {
-		if (VideoTimeLine* tl = video_timeline ()) {
-			tl->save_session ();
-		}
 		/* every save carries the windows' state, a quit's too */
 		XMLNode* ui_node = new XMLNode ("UI");
 		WM::Manager::instance ().add_state (*ui_node);

@@ -343,12 +343,10 @@ SORREL_UI::add_video (Gtk::Window* parent)
 		node->set_property ("OriginalVideoFile", orig_path);
 	}
 	_session->add_extra_xml (*node);
-	tl->save_session ();
 	_session->set_dirty ();
 
 	if (!ltc_audio.empty ()) {
 		align_video_by_ltc (ltc_audio);
-		tl->save_session ();
 	}
 
 	_session->maybe_update_session_range (std::max<int64_t> (0, tl->offset_samples ()),

@@ -65,6 +65,9 @@ VideoTimeLine::set_session (SORREL::Session* s)
 	if (!_session) {
 		return;
 	}
+	/* in the saving thread, so the nodes are in the state it writes; kept
+	 * while the session is, for a video opened after one was removed */
+	_session->AboutToSaveState.connect_same_thread (save_connection, [this] () { save_session (); });
 
 	XMLNode* node = _session->extra_xml ("Videotimeline");
 	if (!node || !node->property ("Filename")) {
@@ -175,7 +178,6 @@ VideoTimeLine::save_undo ()
 		_session->set_dirty ();
 	}
 	video_offset_p = video_offset;
-	save_session ();
 }
 
 void
@@ -183,7 +185,6 @@ VideoTimeLine::toggle_offset_locked ()
 {
 	video_offset_lock = !video_offset_lock;
 	mark_dirty ();
-	save_session ();
 }
 
 void
@@ -193,7 +194,6 @@ VideoTimeLine::set_offset_locked (bool yn)
 		mark_dirty ();
 	}
 	video_offset_lock = yn;
-	save_session ();
 }
 
 XMLNode&
@@ -263,7 +263,6 @@ VideoTimeLine::set_height (int height)
 	}
 	bar_height = height;
 	flush_local_cache ();
-	save_session ();
 }
 
 VideoImageFrame*

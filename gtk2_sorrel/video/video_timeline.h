@@ -43,9 +43,8 @@ public:
 	virtual ~VideoTimeLine ();
 
 	void set_session (SORREL::Session*) override;
-	/* writes the session's video nodes; the engine has no notice before
-	 * a save, so this runs on every change of what they hold and by the
-	 * application before it saves */
+	/* writes the session's video nodes; the session's notice before each
+	 * save runs it */
 	void save_session ();
 	void sync_session_state ();
 	void close_session ();
@@ -132,6 +131,8 @@ private:
 	bool video_offset_lock = false;
 	std::string video_server_url;
 	std::string server_docroot_;
+	/* the session's notice before a save */
+	Kiln::ScopedConnection save_connection;
 
 	std::mutex version_lock;
 	std::string monitor_version_text;

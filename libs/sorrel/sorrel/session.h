@@ -284,6 +284,9 @@ public:
 	XMLNode* instant_xml (std::string const& name);
 	Kiln::Signal0<void> DirtyChanged;
 	Kiln::Signal1<void, std::string> StateSaved;
+	/* save_state is about to write the state (a pending state too), in
+	 * the saving thread: a holder of extra XML brings it up to date */
+	Kiln::Signal0<void> AboutToSaveState;
 	/* someone other than the GUI (a script, a control surface) asks the
 	 * owner of the session to save it under the snapshot (empty: the
 	 * current one) */

@@ -261,6 +261,43 @@ TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
 	EXPECT_EQ (read_file (state), first);
 }
 
+/* Whatever a holder adds when told that the state is about to be written
+ * is in that file: the state, a pending state and a removal's save alike.
+ * A save held back or refused tells nothing. */
+TEST_F (SessionTest, TheNoticeBeforeASaveLandsItsExtraXmlInTheFileWritten)
+{
+	auto s = make_session ("told");
+	std::string const state = folder ("told") + "/told" + statefile_suffix;
+	std::string const pending = folder ("told") + "/told" + pending_suffix;
+	int told = 0;
+	Kiln::ScopedConnection c;
+	s->AboutToSaveState.connect_same_thread (c, [&] () {
+		XMLNode* n = new XMLNode ("Probe");
+		n->set_property ("told", ++told);
+		s->add_extra_xml (*n);
+	});
+	auto probe = [] (std::string const& text) { return "<Probe told=\"" + text + "\"/>"; };
+	ASSERT_EQ (0, s->save_state ());
+	EXPECT_EQ (1, told);
+	EXPECT_NE (std::string::npos, read_file (state).find (probe ("1")));
+	ASSERT_EQ (0, s->save_state ("", true));
+	EXPECT_NE (std::string::npos, read_file (pending).find (probe ("2"))) << "the pending state";
+	add_tone_track (*s, 1, 0.5, 2400, "Gone");
+	auto gone = boost::make_shared<RouteList> ();
+	gone->push_back (s->route_by_name ("Gone"));
+	s->remove_routes (gone);
+	EXPECT_EQ (3, told);
+	EXPECT_NE (std::string::npos, read_file (state).find (probe ("3"))) << "a removal's save";
+	{
+		Session::StateProtector hold (*s);
+		EXPECT_EQ (1, s->save_state ());
+		EXPECT_EQ (3, told) << "nothing is written while held";
+	}
+	EXPECT_EQ (4, told) << "the held save, when it is made";
+	EXPECT_EQ (-1, s->save_state ("bad/name"));
+	EXPECT_EQ (4, told) << "a refused save writes nothing";
+}
+
 /* Saves asked for while the state is protected wait for the last holder;
  * other snapshots are saved at once. Removing routes saves the state. */
 TEST_F (SessionTest, SavesWaitForTheLastStateProtectorAndARemovalIsSaved)

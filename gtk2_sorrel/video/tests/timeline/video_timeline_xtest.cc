@@ -8,6 +8,7 @@
 
 #include "kiln/memento_command.h"
 
+#include "sorrel/filename_extensions.h"
 #include "sorrel/session_directory.h"
 
 using SorrelCanvas::Duple;
@@ -202,6 +203,46 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 	}
 	EXPECT_FALSE (ActionManager::get_action ("Main", "CloseVideo")->get_sensitive ());
 	ed->set_video_timeline_height (4);
+}
+
+/* Every save of the session holds the lane's state as it is at that save,
+ * whoever asks for it (a script, a removal of tracks, the pending state
+ * while recording), not only the window's own saves. */
+TEST_F (VideoTest, EverySaveHoldsTheLanesStateAsItIs)
+{
+	XMLNode* node = new XMLNode ("Videotimeline");
+	node->set_property ("Filename", home + "/clip one.mov");
+	node->set_property ("LocalFile", true);
+	s->add_extra_xml (*node);
+	auto saved_offset = [] (std::string const& file) {
+		std::ifstream in (file);
+		std::string const text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+		std::string::size_type const at = text.find ("<Videotimeline ");
+		if (at == std::string::npos) {
+			return std::string ("no node");
+		}
+		std::string::size_type const v = text.find ("VideoOffset=\"", at);
+		if (v == std::string::npos || v > text.find ('>', at)) {
+			return std::string ("no offset");
+		}
+		return text.substr (v + 13, text.find ('"', v + 13) - v - 13);
+	};
+	std::string const base = Glib::build_filename (s->path (), s->snapshot_name ());
+	struct {
+		int64_t offset;
+		bool pending;
+		std::string file;
+	} const cases[] = { { 2400, false, base + SORREL::statefile_suffix },
+			    { 4800, true, base + SORREL::pending_suffix } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.file);
+		/* moved as a script moves it: nothing writes the node */
+		tl->set_offset_samples (c.offset);
+		ASSERT_EQ (0, s->save_state ("", c.pending));
+		EXPECT_EQ (std::to_string (c.offset), saved_offset (c.file));
+	}
+	tl->set_offset_samples (0);
+	ASSERT_EQ (0, s->save_state (""));
 }
 
 /* Dragging the video bar moves the video in whole frames, one undo step;

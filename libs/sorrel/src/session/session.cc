@@ -1201,6 +1201,7 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 		}
 	}
 
+	AboutToSaveState (); /* EMIT SIGNAL */
 	{
 		std::unique_ptr<XMLNode> root (&get_state ());
 		if (write_state_atomically (*root, path, !pending)) {
