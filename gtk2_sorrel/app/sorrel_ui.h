@@ -305,8 +305,15 @@ public:
 	 * which is removed */
 	void align_video_by_ltc (std::string const& audio);
 	void export_video (bool range) override;
-	/* the video server this program started, or none */
+	/* the video server this program started, or none, and the command
+	 * line it was started with (its docroot last) */
 	SORREL::SystemExec* video_server_process = nullptr;
+	std::vector<std::string> video_server_argv;
+	/* the folder of the session it was started for */
+	std::string video_server_session;
+	/* starts the server of argv (the one started before stopped) and
+	 * waits for it to answer */
+	void launch_video_server (std::vector<std::string> const& argv);
 	void escape ();
 	void close_current_dialog ();
 	void toggle_meterbridge ();

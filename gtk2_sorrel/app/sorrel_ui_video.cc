@@ -59,9 +59,24 @@ SORREL_UI::start_video_server (Gtk::Window* parent, bool interactive)
 				     "instance."));
 	}
 
+	bool rerooted = false;
 	for (int attempt = 1;; ++attempt) {
 		if (tl->check_server ()) {
-			return true;
+			/* ours may serve an earlier session's folder, which does not
+			 * hold this one's videos: started again on this one's */
+			if (!video_server_process || video_server_argv.empty () || rerooted ||
+			    video_server_session == _session->path () ||
+			    VideoUtils::video_docroot_holds (video_server_argv.back (), _session->path ())) {
+				return true;
+			}
+			rerooted = true;
+			std::vector<string> argv = video_server_argv;
+			argv.back () = _session->path ();
+			if (argv.back ().back () != '/') {
+				argv.back () += '/';
+			}
+			launch_video_server (argv);
+			continue;
 		}
 		if (attempt > 1) {
 			Kiln::warning << _ ("Could not connect to the Video Server. Start it or configure its access "
@@ -102,46 +117,52 @@ SORREL_UI::start_video_server (Gtk::Window* parent, bool interactive)
 			continue;
 		}
 
-		string const port = std::to_string (dialog.get_listen_port ()).substr (0, 5);
-		std::vector<string> const args { "-P",   dialog.get_listen_address ().substr (0, 15),
-						 "-p",   port,
-						 "-C",   std::to_string (dialog.get_cache_size ()).substr (0, 5),
-						 docroot };
-		stop_video_server (false);
+		launch_video_server ({ exe, "-P", dialog.get_listen_address ().substr (0, 15), "-p",
+				       std::to_string (dialog.get_listen_port ()).substr (0, 5), "-C",
+				       std::to_string (dialog.get_cache_size ()).substr (0, 5), docroot });
+	}
+}
 
-		if (docroot != "/") {
-			SORREL::Config->set_video_server_url ("http://127.0.0.1:" + port + "/");
-			SORREL::Config->set_video_server_docroot (docroot);
-			SORREL::Config->set_video_advanced_setup (true);
-		} else {
-			SORREL::Config->set_video_advanced_setup (false);
-		}
-		/* the timeline follows the configuration in the GUI loop; this
-		 * wait must ask the new address */
-		tl->parameter_changed ("video-advanced-setup");
+void
+SORREL_UI::launch_video_server (std::vector<string> const& argv)
+{
+	VideoTimeLine* tl = video_timeline ();
+	string const& port = argv[4];
+	string const& docroot = argv.back ();
+	stop_video_server (false);
 
-		std::vector<string> argv { exe };
-		argv.insert (argv.end (), args.begin (), args.end ());
-		video_server_process = new SORREL::SystemExec (exe, argv);
-		if (video_server_process->start (SORREL::SystemExec::IgnoreAndClose)) {
-			Kiln::warning << _ ("Cannot launch the video-server") << endmsg;
-			continue;
-		}
+	if (docroot != "/") {
+		SORREL::Config->set_video_server_url ("http://127.0.0.1:" + port + "/");
+		SORREL::Config->set_video_server_docroot (docroot);
+		SORREL::Config->set_video_advanced_setup (true);
+	} else {
+		SORREL::Config->set_video_advanced_setup (false);
+	}
+	/* the timeline follows the configuration in the GUI loop; this
+	 * wait must ask the new address */
+	tl->parameter_changed ("video-advanced-setup");
 
-		int timeout = 120;
-		while (!tl->check_server ()) {
-			Glib::usleep (50000);
-			gui_idle_handler ();
-			if (--timeout <= 0 || !video_server_process->is_running ()) {
-				break;
-			}
+	video_server_process = new SORREL::SystemExec (argv.front (), argv);
+	video_server_argv = argv;
+	video_server_session = _session->path ();
+	if (video_server_process->start (SORREL::SystemExec::IgnoreAndClose)) {
+		Kiln::warning << _ ("Cannot launch the video-server") << endmsg;
+		return;
+	}
+
+	int timeout = 120;
+	while (!tl->check_server ()) {
+		Glib::usleep (50000);
+		gui_idle_handler ();
+		if (--timeout <= 0 || !video_server_process->is_running ()) {
+			break;
 		}
-		if (timeout <= 0) {
-			Kiln::warning << _ ("Video-server was started but does not respond to requests...") << endmsg;
-		} else if (!tl->check_server_docroot ()) {
-			delete video_server_process;
-			video_server_process = 0;
-		}
+	}
+	if (timeout <= 0) {
+		Kiln::warning << _ ("Video-server was started but does not respond to requests...") << endmsg;
+	} else if (!tl->check_server_docroot ()) {
+		delete video_server_process;
+		video_server_process = 0;
 	}
 }
 
@@ -170,6 +191,7 @@ SORREL_UI::stop_video_server (bool ask)
 	}
 	delete video_server_process;
 	video_server_process = 0;
+	video_server_argv.clear ();
 }
 
 bool

@@ -73,12 +73,13 @@ VideoServerDialog::VideoServerDialog (SORREL::Session* s)
 			      << endmsg;
 	}
 
-	/* the session's folder, not the whole file system, unless the user
-	 * or the advanced setup says otherwise */
+	/* the session's folder, not the whole file system, unless the
+	 * advanced setup names a folder that holds the session's (an earlier
+	 * launch for another session's folder serves none of this one's) */
 	string docroot = SORREL::Config && SORREL::Config->get_video_advanced_setup ()
 				 ? VideoUtils::video_get_docroot (SORREL::Config)
 				 : string ();
-	if (docroot.empty () && _session) {
+	if (_session && !VideoUtils::video_docroot_holds (docroot, _session->path ())) {
 		docroot = with_slash (_session->path ());
 	}
 	docroot_entry.set_text (docroot);

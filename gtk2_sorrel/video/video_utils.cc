@@ -66,6 +66,21 @@ VideoUtils::video_get_docroot (SORREL::RCConfiguration* config)
 	return "/";
 }
 
+bool
+VideoUtils::video_docroot_holds (string docroot, string folder)
+{
+	if (docroot.empty () || folder.empty ()) {
+		return false;
+	}
+	/* "/a/b" holds "/a/b/c", not "/a/bc" */
+	for (string* s : { &docroot, &folder }) {
+		if (s->back () != '/') {
+			*s += '/';
+		}
+	}
+	return begins_with (folder, docroot);
+}
+
 string
 VideoUtils::video_map_path (string server_docroot, string filepath)
 {

@@ -29,6 +29,9 @@ extern unsigned int mirvox_version;
 
 std::string video_get_server_url (SORREL::RCConfiguration*);
 std::string video_get_docroot (SORREL::RCConfiguration*);
+/* the folder lies inside the docroot (or is it): a server rooted there
+ * serves what the folder holds */
+bool video_docroot_holds (std::string docroot, std::string folder);
 
 /* the name under which the server knows a local file, ready to stand
  * after "file=" */
