@@ -83,6 +83,9 @@ public:
 	 * machine of that many cores: -1 all but one, 0 all, n that many
 	 * (within the machine); always at least one. */
 	static uint32_t threads_for (int32_t usage, uint32_t cores);
+	/* The cores the calling thread may run on (its affinity mask), not
+	 * all the machine has. */
+	static uint32_t usable_cores ();
 
 	explicit ProcessPool (uint32_t workers);
 	~ProcessPool ();
@@ -123,7 +126,36 @@ private:
 	/* runs nodes while any is left to take; thread 0 is the caller */
 	void take_part (uint32_t thread) noexcept;
 	int32_t take (uint32_t thread) noexcept;
-	void finish (uint32_t node, int32_t& next) noexcept;
+	/* what one thread's take_part holds back: the nodes it ran, and
+	 * feeders run of wide nodes, counted off together when it runs out */
+	struct Held {
+		static constexpr uint32_t most = 8;
+		uint32_t node[most];
+		uint32_t count[most];
+		uint32_t n = 0;
+		uint32_t finished = 0;
+		/* false when it holds as many nodes as it can */
+		bool hold (uint32_t to) noexcept
+		{
+			for (uint32_t i = 0; i < n; ++i) {
+				if (node[i] == to) {
+					++count[i];
+					return true;
+				}
+			}
+			if (n == most) {
+				return false;
+			}
+			node[n] = to;
+			count[n++] = 1;
+			return true;
+		}
+	};
+	void finish (uint32_t node, int32_t& next, Held&) noexcept;
+	/* true when it held anything back */
+	bool release (Held&, int32_t& next) noexcept;
+	void ready (uint32_t node, int32_t& next, bool& pushed) noexcept;
+	void wake_caller () noexcept;
 	void push (uint32_t node) noexcept;
 	int32_t pop_ready () noexcept;
 	int32_t take_share (uint32_t share, bool front) noexcept;

@@ -8,7 +8,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include "sorrel/audio_track.h"
 #include "sorrel/ladspa_plugin.h"
@@ -37,6 +40,28 @@ TEST (ProcessPool, ThreadsForTheSetting)
 		EXPECT_EQ (ProcessPool::threads_for (c.usage, c.cores), c.want)
 			<< "usage " << c.usage << " on " << c.cores << " cores";
 	}
+}
+
+/* a process pinned to some cores makes workers for those alone */
+TEST (ProcessPool, UsableCoresAreTheAffinityMasks)
+{
+	cpu_set_t all;
+	CPU_ZERO (&all);
+	ASSERT_EQ (sched_getaffinity (0, sizeof (all), &all), 0);
+	EXPECT_EQ (ProcessPool::usable_cores (), (uint32_t) CPU_COUNT (&all));
+	int first = 0;
+	while (!CPU_ISSET (first, &all)) {
+		++first;
+	}
+	std::thread pinned ([&] {
+		cpu_set_t one;
+		CPU_ZERO (&one);
+		CPU_SET (first, &one);
+		ASSERT_EQ (sched_setaffinity (0, sizeof (one), &one), 0);
+		EXPECT_EQ (ProcessPool::usable_cores (), 1u);
+		EXPECT_EQ (ProcessPool::threads_for (0, ProcessPool::usable_cores ()), 1u);
+	});
+	pinned.join ();
 }
 
 namespace {
@@ -97,6 +122,15 @@ TEST (ProcessPool, EveryNodeOnceAfterItsFeeders)
 		tree[b] = { 28 };
 	}
 	tree[28] = { 29 };
+	/* 160 tracks into ten busses of 16, more wide nodes than a thread
+	 * holds back at once */
+	std::vector<std::vector<uint32_t>> busses (171);
+	for (uint32_t k = 0; k < 160; ++k) {
+		busses[k] = { 160 + k % 10 };
+	}
+	for (uint32_t b = 160; b < 170; ++b) {
+		busses[b] = { 170 };
+	}
 	const Case cases[] = {
 		{ "one node", { {} } },
 		{ "independent nodes", { {}, {}, {}, {}, {}, {}, {}, {} } },
@@ -104,6 +138,7 @@ TEST (ProcessPool, EveryNodeOnceAfterItsFeeders)
 		{ "a diamond", { { 1, 2 }, { 3 }, { 3 }, {} } },
 		{ "many into one", wide },
 		{ "tracks, busses and a bus of busses", tree },
+		{ "many wide busses", busses },
 	};
 	ProcessPool pool (4);
 	ASSERT_EQ (pool.workers (), 4u);

@@ -49,6 +49,12 @@ const int64_t spin_ns = 20000;
 
 const uint64_t one_worker = (uint64_t) 1 << 32;
 
+/* A node fed by this many or more (the master, a bus of many tracks) has
+ * its count of feeders to run taken down once per thread and cycle, not
+ * once per feeder: every thread hitting the one cache line costs more
+ * than the node waiting for the threads to run out of other work. */
+const uint32_t wide_inputs = 16;
+
 void
 sem_wait_through_signals (sem_t* s)
 {
@@ -114,6 +120,18 @@ ProcessPool::threads_for (int32_t usage, uint32_t cores)
 		n = std::min ((uint32_t) usage, cores);
 	}
 	return std::max (1u, n);
+}
+
+uint32_t
+ProcessPool::usable_cores ()
+{
+	cpu_set_t set;
+	CPU_ZERO (&set);
+	if (sched_getaffinity (0, sizeof (set), &set) == 0 && CPU_COUNT (&set) > 0) {
+		return (uint32_t) CPU_COUNT (&set);
+	}
+	/* more cores than the set holds */
+	return std::max (1u, std::thread::hardware_concurrency ());
 }
 
 void
@@ -269,23 +287,59 @@ ProcessPool::take (uint32_t thread) noexcept
 }
 
 void
-ProcessPool::finish (uint32_t node, int32_t& next) noexcept
+ProcessPool::ready (uint32_t to, int32_t& next, bool& pushed) noexcept
+{
+	/* this thread takes the first itself */
+	if (next < 0) {
+		next = (int32_t) to;
+	} else {
+		push (to);
+		pushed = true;
+	}
+}
+
+void
+ProcessPool::finish (uint32_t node, int32_t& next, Held& held) noexcept
 {
 	ProcessSchedule& s = *_sched;
 	bool pushed = false;
 	for (uint32_t to : s._receivers[node]) {
+		if (s._inputs[to] >= wide_inputs && held.hold (to)) {
+			continue;
+		}
 		if (s._pending[to].fetch_sub (1, std::memory_order_acq_rel) == 1) {
-			/* this thread takes the first itself */
-			if (next < 0) {
-				next = (int32_t) to;
-			} else {
-				push (to);
-				pushed = true;
-			}
+			ready (to, next, pushed);
 		}
 	}
-	const bool last = s._remaining.fetch_sub (1, std::memory_order_acq_rel) == 1;
-	if ((last || pushed) && _caller_waits.load () && _caller_waits.exchange (false)) {
+	++held.finished;
+	if (pushed) {
+		wake_caller ();
+	}
+}
+
+bool
+ProcessPool::release (Held& held, int32_t& next) noexcept
+{
+	ProcessSchedule& s = *_sched;
+	bool pushed = false;
+	for (uint32_t i = 0; i < held.n; ++i) {
+		const uint32_t c = held.count[i];
+		if (s._pending[held.node[i]].fetch_sub (c, std::memory_order_acq_rel) == c) {
+			ready (held.node[i], next, pushed);
+		}
+	}
+	const bool any = held.n > 0;
+	held.n = 0;
+	if (pushed) {
+		wake_caller ();
+	}
+	return any;
+}
+
+void
+ProcessPool::wake_caller () noexcept
+{
+	if (_caller_waits.load () && _caller_waits.exchange (false)) {
 		/* the caller waits: all is done, or there is work for it again */
 		sem_post (&_done);
 	}
@@ -308,19 +362,30 @@ ProcessPool::take_part (uint32_t thread) noexcept
 	const int64_t start = _clock ();
 	int64_t at = start;
 	int32_t next = -1;
+	Held held;
 	for (;;) {
 		int32_t k = next;
 		next = -1;
 		if (k < 0 && (k = take (thread)) < 0) {
+			/* out of work: what it held back may make a node ready */
+			if (release (held, next) && next >= 0) {
+				continue;
+			}
 			break;
 		}
 		_fn (_ctx, (uint32_t) k, true);
 		if (timing) {
 			time_node ((uint32_t) k, at);
 		}
-		finish ((uint32_t) k, next);
+		finish ((uint32_t) k, next, held);
 	}
 	_busy.fetch_add (_clock () - start, std::memory_order_relaxed);
+	/* the nodes it ran counted off once, the cycle's last by whoever
+	 * counts it to nought */
+	if (held.finished > 0 &&
+	    _sched->_remaining.fetch_sub (held.finished, std::memory_order_acq_rel) == held.finished) {
+		wake_caller ();
+	}
 }
 
 void

@@ -253,8 +253,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	}
 	/* before any route, so every graph has the workers' schedule; after
 	 * the lock, so a refused open starts no thread */
-	if (const uint32_t n =
-		    ProcessPool::threads_for (Config->get_processor_usage (), std::thread::hardware_concurrency ());
+	if (const uint32_t n = ProcessPool::threads_for (Config->get_processor_usage (), ProcessPool::usable_cores ());
 	    n > 1) {
 		_process_pool.reset (new ProcessPool (n - 1));
 	}
