@@ -41,7 +41,8 @@ const char* const kScaleOnly = "scale only";
 
 struct Kind {
 	std::string id, title;
-	std::string unit; // "band", "stage": compared per unit where both sides give a count
+	std::string unit;      // "band", "stage": compared per unit where both sides give a count
+	std::string note = {}; // what a ratio of the kind stands for, beside its table
 };
 
 struct Subject {
@@ -64,7 +65,9 @@ struct Subject {
 
 const std::vector<Kind> kKinds = {
 	{ "gain", "gain stages (track input stage, gain and pan)", "" },
-	{ "drive", "drive input stages", "" },
+	{ "drive", "drive input stages", "",
+	  "ours do more per sample than the peer, as their design asks: a chain of filter sections, the level "
+	  "control, the clipper and the saturation follower" },
 	{ "eq", "equalisers", "band" },
 	{ "comp", "compressors", "" },
 	{ "limiter", "master limiter", "" },
@@ -265,11 +268,15 @@ listed ()
 		{ "phaser/peer/fomp_cs_phaser1_lfo_16", true, fomp, "", { { "sections", 16 } }, 16, "16" },
 		// Six all-pass stages, fixed in its design.
 		{ "phaser/peer/swh_lfoPhaser", true, "http://plugin.org.uk/swh-plugins/lfoPhaser", "", {}, 6 },
+		// Its stage count is not published: a whole-plug-in figure is no
+		// peer for ours of 5, 11 or 16 stages.
 		{ "phaser/peer/invada_phaser_stereo",
 		  true,
 		  "http://invadarecords.com/plugins/lv2/phaser/stereo",
 		  "",
-		  {} },
+		  {},
+		  0,
+		  kScaleOnly },
 
 		{ "reverb/ours/stereo", true, reverb + "stereo", "", {} },
 		{ "reverb/ours/stereo_room240_10s",
@@ -533,6 +540,8 @@ print_kind (const Kind& kind, const std::vector<const Subject*>& list, const std
 	    std::vector<std::pair<const Subject*, Ratio>>& summary)
 {
 	std::printf ("\n%s\n", kind.title.c_str ());
+	if (!kind.note.empty ())
+		std::printf ("  (%s)\n", kind.note.c_str ());
 	std::printf ("  %-40s %9s %7s %11s", "subject", "ns/frame", "spread", "instr/frame");
 	if (!kind.unit.empty ())
 		std::printf (" %8ss %14s", kind.unit.c_str (), ("ns/" + kind.unit).c_str ());
@@ -739,6 +748,9 @@ main (int argc, char** argv)
 		std::printf ("  %-8s %-32s %-34s %7.2f %7.2f\n", o->kind ().c_str (), who (*o).substr (5).c_str (),
 			     (who (*r.peer).substr (5) + (r.per_unit ? " per " + unit : "")).c_str (), r.time, r.instr);
 	}
+	for (const Kind& k : kKinds)
+		if (!k.note.empty ())
+			std::printf ("  %s: %s\n", k.id.c_str (), k.note.c_str ());
 	if (failed) {
 		// A table with holes is no comparison: install the peers
 		// (tools/deps/bench.txt) or name the kinds wanted.

@@ -41,7 +41,9 @@ for i in $(seq 1 "$tracks"); do
 done
 
 "$bin/martenzeta6-new_session" "$work/Bench" >/dev/null
-"$fixture" --strip-active "$work/Bench" Bench "${files[@]}" >/dev/null
+# ecasound's chains have no fades: the regions' are switched off, so that
+# the null test compares like with like
+"$fixture" --strip-active --no-fades "$work/Bench" Bench "${files[@]}" >/dev/null
 
 now () { date +%s.%N; }
 runs=${MZ_BENCH_RUNS:-3}
@@ -96,5 +98,15 @@ echo "$(show martenzeta6-export "$mz")"
 echo "$(show ecasound "$eca")"
 awk -v a="$eca" -v b="$mz" 'BEGIN { split(a, x, " "); split(b, y, " ");
 	printf "export / ecasound speed: %.2fx by CPU time, %.2fx by wall time\n", x[2] / y[2], x[1] / y[1] }'
+# the file reading's system calls, one more run of each under strace
+if command -v strace >/dev/null; then
+	calls () { # reads and seeks of CMD...
+		strace -f -c -o "$work/strace" "$@" >/dev/null 2>&1 || true
+		awk '$NF ~ /^(read|pread64|readv|preadv)$/ { r += $4 } $NF ~ /^(lseek|_llseek)$/ { s += $4 }
+			END { printf "%d reads, %d seeks", r, s }' "$work/strace"
+	}
+	echo "system calls: martenzeta6-export $(calls "$bin/martenzeta6-export" -b float -o "$work/mz.wav" "$work/Bench" Bench)," \
+		"ecasound $(calls ecasound "${args[@]}")"
+fi
 echo "null test, martenzeta6-export - ecasound:"
 "$null_test" "$work/mz.wav" "$work/eca.wav" | sed 's/^/  /'

@@ -3,13 +3,16 @@
  * with a region of the whole file at the session start, optionally moves
  * the tracks' input trim and fader, and saves the session.
  *
- *   mz_session_fixture [--trim DB] [--gain DB] [--strip-on | --strip-active] <session-dir> <snapshot> FILE...
+ *   mz_session_fixture [--trim DB] [--gain DB] [--strip-on | --strip-active] [--no-fades] <session-dir> <snapshot>
+ * FILE...
  *
  * --strip-on switches each track's EQ, filters and compressor in;
  * --strip-active also moves their controls so that every band boosts or
  * cuts and the compressor works on a loud track, and switches the master's
  * EQ and compressor in with settings of their own (the values
  * bench/export/run.sh gives ecasound);
+ * --no-fades switches the regions' fades off (a render compared with a
+ * peer that has none);
  * --save-template NAME then also saves the session as a user template;
  * --plugin TYPE:ID[:PORT=VALUE] puts a plug-in of the scan (TYPE ladspa
  * with its label, or lv2 with its URI) on each track, with a control set.
@@ -99,13 +102,16 @@ int
 main (int argc, char* argv[])
 {
 	double trim_db = 0, gain_db = 0;
-	bool set_trim = false, set_gain = false, strip_on = false, strip_active = false;
+	bool set_trim = false, set_gain = false, strip_on = false, strip_active = false, fades = true;
 	std::string template_name, plugin;
 	int i = 1;
 	for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
 		if (!strcmp (argv[i], "--strip-on") || !strcmp (argv[i], "--strip-active")) {
 			strip_on = true;
 			strip_active = !strcmp (argv[i], "--strip-active");
+			--i;
+		} else if (!strcmp (argv[i], "--no-fades")) {
+			fades = false;
 			--i;
 		} else if (!strcmp (argv[i], "--plugin")) {
 			plugin = argv[i + 1];
@@ -124,7 +130,8 @@ main (int argc, char* argv[])
 	}
 	if (argc - i < (template_name.empty () ? 3 : 2)) {
 		fprintf (stderr,
-			 "usage: %s [--trim DB] [--gain DB] [--strip-on | --strip-active] [--save-template NAME] "
+			 "usage: %s [--trim DB] [--gain DB] [--strip-on | --strip-active] [--no-fades] "
+			 "[--save-template NAME] "
 			 "[--plugin TYPE:ID[:PORT=VALUE]] "
 			 "<session-dir> <snapshot> FILE...\n",
 			 argv[0]);
@@ -148,6 +155,10 @@ main (int argc, char* argv[])
 			}
 			boost::shared_ptr<AudioTrack> t = tracks.front ();
 			boost::shared_ptr<AudioRegion> r = AudioRegion::create (*s, sources, name);
+			if (!fades) {
+				r->set_fade_in_active (false);
+				r->set_fade_out_active (false);
+			}
 			t->playlist ()->add_region (r, 0);
 			if (!plugin.empty ()) {
 				add_plugin (*s, *t, plugin);
