@@ -533,7 +533,7 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	const long rss2 = rss_kb ();
 	s->request_stop ();
 	const uint32_t threads =
-		ProcessPool::threads_for (Config->get_processor_usage (), std::thread::hardware_concurrency ());
+		ProcessPool::threads_for (Config->get_processor_usage (), ProcessPool::usable_cores ());
 	printf ("%-13s %d stereo tracks from disk, 48 kHz, %d frames, %.0f s, %s, %u process thread%s: DSP load mean "
 		"%.1f%% peak %.1f%%, xruns %u",
 		backend.c_str (), o.tracks, o.period, o.seconds, o.stopped ? "stopped" : "rolling", threads,
@@ -809,7 +809,7 @@ main (int argc, char** argv)
 			Config->set_processor_usage (usage);
 			Result a = run (*e, backend, dir, o);
 			rv |= !a.ok;
-			if (ProcessPool::threads_for (usage, std::thread::hardware_concurrency ()) == 1) {
+			if (ProcessPool::threads_for (usage, ProcessPool::usable_cores ()) == 1) {
 				engine_cost (a);
 			}
 			if (o.pair_serial) {
