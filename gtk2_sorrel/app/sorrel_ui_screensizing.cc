@@ -6,8 +6,11 @@
 #include <gdkmm/screen.h>
 #include <gtkmm/label.h>
 
+#include "kiln/compose.h"
+
 #include "app/sorrel_ui.h"
 #include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_dialog.h"
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
@@ -34,12 +37,14 @@ SORREL_UI::marten_screensizing (float suggested)
 	SorrelDialog d (_ ("Mixer Strip Scale"), true);
 	d.set_position (Gtk::WIN_POS_CENTER);
 	Gtk::Label l;
-	l.set_markup (too_tall ? _ ("\nMarten has detected that your mixer strips\nmight be too tall for your monitor "
-				    "resolution.\n\nA more suitable scale has been selected.\n\nYou can later change "
-				    "this value in Preferences->GUI.\n")
-			       : _ ("\nMarten has detected that your mixer strips\nmight be too small for your monitor "
-				    "resolution.\n\nA more suitable scale has been selected.\n\nYou can later change "
-				    "this value in Preferences->GUI.\n"));
+	l.set_markup (string_compose (
+		too_tall ? _ ("\n%1 has detected that your mixer strips\nmight be too tall for your monitor "
+			      "resolution.\n\nA more suitable scale has been selected.\n\nYou can later change "
+			      "this value in Preferences->GUI.\n")
+			 : _ ("\n%1 has detected that your mixer strips\nmight be too small for your monitor "
+			      "resolution.\n\nA more suitable scale has been selected.\n\nYou can later change "
+			      "this value in Preferences->GUI.\n"),
+		PROGRAM_NAME));
 	l.set_justify (Gtk::JUSTIFY_CENTER);
 	d.get_vbox ()->pack_start (l, true, true, 0);
 	d.add_button (_ ("OK, Select an appropriate mixer\nscale for me."), Gtk::RESPONSE_OK);

@@ -5,6 +5,7 @@
 
 #include <glibmm/exception.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
@@ -182,8 +183,13 @@ StartupFSM::dialog_response_handler (int response, DialogID id)
 		if (response == Gtk::RESPONSE_OK) {
 			close_dialog (new_user_dialog);
 			/* a session named on the command line is the one to open
-			 * on the first start as on every other */
-			handle_waiting_for_session_path ();
+			 * on the first start as on every other. Not from here: the
+			 * wizard's Apply handler is still running, and the toolkit
+			 * goes on with the wizard after it, which would be gone if
+			 * the start ran the main loop meanwhile (a server running,
+			 * the session opened straight away) */
+			Glib::signal_idle ().connect_once (
+				sigc::mem_fun (*this, &StartupFSM::handle_waiting_for_session_path));
 		} else {
 			/* the wizard stays until the program ends */
 			_signal_response (QuitRequested); /* EMIT SIGNAL */

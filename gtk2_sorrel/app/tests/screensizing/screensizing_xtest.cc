@@ -26,6 +26,9 @@ TEST_F (ScreenSizing, OffersAScaleThatSuitsTheScreen)
 {
 	ASSERT_TRUE (ui);
 	enum Answer { None, Ok = GTK_RESPONSE_OK, Never = GTK_RESPONSE_CANCEL };
+	/* the question names this program */
+	const char* const small = "MartenZeta has detected that your mixer strips\nmight be too small for your monitor";
+	const char* const tall = "MartenZeta has detected that your mixer strips\nmight be too tall for your monitor";
 	struct Case {
 		const char* why;
 		float suggested;
@@ -38,14 +41,14 @@ TEST_F (ScreenSizing, OffersAScaleThatSuitsTheScreen)
 		bool warn_after;
 	} const cases[] = {
 		{ "close enough", 1.04f, 1.0, true, None, 0, 1.0, true, true },
-		{ "0.1 apart in single precision", 1.1f, 1.0, true, Ok, "too small", 1.1f, true, true },
-		{ "rounded down to 0.05", 1.13f, 1.0, true, Ok, "too small", 1.1f, true, true },
-		{ "smaller than stored", 0.95f, 1.0, true, Ok, "too tall", 0.95f, false, true },
+		{ "0.1 apart in single precision", 1.1f, 1.0, true, Ok, small, 1.1f, true, true },
+		{ "rounded down to 0.05", 1.13f, 1.0, true, Ok, small, 1.1f, true, true },
+		{ "smaller than stored", 0.95f, 1.0, true, Ok, tall, 0.95f, false, true },
 		/* 18 * 0.05f would be 0.90000004, which the preferences' "90%" is not */
-		{ "a step the preferences offer", 0.9f, 1.0, true, Ok, "too tall", 0.9f, false, true },
+		{ "a step the preferences offer", 0.9f, 1.0, true, Ok, tall, 0.9f, false, true },
 		{ "the same", 0.7f, 0.7, true, None, 0, 0.7, true, true },
 		{ "never asked again", 0.8f, 1.0, false, None, 0, 1.0, true, false },
-		{ "told never to ask", 0.8f, 1.0, true, Never, "too tall", 1.0, true, false },
+		{ "told never to ask", 0.8f, 1.0, true, Never, tall, 1.0, true, false },
 	};
 	UIConfiguration& config = UIConfiguration::instance ();
 	for (Case const& c : cases) {

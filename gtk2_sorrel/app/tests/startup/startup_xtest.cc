@@ -326,6 +326,34 @@ TEST (StartupPhase, FirstRunWithNewSession)
 	end_phase ();
 }
 
+/* A new user's first start with a server running and the session named
+ * on the command line: the wizard's Apply button goes straight on to the
+ * open session, with no question on the way, after the wizard's own
+ * handlers have returned; the wizard is gone once the session is up. */
+TEST (StartupPhase, WizardAppliedWithAServerRunning)
+{
+	if (!in_phase ("WizardAppliedWithAServerRunning")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	std::string const folder = Glib::build_filename (Glib::get_home_dir (), "songs", "Served");
+	SORREL_COMMAND_LINE::session_name = folder;
+	SORREL_COMMAND_LINE::new_session = true;
+	SORREL_UI* ui = start_program ();
+	StartupFSM* m = ui->startup_machine ();
+	NewUserWizard* w = m ? m->new_user_wizard () : 0;
+	ASSERT_TRUE (w) << "a new user";
+	ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
+	w->set_current_page (w->get_n_pages () - 1);
+	run_pending ();
+	/* the button itself: the toolkit goes on with the wizard after its handlers */
+	gtk_button_clicked (GTK_BUTTON (w->gobj ()->apply));
+	ASSERT_TRUE (run_until ([&] () { return ui->session () != 0; })) << "the new session did not open";
+	EXPECT_EQ (ui->session ()->name (), "Served");
+	EXPECT_EQ (SORREL::AudioEngine::instance ()->current_backend_name (), "JACK");
+	EXPECT_FALSE (ui->startup_machine ());
+	end_phase ();
+}
+
 TEST (Startup, FromAFreshConfiguration)
 {
 	if (getenv (phase_variable)) {
@@ -384,6 +412,20 @@ TEST (Startup, FromAFreshConfiguration)
 	setenv ("SORREL_DATA_PATH", res, 1);
 	g_mkdir_with_parents ((home + "/third").c_str (), 0755);
 	EXPECT_EQ (run_phase ("FirstRunWithNewSession"), 0);
+	if (!Glib::find_program_in_path ("jackd").empty ()) {
+		setenv ("HOME", (home + "/fourth").c_str (), 1);
+		setenv ("XDG_CONFIG_HOME", (home + "/fourth/cfg").c_str (), 1);
+		g_mkdir_with_parents ((home + "/fourth").c_str (), 0755);
+		SorrelTest::JackTestServer server ({ "-r", "48000", "-p", "256" }, { "--no-realtime" });
+		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
+		const bool up = server.start ();
+		EXPECT_TRUE (up) << server.error ();
+		if (up) {
+			EXPECT_EQ (run_phase ("WizardAppliedWithAServerRunning"), 0);
+		}
+		server.stop ();
+		unsetenv ("JACK_DEFAULT_SERVER");
+	}
 	std::string rm = "rm -rf " + home;
 	(void) system (rm.c_str ());
 }
