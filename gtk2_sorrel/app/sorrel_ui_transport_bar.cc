@@ -375,9 +375,8 @@ SORREL_UI::session_latency_updated ()
 	}
 	float const rate = _session->nominal_sample_rate ();
 	_transport_bar->pdc_latency_value.set_text (SORREL_UI_UTILS::samples_as_time_string (pdc, rate, false));
-	/* the longest path to the master's output stands for the pre-roll */
 	_transport_bar->io_latency_value.set_text (
-		SORREL_UI_UTILS::samples_as_time_string (_session->worst_output_latency (), rate, false));
+		SORREL_UI_UTILS::samples_as_time_string (_session->worst_latency_preroll (), rate, false));
 }
 
 void

@@ -1000,6 +1000,10 @@ public:
 	Kiln::Signal0<void> LatencyUpdated;
 	/* the longest path to the master's output */
 	samplecnt_t worst_output_latency () const;
+	/* the latest a track's input hears what the device captured */
+	samplecnt_t worst_input_latency () const;
+	/* how far ahead a roll starts so that capture and playback line up */
+	samplecnt_t worst_latency_preroll () const;
 
 	/* Rendering: the master bus output of [start, end), block by block,
 	 * handed to the callback in the process thread with the engine

@@ -5,7 +5,11 @@
 
 #include <gtkmm/toggleaction.h>
 
+#include "sorrel/audioengine.h"
+#include "sorrel/io.h"
 #include "sorrel/location.h"
+#include "sorrel/port_engine.h"
+#include "sorrel/track.h"
 
 #include "config/actions.h"
 #include "config/utils.h"
@@ -151,6 +155,22 @@ TEST_F (SessionActionsTest, TransitionsRollAndTheSessionListsHoldTheEditorsComma
 
 TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
 {
+	/* a track hearing a device input that arrives 300 samples late:
+	 * the pre-roll covers that capture as well as the way out */
+	boost::shared_ptr<SORREL::Track> t = s->new_audio_track (1, 2, nullptr, 1, "Late In").front ();
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	std::vector<std::string> phys;
+	e->get_physical_inputs (SORREL::DataType::AUDIO, phys);
+	ASSERT_FALSE (phys.empty ());
+	t->input ()->disconnect_all ();
+	ASSERT_EQ (0, t->input ()->connect (0, phys.front ()));
+	SORREL::PortEngine* pe = e->port_engine ();
+	SORREL::PortEngine::PortHandle const h = pe->get_port_by_name (phys.front ());
+	SORREL::LatencyRange const was = pe->get_latency_range (h, false);
+	SORREL::LatencyRange late;
+	late.min = late.max = 300;
+	pe->set_latency_range (h, false, late);
+
 	auto expected = [this] {
 		SORREL::samplecnt_t pdc = 0;
 		for (auto const& r : *s->get_routes ()) {
@@ -158,23 +178,25 @@ TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
 		}
 		return std::make_pair (
 			SORREL_UI_UTILS::samples_as_time_string (pdc, 48000, false),
-			SORREL_UI_UTILS::samples_as_time_string (s->worst_output_latency (), 48000, false));
+			SORREL_UI_UTILS::samples_as_time_string (300 + s->worst_output_latency (), 48000, false));
 	};
 	ui->session_latency_updated ();
-	std::pair<std::string, std::string> const t = ui->latency_texts ();
-	EXPECT_EQ (expected ().first, t.first);
-	EXPECT_EQ (expected ().second, t.second);
-	EXPECT_NE ("--", t.second) << "with a session there is a value";
+	std::pair<std::string, std::string> const t1 = ui->latency_texts ();
+	EXPECT_EQ (expected ().first, t1.first);
+	EXPECT_EQ (expected ().second, t1.second);
 
 	/* the master's limiter looks ahead: the bar follows the session's news */
 	boost::shared_ptr<SORREL::Route> m = s->master_out ();
-	const double was = m->limiter_enable_control ()->get_value ();
+	const double limiter = m->limiter_enable_control ()->get_value ();
 	const SORREL::samplecnt_t before = s->worst_output_latency ();
-	m->limiter_enable_control ()->set_value (was > 0.5 ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+	m->limiter_enable_control ()->set_value (limiter > 0.5 ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (run_until ([&] {
 		return s->worst_output_latency () != before && ui->latency_texts () == expected ();
 	})) << ui->latency_texts ().second;
-	m->limiter_enable_control ()->set_value (was, Kiln::Controllable::NoGroup);
+	m->limiter_enable_control ()->set_value (limiter, Kiln::Controllable::NoGroup);
+	pe->set_latency_range (h, false, was);
+	s->remove_route (t);
+	run_pending ();
 }
 
 } // namespace

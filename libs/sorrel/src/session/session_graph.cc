@@ -809,6 +809,34 @@ Session::worst_output_latency () const
 	return _master_out ? _master_out->output_latency () : 0;
 }
 
+samplecnt_t
+Session::worst_input_latency () const
+{
+	samplecnt_t worst = 0;
+	for (auto const& r : *_routes.reader ()) {
+		if (!r->is_track ()) {
+			continue;
+		}
+		for (std::string const& port : r->input ()->port_full_names ()) {
+			worst = std::max<samplecnt_t> (worst, _engine.get_latency_range (port, false).max);
+			/* a back end that does not carry a latency along a
+			 * connection leaves it at the device's port */
+			std::vector<std::string> from;
+			_engine.get_connections (port, from);
+			for (std::string const& f : from) {
+				worst = std::max<samplecnt_t> (worst, _engine.get_latency_range (f, false).max);
+			}
+		}
+	}
+	return worst;
+}
+
+samplecnt_t
+Session::worst_latency_preroll () const
+{
+	return worst_input_latency () + worst_output_latency ();
+}
+
 } // namespace SORREL
 
 namespace SORREL {
