@@ -35,6 +35,7 @@
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
+#include "config/ui_configuration.h"
 #include "controls/choice.h"
 #include "editing_dialogs/interthread_progress_window.h"
 #include "editing_dialogs/session_import_dialog.h"
@@ -687,7 +688,9 @@ drop_paths (EditorContext& ed, Glib::RefPtr<Gdk::DragContext> const& context, in
 		double px = 0, ypos = 0;
 		SORREL::MusicSample where (ed.window_event_sample (&ev, &px, &ypos), 0);
 		ed.snap_to (where);
-		bool const copy = !context || context->get_actions () == Gdk::ACTION_COPY;
+		/* a drag that offers nothing but a copy asks for one */
+		bool const copy = !context || (context->get_actions () & (Gdk::ACTION_COPY | Gdk::ACTION_MOVE |
+									  Gdk::ACTION_LINK)) == Gdk::ACTION_COPY;
 		/* the import runs after the drop is answered */
 		/* tracked by the editor: no import once it has gone */
 		Glib::signal_idle ().connect_once (
@@ -701,7 +704,8 @@ drop_paths (EditorContext& ed, Glib::RefPtr<Gdk::DragContext> const& context, in
 }
 
 static void
-drop_paths_part_two (EditorContext& ed, std::vector<std::string> paths, SORREL::samplepos_t sample, double ypos, bool)
+drop_paths_part_two (EditorContext& ed, std::vector<std::string> paths, SORREL::samplepos_t sample, double ypos,
+		     bool copy)
 {
 	std::vector<std::string> midi, audio;
 	for (std::string const& p : paths) {
@@ -735,16 +739,20 @@ drop_paths_part_two (EditorContext& ed, std::vector<std::string> paths, SORREL::
 		disposition = Editing::ImportSerializeFiles;
 		mode = Editing::ImportToTrack;
 	}
-	/* files are always copied: the engine plays only the session's own */
-	SORREL::samplepos_t pos = sample;
+	/* MIDI files are always copied; the audio files follow where the
+	 * MIDI import left the position */
 	if (!midi.empty ()) {
 		do_import (ed, midi, disposition, mode, SORREL::SrcBest, SORREL::SMFTrackName, SORREL::SMFTempoIgnore,
-			   pos, instrument);
+			   sample, instrument);
 	}
-	pos = sample;
-	if (!audio.empty ()) {
+	if (audio.empty ()) {
+		return;
+	}
+	if (copy || UIConfiguration::instance ().get_only_copy_imported_files ()) {
 		do_import (ed, audio, disposition, mode, SORREL::SrcBest, SORREL::SMFTrackName, SORREL::SMFTempoIgnore,
-			   pos, boost::shared_ptr<SORREL::PluginInfo> ());
+			   sample, boost::shared_ptr<SORREL::PluginInfo> ());
+	} else {
+		do_embed (ed, audio, disposition, mode, sample, boost::shared_ptr<SORREL::PluginInfo> ());
 	}
 }
 

@@ -327,9 +327,13 @@ TEST_F (ImportTest, AuditioningAFileMovesTheAuditionersPosition)
 	EXPECT_FALSE (s->is_auditioning ());
 }
 
+void write_stamped (std::string const& path, int rate, int chans, int n, uint64_t stamp);
+
 /* A URI list (as a file manager sends it, and as plain text) dropped on
  * a track lane puts the file's region on that lane's track at the sample
- * under the drop point; text without a file URI brings nothing. */
+ * under the drop point; text without a file URI brings nothing. The file
+ * is embedded unless the drag offers only a copy or the settings ask for
+ * copies. */
 TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 {
 	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Lane").size ());
@@ -399,6 +403,59 @@ TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 		EXPECT_EQ (at, r->position ());
 		EXPECT_NEAR ((double) sec, (double) r->length (), 2.0);
 	}
+
+	/* what the drag offers: a file manager's copy, move and link is
+	 * embedded where the file lies, a copy alone (or the setting) copies */
+	struct Offer {
+		GdkDragAction actions;
+		bool only_copy;
+		bool embedded;
+	} const offers[] = {
+		{ GdkDragAction (GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK), false, true },
+		{ GDK_ACTION_LINK, false, true },
+		{ GdkDragAction (GDK_ACTION_COPY | GDK_ACTION_ASK), false, false },
+		{ GDK_ACTION_COPY, false, false },
+		{ GdkDragAction (GDK_ACTION_COPY | GDK_ACTION_LINK), true, false },
+	};
+	UIConfiguration& config = UIConfiguration::instance ();
+	bool const copy_was = config.get_only_copy_imported_files ();
+	int nth = 0;
+	for (Offer const& o : offers) {
+		SCOPED_TRACE (std::to_string (o.actions) + (o.only_copy ? " only-copy" : ""));
+		config.set_only_copy_imported_files (o.only_copy);
+		pl->clear ();
+		/* a file new to the session at its rate: nothing to ask */
+		std::string const file = home + "/offer" + std::to_string (nth++) + ".wav";
+		write_stamped (file, 48000, 1, 4800, 0);
+		std::string const text = Glib::filename_to_uri (file) + "\r\n";
+		GtkSelectionData raw;
+		memset (&raw, 0, sizeof (raw));
+		raw.target = gdk_atom_intern ("text/uri-list", FALSE);
+		raw.type = raw.target;
+		raw.format = 8;
+		raw.data = (guchar*) text.c_str ();
+		raw.length = (gint) text.size ();
+		raw.display = gdk_display_get_default ();
+		Gtk::SelectionData data (&raw, true);
+		/* a drop of our own making: finished without a peer to tell */
+		GdkDragContext* dc = GDK_DRAG_CONTEXT (g_object_new (GDK_TYPE_DRAG_CONTEXT, NULL));
+		dc->protocol = GDK_DRAG_PROTO_NONE;
+		dc->actions = o.actions;
+		drop_paths (*ed, Glib::wrap (dc), x, y, data, 0);
+		ASSERT_TRUE (run_until ([&] { return !pl->region_list ().empty (); }));
+		boost::shared_ptr<SORREL::Region> r = pl->region_list ().front ();
+		EXPECT_EQ (at, r->position ());
+		boost::shared_ptr<SORREL::AudioFileSource> src =
+			boost::dynamic_pointer_cast<SORREL::AudioFileSource> (r->source (0));
+		ASSERT_TRUE (src);
+		if (o.embedded) {
+			EXPECT_EQ (file, src->path ());
+		} else {
+			EXPECT_EQ (0u, src->path ().rfind (s->audio_path (), 0))
+				<< src->path () << " is not the session's";
+		}
+	}
+	config.set_only_copy_imported_files (copy_was);
 	s->remove_route (lane->route ());
 	run_pending ();
 }
