@@ -47,14 +47,14 @@ sample_at_qn (PublicEditor& e, double qn)
 }
 
 /* a count of quarter notes as whole beats and ticks, the fraction
- * truncated; a difference of two positions that comes back a hair under
- * its whole tick is that tick (a click's grid step came out one short) */
+ * truncated; one that comes back less than slack ticks off its whole
+ * tick is that tick */
 Beats
-beats_of (double qn)
+beats_of (double qn, double slack)
 {
 	const double t = qn * Beats::PPQN;
 	const double whole = std::round (t);
-	return Beats::ticks ((int64_t) (std::fabs (t - whole) < 1e-6 ? whole : std::floor (t)));
+	return Beats::ticks ((int64_t) (std::fabs (t - whole) < std::max (slack, 1e-6) ? whole : std::floor (t)));
 }
 
 /* the region's end on the musical time line */
@@ -172,7 +172,12 @@ NoteCreateDrag::finished (GdkEvent* ev, bool)
 	}
 
 	SORREL::TempoMap const& map = _editor->session ()->tempo_map ();
-	Beats beats = beats_of (map.quarter_note_at_sample (at + length) - map.quarter_note_at_sample (at));
+	const double from = map.quarter_note_at_sample (at);
+	/* both bounds were rounded to a sample: where a beat is no whole
+	 * number of samples a click's step came out 1919 ticks, so what lies
+	 * within a sample of a whole tick is that tick */
+	const double sample_ticks = (map.quarter_note_at_sample (at + 1) - from) * Beats::PPQN;
+	Beats beats = beats_of (map.quarter_note_at_sample (at + length) - from, sample_ticks);
 	beats = std::max (beats, Beats::ticks (1));
 
 	_editor->begin_reversible_command (_ ("Create Note"));

@@ -1668,7 +1668,8 @@ TEST_F (NoteDragTest, ANoteIsDrawnOnTheGridAsOneUndoStep)
 
 /* Without snapping a click's bounds are the pointer's place and one grid
  * step on, each rounded to a sample: the note is still the whole step,
- * wherever the click falls between samples. */
+ * wherever the click falls between samples, also at tempos whose beat is
+ * no whole number of samples. */
 TEST_F (NoteDragTest, AClickAnywhereWithoutSnappingDrawsAWholeGridStep)
 {
 	ASSERT_NO_FATAL_FAILURE (make_region ("Click", { { 2, 1, 62 } }, 0, 96000));
@@ -1676,16 +1677,25 @@ TEST_F (NoteDragTest, AClickAnywhereWithoutSnappingDrawsAWholeGridStep)
 	ed->set_mouse_mode (Editing::MouseDraw, true);
 	ed->set_snap_mode (Editing::SnapOff);
 	run_pending ();
-	for (double b = 4.03; b < 10.5; b += 0.137) {
-		SCOPED_TRACE (b);
-		const uint32_t depth = s->undo_depth ();
-		drive (new NoteCreateDrag (ed, v->get_canvas_group (), v), { at (b, 60) });
-		ASSERT_EQ (s->undo_depth (), depth + 1);
-		std::vector<N> const notes = notes_of (m);
-		ASSERT_EQ (notes.size (), 2u);
-		N const& drawn = std::get<2> (notes[0]) == 60 ? notes[0] : notes[1];
-		EXPECT_EQ (std::get<1> (drawn), B);
-		ASSERT_NO_FATAL_FAILURE (undo_back_to (depth, 1));
+	SORREL::TempoMap& map = s->tempo_map ();
+	struct Restore {
+		SORREL::TempoMap& map;
+		~Restore () { map.change_initial_tempo (120, 4, 120); }
+	} restore { map };
+	for (double bpm : { 120.0, 140.0, 135.0, 97.0 }) {
+		map.change_initial_tempo (bpm, 4, bpm);
+		run_pending ();
+		for (double b = 4.03; b < 10.5; b += 0.137) {
+			SCOPED_TRACE (std::to_string (bpm) + " bpm, beat " + std::to_string (b));
+			const uint32_t depth = s->undo_depth ();
+			drive (new NoteCreateDrag (ed, v->get_canvas_group (), v), { at (b, 60) });
+			ASSERT_EQ (s->undo_depth (), depth + 1);
+			std::vector<N> const notes = notes_of (m);
+			ASSERT_EQ (notes.size (), 2u);
+			N const& drawn = std::get<2> (notes[0]) == 60 ? notes[0] : notes[1];
+			EXPECT_EQ (std::get<1> (drawn), B);
+			ASSERT_NO_FATAL_FAILURE (undo_back_to (depth, 1));
+		}
 	}
 }
 
