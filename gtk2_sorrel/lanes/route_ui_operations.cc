@@ -143,15 +143,13 @@ RouteUI::fan_out (bool to_busses, bool group)
 		msg.run ();
 		return;
 	}
-	/* our plug-ins name single ports, not port groups: each pair of
-	 * outputs is one group */
 	std::vector<std::string> port_bus (n);
 	std::vector<uint32_t> port_channel (n);
 	std::map<std::string, uint32_t> busnames;
 	for (uint32_t p = 0; p < n; ++p) {
-		std::string const grp = string_compose ("Out %1+%2", (p / 2) * 2 + 1, (p / 2) * 2 + 2);
-		port_bus[p] = grp + "(" + _route->name () + ")";
-		port_channel[p] = p % 2;
+		Plugin::IOPortDescription const d = plugin->describe_io_port (false, p);
+		port_bus[p] = d.group_name + "(" + _route->name () + ")";
+		port_channel[p] = d.group_channel;
 		++busnames[port_bus[p]];
 	}
 	if (busnames.size () < 2) {
@@ -208,6 +206,11 @@ RouteUI::fan_out (bool to_busses, bool group)
 				if (boost::shared_ptr<MonitorControl> mc = r->monitoring_control ()) {
 					mc->set_value (1.0, Kiln::Controllable::NoGroup);
 				}
+			}
+			/* the session makes routes of at most two channels: a
+			 * wider group gets an input for each of its ports */
+			while (r->input ()->n_ports ().n_audio () < busnames[bn] &&
+			       r->input ()->add_port (std::string (), this, DataType::AUDIO) == 0) {
 			}
 			r->input ()->disconnect (this);
 			made.push_back (r);

@@ -41,6 +41,16 @@ public:
 		float lower = 0.f;
 		float upper = 1.f;
 		float normal = 0.f; // the port's default value
+		/* an audio port's group (a stereo pair, a 5.1 bus) as the
+		 * plug-in names it; empty for a port of no group */
+		std::string group;
+	};
+
+	/* how an audio port belongs to the plug-in's groups of ports */
+	struct IOPortDescription {
+		std::string name;
+		std::string group_name;
+		uint32_t group_channel = 0;
 	};
 
 	struct PresetRecord {
@@ -160,6 +170,10 @@ public:
 
 	uint32_t n_audio_inputs () const;
 	uint32_t n_audio_outputs () const;
+	/* The nth audio input or output: its group and its channel there, in
+	 * port order. Ports of no group pair up in their order as "Out 1+2"
+	 * (or "In 1+2"), the last of an odd count alone. */
+	IOPortDescription describe_io_port (bool input, uint32_t nth) const;
 	/* The audio output counts the plug-in can be set up with (0: any
 	 * count); a fixed plug-in has only its own. */
 	virtual std::set<uint32_t> possible_output () const { return { n_audio_outputs () }; }

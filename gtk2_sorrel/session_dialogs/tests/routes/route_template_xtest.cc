@@ -309,6 +309,67 @@ TEST_F (RouteTemplateTest, AnInstrumentWithTwoOutputGroupsFansOutIntoTwoBusses)
 	s->remove_route (t);
 }
 
+/* An instrument that names its port groups fans out into a bus per group,
+ * named after the group, with an input for each of its ports, each
+ * output wired to its channel in its group: a mono, a 5.1 and a group of
+ * three whose ports interleave. */
+TEST_F (RouteTemplateTest, FanOutFollowsThePluginsPortGroups)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	SORREL::PluginManager::instance ().refresh ();
+	std::shared_ptr<SORREL::PluginInfo> multi;
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == "urn:martenzeta:test:fanout-groups") {
+			multi = p;
+		}
+	}
+	ASSERT_TRUE (multi) << "the grouped test instrument is not installed";
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 10), false,
+		multi, nullptr, nullptr, 1, "Multi");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
+	ASSERT_TRUE (t->the_instrument ());
+	t->output ()->ensure_ports (10);
+	ASSERT_EQ (10u, t->output ()->n_ports ().n_audio ());
+	run_pending ();
+	RouteTimeAxisView* lane = 0;
+	ASSERT_TRUE (run_until ([&] { return (lane = EditorCommands::instance ()->rtav_from_route (t)); }));
+	size_t const routes = s->get_routelist ().size ();
+
+	lane->fan_out (true, true);
+	run_pending ();
+	EXPECT_EQ (routes + 3, s->get_routelist ().size ());
+	struct Bus {
+		char const* name;
+		std::vector<uint32_t> outputs; // the instrument's outputs, by channel
+	} const busses[] = {
+		{ "Click(Multi)", { 2 } },
+		{ "5.1 Main(Multi)", { 0, 1, 3, 4, 6, 7 } },
+		{ "Trio(Multi)", { 5, 8, 9 } },
+	};
+	for (Bus const& b : busses) {
+		SCOPED_TRACE (b.name);
+		boost::shared_ptr<SORREL::Route> r = s->route_by_name (b.name);
+		ASSERT_TRUE (r);
+		ASSERT_EQ (b.outputs.size (), r->input ()->n_ports ().n_audio ());
+		for (uint32_t c = 0; c < b.outputs.size (); ++c) {
+			for (uint32_t p = 0; p < 10; ++p) {
+				EXPECT_EQ (p == b.outputs[c],
+					   t->output ()->audio (p)->connected_to (r->input ()->audio (c)->full_name ()))
+					<< "output " << p << " to input " << c;
+			}
+		}
+	}
+	for (Bus const& b : busses) {
+		if (boost::shared_ptr<SORREL::Route> r = s->route_by_name (b.name)) {
+			s->remove_route (r);
+		}
+	}
+	s->remove_route (t);
+}
+
 /* Added through the plug-in setup dialog with "Fan out" lit, an
  * instrument of two output groups fans out into a track per group. */
 TEST_F (RouteTemplateTest, TheSetupDialogsFanOutFansTheNewInstrumentOut)

@@ -25,6 +25,7 @@
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/urid/urid.h>
@@ -104,6 +105,36 @@ struct Node {
 };
 
 const uint32_t atom_capacity = 8192; // bytes per atom port
+
+/* the name of the group the port belongs to (its label, else its name or
+ * symbol, else its URI); empty for a port of no group */
+std::string
+port_group_name (const LilvPlugin* p, const LilvPort* port)
+{
+	Node group (LV2_PORT_GROUPS__group);
+	LilvNodes* g = lilv_port_get_value (p, port, group.n);
+	if (!g) {
+		return std::string ();
+	}
+	std::string name;
+	if (const LilvNode* grp = lilv_nodes_size (g) > 0 ? lilv_nodes_get_first (g) : nullptr) {
+		for (const char* pred : { LILV_NS_RDFS "label", LV2_CORE__name, LV2_CORE__symbol }) {
+			Node what (pred);
+			if (LilvNode* n = lilv_world_get (world (), grp, what.n, nullptr)) {
+				name = lilv_node_as_string (n);
+				lilv_node_free (n);
+			}
+			if (!name.empty ()) {
+				break;
+			}
+		}
+		if (name.empty ()) {
+			name = lilv_node_as_string (grp);
+		}
+	}
+	lilv_nodes_free (g);
+	return name;
+}
 
 /* a message between the plug-in and its editor in the rings: this, then
  * the atom of size bytes; each record goes in with one write, so the
@@ -360,6 +391,7 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		if (lilv_port_is_a (p, port, audio.n)) {
 			pi.is_audio = true;
 			pi.sidechain = pi.is_input && lilv_port_has_property (p, port, sidechain.n);
+			pi.group = port_group_name (p, port);
 		} else if (lilv_port_is_a (p, port, control.n)) {
 			pi.toggled = lilv_port_has_property (p, port, toggled.n);
 			pi.integer = lilv_port_has_property (p, port, integer.n);

@@ -1,6 +1,8 @@
 #include "sorrel/plugin.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "sorrel/plugin_manager.h"
 
@@ -50,6 +52,45 @@ Plugin::n_audio_outputs () const
 		n += (p.is_audio && !p.is_input) ? 1 : 0;
 	}
 	return n;
+}
+
+Plugin::IOPortDescription
+Plugin::describe_io_port (bool input, uint32_t nth) const
+{
+	IOPortDescription d;
+	std::vector<PortInfo const*> audio;
+	for (auto const& p : _ports) {
+		if (p.is_audio && p.is_input == input) {
+			audio.push_back (&p);
+		}
+	}
+	if (nth >= audio.size ()) {
+		return d;
+	}
+	PortInfo const& port = *audio[nth];
+	d.name = port.name;
+	if (!port.group.empty ()) {
+		d.group_name = port.group;
+		for (uint32_t i = 0; i < nth; ++i) {
+			d.group_channel += audio[i]->group == port.group ? 1 : 0;
+		}
+		return d;
+	}
+	/* numbered among the ports of no group */
+	uint32_t ungrouped = 0, total = 0;
+	for (uint32_t i = 0; i < audio.size (); ++i) {
+		if (audio[i]->group.empty ()) {
+			ungrouped += i < nth ? 1 : 0;
+			++total;
+		}
+	}
+	const uint32_t first = ungrouped - ungrouped % 2;
+	const char* const dir = input ? "In" : "Out";
+	d.group_name = first + 1 < total
+			       ? std::string (dir) + " " + std::to_string (first + 1) + "+" + std::to_string (first + 2)
+			       : std::string (dir) + " " + std::to_string (first + 1);
+	d.group_channel = ungrouped % 2;
+	return d;
 }
 
 } // namespace SORREL

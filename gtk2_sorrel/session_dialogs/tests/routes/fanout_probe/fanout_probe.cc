@@ -1,5 +1,6 @@
-/* An LV2 instrument for the fan-out tests: four silent outputs in two
- * groups of two, so that a fan-out has two busses to make. */
+/* LV2 instruments for the fan-out tests, silent: four outputs of no
+ * group, and ten outputs in a mono, a 5.1 and a three-port group whose
+ * ports interleave. */
 #include <cstdlib>
 
 #include <lv2/core/lv2.h>
@@ -7,7 +8,7 @@
 namespace {
 
 struct Probe {
-	float* out[4] = { nullptr, nullptr, nullptr, nullptr };
+	float* out[10] = {};
 };
 
 LV2_Handle
@@ -19,7 +20,7 @@ instantiate (const LV2_Descriptor*, double, const char*, const LV2_Feature* cons
 void
 connect_port (LV2_Handle h, uint32_t port, void* data)
 {
-	if (port >= 1 && port <= 4) {
+	if (port >= 1 && port <= 10) {
 		static_cast<Probe*> (h)->out[port - 1] = static_cast<float*> (data);
 	}
 }
@@ -43,11 +44,14 @@ cleanup (LV2_Handle h)
 const LV2_Descriptor descriptor = {
 	"urn:martenzeta:test:fanout-probe", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr
 };
+const LV2_Descriptor groups = {
+	"urn:martenzeta:test:fanout-groups", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr
+};
 
 } // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor*
 lv2_descriptor (uint32_t index)
 {
-	return index == 0 ? &descriptor : nullptr;
+	return index == 0 ? &descriptor : index == 1 ? &groups : nullptr;
 }
