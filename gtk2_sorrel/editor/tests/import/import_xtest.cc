@@ -329,6 +329,21 @@ TEST_F (ImportTest, AuditioningAFileMovesTheAuditionersPosition)
 
 void write_stamped (std::string const& path, int rate, int chans, int n, uint64_t stamp);
 
+/* what a drop hands over: text of that target */
+Gtk::SelectionData
+drop_data (const char* target, std::string const& text)
+{
+	GtkSelectionData raw;
+	memset (&raw, 0, sizeof (raw));
+	raw.target = gdk_atom_intern (target, FALSE);
+	raw.type = raw.target;
+	raw.format = 8;
+	raw.data = (guchar*) text.c_str ();
+	raw.length = (gint) text.size ();
+	raw.display = gdk_display_get_default ();
+	return Gtk::SelectionData (&raw, true);
+}
+
 /* A URI list (as a file manager sends it, and as plain text) dropped on
  * a track lane puts the file's region on that lane's track at the sample
  * under the drop point; text without a file URI brings nothing. The file
@@ -383,15 +398,7 @@ TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.text);
 		pl->clear ();
-		GtkSelectionData raw;
-		memset (&raw, 0, sizeof (raw));
-		raw.target = gdk_atom_intern (c.target, FALSE);
-		raw.type = raw.target;
-		raw.format = 8;
-		raw.data = (guchar*) c.text.c_str ();
-		raw.length = (gint) c.text.size ();
-		raw.display = gdk_display_get_default ();
-		Gtk::SelectionData data (&raw, true);
+		Gtk::SelectionData const data = drop_data (c.target, c.text);
 		drop_paths (*ed, Glib::RefPtr<Gdk::DragContext> (), x, y, data, 0);
 		if (!c.lands) {
 			run_pending ();
@@ -428,15 +435,7 @@ TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 		std::string const file = home + "/offer" + std::to_string (nth++) + ".wav";
 		write_stamped (file, 48000, 1, 4800, 0);
 		std::string const text = Glib::filename_to_uri (file) + "\r\n";
-		GtkSelectionData raw;
-		memset (&raw, 0, sizeof (raw));
-		raw.target = gdk_atom_intern ("text/uri-list", FALSE);
-		raw.type = raw.target;
-		raw.format = 8;
-		raw.data = (guchar*) text.c_str ();
-		raw.length = (gint) text.size ();
-		raw.display = gdk_display_get_default ();
-		Gtk::SelectionData data (&raw, true);
+		Gtk::SelectionData const data = drop_data ("text/uri-list", text);
 		/* a drop of our own making: finished without a peer to tell */
 		GdkDragContext* dc = GDK_DRAG_CONTEXT (g_object_new (GDK_TYPE_DRAG_CONTEXT, NULL));
 		dc->protocol = GDK_DRAG_PROTO_NONE;
@@ -1335,15 +1334,7 @@ TEST_F (ImportTest, AMidiFileDroppedOnTheEmptyAreaGetsTheOfferedInstrument)
 	}
 	ASSERT_GE (y, 0) << "the canvas has room below its lanes";
 	std::string const text = Glib::filename_to_uri (file) + "\r\n";
-	GtkSelectionData raw;
-	memset (&raw, 0, sizeof (raw));
-	raw.target = gdk_atom_intern ("text/uri-list", FALSE);
-	raw.type = raw.target;
-	raw.format = 8;
-	raw.data = (guchar*) text.c_str ();
-	raw.length = (gint) text.size ();
-	raw.display = gdk_display_get_default ();
-	Gtk::SelectionData data (&raw, true);
+	Gtk::SelectionData const data = drop_data ("text/uri-list", text);
 	drop_paths (*ed, Glib::RefPtr<Gdk::DragContext> (), x, y, data, 0);
 	boost::shared_ptr<SORREL::MidiTrack> made;
 	ASSERT_TRUE (run_until ([&] {
