@@ -95,6 +95,34 @@ protected:
 		}
 		start_on_new_session ("/tmp/mz-route-template-XXXXXX");
 	}
+
+	/* a MIDI track playing the LV2 instrument of that URI through as many
+	 * outputs, and its lane */
+	static void instrument_track (char const* uri, uint32_t outputs, std::string const& name,
+				      boost::shared_ptr<SORREL::MidiTrack>& t, RouteTimeAxisView*& lane)
+	{
+		SORREL::Session* s = ui->session ();
+		ASSERT_TRUE (s);
+		SORREL::PluginManager::instance ().refresh ();
+		std::shared_ptr<SORREL::PluginInfo> synth;
+		for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+			if (p->unique_id == uri) {
+				synth = p;
+			}
+		}
+		ASSERT_TRUE (synth) << uri << " is not installed";
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+			SORREL::ChanCount (SORREL::DataType::MIDI, 1),
+			SORREL::ChanCount (SORREL::DataType::AUDIO, outputs), false, synth, nullptr, nullptr, 1, name);
+		ASSERT_EQ (1u, tl.size ());
+		t = tl.front ();
+		ASSERT_TRUE (t->the_instrument ());
+		/* new tracks are at most stereo: widened to the instrument's outputs */
+		t->output ()->ensure_ports (outputs);
+		ASSERT_EQ (outputs, t->output ()->n_ports ().n_audio ());
+		run_pending ();
+		ASSERT_TRUE (run_until ([&] { return (lane = EditorCommands::instance ()->rtav_from_route (t)); }));
+	}
 };
 
 /* an instrument of four outputs that may be set up with two or four */
@@ -223,24 +251,9 @@ TEST_F (RouteTemplateTest, ATemplateSavedFromALaneMakesTheSameTrack)
 TEST_F (RouteTemplateTest, AnInstrumentWithOneOutputGroupIsNotFannedOut)
 {
 	SORREL::Session* s = ui->session ();
-	ASSERT_TRUE (s);
-	SORREL::PluginManager::instance ().refresh ();
-	std::shared_ptr<SORREL::PluginInfo> synth;
-	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
-		if (p->unique_id == "urn:martenzeta:test:probe-synth") {
-			synth = p;
-		}
-	}
-	ASSERT_TRUE (synth);
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
-		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 2), false,
-		synth, nullptr, nullptr, 1, "Synth");
-	ASSERT_EQ (1u, tl.size ());
-	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
-	ASSERT_TRUE (t->the_instrument ());
-	run_pending ();
+	boost::shared_ptr<SORREL::MidiTrack> t;
 	RouteTimeAxisView* lane = 0;
-	ASSERT_TRUE (run_until ([&] { return (lane = EditorCommands::instance ()->rtav_from_route (t)); }));
+	ASSERT_NO_FATAL_FAILURE (instrument_track ("urn:martenzeta:test:probe-synth", 2, "Synth", t, lane));
 	size_t const routes = s->get_routelist ().size ();
 	Answers a { { { true, GTK_RESPONSE_OK } } };
 	a.start ();
@@ -258,27 +271,9 @@ TEST_F (RouteTemplateTest, AnInstrumentWithOneOutputGroupIsNotFannedOut)
 TEST_F (RouteTemplateTest, AnInstrumentWithTwoOutputGroupsFansOutIntoTwoBusses)
 {
 	SORREL::Session* s = ui->session ();
-	ASSERT_TRUE (s);
-	SORREL::PluginManager::instance ().refresh ();
-	std::shared_ptr<SORREL::PluginInfo> quad;
-	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
-		if (p->unique_id == "urn:martenzeta:test:fanout-probe") {
-			quad = p;
-		}
-	}
-	ASSERT_TRUE (quad) << "the four-output test instrument is not installed";
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
-		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 4), false,
-		quad, nullptr, nullptr, 1, "Quad");
-	ASSERT_EQ (1u, tl.size ());
-	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
-	ASSERT_TRUE (t->the_instrument ());
-	/* new tracks are at most stereo: widened to the instrument's outputs */
-	t->output ()->ensure_ports (4);
-	ASSERT_EQ (4u, t->output ()->n_ports ().n_audio ());
-	run_pending ();
+	boost::shared_ptr<SORREL::MidiTrack> t;
 	RouteTimeAxisView* lane = 0;
-	ASSERT_TRUE (run_until ([&] { return (lane = EditorCommands::instance ()->rtav_from_route (t)); }));
+	ASSERT_NO_FATAL_FAILURE (instrument_track ("urn:martenzeta:test:fanout-probe", 4, "Quad", t, lane));
 	size_t const routes = s->get_routelist ().size ();
 
 	lane->fan_out (true, true);
@@ -316,26 +311,9 @@ TEST_F (RouteTemplateTest, AnInstrumentWithTwoOutputGroupsFansOutIntoTwoBusses)
 TEST_F (RouteTemplateTest, FanOutFollowsThePluginsPortGroups)
 {
 	SORREL::Session* s = ui->session ();
-	ASSERT_TRUE (s);
-	SORREL::PluginManager::instance ().refresh ();
-	std::shared_ptr<SORREL::PluginInfo> multi;
-	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
-		if (p->unique_id == "urn:martenzeta:test:fanout-groups") {
-			multi = p;
-		}
-	}
-	ASSERT_TRUE (multi) << "the grouped test instrument is not installed";
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
-		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 10), false,
-		multi, nullptr, nullptr, 1, "Multi");
-	ASSERT_EQ (1u, tl.size ());
-	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
-	ASSERT_TRUE (t->the_instrument ());
-	t->output ()->ensure_ports (10);
-	ASSERT_EQ (10u, t->output ()->n_ports ().n_audio ());
-	run_pending ();
+	boost::shared_ptr<SORREL::MidiTrack> t;
 	RouteTimeAxisView* lane = 0;
-	ASSERT_TRUE (run_until ([&] { return (lane = EditorCommands::instance ()->rtav_from_route (t)); }));
+	ASSERT_NO_FATAL_FAILURE (instrument_track ("urn:martenzeta:test:fanout-groups", 10, "Multi", t, lane));
 	size_t const routes = s->get_routelist ().size ();
 
 	lane->fan_out (true, true);
