@@ -18,10 +18,10 @@ file(MAKE_DIRECTORY ${MZ_RUN_BIN} ${MZ_RUN_LIB} ${MZ_RUN_LV2} ${MZ_RUN_RESOURCES
 set(MZ_XVFB ${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh)
 set(MZ_PLAIN_ENV ${CMAKE_CURRENT_LIST_DIR}/plain-env.sh)
 
-# Precompiled for the engine, the GUI and their tests: most of their files
-# include the session header, which alone takes seconds to parse.
-set(MZ_ENGINE_PCH <boost/shared_ptr.hpp> <boost/weak_ptr.hpp> <boost/function.hpp> <kiln/signals.h>
-    <sorrel/session.h>)
+# Precompiled for the engine, the GUI and their tests: what nearly all of
+# their files parse and nobody changes. No header of ours that changes
+# with the engine: every file would be rebuilt on each change to it.
+set(MZ_ENGINE_PCH <boost/shared_ptr.hpp> <boost/weak_ptr.hpp> <boost/function.hpp> <kiln/signals.h>)
 option(MZ_TEST_DEBUG_INFO "keep debug info in test programs" OFF)
 find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)

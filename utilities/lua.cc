@@ -28,6 +28,7 @@
 #include "luabridge/luabridge.h"
 
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"

@@ -13,6 +13,7 @@
 #include <martenzeta_version.h>
 
 #include "common.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/session.h"
 #include "sorrel/template_utils.h"
 

@@ -34,6 +34,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"

@@ -10,6 +10,7 @@
 #include <glib/gstdio.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 

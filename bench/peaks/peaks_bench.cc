@@ -27,6 +27,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/source_factory.h"

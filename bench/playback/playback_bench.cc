@@ -54,6 +54,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/playlist.h"

@@ -21,6 +21,7 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 

@@ -9,9 +9,11 @@
 #include "kiln/error.h"
 #include "kiln/open_uri.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/track.h"
 #include "sorrel/transport_master.h"
 

@@ -6,6 +6,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "app/sorrel_ui.h"
 #include "app/transport_bar.h"

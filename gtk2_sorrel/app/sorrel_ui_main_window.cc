@@ -25,6 +25,7 @@
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/transport_master.h"
 #include "transport/main_clock.h"
 

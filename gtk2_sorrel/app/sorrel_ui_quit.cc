@@ -13,6 +13,7 @@
 #include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/cleanup_report.h"
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"

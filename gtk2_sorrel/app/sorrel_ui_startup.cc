@@ -18,6 +18,7 @@
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
 #include "kiln/xml++.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"

@@ -18,6 +18,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "app/screensaver.h"
 #include "app/sorrel_ui.h"

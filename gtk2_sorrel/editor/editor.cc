@@ -32,6 +32,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"

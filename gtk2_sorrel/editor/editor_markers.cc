@@ -4,6 +4,7 @@
  * locating to the nth mark. GUI thread only. */
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "tableau/rectangle.h"
 
 #include "editor/editor.h"

@@ -7,6 +7,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 
 #include "config/sorrel_keyboard.h"

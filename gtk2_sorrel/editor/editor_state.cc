@@ -19,6 +19,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "tableau/canvas.h"
 #include "tableau/note.h"
 

@@ -19,6 +19,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 #include "tableau/rectangle.h"
 

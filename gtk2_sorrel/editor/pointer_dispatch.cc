@@ -14,6 +14,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"

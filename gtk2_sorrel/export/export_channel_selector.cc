@@ -19,6 +19,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"

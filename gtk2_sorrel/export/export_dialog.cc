@@ -48,6 +48,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/tempo.h"

@@ -16,6 +16,7 @@
 #include "sorrel/export_timespan.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 
 #include "config/i18n.h"

@@ -13,6 +13,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "tableau/rectangle.h"
 #include "tableau/xfade_curve.h"
 

@@ -24,6 +24,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/solo_safe_control.h"
 #include "sorrel/track.h"

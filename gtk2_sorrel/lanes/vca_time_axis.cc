@@ -14,6 +14,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"

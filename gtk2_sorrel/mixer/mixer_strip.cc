@@ -18,6 +18,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "config/control_touch.h"
 #include "config/i18n.h"

@@ -20,6 +20,7 @@
 #include "sorrel/presentation_info.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "config/application_hooks.h"
 #include "config/i18n.h"

@@ -40,6 +40,7 @@
 #include "mixer/monitor_section.h"
 #include "mixer/vca_master_strip.h"
 #include "processors/plugin_selector.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/vca_manager.h"
 
 using namespace SORREL;

@@ -8,6 +8,7 @@
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/string_convert.h"
+#include "sorrel/region.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"

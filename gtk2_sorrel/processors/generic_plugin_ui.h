@@ -42,6 +42,7 @@
 #include <gtkmm/table.h>
 
 #include "kiln/scoped_connections.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/parameter_descriptor.h"
 #include "sorrel/types.h"
 #include "tessera/parameter.h"

@@ -23,6 +23,7 @@
 #include "sorrel/region.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "config/script_run_bounds.h"
 #include "guikit/gtk_ui.h"

@@ -6,6 +6,7 @@
 #include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "config/i18n.h"
 #include "config/program_name.h"

@@ -14,6 +14,7 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/playlist.h"
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"

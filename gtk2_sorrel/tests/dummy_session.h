@@ -24,6 +24,7 @@
 #include <glibmm/miscutils.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 

@@ -15,6 +15,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 
 #include "config/application_hooks.h"

@@ -14,6 +14,7 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"

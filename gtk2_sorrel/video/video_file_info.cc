@@ -14,6 +14,7 @@
 #include "kiln/error.h"
 #include "kiln/scoped_connections.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/system_exec.h"
 #include "sorrel/timecode_format.h"
 #include "sorrel/video_tool_paths.h"

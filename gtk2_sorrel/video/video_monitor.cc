@@ -17,6 +17,7 @@
 
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/system_exec.h"
 

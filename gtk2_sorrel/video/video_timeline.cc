@@ -12,6 +12,7 @@
 
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "lanes/editor_commands.h"
 #include "video/video_image_frame.h"

@@ -11,6 +11,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "tableau/line.h"

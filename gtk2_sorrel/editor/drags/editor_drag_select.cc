@@ -9,6 +9,7 @@
 
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"

@@ -27,11 +27,13 @@
 #include "sorrel/export_status.h"
 #include "sorrel/export_timespan.h"
 #include "sorrel/io.h"
+#include "sorrel/location.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/track.h"
 

@@ -25,6 +25,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
 

@@ -6,6 +6,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"

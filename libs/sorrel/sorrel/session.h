@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -20,7 +21,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,26 +29,27 @@
 
 #include <glibmm/threads.h>
 
+#include <kiln/controllable.h>
 #include <kiln/file_archive.h>
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
-#include "horolog/timecode.h"
-#include "sorrel/automation_control.h"
 #include "sorrel/chan_count.h"
-#include "sorrel/instant_xml.h"
-#include "sorrel/location.h"
+#include "sorrel/config_types.h"
 #include "sorrel/plugin.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/process_graph.h"
 #include "sorrel/rcu.h"
-#include "sorrel/session_configuration.h"
-#include "sorrel/session_playlists.h"
+#include "sorrel/session_exception.h"
 #include "sorrel/types.h"
 
 class Command;
 class UndoHistory;
 class UndoTransaction;
+
+namespace Timecode {
+struct Time;
+}
 
 namespace SORREL {
 
@@ -81,39 +82,20 @@ class SessionLock;
 class TempoMap;
 class VCAManager;
 class Speakers;
-
-/* What a clean-up moved aside or a flush deleted: the files (their paths
- * before the move), and the bytes they hold. */
-struct CleanupReport {
-	std::vector<std::string> paths;
-	uint64_t space = 0;
-};
-
-/* What a new session's master bus gets. */
-struct BusProfile {
-	uint32_t master_out_channels = 2;
-};
-
-/* What changed in a route's processors. */
-struct RouteProcessorChange {
-	enum Type { GeneralChange = 0, MeterPointChange = 1, RealTimeChange = 2 };
-	Type type = GeneralChange;
-	bool meter_visibly_changed = true;
-};
-
-/* What a session refuses to be built or loaded with, in words a user can
- * act on. */
-class SessionException : public std::runtime_error
-{
-public:
-	explicit SessionException (std::string const& what)
-		: std::runtime_error (what)
-	{
-	}
-};
+class InstantXML;
+class Location;
+class Locations;
+class SessionConfiguration;
+class SessionPlaylists;
+struct BusProfile;
+struct CleanupReport;
+struct RouteProcessorChange;
 
 class Session : public Kiln::StatefulDestructible
 {
+	/* first: config is a name for it */
+	std::unique_ptr<SessionConfiguration> _config;
+
 public:
 	class Failed : public SessionException
 	{
@@ -157,12 +139,13 @@ public:
 	AudioEngine& engine () { return _engine; }
 	samplecnt_t sample_rate () const { return _sample_rate; }
 	samplecnt_t nominal_sample_rate () const { return _sample_rate; }
-	SampleFormat native_file_data_format () const { return config.get_native_file_data_format (); }
-	void set_native_file_data_format (SampleFormat f) { config.set_native_file_data_format (f); }
+	SampleFormat native_file_data_format () const;
+	void set_native_file_data_format (SampleFormat);
 
-	/* The session's own options, kept in its state file. A new session
-	 * starts from the user's defaults for new sessions. */
-	SessionConfiguration config;
+	/* The session's own options, kept in its state file
+	 * (session_configuration.h). A new session starts from the user's
+	 * defaults for new sessions. */
+	SessionConfiguration& config;
 
 	/* Samples of the native data format that still fit on the disk of
 	 * the audio folder; the largest count when more would fit than it
@@ -1607,7 +1590,7 @@ private:
 	std::atomic<bool> _rt_punch_in { false };
 	std::atomic<bool> _rt_punch_out { false };
 	Kiln::ScopedConnectionList _range_connections;
-	InstantXML _instant_xml;
+	std::unique_ptr<InstantXML> _instant_xml;
 	std::vector<boost::weak_ptr<Region>> _last_capture; // lanes
 
 	/* sessions and track creation */

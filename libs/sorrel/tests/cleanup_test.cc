@@ -14,6 +14,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/cleanup_report.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"

@@ -19,6 +19,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/disk_reader.h"
+#include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 

@@ -25,6 +25,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/export_cd_markers.h"
 #include "sorrel/export_handler.h"
 #include "sorrel/export_profile_manager.h"

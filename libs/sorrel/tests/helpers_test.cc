@@ -4,6 +4,7 @@
 #include "sorrel/file_digest.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
+#include "sorrel/session_playlists.h"
 
 #include "session_fixture.h"
 

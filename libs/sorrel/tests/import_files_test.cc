@@ -21,6 +21,7 @@
 #include "sorrel/import_status.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/region.h"
 #include "sorrel/tempo.h"
 #include "sorrel/transient_detector.h"
 

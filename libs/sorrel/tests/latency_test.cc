@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/route_processor_change.h"
 #include "sorrel/send.h"
 
 #include "session_fixture.h"

@@ -15,6 +15,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
 

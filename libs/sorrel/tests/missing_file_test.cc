@@ -25,6 +25,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/silent_file_source.h"
 #include "sorrel/track.h"
 

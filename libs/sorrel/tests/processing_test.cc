@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "sorrel/audio_track.h"
+#include "sorrel/location.h"
 #include "sorrel/meter.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"

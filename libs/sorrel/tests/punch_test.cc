@@ -11,6 +11,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
+#include "sorrel/session_configuration.h"
 
 #include "session_fixture.h"
 

@@ -9,6 +9,7 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "session_fixture.h"
 

@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
+#include "sorrel/session_playlists.h"
 
 #include "session_fixture.h"
 

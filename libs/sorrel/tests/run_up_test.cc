@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "sorrel/audio_track.h"
+#include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 
 #include "session_fixture.h"

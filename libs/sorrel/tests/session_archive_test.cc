@@ -25,6 +25,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/progress.h"
 #include "sorrel/region.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/session_utils.h"
 
 #include "session_fixture.h"

@@ -18,6 +18,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/sorrel.h"

@@ -15,7 +15,10 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 
+#include "horolog/timecode.h"
 #include "session_fixture.h"
+#include "sorrel/location.h"
+#include "sorrel/session_configuration.h"
 
 using namespace SORREL;
 using namespace SorrelTest;

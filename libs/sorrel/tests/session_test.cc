@@ -10,6 +10,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/location.h"
 #include "sorrel/midi_track.h"

@@ -6,6 +6,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/vca_manager.h"
 
 #include "session_fixture.h"

@@ -16,9 +16,11 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/tempo.h"
 
+#include "horolog/timecode.h"
 #include "ltc_read_back.h"
 #include "seen_midi.h"
 #include "session_fixture.h"
+#include "sorrel/session_configuration.h"
 
 using namespace SORREL;
 

@@ -1,6 +1,8 @@
 /* The application object: status readouts, window-state lookups, the session bound to the window, disk and engine
  * messages, recording options. */
 #include "app_test_fixture.h"
+#include "sorrel/bus_profile.h"
+#include "sorrel/location.h"
 
 TEST_F (AppTest, TheFirstObjectIsTheApplication)
 {

@@ -14,6 +14,7 @@
 
 #include "kiln/error.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_safe_control.h"
 

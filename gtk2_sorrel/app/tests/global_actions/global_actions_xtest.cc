@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/transport_master.h"
 
 #include "config/actions.h"

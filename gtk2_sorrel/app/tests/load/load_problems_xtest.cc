@@ -27,6 +27,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"

@@ -18,10 +18,13 @@
 #include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
+#include "sorrel/cleanup_report.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/session_directory.h"
 
 #include "analysis/idle_o_meter.h"

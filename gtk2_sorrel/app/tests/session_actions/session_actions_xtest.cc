@@ -22,9 +22,11 @@
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "controls/prompter.h"
 

@@ -12,6 +12,7 @@
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 

@@ -52,6 +52,7 @@
 #include "lanes/time_selection.h"
 #include "mixer/mixer_strip.h"
 #include "sorrel/control_protocol.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/solo_safe_control.h"
 #include "tableau/rectangle.h"
 #include "tests/app_fixture.h"

@@ -22,6 +22,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 #include "tableau/item.h"

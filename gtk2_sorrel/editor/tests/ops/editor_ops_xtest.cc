@@ -28,6 +28,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/cleanup_report.h"
 #include "sorrel/control_protocol.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"

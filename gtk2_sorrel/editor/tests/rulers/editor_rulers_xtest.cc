@@ -20,6 +20,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 #include "tableau/ruler.h"

@@ -15,6 +15,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"

@@ -24,6 +24,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"

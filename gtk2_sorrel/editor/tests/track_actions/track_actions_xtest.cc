@@ -24,6 +24,7 @@
 #include "sorrel/mute_control.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"

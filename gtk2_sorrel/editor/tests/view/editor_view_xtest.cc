@@ -22,6 +22,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "tableau/canvas.h"
 
 #include "config/ui_configuration.h"

@@ -45,6 +45,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/session_metadata.h"
 
 #include "guikit/action_manager.h"

@@ -6,6 +6,7 @@
 
 #include "sorrel/event_type_map.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_configuration.h"
 
 #include "editor/ops/clipboard.h"
 

@@ -16,6 +16,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 #include "tableau/rectangle.h"

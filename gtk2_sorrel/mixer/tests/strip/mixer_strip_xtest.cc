@@ -33,6 +33,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/speakers.h"
 

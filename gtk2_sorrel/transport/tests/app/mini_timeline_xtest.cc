@@ -7,6 +7,7 @@
 #include <gtkmm/radiomenuitem.h>
 
 #include "sorrel/location.h"
+#include "sorrel/session_configuration.h"
 #include "transport/mini_timeline.h"
 
 #include "tests/frame_fixture.h"

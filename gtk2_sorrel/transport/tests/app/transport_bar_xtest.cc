@@ -15,6 +15,7 @@
 
 #include "sorrel/io.h"
 #include "sorrel/route.h"
+#include "sorrel/session_configuration.h"
 #include "strip/level_meter.h"
 #include "transport/shuttle_control.h"
 #include "transport/transport_control_ui.h"

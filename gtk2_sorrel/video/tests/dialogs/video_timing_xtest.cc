@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "video/tests/dialogs/video_session_fixture.h"
 #include "video/video_file_info.h"

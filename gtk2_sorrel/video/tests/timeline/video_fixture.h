@@ -28,6 +28,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 #include "tableau/image.h"

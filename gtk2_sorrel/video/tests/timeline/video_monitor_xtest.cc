@@ -8,6 +8,7 @@
 
 #include "sorrel/filename_extensions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/transport_master.h"
 
 #include "video/tests/timeline/video_fixture.h"

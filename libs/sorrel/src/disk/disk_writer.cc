@@ -14,6 +14,7 @@
 #include "sorrel/midi_buffer.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tape_writer.h"
 #include "sorrel/tempo.h"
 #include "sorrel/write_source.h"

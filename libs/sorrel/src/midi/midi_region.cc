@@ -10,6 +10,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
 

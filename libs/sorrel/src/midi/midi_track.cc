@@ -18,6 +18,7 @@
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/location.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"

@@ -6,6 +6,7 @@
 #include <glibmm/miscutils.h>
 
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 namespace SORREL {
 

@@ -12,6 +12,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
 
 namespace SORREL {
 

@@ -13,6 +13,7 @@
 #include "sorrel/midnam_provider.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
+#include "sorrel/route_processor_change.h"
 #include "sorrel/session.h"
 
 namespace SORREL {

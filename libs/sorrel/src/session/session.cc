@@ -42,12 +42,16 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/auditioner.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/bus_profile.h"
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/location.h"
 #include "sorrel/ltc_generator.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/speakers.h"
 #include "sorrel/template_utils.h"
@@ -222,7 +226,9 @@ lost_master (XMLNode const& routes)
 
 Session::Session (AudioEngine& engine, std::string const& folder, std::string const& snapshot_name,
 		  BusProfile const* bus_profile, std::string const& mix_template)
-	: _engine (engine)
+	: _config (new SessionConfiguration)
+	, config (*_config)
+	, _engine (engine)
 	, _path (session_folder (folder))
 	/* the name goes into the state file, which holds UTF-8 only */
 	, _name (xml_valid_text (snapshot_name))
@@ -233,6 +239,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _playlists (new SessionPlaylists)
 	, _locations (new Locations (*this))
 	, _selection (new CoreSelection (*this))
+	, _instant_xml (new InstantXML)
 {
 	/* "." and ".." would put the session's folders beside or above it */
 	if (!snapshot_name_usable (snapshot_name)) {
@@ -367,6 +374,18 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		set_dirty ();
 	});
 	start_butler ();
+}
+
+SampleFormat
+Session::native_file_data_format () const
+{
+	return config.get_native_file_data_format ();
+}
+
+void
+Session::set_native_file_data_format (SampleFormat f)
+{
+	config.set_native_file_data_format (f);
 }
 
 Session::~Session ()

@@ -18,6 +18,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/cleanup_report.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"

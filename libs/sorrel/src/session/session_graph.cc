@@ -18,6 +18,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/route_graph.h"
+#include "sorrel/route_processor_change.h"
 #include "sorrel/send.h"
 
 #include "feed_candidates.h"

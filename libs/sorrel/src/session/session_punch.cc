@@ -6,6 +6,7 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 namespace SORREL {
 

@@ -28,6 +28,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/source_factory.h"
 
 namespace SORREL {

@@ -10,6 +10,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_configuration.h"
 
 #include "feed_candidates.h"
 

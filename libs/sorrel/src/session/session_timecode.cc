@@ -3,6 +3,7 @@
  * back through the time library. */
 #include "sorrel/session.h"
 
+#include "horolog/timecode.h"
 #include "sorrel/session_configuration.h"
 
 namespace SORREL {

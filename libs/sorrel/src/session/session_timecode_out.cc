@@ -12,6 +12,7 @@
 #include <kiln/error.h>
 #include <kiln/xml++.h>
 
+#include "horolog/timecode.h"
 #include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/ltc_generator.h"
@@ -19,6 +20,7 @@
 #include "sorrel/port_engine.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {

@@ -6,6 +6,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 #include "sorrel/transport_master.h"
 

@@ -14,7 +14,9 @@
 #include "sorrel/async_midi_port.h"
 #include "sorrel/rc_configuration.h"
 
+#include "horolog/timecode.h"
 #include "jack_session_fixture.h"
+#include "sorrel/session_configuration.h"
 
 using namespace SORREL;
 
