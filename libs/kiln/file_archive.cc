@@ -1,5 +1,7 @@
 #include "kiln/file_archive.h"
 
+#include "kiln/atomic_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -542,7 +544,11 @@ FileArchive::create (std::map<std::string, std::string> const& filemap, Compress
 {
 	_error.clear ();
 	_failure = NoFailure;
-	const std::string tmp = _path + ".part";
+	AtomicFile out (_path);
+	std::string why;
+	if (!out.open (why)) {
+		return fail (CannotWrite, why);
+	}
 	{
 		WriteArchive w;
 		archive_write_set_format_pax_restricted (w.a);
@@ -552,7 +558,7 @@ FileArchive::create (std::map<std::string, std::string> const& filemap, Compress
 		const int preset = level == CompressNone ? 0 : (level == CompressFast ? 1 : (int) level);
 		const std::string opt = "xz:compression-level=" + std::to_string (preset);
 		archive_write_set_options (w.a, opt.c_str ());
-		if (archive_write_open_filename (w.a, tmp.c_str ()) != ARCHIVE_OK) {
+		if (archive_write_open_fd (w.a, out.fd ()) != ARCHIVE_OK) {
 			return fail (CannotWrite, reason (w.a, "cannot write the archive"));
 		}
 		struct archive* disk = archive_read_disk_new ();
@@ -609,13 +615,11 @@ FileArchive::create (std::map<std::string, std::string> const& filemap, Compress
 			failed = true;
 		}
 		if (failed) {
-			unlink (tmp.c_str ());
 			return -1;
 		}
 	}
-	if (::rename (tmp.c_str (), _path.c_str ()) != 0) {
-		fail (CannotWrite, "cannot rename the archive into place: " + std::string (std::strerror (errno)));
-		unlink (tmp.c_str ());
+	if (!out.commit (why)) {
+		fail (CannotWrite, why);
 		return -1;
 	}
 	return 0;

@@ -1,5 +1,7 @@
 #include "kiln/file_utils.h"
 
+#include "kiln/atomic_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -352,15 +354,13 @@ copy_file (std::string const& from_path, std::string const& to_path)
 		close (in);
 		return false;
 	}
-	std::string tmpl = to_path + ".XXXXXX";
-	std::vector<char> name (tmpl.begin (), tmpl.end ());
-	name.push_back ('\0');
-	int out = mkstemp (name.data ());
-	if (out < 0) {
+	AtomicFile out (to_path);
+	if (!out.open (why)) {
 		close (in);
 		return false;
 	}
-	fchmod (out, st.st_mode & 07777);
+	/* a copy keeps the mode of what it copies */
+	fchmod (out.fd (), st.st_mode & 07777);
 
 	bool ok = true;
 	char buf[65536];
@@ -373,29 +373,13 @@ copy_file (std::string const& from_path, std::string const& to_path)
 			ok = (n == 0);
 			break;
 		}
-		for (ssize_t done = 0; done < n;) {
-			ssize_t w = write (out, buf + done, n - done);
-			if (w < 0 && errno == EINTR) {
-				continue;
-			}
-			if (w <= 0) {
-				ok = false;
-				break;
-			}
-			done += w;
-		}
-		if (!ok) {
+		if (!out.write (buf, (size_t) n, why)) {
+			ok = false;
 			break;
 		}
 	}
 	close (in);
-	ok = ok && fsync (out) == 0;
-	ok = (close (out) == 0) && ok;
-	if (!ok || rename (name.data (), to_path.c_str ()) != 0) {
-		unlink (name.data ());
-		return false;
-	}
-	return true;
+	return ok && out.commit (why);
 }
 
 namespace {

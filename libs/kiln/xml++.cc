@@ -1,3 +1,4 @@
+#include "kiln/atomic_file.h"
 #include "kiln/compose.h"
 #include "kiln/file_utils.h"
 #include "kiln/xml++.h"
@@ -1039,23 +1040,6 @@ dump (XMLNode const* root, std::string& error)
 	return result;
 }
 
-bool
-write_all (int fd, std::string const& data)
-{
-	size_t done = 0;
-	while (done < data.size ()) {
-		ssize_t w = ::write (fd, data.data () + done, data.size () - done);
-		if (w < 0) {
-			if (errno == EINTR) {
-				continue;
-			}
-			return false;
-		}
-		done += static_cast<size_t> (w);
-	}
-	return true;
-}
-
 } // anonymous namespace
 
 std::string
@@ -1154,61 +1138,6 @@ XMLTree::write () const
 		return false;
 	}
 
-	if (!Kiln::may_replace_file (_filename, _error)) {
-		return false;
-	}
-	/* replace what a link points at, not the link itself */
-	std::string target = _filename;
-	struct stat lst;
-	if (lstat (target.c_str (), &lst) == 0 && S_ISLNK (lst.st_mode)) {
-		if (char* real = realpath (target.c_str (), nullptr)) {
-			target = real;
-			free (real);
-		}
-	}
-
-	std::string tmp = target + ".XXXXXX";
-	std::vector<char> tmpl (tmp.begin (), tmp.end ());
-	tmpl.push_back ('\0');
-	int fd = mkstemp (tmpl.data ());
-	if (fd < 0) {
-		_error = string_compose ("cannot create a file beside %1: %2", _filename, strerror (errno));
-		return false;
-	}
-	tmp = tmpl.data ();
-
-	/* keep the mode of the file we replace; a new one gets the usual 0644 */
-	struct stat st;
-	mode_t mode = 0644;
-	if (stat (target.c_str (), &st) == 0) {
-		mode = st.st_mode & 07777;
-	}
-	fchmod (fd, mode);
-
-	bool ok = write_all (fd, text) && fsync (fd) == 0;
-	int err = errno;
-	if (close (fd) != 0 && ok) {
-		ok = false;
-		err = errno;
-	}
-	if (!ok) {
-		unlink (tmp.c_str ());
-		_error = string_compose ("cannot write %1: %2", _filename, strerror (err));
-		return false;
-	}
-	if (rename (tmp.c_str (), target.c_str ()) != 0) {
-		err = errno;
-		unlink (tmp.c_str ());
-		_error = string_compose ("cannot replace %1: %2", _filename, strerror (err));
-		return false;
-	}
-	/* make the rename itself durable */
-	std::string::size_type slash = target.rfind ('/');
-	std::string folder = slash == std::string::npos ? std::string (".") : target.substr (0, slash == 0 ? 1 : slash);
-	int dfd = open (folder.c_str (), O_RDONLY | O_DIRECTORY);
-	if (dfd >= 0) {
-		fsync (dfd);
-		close (dfd);
-	}
-	return true;
+	Kiln::AtomicFile f (_filename);
+	return f.open (_error) && f.write (text, _error) && f.commit (_error);
 }
