@@ -6,6 +6,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 
+#include "kiln/atomic_file.h"
 #include "kiln/thread.h"
 #include "sorrel/sorrel.h"
 
@@ -68,16 +69,8 @@ fetch_announcement (std::string const& url, std::string const& cache_path)
 	}
 	std::cerr << "Announcement is: " << text << std::endl;
 
-	const std::string tmp = cache_path + ".tmp";
-	try {
-		Glib::file_set_contents (tmp, text);
-	} catch (Glib::Error const&) {
-		g_unlink (tmp.c_str ());
-		return;
-	}
-	if (g_rename (tmp.c_str (), cache_path.c_str ()) != 0) {
-		g_unlink (tmp.c_str ());
-	}
+	std::string why;
+	Kiln::write_file_atomically (cache_path, text, why, Kiln::AtomicFile::fixed_temporary);
 }
 
 void

@@ -11,6 +11,7 @@
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/viewport.h>
 
+#include "kiln/atomic_file.h"
 #include "kiln/error.h"
 #include "sorrel/session.h"
 
@@ -131,26 +132,23 @@ Mixer_UI::screenshot (std::string const& path)
 			gw->process_updates (true);
 		}
 		Glib::RefPtr<Gdk::Pixbuf> pb = win.get_pixbuf ();
-		/* written aside and renamed: no half picture at path */
-		std::string const part = path + ".part";
+		/* no half picture at path */
 		try {
 			if (pb) {
-				pb->save (part, "png");
-				if (g_rename (part.c_str (), path.c_str ()) == 0) {
-					saved = true;
-				} else {
-					Kiln::error << "Cannot save the mixer's picture to \"" << path
-						    << "\": " << g_strerror (errno) << endmsg;
+				gchar* png = nullptr;
+				gsize size = 0;
+				pb->save_to_buffer (png, size, "png");
+				std::string why;
+				saved = Kiln::write_file_atomically (path, std::string (png, size), why);
+				g_free (png);
+				if (!saved) {
+					Kiln::error << "Cannot save the mixer's picture: " << why << endmsg;
 				}
 			}
 		} catch (Glib::Error const& e) {
 			Kiln::error << "Cannot save the mixer's picture to \"" << path << "\": " << e.what ().raw ()
 				    << endmsg;
 		}
-		if (!saved) {
-			g_unlink (part.c_str ());
-		}
-
 		/* hidden ones shown, then the borrowed put back, last first */
 		hidden.clear ();
 		while (!borrowed.empty ()) {

@@ -98,7 +98,7 @@ AtomicFile::open (std::string& why)
 		/* what a stopped writer left (even a link or a FIFO) is made anew */
 		tmp = _target + tmp_suffix;
 		unlink (tmp.c_str ());
-		fd = ::open (tmp.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		fd = ::open (tmp.c_str (), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 	} else {
 		std::string tmpl = _target + ".XXXXXX" + tmp_suffix;
 		std::vector<char> name (tmpl.begin (), tmpl.end ());
@@ -181,21 +181,7 @@ AtomicFile::commit (std::string& why)
 	}
 	_tmp.clear ();
 	_committed = true;
-	/* the rename itself is durable once the folder is synced; a file
-	   system that cannot sync a folder (EINVAL) keeps it anyway */
-	int dfd = ::open (folder_of (_target).c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dfd < 0) {
-		why = string_compose ("%1 was written, but its folder cannot be synced: %2", _path, strerror (errno));
-		return false;
-	}
-	bool synced = fsync (dfd) == 0 || errno == EINVAL;
-	err = errno;
-	close (dfd);
-	if (!synced) {
-		why = string_compose ("%1 was written, but its folder cannot be synced: %2", _path, strerror (err));
-		return false;
-	}
-	return true;
+	return sync_folder_of (_target, why);
 }
 
 void
@@ -251,6 +237,25 @@ AtomicFile::remove_stale_temporaries (std::string const& path)
 			unlink (s.c_str ());
 		}
 	}
+}
+
+bool
+sync_folder_of (std::string const& path, std::string& why)
+{
+	/* a file system that cannot sync a folder (EINVAL) keeps the rename anyway */
+	int dfd = ::open (folder_of (path).c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dfd < 0) {
+		why = string_compose ("%1 was written, but its folder cannot be synced: %2", path, strerror (errno));
+		return false;
+	}
+	const bool synced = fsync (dfd) == 0 || errno == EINVAL;
+	const int err = errno;
+	close (dfd);
+	if (!synced) {
+		why = string_compose ("%1 was written, but its folder cannot be synced: %2", path, strerror (err));
+		return false;
+	}
+	return true;
 }
 
 bool

@@ -1,6 +1,7 @@
 #include "kiln/file_utils.h"
 
 #include "kiln/atomic_file.h"
+#include "kiln/compose.h"
 
 #include <algorithm>
 #include <cctype>
@@ -339,18 +340,19 @@ keep_damaged_copy (std::string const& path, std::string const& text)
 }
 
 bool
-copy_file (std::string const& from_path, std::string const& to_path)
+copy_file (std::string const& from_path, std::string const& to_path, std::string& why)
 {
-	std::string why;
 	if (!may_replace_file (to_path, why)) {
 		return false;
 	}
 	int in = open (from_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if (in < 0) {
+		why = string_compose ("cannot read %1: %2", from_path, strerror (errno));
 		return false;
 	}
 	struct stat st;
 	if (fstat (in, &st) != 0 || !S_ISREG (st.st_mode)) {
+		why = string_compose ("cannot copy %1: it is not a regular file", from_path);
 		close (in);
 		return false;
 	}
@@ -371,6 +373,9 @@ copy_file (std::string const& from_path, std::string const& to_path)
 		}
 		if (n <= 0) {
 			ok = (n == 0);
+			if (!ok) {
+				why = string_compose ("cannot read %1: %2", from_path, strerror (errno));
+			}
 			break;
 		}
 		if (!out.write (buf, (size_t) n, why)) {
@@ -380,6 +385,13 @@ copy_file (std::string const& from_path, std::string const& to_path)
 	}
 	close (in);
 	return ok && out.commit (why);
+}
+
+bool
+copy_file (std::string const& from_path, std::string const& to_path)
+{
+	std::string why;
+	return copy_file (from_path, to_path, why);
 }
 
 namespace {

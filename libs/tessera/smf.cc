@@ -1,5 +1,6 @@
 #include "tessera/smf.h"
 
+#include "kiln/atomic_file.h"
 #include "kiln/file_utils.h"
 
 #include <algorithm>
@@ -577,19 +578,9 @@ SMF::write (std::string const& path, std::vector<MidiEvent> const& events, Tempo
 		throw Failed ("cannot write MIDI file: " + why);
 	}
 	/* made anew: what was left under that name is not written through */
-	std::string tmp = path + ".tmp";
-	remove (tmp.c_str ());
-	FILE* f = fopen (tmp.c_str (), "wbx");
-	if (!f) {
-		throw Failed ("cannot write MIDI file \"" + path + "\": " + strerror (errno));
-	}
-	bool ok = fwrite (file.data (), 1, file.size (), f) == file.size ();
-	ok = (fflush (f) == 0) && ok;
-	ok = (fclose (f) == 0) && ok;
-	if (!ok || rename (tmp.c_str (), path.c_str ()) != 0) {
-		int e = errno;
-		remove (tmp.c_str ());
-		throw Failed ("cannot write MIDI file \"" + path + "\": " + strerror (e));
+	Kiln::AtomicFile out (path, Kiln::AtomicFile::fixed_temporary);
+	if (!out.open (why) || !out.write (file.data (), file.size (), why) || !out.commit (why)) {
+		throw Failed ("cannot write MIDI file: " + why);
 	}
 }
 

@@ -78,6 +78,11 @@ private:
 	bool _committed = false;
 };
 
+/* Syncs the folder that holds path, so that a rename into it survives a
+   power cut: for writers whose temporaries need names of their own. False
+   with the reason in why. */
+bool sync_folder_of (std::string const& path, std::string& why);
+
 /* The whole of contents as the file at path, through an AtomicFile. False
    with the reason in why; the file is as it was then. */
 bool write_file_atomically (std::string const& path, std::string const& contents, std::string& why,

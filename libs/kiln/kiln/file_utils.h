@@ -63,9 +63,10 @@ bool may_replace_file (std::string const& path, std::string& why);
    is read). The copy's name, or "" when it cannot be made. */
 std::string keep_damaged_copy (std::string const& path, std::string const& text);
 
-/* copies one file through a temporary name beside the target; the target
-   is untouched when it fails (also when the source is not a regular file
-   or the target may not be replaced) */
+/* copies one file through an AtomicFile; the target is untouched when it
+   fails (also when the source is not a regular file or the target may not
+   be replaced), with the reason in why */
+bool copy_file (std::string const& from_path, std::string const& to_path, std::string& why);
 bool copy_file (std::string const& from_path, std::string const& to_path);
 
 /* copies the contents of from_dir into to_dir (made when missing), sub-folders

@@ -136,6 +136,32 @@ TEST_F (Folder, CopyRemoveLinkAndContainment)
 /* Links back up the tree (a folder linked into itself, a sub-folder linking
    to its parent) are walked once: with two of them an unguarded walk never
    ended. A copy made inside its own source does not copy itself. */
+/* a copy keeps its source's mode; a failed one names what stopped it */
+TEST_F (Folder, ACopySaysWhyItFailed)
+{
+	const std::string from = root + "/a/one.xml";
+	ASSERT_EQ (0, chmod (from.c_str (), 0600));
+	std::string why;
+	ASSERT_TRUE (Kiln::copy_file (from, root + "/copied.xml", why)) << why;
+	struct stat st;
+	ASSERT_EQ (0, stat ((root + "/copied.xml").c_str (), &st));
+	EXPECT_EQ (0600u, st.st_mode & 07777);
+
+	struct Case {
+		std::string from, to, reason;
+	};
+	const Case cases[] = {
+		{ root + "/missing", root + "/x", "missing" },
+		{ root + "/a", root + "/x", "not a regular file" },
+		{ from, root + "/none/x", "none/x" },
+	};
+	for (Case const& c : cases) {
+		why.clear ();
+		EXPECT_FALSE (Kiln::copy_file (c.from, c.to, why)) << c.from;
+		EXPECT_NE (std::string::npos, why.find (c.reason)) << c.from << ": " << why;
+	}
+}
+
 TEST_F (Folder, LinksBackUpTheTreeAreWalkedOnce)
 {
 	ASSERT_EQ (0, symlink (".", (root + "/b/self").c_str ()));

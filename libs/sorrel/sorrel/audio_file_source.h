@@ -27,6 +27,10 @@
 #include "sorrel/sndfile_file.h"
 #include "sorrel/source.h"
 
+namespace Kiln {
+class AtomicFile;
+}
+
 namespace SORREL {
 
 /* What a sound file is, as its header tells. */
@@ -90,8 +94,8 @@ public:
 	private:
 		Session& _session;
 		std::string _path;
-		std::string _tmp;
-		/* what libsndfile writes the file through */
+		std::unique_ptr<Kiln::AtomicFile> _file;
+		/* what libsndfile writes the file through, on _file's descriptor */
 		std::unique_ptr<SndfileFile> _io;
 		SNDFILE* _sf = nullptr;
 	};

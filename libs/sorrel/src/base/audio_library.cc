@@ -8,6 +8,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "kiln/atomic_file.h"
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
 #include "sorrel/sorrel.h"
@@ -231,17 +232,8 @@ AudioLibrary::save_changes ()
 		}
 		text += '\n';
 	}
-	const std::string tmp = _store + ".tmp";
-	bool ok = false;
-	if (FILE* f = fopen (tmp.c_str (), "wb")) {
-		ok = fwrite (text.data (), 1, text.size (), f) == text.size ();
-		ok = (fflush (f) == 0) && ok;
-		ok = (fsync (fileno (f)) == 0) && ok;
-		ok = (fclose (f) == 0) && ok;
-	}
-	if (!ok || ::rename (tmp.c_str (), _store.c_str ()) != 0) {
-		::unlink (tmp.c_str ());
-		Kiln::warning << "The sound file tags could not be saved to \"" << _store << "\"" << endmsg;
+	if (!Kiln::write_file_atomically (_store, text, why)) {
+		Kiln::warning << "The sound file tags could not be saved to \"" << _store << "\": " << why << endmsg;
 		return false;
 	}
 	_dirty = false;

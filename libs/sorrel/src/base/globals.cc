@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 #include <libintl.h>
@@ -19,6 +18,8 @@
 #include <martenzeta_version.h>
 #include <samplerate.h>
 #include <sndfile.h>
+
+#include "kiln/file_utils.h"
 
 #include "sorrel/chan_count.h"
 #include "sorrel/filename_extensions.h"
@@ -125,24 +126,6 @@ find_old_config (std::string& folder, int& version)
 	return false;
 }
 
-bool
-copy_file (std::string const& from, std::string const& to)
-{
-	std::ifstream in (from, std::ios::binary);
-	std::string tmp = to + ".tmp";
-	std::ofstream out (tmp, std::ios::binary | std::ios::trunc);
-	if (!in || !out) {
-		return false;
-	}
-	out << in.rdbuf ();
-	out.close ();
-	if (!out) {
-		::remove (tmp.c_str ());
-		return false;
-	}
-	return ::rename (tmp.c_str (), to.c_str ()) == 0;
-}
-
 } // namespace
 
 bool
@@ -170,7 +153,7 @@ handle_old_configuration_files (boost::function<bool (std::string const&, std::s
 	for (auto const& name : dir) {
 		std::string from = Glib::build_filename (old_folder, name);
 		if (Glib::file_test (from, Glib::FILE_TEST_IS_REGULAR) &&
-		    copy_file (from, Glib::build_filename (current, name))) {
+		    Kiln::copy_file (from, Glib::build_filename (current, name))) {
 			++copied;
 		}
 	}

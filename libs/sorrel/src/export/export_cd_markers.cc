@@ -9,6 +9,8 @@
 
 #include <glibmm/miscutils.h>
 
+#include "kiln/atomic_file.h"
+
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 
@@ -33,27 +35,6 @@ quoted (std::string const& s)
 		}
 	}
 	return out + "\"";
-}
-
-bool
-write_atomically (std::string const& path, std::string const& text, std::string& why)
-{
-	const std::string tmp = Glib::build_filename (Glib::path_get_dirname (path),
-						      "." + Glib::path_get_basename (path) + "." +
-							      std::to_string ((long) getpid ()) + ".tmp");
-	FILE* f = fopen (tmp.c_str (), "wb");
-	if (!f) {
-		why = "cannot write '" + path + "': " + strerror (errno);
-		return false;
-	}
-	const bool wrote = fwrite (text.data (), 1, text.size (), f) == text.size ();
-	const bool closed = fclose (f) == 0;
-	if (!wrote || !closed || rename (tmp.c_str (), path.c_str ()) != 0) {
-		why = "cannot write '" + path + "': " + strerror (errno);
-		unlink (tmp.c_str ());
-		return false;
-	}
-	return true;
 }
 
 } // namespace
@@ -141,7 +122,7 @@ write_chapters_file (std::string const& path, std::vector<ExportCDTrack> const& 
 			title.begin (), title.end (), [] (char ch) { return ch == '\n' || ch == '\r'; }, ' ');
 		t += chapter_time (c.start, rate) + " " + title + "\n";
 	}
-	return write_atomically (path, t, why);
+	return Kiln::write_file_atomically (path, t, why);
 }
 
 bool
@@ -163,7 +144,7 @@ write_cue_file (std::string const& path, std::string const& audio_path, ExportFo
 		t += "    TITLE " + quoted (tracks[i].title) + "\n";
 		t += "    INDEX 01 " + cd_frame_time (tracks[i].start, rate) + "\n";
 	}
-	return write_atomically (path, t, why);
+	return Kiln::write_file_atomically (path, t, why);
 }
 
 bool
@@ -179,7 +160,7 @@ write_toc_file (std::string const& path, std::string const& audio_path, std::str
 		t += "FILE " + file + " " + cd_frame_time (tracks[i].start, rate) + " " +
 		     cd_frame_time (next - tracks[i].start, rate) + "\n";
 	}
-	return write_atomically (path, t, why);
+	return Kiln::write_file_atomically (path, t, why);
 }
 
 } // namespace SORREL

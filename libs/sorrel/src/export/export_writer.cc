@@ -16,6 +16,7 @@
 
 #include <ebur128.h>
 
+#include <kiln/atomic_file.h>
 #include <kiln/file_utils.h>
 
 #include "sorrel/export_broadcast_info.h"
@@ -839,6 +840,10 @@ ExportWriter::finish (NormalizeProgress const& progress)
 	}
 	_tmp_path.clear ();
 	close_files ();
+	std::string why;
+	if (!Kiln::sync_folder_of (_path, why)) {
+		return fail (why);
+	}
 	_finished = true;
 	return true;
 }

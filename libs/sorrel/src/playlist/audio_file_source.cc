@@ -17,6 +17,7 @@
 #include <glibmm/miscutils.h>
 #include <sndfile.h>
 
+#include <kiln/atomic_file.h>
 #include <kiln/error.h>
 #include <kiln/xml++.h>
 
@@ -667,18 +668,18 @@ AudioFileSource::Writer::Writer (Session& s, std::string const& name)
 		break;
 	}
 	/* made anew: a FIFO or a link left under that name is not written through */
-	_tmp = _path + ".tmp";
-	const int fd = ::open (_tmp.c_str (), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-	if (fd < 0) {
-		throw Failed ("cannot write audio file \"" + _tmp + "\": " + strerror (errno));
+	_file.reset (new Kiln::AtomicFile (_path, Kiln::AtomicFile::fixed_temporary));
+	std::string why;
+	if (!_file->open (why)) {
+		throw Failed ("cannot write audio file: " + why);
 	}
 	/* a float WAV gets the format chunk with its extension size */
-	_io.reset (new SndfileFile (fd));
+	_io.reset (new SndfileFile (_file->fd ()));
 	_sf = _io->open_for_writing (info);
 	if (!_sf) {
+		_io->release ();
 		_io.reset ();
-		::unlink (_tmp.c_str ());
-		throw Failed ("cannot write audio file \"" + _tmp + "\": " + sf_strerror (nullptr));
+		throw Failed ("cannot write audio file \"" + _file->temporary_path () + "\": " + sf_strerror (nullptr));
 	}
 }
 
@@ -686,8 +687,10 @@ AudioFileSource::Writer::~Writer ()
 {
 	if (_sf) {
 		sf_close (_sf);
-		_io.reset ();
-		::unlink (_tmp.c_str ());
+	}
+	if (_io) {
+		/* the descriptor is the temporary's, which goes with it */
+		_io->release ();
 	}
 }
 
@@ -722,11 +725,11 @@ AudioFileSource::Writer::finish ()
 {
 	const int closed = sf_close (_sf);
 	_sf = nullptr;
-	/* after libsndfile wrote the header through it */
-	const bool synced = fsync (_io->fd ()) == 0;
+	_io->release ();
 	_io.reset ();
-	if (closed != 0 || !synced || ::rename (_tmp.c_str (), _path.c_str ()) != 0) {
-		::unlink (_tmp.c_str ());
+	/* synced after libsndfile wrote the header through it */
+	std::string why;
+	if (closed != 0 || !_file->commit (why)) {
 		throw Failed ("cannot write audio file \"" + _path + "\" (disk full or not writable?)");
 	}
 	return boost::shared_ptr<AudioFileSource> (new AudioFileSource (_session, _path));

@@ -18,6 +18,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 
+#include <kiln/atomic_file.h>
 #include <kiln/error.h>
 
 #include "sorrel/audio_region.h"
@@ -366,15 +367,13 @@ AudioSource::build_peakfile (std::string const& path, std::string const& input, 
 		Kiln::warning << "Cannot make the peaks folder \"" << folder << "\": " << strerror (errno) << endmsg;
 		return -1;
 	}
-	std::string tmpl = path + ".XXXXXX";
-	std::vector<char> name (tmpl.begin (), tmpl.end ());
-	name.push_back ('\0');
-	const int fd = g_mkstemp_full (name.data (), O_WRONLY | O_CLOEXEC, 0644);
-	if (fd < 0) {
-		Kiln::warning << "Cannot write the peak file \"" << path << "\": " << strerror (errno) << endmsg;
+	Kiln::AtomicFile file (path);
+	std::string why;
+	if (!file.open (why)) {
+		Kiln::warning << "Cannot write the peak file \"" << path << "\": " << why << endmsg;
 		return -1;
 	}
-	const std::string tmp (name.data ());
+	const int fd = file.fd ();
 
 	void* handle = open_for_peaks ();
 	bool ok = true;
@@ -418,22 +417,17 @@ AudioSource::build_peakfile (std::string const& path, std::string const& input, 
 	}
 	if (ok) {
 		encode (h, head);
-		ok = ::pwrite (fd, head, header_size, 0) == (ssize_t) header_size && ::fdatasync (fd) == 0;
+		ok = ::pwrite (fd, head, header_size, 0) == (ssize_t) header_size;
 		if (!ok && !cancel.load ()) {
 			Kiln::warning << "Cannot write the peak file \"" << path << "\": " << strerror (errno)
 				      << endmsg;
 		}
 	}
-	ok = ::close (fd) == 0 && ok;
-	if (ok && ::rename (tmp.c_str (), path.c_str ()) != 0) {
-		Kiln::warning << "Cannot write the peak file \"" << path << "\": " << strerror (errno) << endmsg;
+	if (ok && !file.commit (why)) {
+		Kiln::warning << "Cannot write the peak file \"" << path << "\": " << why << endmsg;
 		ok = false;
 	}
-	if (!ok) {
-		::unlink (tmp.c_str ());
-		return -1;
-	}
-	return 0;
+	return ok ? 0 : -1;
 }
 
 samplecnt_t

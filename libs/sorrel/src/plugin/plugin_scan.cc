@@ -366,13 +366,11 @@ PluginManager::save_scan_files () const
 			}
 		}
 		std::string const file = which ? blacklist_file () : cache_file ();
-		/* written whole beside it and moved over, so a failed write leaves the old one */
-		std::string const tmp = file + ".tmp";
+		/* a failed write leaves the old one */
 		XMLTree tree;
 		tree.set_root (root);
-		if (!tree.write (tmp) || rename (tmp.c_str (), file.c_str ()) != 0) {
+		if (!tree.write (file)) {
 			Kiln::error << string_compose ("Cannot write %1: %2", file, tree.error_message ()) << endmsg;
-			unlink (tmp.c_str ());
 		}
 	}
 }

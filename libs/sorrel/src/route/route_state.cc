@@ -260,15 +260,8 @@ Route::save_as_template (std::string const& path, std::string const& name, std::
 		Kiln::error << "Cannot write the template: " << why << endmsg;
 		return -1;
 	}
-	const std::string tmp = path + ".tmp";
-	if (!tree.write (tmp)) {
-		::unlink (tmp.c_str ());
+	if (!tree.write (path)) {
 		Kiln::error << "Cannot write the template \"" << path << "\": " << tree.error_message () << endmsg;
-		return -1;
-	}
-	if (::rename (tmp.c_str (), path.c_str ()) != 0) {
-		::unlink (tmp.c_str ());
-		Kiln::error << "Cannot write the template \"" << path << "\"" << endmsg;
 		return -1;
 	}
 	return 0;

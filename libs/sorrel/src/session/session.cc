@@ -27,6 +27,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <kiln/atomic_file.h>
 #include <kiln/error.h>
 #include <kiln/file_utils.h>
 #include <kiln/tsan_lock.h>
@@ -114,36 +115,6 @@ make_dir (std::string const& d)
 	if (g_mkdir_with_parents (d.c_str (), 0755) != 0) {
 		throw Session::Failed ("Cannot create session folder \"" + d + "\": " + errno_text ());
 	}
-}
-
-/* The whole text in a new file, on the disk when it returns true. What
- * was left under that name is removed first, never written through: a
- * link or a FIFO there would send the text elsewhere or block. */
-bool
-write_synced (std::string const& file, std::string const& text)
-{
-	::unlink (file.c_str ());
-	int fd = ::open (file.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-	if (fd < 0) {
-		return false;
-	}
-	bool ok = true;
-	size_t done = 0;
-	while (ok && done < text.size ()) {
-		ssize_t n = ::write (fd, text.data () + done, text.size () - done);
-		if (n < 0 && errno == EINTR) {
-			continue;
-		}
-		ok = n > 0;
-		done += ok ? (size_t) n : 0;
-	}
-	ok = ok && ::fsync (fd) == 0;
-	const int saved = errno;
-	ok = ::close (fd) == 0 && ok;
-	if (!ok && errno == 0) {
-		errno = saved;
-	}
-	return ok;
 }
 
 bool
@@ -537,12 +508,9 @@ Session::keep_older_state_file (std::string const& file, int version)
 		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << why << endmsg;
 		return;
 	}
-	const std::string tmp = backup + temp_suffix;
-	const bool ok = write_synced (tmp, text);
-	if (!ok || ::rename (tmp.c_str (), backup.c_str ()) != 0) {
+	if (!Kiln::write_file_atomically (backup, text, why, Kiln::AtomicFile::fixed_temporary)) {
 		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\" as \"" << backup
-			      << "\": " << errno_text () << endmsg;
-		::unlink (tmp.c_str ());
+			      << "\": " << why << endmsg;
 		return;
 	}
 	VersionMismatch (file, backup); /* EMIT SIGNAL */
@@ -1075,13 +1043,14 @@ Session::keep_backup (std::string const& path)
 	const std::string bak = path + backup_suffix;
 	const std::string bak_tmp = bak + temp_suffix;
 	::unlink (bak_tmp.c_str ());
-	bool made = ::link (path.c_str (), bak_tmp.c_str ()) == 0;
-	if (!made) {
+	if (::link (path.c_str (), bak_tmp.c_str ()) != 0) {
 		/* a file system without hard links */
 		std::string text, why;
-		made = Kiln::read_regular_file (path, text, why) && write_synced (bak_tmp, text);
-	}
-	if (!made || ::rename (bak_tmp.c_str (), bak.c_str ()) != 0) {
+		if (!Kiln::read_regular_file (path, text, why) ||
+		    !Kiln::write_file_atomically (bak, text, why, Kiln::AtomicFile::fixed_temporary)) {
+			Kiln::warning << "Cannot keep a backup of \"" << path << "\": " << why << endmsg;
+		}
+	} else if (::rename (bak_tmp.c_str (), bak.c_str ()) != 0) {
 		Kiln::warning << "Cannot keep a backup of \"" << path << "\": " << errno_text () << endmsg;
 	}
 	/* rename leaves both names when they are links to one file already */
@@ -1114,30 +1083,23 @@ Session::write_state_atomically (XMLNode const& root, std::string const& path, b
 			    << endmsg;
 		return -1;
 	}
-	if (!write_synced (tmp, text)) {
-		Kiln::error << "Cannot write session file \"" << tmp << "\": " << errno_text () << endmsg;
-		::unlink (tmp.c_str ());
+	Kiln::AtomicFile file (path, Kiln::AtomicFile::fixed_temporary);
+	if (!file.open (why) || !file.write (text, why)) {
+		Kiln::error << "Cannot write session file \"" << tmp << "\": " << why << endmsg;
 		return -1;
 	}
 	std::string back;
-	if (!Kiln::read_regular_file (tmp, back, why, text.size () + 1) || back != text) {
+	if (!Kiln::read_regular_file (file.temporary_path (), back, why, text.size () + 1) || back != text) {
 		Kiln::error << "Cannot write session file \"" << tmp << "\": it does not read back as written"
 			    << (why.empty () ? std::string () : " (" + why + ")") << endmsg;
-		::unlink (tmp.c_str ());
 		return -1;
 	}
 	if (backup) {
 		keep_backup (path);
 	}
-	if (::rename (tmp.c_str (), path.c_str ()) != 0) {
-		Kiln::error << "Cannot rename \"" << tmp << "\" to \"" << path << "\": " << errno_text () << endmsg;
-		::unlink (tmp.c_str ());
+	if (!file.commit (why)) {
+		Kiln::error << "Cannot save the session: " << why << endmsg;
 		return -1;
-	}
-	int dfd = ::open (Glib::path_get_dirname (path).c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dfd >= 0) {
-		::fsync (dfd);
-		::close (dfd);
 	}
 	return 0;
 }

@@ -26,6 +26,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <kiln/atomic_file.h>
 #include <kiln/error.h>
 #include <kiln/file_archive.h>
 #include <kiln/file_utils.h>
@@ -253,8 +254,12 @@ encode_flac (std::string const& path, int bits, std::string* why)
 	out_info.samplerate = in_info.samplerate;
 	out_info.channels = in_info.channels;
 	out_info.format = SF_FORMAT_FLAC | (bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
-	const std::string tmp = out_path + ".tmp";
-	SNDFILE* out = sf_open (tmp.c_str (), SFM_WRITE, &out_info);
+	Kiln::AtomicFile file (out_path);
+	if (!file.open (*why)) {
+		sf_close (in);
+		return std::string ();
+	}
+	SNDFILE* out = sf_open_fd (file.fd (), SFM_WRITE, &out_info, SF_FALSE);
 	if (!out) {
 		*why = sf_strerror (0);
 		sf_close (in);
@@ -274,8 +279,7 @@ encode_flac (std::string const& path, int bits, std::string* why)
 	}
 	sf_close (in);
 	ok = sf_close (out) == 0 && ok;
-	if (!ok || ::rename (tmp.c_str (), out_path.c_str ()) != 0) {
-		::unlink (tmp.c_str ());
+	if (!ok || !file.commit (*why)) {
 		if (why->empty ()) {
 			*why = "cannot write " + out_path;
 		}

@@ -8,6 +8,7 @@
 #include <glibmm/miscutils.h>
 
 #include <kiln/error.h>
+#include <kiln/file_utils.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/midi_source.h"
@@ -95,13 +96,10 @@ Session::bring_all_sources_into_session (
 		const std::string folder = o.audio ? audio_path () : midi_path ();
 		fs::create_directories (folder, ec);
 		const std::string to = free_name (folder, name);
-		/* written aside first, so that a failed copy leaves no half file */
-		const std::string tmp = to + ".tmp";
-		if (!fs::copy_file (from, tmp, fs::copy_options::overwrite_existing, ec) ||
-		    (fs::rename (tmp, to, ec), ec)) {
-			std::error_code ignored;
-			fs::remove (tmp, ignored);
-			Kiln::error << "Cannot copy \"" << from << "\" into the session: " << ec.message () << endmsg;
+		/* a failed copy leaves no half file */
+		std::string why;
+		if (!Kiln::copy_file (from, to, why)) {
+			Kiln::error << "Cannot copy \"" << from << "\" into the session: " << why << endmsg;
 			continue;
 		}
 		o.set_path (to);

@@ -207,10 +207,8 @@ Session::save_history (std::string const& snapshot)
 	/* a depth of 0 saves an empty history, not every step */
 	XMLTree tree;
 	tree.set_root (&_history->get_state (std::max (0, Config->get_save_history_depth ())));
-	/* written beside it first: a failed write leaves the last history */
-	const std::string tmp = path + temp_suffix;
-	if (!tree.write (tmp) || ::rename (tmp.c_str (), path.c_str ()) != 0) {
-		::unlink (tmp.c_str ());
+	/* a failed write leaves the last history */
+	if (!tree.write (path)) {
 		Kiln::warning << "The undo history of \"" << snapshot << "\" could not be saved to \"" << path << "\""
 			      << endmsg;
 	}

@@ -13,6 +13,7 @@
 #include <kiln/xml++.h>
 
 #include <kiln/error.h>
+#include <kiln/file_utils.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/filename_extensions.h"
@@ -125,10 +126,9 @@ Session::save_as (SaveAs& req)
 						throw Glib::FileError (Glib::FileError::FAILED,
 								       "cannot make its folder");
 					}
-					const std::string tmp = dst + ".tmp";
-					Glib::file_set_contents (tmp, Glib::file_get_contents (from));
-					if (::rename (tmp.c_str (), dst.c_str ()) != 0) {
-						throw Glib::FileError (Glib::FileError::FAILED, "rename failed");
+					std::string why;
+					if (!Kiln::copy_file (from, dst, why)) {
+						throw Glib::FileError (Glib::FileError::FAILED, why);
 					}
 				} catch (Glib::Error const& e) {
 					put_back ();
