@@ -9,6 +9,7 @@
 #include "sorrel/io.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
+#include "sorrel/route_processor_change.h"
 #include "sorrel/session.h"
 
 namespace SORREL {
