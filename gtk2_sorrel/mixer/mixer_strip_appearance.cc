@@ -14,6 +14,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
