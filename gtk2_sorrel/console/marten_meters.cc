@@ -47,7 +47,7 @@ MartenMeterBar::level_to_position (float x)
 	float const mg = max_gain ();
 	float const floor_pos = (float) gain_to_slider_position_with_max (0.001, mg);
 	float const gate_pos = (float) gain_to_slider_position_with_max (0.0001, mg);
-	float const top_pos = (float) gain_to_slider_position_with_max (pow (10.0, 0.3), mg);
+	float const top_pos = (float) gain_to_slider_position_with_max (dB_to_amplitude (6.0), mg);
 	float const gain = dB_to_coefficient (x);
 	float const p = std::min ((float) gain_to_slider_position_with_max (gain, mg), top_pos);
 	return p >= gate_pos ? std::max (floor_pos, p) : 0.f;

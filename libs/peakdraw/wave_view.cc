@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sorrel/audio_region.h"
+#include "sorrel/decibels.h"
 #include "sorrel/source.h"
 
 #include "peakdraw/wave_view_cache.h"
@@ -148,7 +149,7 @@ WaveView::region_resized ()
 void
 WaveView::set_clip_level (double dB)
 {
-	const double level = std::pow (10.0, dB / 20.0);
+	const double level = SORREL::dB_to_amplitude (dB);
 	/* every region view sets it as it is made: only a new level redraws */
 	if (level == _clip_level) {
 		return;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "sorrel/decibels.h"
 #include "sorrel/source.h"
 
 #include "peakdraw/wave_view.h"
@@ -252,7 +253,7 @@ deflection (double v, bool log)
 {
 	double a = std::fabs (v);
 	if (log) {
-		a = a > 0.0 ? std::max (0.0, 1.0 + 20.0 * std::log10 (a) / 60.0) : 0.0;
+		a = std::max (0.0, 1.0 + SORREL::amplitude_to_dB (a) / 60.0);
 	}
 	return std::copysign (std::min (1.0, a), v);
 }

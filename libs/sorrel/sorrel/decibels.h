@@ -64,4 +64,14 @@ amplitude_to_dB (T amplitude, T floor_dB = -std::numeric_limits<T>::infinity ())
 	return amplitude > T (0) ? T (20) * std::log10 (amplitude) : floor_dB;
 }
 
+/* 10^(dB/20) in T's own precision, no floor: for a level that is always
+ * in range (a preset, a target), where dB_to_coefficient's rounding and
+ * floor are not wanted */
+template <typename T>
+inline T
+dB_to_amplitude (T dB)
+{
+	return std::pow (T (10), dB / T (20));
+}
+
 } // namespace SORREL

@@ -19,6 +19,7 @@
 #include <kiln/atomic_file.h>
 #include <kiln/file_utils.h>
 
+#include "sorrel/decibels.h"
 #include "sorrel/export_broadcast_info.h"
 #include "sorrel/id3_tag.h"
 
@@ -719,8 +720,8 @@ ExportWriter::second_pass (NormalizeProgress const& progress)
 {
 	/* A silent export stays silent rather than dividing by zero. */
 	float gain = 1.f;
-	const double ceiling = std::pow (10.0, _spec.normalize_target_dbfs / 20.0);
-	const double tp_limit = std::pow (10.0, _spec.normalize_true_peak_dbtp / 20.0);
+	const double ceiling = dB_to_amplitude<double> (_spec.normalize_target_dbfs);
+	const double tp_limit = dB_to_amplitude<double> (_spec.normalize_true_peak_dbtp);
 	if (_loudness) {
 		double lufs = -HUGE_VAL, tp = 0;
 		ebur128_loudness_global (_loudness->st, &lufs);
@@ -733,7 +734,7 @@ ExportWriter::second_pass (NormalizeProgress const& progress)
 		_lufs = lufs;
 		_true_peak = tp > 0 ? tp : -HUGE_VAL;
 		if (std::isfinite (lufs) && tp > 0) {
-			double g = std::pow (10.0, (_spec.normalize_target_lufs - lufs) / 20.0);
+			double g = dB_to_amplitude<double> (_spec.normalize_target_lufs - lufs);
 			gain = (float) std::min (g, tp_limit / tp);
 		}
 	} else if (_spec.normalize && _peak > 0.f) {

@@ -393,7 +393,7 @@ engine_connected (AudioEngine const* e, std::string const& port)
 float
 db_to_coefficient (float db)
 {
-	return db > -318.8f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+	return dB_to_coefficient (db);
 }
 
 float

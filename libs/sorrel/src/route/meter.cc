@@ -298,7 +298,7 @@ PeakMeter::meter_level (uint32_t n, MeterType type) const
 	}
 	if (midi) {
 		float const db = _out[n].peak.load (std::memory_order_relaxed);
-		return db > -200.f ? powf (10.f, db * 0.05f) : 0.f;
+		return dB_to_coefficient (db, -200.f);
 	}
 	Family const f = family_of (type);
 	if (f == PeakFamily) {
@@ -330,9 +330,9 @@ PeakMeter::set_rate (double rate) noexcept
 	_vu_dt = (float) dt_chunk;
 	_t1_a = (float) (1.0 - exp (-dt / type1_tau));
 	_t2_a = (float) (1.0 - exp (-dt / type2_tau));
-	_din_g = (float) pow (10.0, -din_return * dt / 20.0);
-	_nordic_g = (float) pow (10.0, -nordic_return * dt / 20.0);
-	_t2_g = (float) pow (10.0, -type2_return * dt / 20.0);
+	_din_g = (float) dB_to_amplitude (-din_return * dt);
+	_nordic_g = (float) dB_to_amplitude (-nordic_return * dt);
+	_t2_g = (float) dB_to_amplitude (-type2_return * dt);
 }
 
 void

@@ -9,6 +9,7 @@
 
 #include "gain_ramp.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/decibels.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
@@ -40,12 +41,6 @@ make_level (std::string const& name, float lower, float upper, float normal)
 	return c;
 }
 
-float
-db_to_coefficient (float db)
-{
-	return std::pow (10.f, db / 20.f);
-}
-
 /* the channel switches as saved: one character per channel */
 std::string
 bits (std::vector<bool> const& v)
@@ -66,8 +61,8 @@ MonitorProcessor::MonitorProcessor (Session& s, uint32_t channels)
 	, _dim_all (make_switch ("monitor-dim-all"))
 	, _mono (make_switch ("monitor-mono"))
 	/* from silence to unity; -12 dB is where a dim is felt and talk heard */
-	, _dim_level (make_level ("monitor-dim-level", 0.f, 1.f, db_to_coefficient (-12.f)))
-	, _solo_boost (make_level ("monitor-solo-boost", 1.f, db_to_coefficient (10.f), 1.f))
+	, _dim_level (make_level ("monitor-dim-level", 0.f, 1.f, dB_to_amplitude (-12.f)))
+	, _solo_boost (make_level ("monitor-solo-boost", 1.f, dB_to_amplitude (10.f), 1.f))
 {
 	set_display_to_user (false);
 	for (uint32_t c = 0; c < std::max<uint32_t> (1, channels); ++c) {
