@@ -61,8 +61,17 @@ EditorHistory::begin_reversible_command (std::string const& name)
 	if (!s) {
 		return;
 	}
-	_before.emplace_back (&_selection_memento->get_state ());
+	if (s->reversible_command_depth () == 0) {
+		_before.reset (&_selection_memento->get_state ());
+	}
 	s->begin_reversible_command (name);
+}
+
+size_t
+EditorHistory::reversible_command_depth () const
+{
+	SORREL::Session* const s = _editor->session ();
+	return s ? s->reversible_command_depth () : 0;
 }
 
 void
@@ -72,11 +81,11 @@ EditorHistory::commit_reversible_command ()
 	if (!s) {
 		return;
 	}
-	if (_before.size () == 1) {
+	const uint32_t depth = s->reversible_command_depth ();
+	if (depth == 1 && _before) {
 		/* the outermost bracket closes: the selection's step joins the command */
-		s->add_command (new MementoCommand<SelectionMemento> (*_selection_memento, _before.front ().release (),
+		s->add_command (new MementoCommand<SelectionMemento> (*_selection_memento, _before.release (),
 								      &_selection_memento->get_state ()));
-		_before.clear ();
 		if (_redo_action) {
 			_redo_action->set_sensitive (false);
 		}
@@ -84,10 +93,8 @@ EditorHistory::commit_reversible_command ()
 			_undo_action->set_sensitive (true);
 		}
 		begin_selection_op_history ();
-	} else if (_before.empty ()) {
+	} else if (depth == 0) {
 		std::cerr << "Please call begin_reversible_command() before commit_reversible_command()." << std::endl;
-	} else {
-		_before.pop_back ();
 	}
 	s->commit_reversible_command ();
 }
@@ -99,7 +106,7 @@ EditorHistory::abort_reversible_command ()
 	if (!s) {
 		return;
 	}
-	_before.clear ();
+	_before.reset ();
 	s->abort_reversible_command ();
 }
 

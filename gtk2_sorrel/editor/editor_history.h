@@ -44,8 +44,8 @@ public:
 	void begin_reversible_command (std::string const& name);
 	void commit_reversible_command ();
 	void abort_reversible_command ();
-	/* open begin_reversible_command brackets */
-	size_t reversible_command_depth () const { return _before.size (); }
+	/* open begin_reversible_command brackets: the session counts them */
+	size_t reversible_command_depth () const;
 	/* a new history of selection changes, holding the current selection */
 	void begin_selection_op_history ();
 	void begin_reversible_selection_op (std::string const& name);
@@ -66,7 +66,8 @@ public:
 
 private:
 	std::unique_ptr<SelectionMemento> _selection_memento;
-	std::list<std::unique_ptr<XMLNode>> _before;
+	/* the selection as the outermost open bracket found it */
+	std::unique_ptr<XMLNode> _before;
 	std::list<std::unique_ptr<XMLNode>> _selection_op_history;
 	unsigned _selection_op_history_it;
 	unsigned _selection_op_depth;

@@ -810,6 +810,19 @@ TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
 	EXPECT_EQ (0u, s->reversible_command_depth ());
 	EXPECT_EQ (depth + 1, s->undo_depth ());
 
+	/* a bracket opened on the session holds the editor's: one count for both */
+	s->begin_reversible_command ("outer");
+	ed->begin_reversible_command ("inner");
+	EXPECT_EQ (2u, ed->edit_history ().reversible_command_depth ());
+	move (48000);
+	ed->commit_reversible_command ();
+	EXPECT_EQ (1u, ed->edit_history ().reversible_command_depth ());
+	EXPECT_EQ (depth + 1, s->undo_depth ()) << "the editor's commit closes nothing";
+	s->commit_reversible_command ();
+	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
+	EXPECT_EQ (depth + 2, s->undo_depth ());
+	EXPECT_EQ ("outer", s->next_undo ());
+
 	/* selection changes have their own history: three steps, three undos, and a new step drops the undone */
 	sel.clear ();
 	ed->edit_history ().begin_selection_op_history ();
