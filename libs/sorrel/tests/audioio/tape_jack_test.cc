@@ -17,6 +17,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/tape_writer.h"
 
 #include "jack_session_fixture.h"
