@@ -11,14 +11,6 @@ namespace SORREL {
 
 namespace {
 
-int64_t
-now_ns ()
-{
-	struct timespec ts;
-	clock_gettime (CLOCK_MONOTONIC, &ts);
-	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
-}
-
 void
 add_card_devices (std::vector<std::pair<std::string, std::string>>& out, bool capture)
 {
@@ -78,7 +70,7 @@ add_hinted_devices (std::vector<std::pair<std::string, std::string>>& out, bool 
 } // namespace
 
 AlsaBackend::AlsaBackend (Client& client, std::string const& client_name)
-	: PortGraphBackend (client, client_name)
+	: ProcessThreadBackend (client, client_name)
 	, _input_device (get_standard_device_name (DeviceNone))
 	, _output_device (get_standard_device_name (DeviceNone))
 {
@@ -296,30 +288,20 @@ AlsaBackend::start (bool)
 		_playback.close ();
 		return -1;
 	}
-	_sample_time = 0;
-	_stop_requested = false;
-	_running = true;
-	_thread_set = false;
-	try {
-		_thread = std::thread (&AlsaBackend::main_loop, this);
-	} catch (...) {
-		_running = false;
+	if (start_process_thread ()) {
 		_capture.close ();
 		_playback.close ();
 		stop_midi ();
 		set_error ("cannot start the process thread");
 		return -1;
 	}
-	_thread_set = true;
 	return 0;
 }
 
 int
 AlsaBackend::stop ()
 {
-	_stop_requested = true;
-	release_thread ();
-	_running = false;
+	stop_process_thread ();
 	_capture.close ();
 	_playback.close ();
 	stop_midi ();
@@ -327,31 +309,9 @@ AlsaBackend::stop ()
 }
 
 void
-AlsaBackend::release_thread ()
-{
-	if (!_thread.joinable ()) {
-		return;
-	}
-	if (_thread.get_id () == std::this_thread::get_id ()) {
-		_thread.detach ();
-	} else {
-		_thread.join ();
-	}
-}
-
-int
-AlsaBackend::freewheel (bool onoff)
-{
-	_freewheel = onoff;
-	return 0;
-}
-
-void
 AlsaBackend::main_loop ()
 {
-	while (!_thread_set.load ()) {
-		std::this_thread::yield ();
-	}
+	wait_until_started ();
 	{
 		struct sched_param p;
 		p.sched_priority = 70;
@@ -364,8 +324,8 @@ AlsaBackend::main_loop ()
 	std::vector<float*> in (_n_inputs);
 	std::vector<float const*> out (_n_outputs);
 
-	while (!_stop_requested.load ()) {
-		const bool fw = _freewheel.load ();
+	while (!stop_requested ()) {
+		const bool fw = freewheeling ();
 		if (was_freewheeling && !fw) {
 			/* the devices ran dry meanwhile */
 			if (_playback.is_open ()) {
@@ -420,12 +380,10 @@ AlsaBackend::main_loop ()
 			}
 		}
 		const int64_t after = now_ns ();
-		_dsp_load.store (std::min (100.f, 100.f * (float) (after - before) / (float) period_ns));
 		done += _block;
-		_sample_time.store (done);
+		publish (done, std::min (100.f, 100.f * (float) (after - before) / (float) period_ns));
 		if (rv != 0) {
-			_running = false;
-			_client.halted_callback ("the engine's process callback failed");
+			halted ("the engine's process callback failed");
 			return;
 		}
 
@@ -443,9 +401,8 @@ AlsaBackend::main_loop ()
 			_client.freewheel_idle ();
 		}
 	}
-	if (!_stop_requested.load ()) {
-		_running = false;
-		_client.halted_callback ("the ALSA device failed");
+	if (!stop_requested ()) {
+		halted ("the ALSA device failed");
 	}
 }
 

@@ -8,20 +8,18 @@
  * devices and returns once the thread runs, stop() joins it. */
 #pragma once
 
-#include <atomic>
-#include <thread>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include <map>
-
 #include "alsa_pcm.h"
 #include "alsa_seq_midi.h"
-#include "port_graph_backend.h"
+#include "process_thread_backend.h"
 
 namespace SORREL {
 
-class AlsaBackend : public PortGraphBackend
+class AlsaBackend : public ProcessThreadBackend
 {
 public:
 	AlsaBackend (Client& client, std::string const& client_name);
@@ -81,15 +79,9 @@ public:
 
 	int start (bool for_latency_measurement) override;
 	int stop () override;
-	bool running () const override { return _running.load (); }
-	int freewheel (bool onoff) override;
-	bool freewheeling () const override { return _freewheel.load (); }
-	samplepos_t sample_time () const override { return _sample_time.load (); }
-	float dsp_load () const override { return _dsp_load.load (); }
 
 private:
-	void main_loop ();
-	void release_thread ();
+	void main_loop () override;
 	bool device_is_none (std::string const& d) const
 	{
 		return d.empty () || d == get_standard_device_name (DeviceNone);
@@ -120,14 +112,6 @@ private:
 	AlsaPcm _capture;
 	AlsaPcm _playback;
 	std::vector<std::vector<float>> _silence;
-
-	std::thread _thread;
-	std::atomic<bool> _thread_set { false };
-	std::atomic<bool> _running { false };
-	std::atomic<bool> _stop_requested { false };
-	std::atomic<bool> _freewheel { false };
-	std::atomic<samplepos_t> _sample_time { 0 };
-	std::atomic<float> _dsp_load { 0.f };
 };
 
 } // namespace SORREL

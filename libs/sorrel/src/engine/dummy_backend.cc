@@ -10,14 +10,6 @@ namespace SORREL {
 
 namespace {
 
-int64_t
-now_ns ()
-{
-	struct timespec ts;
-	clock_gettime (CLOCK_MONOTONIC, &ts);
-	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
-}
-
 void
 sleep_until_ns (int64_t t)
 {
@@ -31,7 +23,7 @@ sleep_until_ns (int64_t t)
 } // namespace
 
 DummyBackend::DummyBackend (Client& client, std::string const& client_name)
-	: PortGraphBackend (client, client_name)
+	: ProcessThreadBackend (client, client_name)
 	, _device (get_standard_device_name (DeviceDefault))
 {
 	make_physical_ports (_n_inputs, _n_outputs, std::string (), std::string (), _block);
@@ -102,65 +94,25 @@ DummyBackend::start (bool)
 	if (running ()) {
 		return 0;
 	}
-	/* a thread that halted by itself is still to be joined */
-	release_thread ();
-	_sample_time = 0;
-	_stop_requested = false;
-	_running = true;
-	_thread_set = false;
-	try {
-		_thread = std::thread (&DummyBackend::main_loop, this);
-	} catch (...) {
-		_running = false;
-		return -1;
-	}
-	_thread_set = true;
-	return 0;
+	return start_process_thread ();
 }
 
 int
 DummyBackend::stop ()
 {
-	_stop_requested = true;
-	release_thread ();
-	_running = false;
-	return 0;
-}
-
-void
-DummyBackend::release_thread ()
-{
-	if (!_thread.joinable ()) {
-		return;
-	}
-	if (_thread.get_id () == std::this_thread::get_id ()) {
-		/* called from the process thread itself (its halt notice or a
-		 * block): it returns once the call is done */
-		_thread.detach ();
-	} else {
-		_thread.join ();
-	}
-}
-
-int
-DummyBackend::freewheel (bool onoff)
-{
-	_freewheel = onoff;
+	stop_process_thread ();
 	return 0;
 }
 
 void
 DummyBackend::main_loop ()
 {
-	/* not before start() holds this thread: a halt notice may start again */
-	while (!_thread_set.load ()) {
-		std::this_thread::yield ();
-	}
+	wait_until_started ();
 	const int64_t period_ns = (int64_t) llrint (1e9 * _block / _rate);
 	int64_t next = now_ns ();
 	samplepos_t done = 0;
 
-	while (!_stop_requested.load ()) {
+	while (!stop_requested ()) {
 		const int64_t before = now_ns ();
 		/* while the ports are being changed the block runs without the engine.
 		 * The capture ports stay as silent as they were made (nothing but a
@@ -170,17 +122,15 @@ DummyBackend::main_loop ()
 			const int rv = _client.process_callback (_block);
 			cycle_end ();
 			if (rv != 0) {
-				_running = false;
-				_client.halted_callback ("the engine's process callback failed");
+				halted ("the engine's process callback failed");
 				return;
 			}
 		}
 		done += _block;
-		_sample_time.store (done);
 		const int64_t after = now_ns ();
-		_dsp_load.store (std::min (100.f, 100.f * (float) (after - before) / (float) period_ns));
+		publish (done, std::min (100.f, 100.f * (float) (after - before) / (float) period_ns));
 
-		if (_freewheel.load ()) {
+		if (freewheeling ()) {
 			_client.freewheel_idle ();
 			next = now_ns ();
 			continue;

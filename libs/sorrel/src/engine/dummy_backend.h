@@ -7,15 +7,14 @@
  * thread runs or has ended. */
 #pragma once
 
-#include <atomic>
-#include <thread>
+#include <string>
 #include <vector>
 
-#include "port_graph_backend.h"
+#include "process_thread_backend.h"
 
 namespace SORREL {
 
-class DummyBackend : public PortGraphBackend
+class DummyBackend : public ProcessThreadBackend
 {
 public:
 	DummyBackend (Client& client, std::string const& client_name);
@@ -39,29 +38,13 @@ public:
 
 	int start (bool for_latency_measurement) override;
 	int stop () override;
-	bool running () const override { return _running.load (); }
-
-	int freewheel (bool onoff) override;
-	bool freewheeling () const override { return _freewheel.load (); }
-
-	samplepos_t sample_time () const override { return _sample_time.load (); }
-	float dsp_load () const override { return _dsp_load.load (); }
 
 private:
-	void main_loop ();
-	void release_thread ();
+	void main_loop () override;
 
 	std::string _device;
 	uint32_t _n_inputs = 2;
 	uint32_t _n_outputs = 2;
-
-	std::thread _thread;
-	std::atomic<bool> _thread_set { false };
-	std::atomic<bool> _running { false };
-	std::atomic<bool> _stop_requested { false };
-	std::atomic<bool> _freewheel { false };
-	std::atomic<samplepos_t> _sample_time { 0 };
-	std::atomic<float> _dsp_load { 0.f };
 };
 
 } // namespace SORREL
