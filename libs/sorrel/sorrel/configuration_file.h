@@ -8,6 +8,7 @@
 #define SORREL_CONFIGURATION_FILE_H
 
 #include <string>
+#include <vector>
 
 #include <kiln/configuration.h>
 
@@ -37,7 +38,17 @@ public:
 	/* where the file is by default (empty without a configuration folder) */
 	virtual std::string file_path () const = 0;
 
+	/* the key of every option, in the order of its list */
+	void map_parameters (boost::function<void (std::string)>&) override;
+	/* a new "Config" node of every option */
+	XMLNode& get_variables () override;
+	/* applies the options the node holds, announcing each one it set */
+	void set_variables (XMLNode const&) override;
+
 protected:
+	/* from the constructor: each option once, in the order of its list */
+	void add_variable (Kiln::ConfigVariableBase&);
+
 	/* what the file is, for messages: "configuration", "session defaults" */
 	virtual char const* file_description () const = 0;
 
@@ -48,6 +59,8 @@ protected:
 private:
 	void salvage (std::string const& path, std::string const& damage);
 	std::string _load_problem;
+	/* the derived configuration's own members */
+	std::vector<Kiln::ConfigVariableBase*> _variables;
 };
 
 } // namespace SORREL

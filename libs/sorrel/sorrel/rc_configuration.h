@@ -33,11 +33,8 @@ public:
 	RCConfiguration ();
 	~RCConfiguration ();
 
-	void map_parameters (boost::function<void (std::string)>&) override;
 	int set_state (XMLNode const&, int version) override;
 	XMLNode& get_state () override;
-	XMLNode& get_variables () override;
-	void set_variables (XMLNode const&) override;
 
 	/* the windows' state without a session: instant.xml in the user
 	 * configuration folder (see Session::add_instant_xml) */

@@ -33,13 +33,10 @@ public:
 	SessionConfiguration ();
 	~SessionConfiguration ();
 
-	void map_parameters (boost::function<void (std::string)>&) override;
 	/* takes a "Config" node, or a node with a "Config" child */
 	int set_state (XMLNode const&, int version) override;
 	/* a new "Config" node */
 	XMLNode& get_state () override;
-	XMLNode& get_variables () override;
-	void set_variables (XMLNode const&) override;
 
 	/* the user's defaults for new sessions: "session.rc" in the user
 	   configuration folder */

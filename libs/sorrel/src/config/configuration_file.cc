@@ -98,6 +98,40 @@ ConfigurationFile::save_state (std::string const& path)
 	return 0;
 }
 
+void
+ConfigurationFile::add_variable (Kiln::ConfigVariableBase& var)
+{
+	_variables.push_back (&var);
+}
+
+void
+ConfigurationFile::map_parameters (boost::function<void (std::string)>& functor)
+{
+	for (Kiln::ConfigVariableBase const* v : _variables) {
+		functor (v->name ());
+	}
+}
+
+XMLNode&
+ConfigurationFile::get_variables ()
+{
+	XMLNode* node = new XMLNode ("Config");
+	for (Kiln::ConfigVariableBase const* v : _variables) {
+		v->add_to_node (*node);
+	}
+	return *node;
+}
+
+void
+ConfigurationFile::set_variables (XMLNode const& node)
+{
+	for (Kiln::ConfigVariableBase* v : _variables) {
+		if (set_variable_from_node (*v, node)) {
+			ParameterChanged (v->name ()); /* EMIT SIGNAL */
+		}
+	}
+}
+
 bool
 ConfigurationFile::set_variable_from_node (Kiln::ConfigVariableBase& var, XMLNode const& node)
 {

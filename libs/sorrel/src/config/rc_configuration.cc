@@ -53,8 +53,10 @@ RCConfiguration::RCConfiguration ()
 #undef CONFIG_VARIABLE_SPECIAL
 {
 	register_config_enums ();
-#define CONFIG_VARIABLE(Type, var, name, value) Kiln::apply_range (var, rc_ranges);
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator)
+#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
+	Kiln::apply_range (var, rc_ranges);                                                                            \
+	add_variable (var);
+#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) add_variable (var);
 #include "sorrel/rc_configuration_vars.h"
 #undef CONFIG_VARIABLE
 #undef CONFIG_VARIABLE_SPECIAL
@@ -96,18 +98,6 @@ RCConfiguration::instant_xml (std::string const& name)
 }
 
 XMLNode&
-RCConfiguration::get_variables ()
-{
-	XMLNode* node = new XMLNode ("Config");
-#define CONFIG_VARIABLE(Type, var, name, value) var.add_to_node (*node);
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) var.add_to_node (*node);
-#include "sorrel/rc_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
-	return *node;
-}
-
-XMLNode&
 RCConfiguration::get_state ()
 {
 	XMLNode* root = new XMLNode ("Sorrel");
@@ -130,29 +120,6 @@ RCConfiguration::set_state (XMLNode const& root, int /*version*/)
 	}
 	save_extra_xml (root);
 	return 0;
-}
-
-void
-RCConfiguration::set_variables (XMLNode const& node)
-{
-#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
-	if (set_variable_from_node (var, node)) {                                                                      \
-		ParameterChanged (std::string (name));                                                                 \
-	}
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) CONFIG_VARIABLE (Type, var, name, value)
-#include "sorrel/rc_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
-}
-
-void
-RCConfiguration::map_parameters (boost::function<void (std::string)>& functor)
-{
-#define CONFIG_VARIABLE(Type, var, name, value) functor (std::string (name));
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) functor (std::string (name));
-#include "sorrel/rc_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
 }
 
 } // namespace SORREL

@@ -26,8 +26,10 @@ SessionConfiguration::SessionConfiguration ()
 #undef CONFIG_VARIABLE_SPECIAL
 {
 	register_config_enums ();
-#define CONFIG_VARIABLE(Type, var, name, value) Kiln::apply_range (var, session_ranges);
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator)
+#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
+	Kiln::apply_range (var, session_ranges);                                                                       \
+	add_variable (var);
+#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) add_variable (var);
 #include "sorrel/session_configuration_vars.h"
 #undef CONFIG_VARIABLE
 #undef CONFIG_VARIABLE_SPECIAL
@@ -55,18 +57,6 @@ SessionConfiguration::defaults_file_path ()
 }
 
 XMLNode&
-SessionConfiguration::get_variables ()
-{
-	XMLNode* node = new XMLNode ("Config");
-#define CONFIG_VARIABLE(Type, var, name, value) var.add_to_node (*node);
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) var.add_to_node (*node);
-#include "sorrel/session_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
-	return *node;
-}
-
-XMLNode&
 SessionConfiguration::get_state ()
 {
 	return get_variables ();
@@ -84,29 +74,6 @@ SessionConfiguration::set_state (XMLNode const& node, int /*version*/)
 		return 0;
 	}
 	return -1;
-}
-
-void
-SessionConfiguration::set_variables (XMLNode const& node)
-{
-#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
-	if (set_variable_from_node (var, node)) {                                                                      \
-		ParameterChanged (std::string (name));                                                                 \
-	}
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) CONFIG_VARIABLE (Type, var, name, value)
-#include "sorrel/session_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
-}
-
-void
-SessionConfiguration::map_parameters (boost::function<void (std::string)>& functor)
-{
-#define CONFIG_VARIABLE(Type, var, name, value) functor (std::string (name));
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) functor (std::string (name));
-#include "sorrel/session_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
 }
 
 } // namespace SORREL
