@@ -13,6 +13,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_configuration.h"
 
 #include "../audio/audio_lane_fixture.h"
 #include "jack_test_server.h"
