@@ -674,7 +674,7 @@ SoundFileBrowser::add_gain_meter ()
 		return;
 	}
 	_gain_meter.reset (new GainMeter (_session, 250));
-	_gain_meter->set_controls (a, a->peak_meter (), a->amp (), a->gain_control ());
+	_gain_meter->set_controls (a, a->peak_meter (), a->gain_control ());
 	_gain_meter->set_fader_name ("GainFader");
 	_meter_packer.set_border_width (12);
 	_meter_packer.pack_start (*_gain_meter, false, true);

@@ -57,7 +57,7 @@ MixerStrip::revert_to_default_display ()
 	drop_send ();
 	set_current_delivery (_route->main_outs ());
 
-	gpm.set_controls (_route, _route->peak_meter (), _route->amp (), _route->gain_control ());
+	gpm.set_controls (_route, _route->peak_meter (), _route->gain_control ());
 	gpm.setup_meters (0);
 
 	boost::shared_ptr<Delivery> const mo = _route->main_outs ();

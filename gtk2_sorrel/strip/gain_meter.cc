@@ -22,6 +22,7 @@
 #include "sorrel/io.h"
 #include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
@@ -286,11 +287,14 @@ GainMeterBase::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakM
 void
 GainMeterBase::setup_gain_adjustment ()
 {
-	/* without an amp (a VCA master) the constructor's audio scale stays */
-	if (!_amp) {
+	/* a route's fader scales for its strip's gain stage; without either
+	 * (a VCA master) the constructor's audio scale stays */
+	boost::shared_ptr<PluginInsert> const stage =
+		_amp || !_route ? boost::shared_ptr<PluginInsert> () : _route->gain_stage ();
+	if (!_amp && !stage) {
 		return;
 	}
-	ChanCount const c = _amp->input_streams ();
+	ChanCount const c = _amp ? _amp->input_streams () : stage->input_streams ();
 	if (_have_previous_amp_channels && c == _previous_amp_channels) {
 		return;
 	}

@@ -41,8 +41,9 @@ public:
 	Role role () const { return _role; }
 	boost::shared_ptr<Route> owner () const { return _owner.lock (); }
 
+	/* none on a route's main outputs, whose gain the channel strip applies */
 	boost::shared_ptr<Amp> amp () const { return _amp; }
-	/* the amp's control: what the fader moves */
+	/* what the fader moves: the amp's control, or the main outputs' route's */
 	boost::shared_ptr<AutomationControl> gain_control () const;
 	boost::shared_ptr<PeakMeter> peak_meter () const { return _meter; }
 	boost::shared_ptr<PannerShell> panner_shell () const { return _panner_shell; }

@@ -338,7 +338,9 @@ public:
 	/* Deliveries (route_deliveries.cc). The main outputs: the route's
 	 * gain control, meter and panner shell; made with the route. */
 	boost::shared_ptr<Delivery> main_outs () const { return _main_outs; }
-	boost::shared_ptr<Amp> amp () const { return _main_amp; }
+	/* The channel strip's stage that applies the fader's gain control
+	 * to the channels reaching it (route_processors.cc). */
+	boost::shared_ptr<PluginInsert> gain_stage () const;
 	/* The internal send that feeds `bus`, or none: a send exists while
 	 * its slot is on and its mix bus is in the session (any non-audio
 	 * thread). */
@@ -654,7 +656,6 @@ protected:
 	/* the bus a slot sends into, by the session's mix-bus numbers */
 	boost::shared_ptr<Route> send_slot_target (uint32_t slot) const;
 	void setup_main_outs ();
-	boost::shared_ptr<Amp> _main_amp;
 	boost::shared_ptr<Delivery> _main_outs;
 	Kiln::ScopedConnection _output_connection;
 	/* std::mutex: the thread checker sees its ordering, not a futex's */

@@ -9,16 +9,17 @@
 #include <glibmm/miscutils.h>
 #include <sndfile.h>
 
-#include "sorrel/amp.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/auditioner.h"
+#include "sorrel/delivery.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/meter.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/source_factory.h"
 
@@ -196,9 +197,9 @@ TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
 	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
 	ASSERT_TRUE (a);
 	EXPECT_TRUE (a->presentation_info ().flags () & PresentationInfo::Auditioner);
-	ASSERT_TRUE (a->gain_control () && a->amp () && a->peak_meter ());
-	EXPECT_EQ (a->gain_control (), a->amp ()->gain_control ());
-	EXPECT_EQ (2u, a->amp ()->input_streams ().n_audio ());
+	ASSERT_TRUE (a->gain_control () && a->gain_stage () && a->peak_meter ());
+	EXPECT_EQ (a->gain_control (), a->main_outs ()->gain_control ());
+	EXPECT_EQ (2u, a->gain_stage ()->input_streams ().n_audio ());
 	for (auto const& r : *s->get_routes ()) {
 		EXPECT_NE (a, r) << "not among the session's routes";
 	}

@@ -10,6 +10,7 @@
 #include "sorrel/delivery.h"
 #include "sorrel/meter.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/send.h"
 
 #include "session_fixture.h"
@@ -204,12 +205,12 @@ TEST_F (SessionTest, EachDeliveryOffersItsGainMeterAndPanner)
 		ASSERT_TRUE (c.d->panner ());
 		EXPECT_EQ (c.panner, c.d->panner ()->uri ());
 		EXPECT_EQ (1u, PannerManager::instance ().get_available_panners (c.in, c.out).count (c.panner));
-		ASSERT_TRUE (c.d->amp ());
-		EXPECT_EQ (c.d->amp ()->gain_control (), c.d->gain_control ());
-		EXPECT_EQ (2u, c.d->amp ()->input_streams ().n_audio ()) << "what the delivery carries";
 		ASSERT_TRUE (c.d->peak_meter ());
 		boost::shared_ptr<AutomationControl> const pan = c.d->panner ()->pannable ()->pan_azimuth_control ();
 		if (c.send) {
+			ASSERT_TRUE (c.d->amp ());
+			EXPECT_EQ (c.d->amp ()->gain_control (), c.d->gain_control ());
+			EXPECT_EQ (2u, c.d->amp ()->input_streams ().n_audio ()) << "what the delivery carries";
 			const uint32_t slot = (uint32_t) c.route->send_index_for (*bus);
 			EXPECT_EQ (c.route->send_level_control (slot), c.d->gain_control ());
 			EXPECT_EQ (c.route->send_pan_control (slot), pan);
@@ -218,7 +219,11 @@ TEST_F (SessionTest, EachDeliveryOffersItsGainMeterAndPanner)
 			EXPECT_EQ (c.route->gain_control (), c.d->gain_control ());
 			EXPECT_EQ (c.route->pan_azimuth_control (), pan);
 			EXPECT_EQ (c.route->peak_meter (), c.d->peak_meter ());
-			EXPECT_EQ (c.route->amp (), c.d->amp ());
+			/* the strip applies the fader's gain: the outputs run no amp */
+			EXPECT_FALSE (c.d->amp ());
+			boost::shared_ptr<PluginInsert> const stage = c.route->gain_stage ();
+			ASSERT_TRUE (stage);
+			EXPECT_EQ (2u, stage->input_streams ().n_audio ()) << "what the strip runs on";
 		}
 	}
 }

@@ -3037,7 +3037,8 @@ TEST_F (ImportTest, TheAuditionMeterIsThereWhileASessionIsSet)
 		ASSERT_TRUE (a);
 		EXPECT_EQ (a, gm->route ());
 		EXPECT_EQ (a->peak_meter (), gm->peak_meter ());
-		EXPECT_EQ (a->amp (), gm->amp ());
+		EXPECT_FALSE (gm->amp ()) << "the auditioner's strip applies its gain";
+		EXPECT_EQ (SORREL::DataType (SORREL::DataType::AUDIO), gm->data_type ());
 		EXPECT_EQ (a->gain_control (), gm->get_controllable ());
 		EXPECT_EQ ("GainFader", gm->fader ().get_name ());
 		EXPECT_EQ (&chooser.meter_packer (), gm->get_parent ());

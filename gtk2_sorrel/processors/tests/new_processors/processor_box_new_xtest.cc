@@ -21,10 +21,10 @@
 
 #include "controls/prompter.h"
 #include "guikit/action_manager.h"
-#include "sorrel/amp.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/import_status.h"
+#include "sorrel/meter.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
@@ -1154,7 +1154,7 @@ TEST_F (ProcessorBoxNewTest, TheEngineCanShowHideAndToggleAnEditor)
 	EXPECT_EQ (ProcessorBox::generate_processor_title (boost::dynamic_pointer_cast<SORREL::PluginInsert> (p),
 							   track ()),
 		   g->get_title ());
-	EXPECT_FALSE (box ().get_generic_editor_window (bus ()->amp ()));
+	EXPECT_FALSE (box ().get_generic_editor_window (bus ()->peak_meter ()));
 }
 
 /* Dragging a plug-in's row to the favourites asks for a preset to keep:

@@ -23,8 +23,8 @@
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
-#include "sorrel/amp.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/meter.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
@@ -953,11 +953,11 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 		EXPECT_EQ (row.p == aux ? shared_ptr<Processor> () : row.p, rp->current_processor ());
 	}
 	rp->processor_box ()->processor_selected (ret);
-	/* the fader has no editor: it becomes current and the pane keeps the return's */
-	shared_ptr<Processor> const fader = r->amp ();
-	rp->processor_box ()->processor_selected (fader);
+	/* the meter has no editor: it becomes current and the pane keeps the return's */
+	shared_ptr<Processor> const meter = r->peak_meter ();
+	rp->processor_box ()->processor_selected (meter);
 	EXPECT_TRUE (dynamic_cast<ReturnUI*> (rp->active_view ()));
-	EXPECT_EQ (fader, rp->current_processor ());
+	EXPECT_EQ (meter, rp->current_processor ());
 	ASSERT_EQ (0, r->remove_processors (kinds));
 	ASSERT_TRUE (run_until ([&] { return !rp->active_view () && !rp->current_processor (); }));
 	ASSERT_TRUE (r->set_name ("Track 2"));

@@ -30,7 +30,11 @@ Delivery::~Delivery () {}
 boost::shared_ptr<AutomationControl>
 Delivery::gain_control () const
 {
-	return _amp ? _amp->gain_control () : boost::shared_ptr<AutomationControl> ();
+	if (_amp) {
+		return _amp->gain_control ();
+	}
+	boost::shared_ptr<Route> r = _role == Main ? _owner.lock () : boost::shared_ptr<Route> ();
+	return r ? r->gain_control () : boost::shared_ptr<AutomationControl> ();
 }
 
 boost::shared_ptr<Panner>

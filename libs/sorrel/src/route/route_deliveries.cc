@@ -1,7 +1,6 @@
 /* Route: its main outputs and its internal sends as deliveries. */
 #include "sorrel/route.h"
 
-#include "sorrel/amp.h"
 #include "sorrel/delivery.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/send.h"
@@ -13,12 +12,12 @@ void
 Route::setup_main_outs ()
 {
 	boost::weak_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
-	_main_amp.reset (new Amp (_session, "amp", _gain_control, _output->n_ports ()));
-	_main_outs.reset (new Delivery (_session, self, name (), Delivery::Main, _main_amp, _meter, _panner_shell));
+	/* no amp: the channel strip applies the fader's gain */
+	_main_outs.reset (new Delivery (_session, self, name (), Delivery::Main, boost::shared_ptr<Amp> (), _meter,
+					_panner_shell));
 	_main_outs->set_display_to_user (false);
-	/* the fader's scale and the panner follow what the outputs carry */
+	/* the panner follows what the outputs carry */
 	_output->changed.connect_same_thread (_output_connection, [this] (IOChange c, void*) {
-		_main_amp->configure (_output->n_ports ());
 		if (c.type & IOChange::ConfigurationChanged) {
 			_panner_shell->configure (_main_outs->pans_required (), _main_outs->pan_outs ());
 		}

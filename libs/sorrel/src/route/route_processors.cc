@@ -550,6 +550,12 @@ Route::strip_processor (std::string const& label) const
 	return boost::shared_ptr<PluginInsert> ();
 }
 
+boost::shared_ptr<PluginInsert>
+Route::gain_stage () const
+{
+	return strip_processor ("plugin_pan_amp_sum");
+}
+
 void
 Route::release_ports ()
 {

@@ -6,7 +6,6 @@
 
 #include <kiln/error.h>
 
-#include "sorrel/amp.h"
 #include "sorrel/auditioner.h"
 #include "sorrel/io.h"
 #include "sorrel/meter.h"
@@ -24,8 +23,6 @@ Session::setup_auditioner ()
 		Kiln::error << "Cannot create the auditioner: " << e.what () << endmsg;
 		return;
 	}
-	/* what it delivers is a stereo pair */
-	a->amp ()->configure (ChanCount (DataType::AUDIO, 2));
 	/* its outputs go where the master's go */
 	const uint32_t n = _master_out ? _master_out->output ()->n_ports ().n_audio () : 0;
 	for (uint32_t i = 0; n > 0 && i < a->output ()->n_ports ().n_audio (); ++i) {
