@@ -45,7 +45,6 @@
 #include "kiln/signals.h"
 #include "sorrel/config_types.h"
 #include "sorrel/mute_master.h"
-#include "sorrel/route.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
@@ -56,7 +55,9 @@ class Delivery;
 class Track;
 class AudioTrack;
 class MidiTrack;
+class Route;
 class RouteGroup;
+class Stripable;
 } // namespace SORREL
 
 class StripableColorDialog;

@@ -8,6 +8,7 @@
 #include "guikit/keyboard.h"
 #include "sorrel/mute_control.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"

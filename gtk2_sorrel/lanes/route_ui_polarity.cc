@@ -4,6 +4,7 @@
 #include "controls/sorrel_button.h"
 #include "kiln/compose.h"
 #include "sorrel/phase_control.h"
+#include "sorrel/route.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"

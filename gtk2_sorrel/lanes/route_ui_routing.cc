@@ -2,6 +2,7 @@
 #include "lanes/route_ui.h"
 
 #include "sorrel/io.h"
+#include "sorrel/route.h"
 #include "sorrel/send.h"
 
 #include "config/application_hooks.h"
