@@ -228,8 +228,8 @@ public:
 	int remove_processors (ProcessorList const&, ProcessorStreams* err = nullptr);
 	/* The route left the session: every port of its own (inputs, outputs,
 	 * MIDI input, those of its sends, inserts, returns and side chains)
-	 * is disconnected and unregistered now, whoever still holds the
-	 * route, so a new route can take the names. Non-audio thread, once
+	 * is unregistered now, whoever still holds the route, so a new route
+	 * can take the names. Non-audio thread, once
 	 * the process graph no longer runs the route. */
 	void release_ports ();
 	/* A new processor made from a processor's state as get_state wrote

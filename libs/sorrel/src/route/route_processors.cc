@@ -564,16 +564,14 @@ Route::release_ports ()
 			drop_ports (p);
 		} else if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
 			if (boost::shared_ptr<IO> sc = pi->sidechain_input ()) {
-				sc->disconnect_all ();
 				sc->ensure_ports (0);
 				sc->changed (IOChange (IOChange::ConfigurationChanged), this); /* EMIT SIGNAL */
 			}
 		}
 	}
+	/* unregistered, not disconnected: the far ends keep their records of
+	 * these connections, made again when a route of the name comes back */
 	boost::shared_ptr<MidiPort> midi;
-	for (IO* io : { _input.get (), _output.get () }) {
-		io->disconnect_all ();
-	}
 	{
 		Kiln::TsanLock pl (_session.engine ().process_lock ());
 		midi.swap (_midi_input);
