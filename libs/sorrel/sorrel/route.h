@@ -414,7 +414,9 @@ public:
 	void set_output_latency (samplecnt_t l) { _output_latency.store (l); }
 	Sample* buffer (uint32_t chn) { return _bufs[chn].data (); }
 	Sample const* buffer (uint32_t chn) const { return _bufs[chn].data (); }
-	uint32_t n_buffers () const { return (uint32_t) _bufs.size (); }
+	/* read by the graph's rebuild in other threads while a reshape of the
+	 * route resizes the buffers: published once they exist */
+	uint32_t n_buffers () const { return _n_bufs.load (std::memory_order_acquire); }
 	Sample const* const* buffers () const { return _buf_ptrs.data (); }
 	/* The head tap: the route's own channels as they enter its chain (a
 	 * bus's summed input), before polarity, trim or any processor,
@@ -563,6 +565,9 @@ protected:
 	 * the channels each insert runs on, the buffers the widest needs, the
 	 * strip's stereo switch, the meter and the panner. */
 	void configure_processors ();
+	/* what follows a change of shape: the processors configured again,
+	 * the session dirty, the views told; true */
+	bool reshaped ();
 	void resize_buffers (uint32_t nbufs);
 	std::atomic<uint32_t> _pan_inputs { 1 };
 	bool add_midi_input ();
@@ -692,6 +697,7 @@ protected:
 
 	/* the strip's channel buffers (at least two: the strip is stereo) */
 	std::vector<SampleBuffer> _bufs;
+	std::atomic<uint32_t> _n_bufs { 0 };
 	std::vector<SampleBuffer> _in_bufs;
 	std::vector<Sample*> _buf_ptrs;
 	/* the outputs past the channels, and every output's buffer in order

@@ -473,6 +473,10 @@ public:
 							   boost::shared_ptr<Route> sender);
 	/* a send or insert came or went: the process graph follows */
 	void io_processors_changed () { rebuild_process_graph (); }
+	/* held while the process graph is made from the routes, and by a route
+	 * while its channels or ports change shape: a rebuild in another
+	 * thread never reads a route half reshaped */
+	std::recursive_mutex& graph_lock () { return _graph_lock; }
 	/* the names of the routes the session makes for itself, which no
 	 * track or bus may take */
 	static bool route_name_internal (std::string const&);
@@ -1555,6 +1559,7 @@ private:
 	void end_connection_batch ();
 	std::atomic<int> _connection_batch { 0 };
 	std::mutex _batch_lock;
+	std::recursive_mutex _graph_lock;
 	bool _batch_graph = false;
 	std::vector<std::pair<std::string, std::string>> _batch_changes;
 	void route_solo_changed (boost::weak_ptr<Route>);

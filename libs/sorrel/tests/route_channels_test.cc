@@ -2,8 +2,10 @@
  * and removed rebuild what plays, records, pans and inverts them, the
  * session keeps the new shape, and a MIDI port added to an audio track's
  * input gives it MIDI. */
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include <sndfile.h>
 
@@ -139,6 +141,36 @@ TEST_F (RouteChannelsTest, AMonoTrackMadeStereoPlaysAndRecordsTwoChannels)
 	EXPECT_TRUE (t->phase_control ()->inverted (0)) << "the remaining channel keeps its polarity";
 	EXPECT_EQ (1u, t->panner ()->in ());
 	EXPECT_EQ (-1, t->input ()->remove_port (t->input ()->audio (0).get (), nullptr)) << "the last port stays";
+}
+
+/* The graph is rebuilt from other threads (the engine's notices) while
+ * the GUI reshapes a route: the rebuild reads the route's buffer count as
+ * the reshape publishes it, and what plays afterwards has every channel. */
+TEST_F (RouteChannelsTest, ARouteReshapedWhileTheGraphIsRebuiltElsewhereKeepsPlaying)
+{
+	const int frames = rate / 2;
+	auto s = make_session ("reshape-race");
+	auto t = add_left_only_mono_track (*s, frames);
+	ASSERT_TRUE (t);
+	std::atomic<bool> done { false };
+	std::thread rebuilder ([&] () {
+		while (!done.load ()) {
+			s->update_latency_compensation ();
+		}
+	});
+	for (int i = 0; i < 20; ++i) {
+		ASSERT_EQ (0, add_input (*t));
+		ASSERT_EQ (0, add_input (*t));
+		ASSERT_EQ (0, t->input ()->remove_port (t->input ()->audio (2).get (), nullptr));
+		ASSERT_EQ (0, t->input ()->remove_port (t->input ()->audio (1).get (), nullptr));
+	}
+	ASSERT_EQ (0, add_input (*t));
+	done.store (true);
+	rebuilder.join ();
+	EXPECT_EQ (2u, t->n_buffers ());
+	std::vector<double> l = master_levels (*s, frames);
+	ASSERT_EQ (2u, l.size ());
+	EXPECT_GT (l[0], 0.1) << "the track still reaches the master";
 }
 
 /* The session keeps a route's new channels, a MIDI port on an audio

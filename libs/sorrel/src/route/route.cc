@@ -172,6 +172,7 @@ Route::init ()
 		_bufs.emplace_back (max_block);
 		_in_bufs.emplace_back (max_block);
 	}
+	_n_bufs.store (nbufs, std::memory_order_release);
 	_buf_ptrs.resize (nbufs);
 	_polarity_gain.assign (nbufs, 1.f);
 	_polarity_target.assign (nbufs, 1.f);

@@ -3,6 +3,7 @@
 #include "sorrel/route.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <kiln/error.h>
 #include <kiln/tsan_lock.h>
@@ -20,6 +21,7 @@ namespace SORREL {
 bool
 Route::reshape_input (DataType t, bool add, uint32_t index)
 {
+	std::lock_guard<std::recursive_mutex> gl (_session.graph_lock ());
 	if (t.symbol () == DataType::MIDI) {
 		return add ? add_midi_input () : remove_midi_input ();
 	}
@@ -97,10 +99,7 @@ Route::set_n_channels (uint32_t n, uint32_t removed)
 	channels_taken ();
 	/* the buffers, inserts, strip and panner follow the channels; until
 	 * then what plays keeps within the buffers there are */
-	configure_processors ();
-	_session.set_dirty ();
-	processors_changed (); /* EMIT SIGNAL */
-	return true;
+	return reshaped ();
 }
 
 void
@@ -149,6 +148,7 @@ Route::resize_buffers (uint32_t nbufs)
 	for (auto& b : _spread_bufs) {
 		_pan_ptrs.push_back (b.data ());
 	}
+	_n_bufs.store (nbufs, std::memory_order_release);
 	_polarity_gain.resize (nbufs, 1.f);
 	_polarity_target.resize (nbufs, 1.f);
 	for (uint32_t i = 0; i < outs; ++i) {
@@ -158,6 +158,15 @@ Route::resize_buffers (uint32_t nbufs)
 	}
 	/* the polarity is looked at again by the next block */
 	_polarity_moved->raise ();
+}
+
+bool
+Route::reshaped ()
+{
+	configure_processors ();
+	_session.set_dirty ();
+	processors_changed (); /* EMIT SIGNAL */
+	return true;
 }
 
 void
@@ -265,10 +274,7 @@ Route::customize_plugin_insert (boost::shared_ptr<Processor> p, uint32_t count, 
 		    outs.n_audio () == pi->input_streams ().n_audio () && !pi->preset_out () ? 0 : outs.n_audio ())) {
 		return false;
 	}
-	configure_processors ();
-	_session.set_dirty ();
-	processors_changed (); /* EMIT SIGNAL */
-	return true;
+	return reshaped ();
 }
 
 bool
@@ -279,10 +285,7 @@ Route::reset_plugin_insert (boost::shared_ptr<Processor> p)
 		return false;
 	}
 	pi->reset_map ();
-	configure_processors ();
-	_session.set_dirty ();
-	processors_changed (); /* EMIT SIGNAL */
-	return true;
+	return reshaped ();
 }
 
 bool
@@ -292,10 +295,7 @@ Route::plugin_preset_output (boost::shared_ptr<Processor> p, ChanCount outs)
 	if (!pi || !pi->set_preset_out (outs)) {
 		return false;
 	}
-	configure_processors ();
-	_session.set_dirty ();
-	processors_changed (); /* EMIT SIGNAL */
-	return true;
+	return reshaped ();
 }
 
 bool

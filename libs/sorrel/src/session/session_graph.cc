@@ -705,6 +705,7 @@ Session::rebuild_process_graph (bool tell)
 	{
 		/* built under the holder's lock, so concurrent rebuilds publish in
 		 * the order they read the routes */
+		std::lock_guard<std::recursive_mutex> gl (_graph_lock);
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
 		boost::shared_ptr<RouteList> rl = _routes.reader ();
 		for (auto const& r : *rl) {
