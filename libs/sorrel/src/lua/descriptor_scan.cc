@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -349,8 +351,10 @@ ScannedDescriptor::problem () const
 	}
 }
 
+namespace {
+
 std::vector<ScannedDescriptor>
-scan_descriptors (std::vector<std::string> const& texts)
+scan_in_children (std::vector<std::string> const& texts)
 {
 	std::vector<ScannedDescriptor> results (texts.size ());
 	size_t next = 0;
@@ -381,6 +385,58 @@ scan_descriptors (std::vector<std::string> const& texts)
 	/* no child could be started: the rest is not run in this process */
 	for (; next < texts.size (); ++next) {
 		results[next].outcome = ScannedDescriptor::Broken;
+	}
+	return results;
+}
+
+/* A text's descriptor depends on the text alone, so each is scanned once:
+ * the GUI asks again for the same scripts (a hook's parameters, each
+ * listing), and a fork of a large process is slow and, under a
+ * sanitizer's allocator, may stall its child. A stop by time or a broken
+ * child says nothing of the text and is tried again next time. */
+std::mutex known_lock;
+std::unordered_map<std::string, ScannedDescriptor> known;
+size_t const known_cap = 512;
+
+bool
+lasting (ScannedDescriptor const& d)
+{
+	return d.outcome != ScannedDescriptor::TimedOut && d.outcome != ScannedDescriptor::Broken;
+}
+
+} // namespace
+
+std::vector<ScannedDescriptor>
+scan_descriptors (std::vector<std::string> const& texts)
+{
+	std::vector<ScannedDescriptor> results (texts.size ());
+	std::vector<std::string> unknown;
+	std::vector<size_t> where;
+	{
+		std::lock_guard<std::mutex> lm (known_lock);
+		for (size_t i = 0; i < texts.size (); ++i) {
+			auto const k = known.find (texts[i]);
+			if (k != known.end ()) {
+				results[i] = k->second;
+			} else {
+				unknown.push_back (texts[i]);
+				where.push_back (i);
+			}
+		}
+	}
+	if (unknown.empty ()) {
+		return results;
+	}
+	std::vector<ScannedDescriptor> const scanned = scan_in_children (unknown);
+	std::lock_guard<std::mutex> lm (known_lock);
+	for (size_t j = 0; j < scanned.size (); ++j) {
+		results[where[j]] = scanned[j];
+		if (lasting (scanned[j])) {
+			if (known.size () >= known_cap) {
+				known.clear ();
+			}
+			known[unknown[j]] = scanned[j];
+		}
 	}
 	return results;
 }

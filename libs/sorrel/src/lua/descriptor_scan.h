@@ -7,7 +7,8 @@
  * goes on with the next text.
  *
  * Call from one thread at a time; blocks for as long as the scan runs
- * (for a text that never finishes, until its time limit). */
+ * (for a text that never finishes, until its time limit). A text found,
+ * refused or failing keeps its result for the next scan. */
 #pragma once
 
 #include <cstdint>
