@@ -397,6 +397,9 @@ private:
 	/* the audio ports of an instance: inputs, side-chain inputs, outputs */
 	std::vector<uint32_t> _ins, _keys, _outs;
 	uint32_t _automatic_count = 1;
+	/* count instances: the first of those there are, new ones after
+	 * them; false when a new one cannot be made */
+	bool instances (uint32_t count, std::vector<boost::shared_ptr<Plugin>>&) const;
 	void layout (uint32_t count, uint32_t channels, std::vector<Wiring>&, std::vector<SampleBuffer>&,
 		     Sample*& silence) const;
 	uint32_t count_for (uint32_t channels) const;

@@ -282,13 +282,9 @@ PluginInsert::set_thru_map (ChanMapping const& m)
 }
 
 bool
-PluginInsert::set_count (uint32_t count)
+PluginInsert::instances (uint32_t count, std::vector<boost::shared_ptr<Plugin>>& plugins) const
 {
-	if (count == 0 || count > std::max<uint32_t> (32, _channels) || _plugins.front ()->has_midi_input ()) {
-		return count == get_count ();
-	}
-	std::vector<boost::shared_ptr<Plugin>> plugins (_plugins.begin (),
-							_plugins.begin () + std::min (count, get_count ()));
+	plugins.assign (_plugins.begin (), _plugins.begin () + std::min (count, get_count ()));
 	try {
 		while (plugins.size () < count) {
 			boost::shared_ptr<Plugin> p = _factory ();
@@ -296,6 +292,19 @@ PluginInsert::set_count (uint32_t count)
 			plugins.push_back (p);
 		}
 	} catch (std::exception const&) {
+		return false;
+	}
+	return true;
+}
+
+bool
+PluginInsert::set_count (uint32_t count)
+{
+	if (count == 0 || count > std::max<uint32_t> (32, _channels) || _plugins.front ()->has_midi_input ()) {
+		return count == get_count ();
+	}
+	std::vector<boost::shared_ptr<Plugin>> plugins;
+	if (!instances (count, plugins)) {
 		return false;
 	}
 	std::vector<Wiring> wiring;
@@ -326,15 +335,8 @@ PluginInsert::set_channels (uint32_t channels)
 	}
 	const uint32_t automatic = count_for (channels);
 	const uint32_t count = manual_count () ? get_count () : automatic;
-	std::vector<boost::shared_ptr<Plugin>> plugins (_plugins.begin (),
-							_plugins.begin () + std::min (count, get_count ()));
-	try {
-		while (plugins.size () < count) {
-			boost::shared_ptr<Plugin> p = _factory ();
-			p->activate ();
-			plugins.push_back (p);
-		}
-	} catch (std::exception const&) {
+	std::vector<boost::shared_ptr<Plugin>> plugins;
+	if (!instances (count, plugins)) {
 		return false;
 	}
 	std::vector<Wiring> wiring;
