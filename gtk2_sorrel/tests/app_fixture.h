@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <string>
 
@@ -25,6 +26,10 @@
 #include "tests/pointer_event.h"
 
 class Editor;
+
+namespace SorrelTest {
+class JackTestServer;
+}
 
 class AppFixture : public ::testing::Test
 {
@@ -94,6 +99,18 @@ protected:
 		start_ui ();
 		start_session ();
 	}
+
+	/* The program on a JACK server of the suite's own (48 kHz, 256 frames)
+	 * with a new session "Song" in a fresh folder made from tmpl; no
+	 * server without jackd. A server in step with its clients (synced)
+	 * delays the engine's cycle on a loaded machine instead of skipping
+	 * it. before_engine runs once the program is made. Defined in
+	 * jack_app_fixture.h, for the programs that run a server. */
+	static inline SorrelTest::JackTestServer* jack_server = nullptr;
+	static void start_on_jack_session (std::string const& tmpl, bool synced,
+					   std::function<void ()> const& before_engine = {});
+	/* the engine and the server stopped, the folder gone */
+	static void stop_jack_session ();
 
 	/* the current session's saved state opened again in its place */
 	static void reload_session ()

@@ -16,8 +16,8 @@
 #include "sorrel/session_configuration.h"
 
 #include "../audio/audio_lane_fixture.h"
-#include "jack_test_server.h"
 #include "lanes/tape_region_view.h"
+#include "tests/jack_app_fixture.h"
 #include "tests/pixels.h"
 
 namespace {
@@ -65,43 +65,19 @@ private:
 class AudioLaneJackTest : public AudioLaneFixture
 {
 protected:
-	static inline SorrelTest::JackTestServer* server = nullptr;
-
 	static void SetUpTestSuite ()
 	{
-		if (Glib::find_program_in_path ("jackd").empty () || !fresh_folders ("/tmp/mz-audiolane-jack-XXXXXX")) {
+		start_on_jack_session ("/tmp/mz-audiolane-jack-XXXXXX", false);
+		if (!jack_server || HasFatalFailure ()) {
 			return;
 		}
-		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" }, { "--no-realtime" });
-		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
-		ASSERT_TRUE (server->start ()) << server->error ();
-		start_ui ();
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
-		ASSERT_EQ (0, e->start ());
-		ui->post_engine ();
-		SORREL::BusProfile bp;
-		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
-		run_pending ();
 	}
 
-	static void TearDownTestSuite ()
-	{
-		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
-			e->stop ();
-		}
-		if (server) {
-			server->stop ();
-			delete server;
-			server = nullptr;
-		}
-		unsetenv ("JACK_DEFAULT_SERVER");
-		remove_home ();
-	}
+	static void TearDownTestSuite () { stop_jack_session (); }
 
 	void SetUp () override
 	{
-		if (!server) {
+		if (!jack_server) {
 			GTEST_SKIP () << "no jackd: the JACK case is not run";
 		}
 		AudioLaneFixture::SetUp ();

@@ -29,13 +29,13 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/visual_change_queue.h"
-#include "jack_test_server.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
 #include "midi/step_editor.h"
 #include "tests/app_fixture.h"
+#include "tests/jack_app_fixture.h"
 #include "tests/jack_midi_sender.h"
 
 namespace {
@@ -45,31 +45,20 @@ typedef std::vector<uint8_t> Bytes;
 class MidiRecordJackTest : public AppFixture
 {
 protected:
-	static inline SorrelTest::JackTestServer* server = nullptr;
 	static inline JackSender* sender = nullptr;
 
 	static void SetUpTestSuite ()
 	{
-		if (Glib::find_program_in_path ("jackd").empty () || !fresh_folders ("/tmp/mz-midirec-XXXXXX")) {
-			return;
-		}
 		/* in step with its clients, so that a loaded machine delays the
 		 * engine's cycle instead of skipping it and losing what was sent */
-		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" },
-							 { "--no-realtime", "--sync", "-t", "10000" });
-		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
-		ASSERT_TRUE (server->start ()) << server->error ();
-		start_ui ();
-		/* a loaded machine makes the server late often; a marker for each
-		 * of those is no part of what is tested here */
-		SORREL::Config->set_create_xrun_marker (false);
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
-		ASSERT_EQ (0, e->start ());
-		ui->post_engine ();
-		SORREL::BusProfile bp;
-		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
-		run_pending ();
+		start_on_jack_session ("/tmp/mz-midirec-XXXXXX", true, [] () {
+			/* a loaded machine makes the server late often; a marker for each
+			 * of those is no part of what is tested here */
+			SORREL::Config->set_create_xrun_marker (false);
+		});
+		if (!jack_server || HasFatalFailure ()) {
+			return;
+		}
 		sender = new JackSender;
 		ASSERT_TRUE (sender->open ("notes"));
 	}
@@ -81,21 +70,12 @@ protected:
 			delete sender;
 			sender = nullptr;
 		}
-		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
-			e->stop ();
-		}
-		if (server) {
-			server->stop ();
-			delete server;
-			server = nullptr;
-		}
-		unsetenv ("JACK_DEFAULT_SERVER");
-		remove_home ();
+		stop_jack_session ();
 	}
 
 	void SetUp () override
 	{
-		if (!server) {
+		if (!jack_server) {
 			GTEST_SKIP () << "no jackd: the recording is not tried";
 		}
 	}

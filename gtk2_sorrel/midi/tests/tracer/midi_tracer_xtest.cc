@@ -23,9 +23,9 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
 
-#include "jack_test_server.h"
 #include "midi/midi_tracer.h"
 #include "tests/app_fixture.h"
+#include "tests/jack_app_fixture.h"
 #include "tests/jack_midi_sender.h"
 
 namespace {
@@ -94,28 +94,16 @@ line_of (MidiTracer& t, Bytes m, int64_t when)
 class MidiTracerTest : public AppFixture
 {
 protected:
-	static inline SorrelTest::JackTestServer* server = nullptr;
 	static inline JackSender* sender = nullptr;
 
 	static void SetUpTestSuite ()
 	{
-		if (Glib::find_program_in_path ("jackd").empty () || !fresh_folders ("/tmp/mz-tracer-XXXXXX")) {
-			return;
-		}
 		/* in step with its clients, so that a loaded machine delays the
 		 * engine's cycle instead of skipping it and losing what was sent */
-		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" },
-							 { "--no-realtime", "--sync", "-t", "10000" });
-		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
-		ASSERT_TRUE (server->start ()) << server->error ();
-		start_ui ();
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
-		ASSERT_EQ (0, e->start ());
-		ui->post_engine ();
-		SORREL::BusProfile bp;
-		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
-		run_pending ();
+		start_on_jack_session ("/tmp/mz-tracer-XXXXXX", true);
+		if (!jack_server || HasFatalFailure ()) {
+			return;
+		}
 		ASSERT_EQ (ui->session ()->new_midi_track (1, "Keys").size (), 1u);
 		sender = new JackSender;
 		ASSERT_TRUE (sender->open ("sender"));
@@ -128,24 +116,12 @@ protected:
 			delete sender;
 			sender = nullptr;
 		}
-		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
-			e->stop ();
-		}
-		if (server) {
-			server->stop ();
-			delete server;
-			server = nullptr;
-		}
-		unsetenv ("JACK_DEFAULT_SERVER");
-		std::string const cmd = "rm -rf '" + home + "'";
-		if (!home.empty () && system (cmd.c_str ()) != 0) {
-			ADD_FAILURE () << cmd;
-		}
+		stop_jack_session ();
 	}
 
 	void SetUp () override
 	{
-		if (!server) {
+		if (!jack_server) {
 			GTEST_SKIP () << "no jackd: the tracer is not tried";
 		}
 	}

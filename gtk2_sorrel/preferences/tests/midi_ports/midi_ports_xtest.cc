@@ -19,13 +19,13 @@
 #include "sorrel/session.h"
 
 #include "editor/editor.h"
-#include "jack_test_server.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "preferences/option.h"
 #include "preferences/rc_option_editor.h"
 #include "preferences/rc_option_rows.h"
 #include "tests/app_fixture.h"
+#include "tests/jack_app_fixture.h"
 #include "tests/pointer.h"
 
 namespace {
@@ -60,20 +60,12 @@ row_of (MidiPortOptions& m, Gtk::TreeView& v, std::string const& name)
 class MidiPortsTest : public AppFixture
 {
 protected:
-	static inline SorrelTest::JackTestServer* server = nullptr;
 	static inline jack_client_t* other = nullptr;
 
 	static void SetUpTestSuite ()
 	{
-		if (Glib::find_program_in_path ("jackd").empty () || !fresh_folders ("/tmp/mz-midiports-XXXXXX")) {
-			return;
-		}
-		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" }, { "--no-realtime" });
-		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
-		ASSERT_TRUE (server->start ()) << server->error ();
-		start_ui ();
-		/* flags kept from an earlier run, for a port not there now */
-		{
+		start_on_jack_session ("/tmp/mz-midiports-XXXXXX", false, [] () {
+			/* flags kept from an earlier run, for a port not there now */
 			XMLNode* root = new XMLNode ("MidiPortFlags");
 			XMLNode* p = root->add_child ("Port");
 			p->set_property ("name", std::string ("keys:earlier"));
@@ -81,14 +73,10 @@ protected:
 			XMLTree t;
 			t.set_root (root);
 			ASSERT_TRUE (t.write (SORREL::PortManager::midi_port_flags_file ()));
+		});
+		if (!jack_server || HasFatalFailure ()) {
+			return;
 		}
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
-		ASSERT_EQ (0, e->start ());
-		ui->post_engine ();
-		SORREL::BusProfile bp;
-		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
-		run_pending ();
 		other = jack_client_open ("keys", JackNoStartServer, nullptr);
 		ASSERT_TRUE (other);
 		ASSERT_TRUE (jack_port_register (other, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
@@ -102,24 +90,12 @@ protected:
 			jack_client_close (other);
 			other = nullptr;
 		}
-		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
-			e->stop ();
-		}
-		if (server) {
-			server->stop ();
-			delete server;
-			server = nullptr;
-		}
-		unsetenv ("JACK_DEFAULT_SERVER");
-		std::string const cmd = "rm -rf '" + home + "'";
-		if (!home.empty () && system (cmd.c_str ()) != 0) {
-			ADD_FAILURE () << cmd;
-		}
+		stop_jack_session ();
 	}
 
 	void SetUp () override
 	{
-		if (!server) {
+		if (!jack_server) {
 			GTEST_SKIP () << "no jackd: the MIDI port tables are not tried";
 		}
 		ASSERT_TRUE (ui && ui->preferences_ptr ());

@@ -28,7 +28,6 @@
 
 #include "editor/editor.h"
 #include "jack_midi_device.h"
-#include "jack_test_server.h"
 #include "lanes/route_time_axis.h"
 #include "preferences/generic_midi_gui.h"
 #include "preferences/osc_gui.h"
@@ -36,6 +35,7 @@
 #include "preferences/rc_option_rows.h"
 #include "routing/port_group.h"
 #include "tests/app_fixture.h"
+#include "tests/jack_app_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "transport/shuttle_control.h"
@@ -88,24 +88,12 @@ find_below (Gtk::Widget* w)
 class SurfacesTest : public AppFixture
 {
 protected:
-	static inline SorrelTest::JackTestServer* server = nullptr;
-
 	static void SetUpTestSuite ()
 	{
-		if (Glib::find_program_in_path ("jackd").empty () || !fresh_folders ("/tmp/mz-surfaces-XXXXXX")) {
+		start_on_jack_session ("/tmp/mz-surfaces-XXXXXX", false);
+		if (!jack_server || HasFatalFailure ()) {
 			return;
 		}
-		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" }, { "--no-realtime" });
-		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
-		ASSERT_TRUE (server->start ()) << server->error ();
-		start_ui ();
-		AudioEngine* e = AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
-		ASSERT_EQ (0, e->start ());
-		ui->post_engine ();
-		BusProfile bp;
-		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
-		run_pending ();
 		ASSERT_EQ (1u, ui->session ()->new_audio_track (1, 2, nullptr, 1, "Vox").size ());
 		run_pending ();
 	}
@@ -113,21 +101,12 @@ protected:
 	static void TearDownTestSuite ()
 	{
 		ControlProtocolManager::instance ().drop_protocols ();
-		if (AudioEngine* e = AudioEngine::instance ()) {
-			e->stop ();
-		}
-		if (server) {
-			server->stop ();
-			delete server;
-			server = nullptr;
-		}
-		unsetenv ("JACK_DEFAULT_SERVER");
-		remove_home ();
+		stop_jack_session ();
 	}
 
 	void SetUp () override
 	{
-		if (!server) {
+		if (!jack_server) {
 			GTEST_SKIP () << "no jackd: the surfaces are not tried";
 		}
 		ASSERT_TRUE (ui && ui->preferences_ptr ());

@@ -330,6 +330,12 @@ protected:
 		insert.reset (new PluginInsert (
 			*session, "Tenfold", [] () { return boost::shared_ptr<Plugin> (new Tenfold); }, 2));
 		ASSERT_EQ (2u, insert->get_count ());
+		show_dialog ();
+	}
+
+	/* the pin window of the insert, shown and drawn */
+	void show_dialog ()
+	{
 		dialog.reset (new PluginPinDialog (insert));
 		dialog->move (20, 20);
 		dialog->resize (500, 360);
@@ -1552,15 +1558,7 @@ TEST_F (PinDialogTest, TheRoutesMidiIsConnectedAndDisconnectedByHand)
 	dialog.reset ();
 	insert.reset (new PluginInsert (
 		*session, "Keyed", [] () { return boost::shared_ptr<Plugin> (new Keyed); }, 2));
-	dialog.reset (new PluginPinDialog (insert));
-	dialog->move (20, 20);
-	dialog->resize (500, 360);
-	dialog->show_all ();
-	ASSERT_TRUE (until ([&] {
-		return dialog->get_window () && dialog->get_window ()->is_viewable () &&
-		       widget ().diagram ().get_allocation ().get_width () > 100;
-	}));
-	settle ();
+	ASSERT_NO_FATAL_FAILURE (show_dialog ());
 	auto heard = [&] () {
 		bool v;
 		return insert->input_map (0).get (DataType::MIDI, 0, &v) == 0 && v;

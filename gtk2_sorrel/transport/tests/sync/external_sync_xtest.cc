@@ -26,10 +26,10 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/transport_master.h"
 
-#include "jack_test_server.h"
 #include "lanes/editor_commands.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/jack_app_fixture.h"
 #include "transport/transport_masters_window.h"
 
 using namespace SORREL;
@@ -141,27 +141,15 @@ struct SyncSource {
 class ExternalSyncTest : public AppFixture
 {
 protected:
-	static inline SorrelTest::JackTestServer* server = nullptr;
 	static inline SyncSource* source = nullptr;
 
 	static void SetUpTestSuite ()
 	{
-		if (Glib::find_program_in_path ("jackd").empty () || !fresh_folders ("/tmp/mz-extsync-XXXXXX")) {
+		start_on_jack_session ("/tmp/mz-extsync-XXXXXX", true,
+				       [] () { SORREL::Config->set_create_xrun_marker (false); });
+		if (!jack_server || HasFatalFailure ()) {
 			return;
 		}
-		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" },
-							 { "--no-realtime", "--sync", "-t", "10000" });
-		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
-		ASSERT_TRUE (server->start ()) << server->error ();
-		start_ui ();
-		SORREL::Config->set_create_xrun_marker (false);
-		AudioEngine* e = AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
-		ASSERT_EQ (0, e->start ());
-		ui->post_engine ();
-		BusProfile bp;
-		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
-		run_pending ();
 		source = new SyncSource;
 		ASSERT_TRUE (source->open ("syncsrc"));
 	}
@@ -174,21 +162,12 @@ protected:
 			source = nullptr;
 		}
 		TransportMasterManager::instance ().reset ();
-		if (AudioEngine* e = AudioEngine::instance ()) {
-			e->stop ();
-		}
-		if (server) {
-			server->stop ();
-			delete server;
-			server = nullptr;
-		}
-		unsetenv ("JACK_DEFAULT_SERVER");
-		remove_home ();
+		stop_jack_session ();
 	}
 
 	void SetUp () override
 	{
-		if (!server) {
+		if (!jack_server) {
 			GTEST_SKIP () << "no jackd: external sync is not tried";
 		}
 	}
