@@ -59,9 +59,9 @@ PlayheadTracker::super_rapid_screen_update ()
 
 	/* where the playhead should be: the engine's position, moved on by
 	 * the wall clock between its reports and pulled gently towards it */
-	samplepos_t p = session->audible_sample ();
-	int64_t const now = g_get_monotonic_time ();
 	bool late = false;
+	samplepos_t p = session->audible_sample (&late);
+	int64_t const now = g_get_monotonic_time ();
 	if (session->rendering ()) {
 		_last_update_time = 0;
 	}
@@ -86,6 +86,7 @@ PlayheadTracker::super_rapid_screen_update ()
 		_last_update_time = 0;
 		_err_screen_engine = 0;
 	}
+	/* a locate not yet carried out: the engine's old place, not a guess */
 	if (late) {
 		_last_update_time = 0;
 		p = session->audible_sample ();

@@ -748,7 +748,15 @@ public:
 	void update_session_range_from_playlists ();
 
 	samplepos_t transport_sample () const { return _transport_sample.load (); }
-	samplepos_t audible_sample () const { return transport_sample (); }
+	/* latent_locate: set when a locate was asked for that the process
+	 * thread has not carried out yet, so the position is still the old one */
+	samplepos_t audible_sample (bool* latent_locate = nullptr) const
+	{
+		if (latent_locate) {
+			*latent_locate = _requested_locate.load () >= 0;
+		}
+		return transport_sample ();
+	}
 	double transport_speed () const { return _transport_speed.load (); }
 	bool transport_rolling () const { return _transport_speed.load () != 0.0; }
 	bool transport_stopped () const { return !transport_rolling (); }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "kiln/tsan_lock.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
 #include "sorrel/meter.h"
@@ -136,6 +137,30 @@ TEST_F (SessionTest, TransportRollsUnderTheDummyBackEnd)
 
 	s->request_locate (4 * rate);
 	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == 4 * rate; }));
+}
+
+/* a locate asked for is reported as not yet audible until a cycle made it */
+TEST_F (SessionTest, AudibleSampleReportsALocateTheProcessThreadHasNotMade)
+{
+	auto s = make_session ("latent");
+	const samplepos_t one = rate, three = 3 * rate;
+	s->request_locate (one);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == one; }));
+	bool latent = true;
+	EXPECT_EQ (one, s->audible_sample (&latent));
+	EXPECT_FALSE (latent);
+
+	{
+		/* no cycle runs the session while this is held */
+		Kiln::TsanLock lm (engine->process_lock ());
+		s->request_locate (three);
+		EXPECT_EQ (one, s->audible_sample (&latent));
+		EXPECT_TRUE (latent);
+	}
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == three; }));
+	EXPECT_EQ (three, s->audible_sample (&latent));
+	EXPECT_FALSE (latent);
+	EXPECT_EQ (three, s->audible_sample ()) << "the report is optional";
 }
 
 /* the requests as a source makes them: what each leaves of the rolling state */

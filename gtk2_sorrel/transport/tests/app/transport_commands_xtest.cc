@@ -4,11 +4,14 @@
 #include <chrono>
 #include <filesystem>
 
+#include "kiln/tsan_lock.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 
 #include "editor/editor.h"
+#include "editor/editor_cursor.h"
 #include "editor/playhead_tracker.h"
 #include "editor/visual_change_queue.h"
 
@@ -291,6 +294,32 @@ TEST_F (TransportCommandsTest, ALateReportOfAnEarlierLocateKeepsTheCommandsCentr
 	settle (25);
 	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ());
 	drop_range (had_range, range);
+}
+
+/* While rolling, a locate the engine has not carried out yet stops the
+ * interpolation: the playhead stands at the engine's place, not ahead of it. */
+TEST_F (TransportCommandsTest, APendingLocateStopsThePlayheadsInterpolation)
+{
+	int const rate = s->sample_rate ();
+	locate_away (rate);
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([this, rate] { return s->transport_rolling () && s->transport_sample () > rate; }));
+	PlayheadTracker& tracker = ed->playhead_tracker ();
+	SORREL::AudioEngine& engine = *SORREL::AudioEngine::instance ();
+	for (int round = 0; round < 2; ++round) {
+		tracker.super_rapid_screen_update ();
+		/* no cycle moves the engine on while this is held */
+		Kiln::TsanLock lm (engine.process_lock ());
+		SORREL::samplepos_t const at = s->transport_sample ();
+		s->request_locate (at + 10 * rate);
+		/* wall-clock time to interpolate over */
+		int64_t const t0 = g_get_monotonic_time ();
+		while (g_get_monotonic_time () < t0 + 100000) {
+			g_usleep (2000);
+		}
+		tracker.super_rapid_screen_update ();
+		EXPECT_EQ (at, ed->playhead_cursor ()->current_sample ()) << "round " << round;
+	}
 }
 
 /* A redraw that follows the old playhead before the wall clock's locate

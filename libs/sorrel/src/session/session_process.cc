@@ -325,11 +325,16 @@ Session::process (pframes_t nframes)
 	 * reaches the transport meanwhile (applied at once while no engine
 	 * runs the session) must not hold it on one block or send it back.
 	 * A request made meanwhile waits for the render's end, not lost. */
-	samplepos_t loc = rendering ? -1 : _requested_locate.exchange (-1);
+	samplepos_t loc = rendering ? -1 : _requested_locate.load ();
 	if (loc >= 0) {
 		_transport_sample.store (loc);
 		_rt_frac = 0.0;
 		_rt_located_at.store (loc, std::memory_order_release);
+		/* only now, so that audible_sample () never reports the old
+		 * position as settled; a request made meanwhile waits for the
+		 * next cycle */
+		samplepos_t done = loc;
+		_requested_locate.compare_exchange_strong (done, -1);
 	}
 	bool speed_applied = false;
 	const double was = _transport_speed.load ();
