@@ -237,7 +237,7 @@ MartenBusStrip::set_strip_route (boost::shared_ptr<SORREL::Route> route, bool se
 void
 MartenBusStrip::meter ()
 {
-	if (!_route || !canvas () || !canvas ()->mapped ()) {
+	if (!_route) {
 		return;
 	}
 	saturation_meter->meter ();

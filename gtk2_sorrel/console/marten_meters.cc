@@ -75,9 +75,10 @@ MartenMeterBar::meter (float l, float r, float hl, float hr, bool st, bool peak_
 	}
 	if (st != stereo) {
 		stereo = st;
-		redraw ();
-	} else if (changed) {
-		redraw ();
+		changed = true;
+	}
+	if (changed) {
+		redraw_if_mapped ();
 	}
 }
 
@@ -133,7 +134,7 @@ MartenMeterDot::meter (float value)
 	bool const now = invert ? value < threshold : value >= threshold;
 	if (now != lit) {
 		lit = now;
-		redraw ();
+		redraw_if_mapped ();
 	}
 }
 

@@ -103,7 +103,7 @@ MartenPointerMeter::meter ()
 	}
 	float const p = target ((float) _ro_ctrl->get_value (), k14_scale);
 	if (fabsf (p - needle) > 0.005f) {
-		redraw ();
+		redraw_if_mapped ();
 		needle = 0.7f * p + 0.3f * needle;
 	}
 }
@@ -320,7 +320,7 @@ MartenPhaseMeter::meter ()
 		changed = true;
 	}
 	if (changed) {
-		redraw ();
+		redraw_if_mapped ();
 	}
 }
 

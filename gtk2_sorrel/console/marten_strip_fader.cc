@@ -375,7 +375,8 @@ MartenStripFader::mt_solo_release (GdkEventButton* ev)
 void
 MartenStripFader::meter ()
 {
-	if (!_route || !_route->peak_meter () || !canvas () || !canvas ()->mapped ()) {
+	/* also while hidden, so that the held peaks are right when it shows */
+	if (!_route || !_route->peak_meter ()) {
 		return;
 	}
 	boost::shared_ptr<SORREL::PeakMeter> pm = _route->peak_meter ();

@@ -330,6 +330,9 @@ MartenStrip::state_id () const
 MartenStripCanvas::MartenStripCanvas ()
 	: _section (0)
 {
+	/* the meters follow their levels also while hidden, so that held
+	 * peaks are right when the strip shows; they draw only while mapped */
+	_super_rapid = Timers::super_rapid_connect ([this] () { super_rapid_ticks (); });
 }
 
 MartenStripCanvas::~MartenStripCanvas ()
@@ -345,16 +348,12 @@ MartenStripCanvas::on_map ()
 	if (!_rapid.connected ()) {
 		_rapid = Timers::rapid_connect ([this] () { rapid_ticks (); });
 	}
-	if (!_super_rapid.connected ()) {
-		_super_rapid = Timers::super_rapid_connect ([this] () { super_rapid_ticks (); });
-	}
 }
 
 void
 MartenStripCanvas::on_unmap ()
 {
 	_rapid.disconnect ();
-	_super_rapid.disconnect ();
 	SorrelCanvas::GtkCanvas::on_unmap ();
 }
 
@@ -509,7 +508,7 @@ MartenSpillBox::set_strip_route (boost::shared_ptr<SORREL::Route> route, bool se
 void
 MartenSpillBox::meter ()
 {
-	if (_route && canvas () && canvas ()->mapped ()) {
+	if (_route) {
 		correlation_meter->meter ();
 	}
 }

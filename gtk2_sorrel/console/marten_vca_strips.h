@@ -116,8 +116,8 @@ public:
 	/* (int) (natural size × s) in single precision, truncated */
 	static int scaled (float natural, float s) { return (int) (natural * s); }
 
-	/* the shared timers' ticks while the canvas is mapped (see
-	 * console_rapid_connect) */
+	/* the shared rapid timer's ticks while the canvas is mapped, the
+	 * super-rapid one's (the meters') always (see console_rapid_connect) */
 	sigc::signal<void> rapid_ticks;
 	sigc::signal<void> super_rapid_ticks;
 

@@ -108,6 +108,14 @@ MartenWidget::update_shown (float& shown, float v)
 	}
 }
 
+void
+MartenWidget::redraw_if_mapped () const
+{
+	if (canvas () && canvas ()->mapped ()) {
+		redraw ();
+	}
+}
+
 SorrelCanvas::Rect
 MartenWidget::window_rect () const
 {

@@ -54,10 +54,11 @@ f_range_check (float a, float b, float c)
 	return a > b ? a : std::min (b, c);
 }
 
-/* The shared timers' ticks for an item of a console strip, only while its
- * canvas is on screen: a hidden console costs the timers nothing and
- * catches up on the tick after it shows. An item on another canvas gets
- * the timer itself. */
+/* The shared timers' ticks for an item of a console strip. The rapid
+ * ones only while its canvas is on screen: a hidden console's controls
+ * catch up on the tick after it shows. The super-rapid ones (the meters)
+ * also while hidden, so that held peaks and needles are right when it
+ * shows. An item on another canvas gets the timer itself. */
 sigc::connection console_rapid_connect (SorrelCanvas::Item const&, sigc::slot<void> const&);
 sigc::connection console_super_rapid_connect (SorrelCanvas::Item const&, sigc::slot<void> const&);
 
@@ -101,6 +102,9 @@ protected:
 	}
 	/* shown takes v, redrawing when it moved */
 	void update_shown (float& shown, float v);
+	/* for the meters, which follow their levels also while hidden: the
+	 * canvas draws everything anew when it maps again */
+	void redraw_if_mapped () const;
 
 	bool _hovering;
 	bool _pressed;

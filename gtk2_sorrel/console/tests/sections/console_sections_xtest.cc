@@ -37,6 +37,7 @@
 #include "mixer/mixer_ui.h"
 #include "tests/app_fixture.h"
 #include "tests/fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/render_level.h"
 #include "tests/wav_file.h"
@@ -763,6 +764,45 @@ TEST_F (ConsoleSectionsTest, TheHeldPeaksFallBackEveryHoldCycle)
 	}
 	cfg.set_meter_hold (old_hold);
 	w.hide ();
+}
+
+/* A strip's fader section meters on while the mixer is hidden: the held
+ * peak of a tone played meanwhile is drawn the moment the mixer shows
+ * again. */
+TEST_F (ConsoleSectionsTest, TheHeldPeakOfWhatPlayedWhileTheMixerWasHiddenShowsAtOnce)
+{
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	float const old_hold = cfg.get_meter_hold ();
+	cfg.set_meter_hold (100000.f);
+	MartenStripFaderCanvas* c = strip ("Track 1")->fader_section ();
+	ASSERT_TRUE (c);
+	ASSERT_TRUE (run_until ([&] { return c->get_mapped (); }));
+	MartenStripFader* f = c->fader_section ();
+	MartenMeterBar* bar = f->meter_bar;
+	c->set_hold_count (100000);
+	ActionManager::get_action ("Common", "hide-mixer")->activate ();
+	ASSERT_TRUE (run_until ([&] { return !c->get_mapped (); }));
+
+	s->request_locate (0);
+	s->request_transport_speed (1.0);
+	EXPECT_TRUE (run_until ([&] { return f->peak_hold_left > -20.f; })) << "metered while hidden";
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	/* the level falls back below the held peak */
+	EXPECT_TRUE (run_until ([&] { return bar->level_left < bar->hold_left - 0.2f; }));
+
+	ActionManager::get_action ("Common", "show-mixer")->activate ();
+	ASSERT_TRUE (run_until ([&] { return c->get_mapped (); }));
+	Glib::RefPtr<Gdk::Pixbuf> img = grab_pixels (*c);
+	SorrelCanvas::Rect const r = bar->item_to_window (bar->rect ());
+	int const y = (int) (r.y0 + (1 - bar->hold_left) * (r.height () - 1.5));
+	ASSERT_GT (y - 12, (int) r.y0 + 2) << "room above the held peak";
+	auto bright_green = [] (uint32_t p) { return ((p >> 8) & 0xff) > 120 && (p >> 16) < 80; };
+	EXPECT_GT (pixels_where (img, { (int) r.x0, y - 1, (int) r.x1, y + 3 }, bright_green), 0) << "the held peak";
+	EXPECT_EQ (pixels_where (img, { (int) r.x0, y - 12, (int) r.x1, y - 6 }, bright_green), 0) << "masked above it";
+
+	s->request_locate (0);
+	cfg.set_meter_hold (old_hold);
 }
 
 namespace {
