@@ -1,7 +1,8 @@
 /* NoteSelectDialog: asks for one MIDI note on an on-screen piano
- * keyboard; the key last pressed is the chosen note (middle C at first)
- * and stays shown pressed. Cancel, or OK with the accept response, which
- * is the default. The caller runs it and reads chosen_note () on accept.
+ * keyboard, played with the mouse or the computer keys; the key last
+ * pressed is the chosen note (middle C at first) and stays shown
+ * pressed. Cancel, or OK with the accept response, which is the default.
+ * The caller runs it and reads chosen_note () on accept.
  *
  * The automation controller of a note-valued control asks with it.
  * GUI thread only. */
@@ -11,7 +12,7 @@
 
 #include "config/sorrel_dialog.h"
 
-class NoteKeys;
+class APianoKeyboard;
 
 class NoteSelectDialog : public SorrelDialog
 {
@@ -23,6 +24,6 @@ public:
 	void note_on_event_handler (int note, int velocity);
 
 private:
-	NoteKeys* _keys;
+	APianoKeyboard* _keys;
 	uint8_t _chosen_note;
 };

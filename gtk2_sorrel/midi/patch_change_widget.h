@@ -26,8 +26,8 @@
 #include "controls/sorrel_dropdown.h"
 #include "kiln/scoped_connections.h"
 
+#include "config/piano_keyboard.h"
 #include "config/sorrel_dialog.h"
-#include "midi/piano_keyboard.h"
 
 namespace SORREL {
 class AutomationControl;

@@ -22,8 +22,8 @@
 
 #include "horolog/beats.h"
 
+#include "config/piano_keyboard.h"
 #include "config/sorrel_window.h"
-#include "midi/piano_keyboard.h"
 
 namespace Guikit {
 class Bindings;

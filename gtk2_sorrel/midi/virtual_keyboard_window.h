@@ -13,6 +13,7 @@
 
 #include <gtkmm/adjustment.h>
 
+#include "config/piano_keyboard.h"
 #include "config/sorrel_window.h"
 #include "controls/slider_controller.h"
 #include "controls/sorrel_button.h"
@@ -20,7 +21,6 @@
 #include "controls/sorrel_knob.h"
 #include "guikit/persistent_tooltip.h"
 #include "kiln/controllable.h"
-#include "midi/piano_keyboard.h"
 
 class XMLNode;
 

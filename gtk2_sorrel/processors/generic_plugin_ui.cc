@@ -28,10 +28,10 @@
 #include "sorrel/value_as_string.h"
 
 #include "config/i18n.h"
+#include "config/piano_keyboard.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "lanes/automation_controller.h"
-#include "midi/piano_keyboard.h"
 #include "processors/plugin_display.h"
 #include "processors/plugin_presets_ui.h"
 #include "strip/gain_meter.h"

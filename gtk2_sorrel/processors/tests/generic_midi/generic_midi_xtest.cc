@@ -34,7 +34,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
-#include "midi/piano_keyboard.h"
+#include "config/piano_keyboard.h"
 #include "processors/generic_plugin_ui.h"
 #include "processors/plug_ui_base.h"
 #include "processors/plugin_ui_window.h"

@@ -10,7 +10,7 @@
 
 #include <gtkmm/window.h>
 
-#include "midi/piano_keyboard.h"
+#include "config/piano_keyboard.h"
 #include "tests/gtk_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
