@@ -330,7 +330,7 @@ Editor::Editor ()
 		sigc::mem_fun (*_scroll_controls, &ScrollControls::tie_vertical_scrolling));
 	setup_button_bindings ();
 	try {
-		SORREL::PolarityMaximizer probe (SORREL::PolarityMaximizer::SrcList (), 0, 0, 48000);
+		SORREL::PolarityMaximizer probe (SORREL::PolarityMaximizer::SrcList (), {}, 48000);
 		_polarity_optimizer_available = true;
 	} catch (failed_constructor const&) {
 		_polarity_optimizer_available = false;

@@ -130,13 +130,6 @@ polarity_optimize_selection (EditorContext& ed)
 		return;
 	}
 	std::list<SORREL::AudioRange> const ranges (ed.get_selection ().time.begin (), ed.get_selection ().time.end ());
-	SORREL::samplecnt_t total = 0;
-	SORREL::samplepos_t start = 0, end = -1;
-	for (SORREL::AudioRange const& r : ranges) {
-		total += r.length ();
-		start = end < 0 ? r.start : std::min (start, r.start);
-		end = std::max (end, r.end);
-	}
 
 	SORREL::PolarityMaximizer::SrcList sources;
 	for (TimeAxisView* tv : TrackViewList (ed.get_selection ().tracks)) {
@@ -144,10 +137,9 @@ polarity_optimize_selection (EditorContext& ed)
 			sources.push_back (SORREL::PolarityMaximizer::Src (t->playlist (), t));
 		}
 	}
-	/* one search gives all six proposals; several ranges are searched
-	 * over the span that holds them */
-	SORREL::PolarityMaximizer pm (sources, start, end - start + 1, (float) ed.session ()->sample_rate ());
-	if (total == 0 || pm.n_channels () < 2) {
+	/* one search gives all six proposals, over the ranges alone */
+	SORREL::PolarityMaximizer pm (sources, ranges, (float) ed.session ()->sample_rate ());
+	if (pm.length () == 0 || pm.n_channels () < 2) {
 		inform (_ ("Polarity optimization requires a selection of at least two channels."));
 		return;
 	}

@@ -6,8 +6,10 @@
  * controls.
  *
  * Channel k counts over the sources in order and, within one, over its
- * route's audio inputs. analyse() reads the playlists and blocks: call it
- * from a non-audio thread (the GUI's, with a progress callback). */
+ * route's audio inputs. analyse() reads the playlists over the ranges,
+ * one after the other as if they were one (what lies between them stays
+ * out), and blocks: call it from a non-audio thread (the GUI's, with a
+ * progress callback). */
 #pragma once
 
 #include <atomic>
@@ -41,16 +43,19 @@ public:
 
 	static constexpr int variants = 6;
 
-	/* (frames read, frames to read) */
+	/* (frames read, frames to read: the ranges' summed length) */
 	typedef std::function<void (samplecnt_t, samplecnt_t)> Progress;
 
-	PolarityMaximizer (SrcList const&, samplepos_t start, samplecnt_t length, float sample_rate);
+	/* empty ranges are left out */
+	PolarityMaximizer (SrcList const&, std::list<AudioRange> const&, float sample_rate);
 
 	/* false with error() set when the analysis cannot run or was cancelled */
 	bool analyse (Progress const& = Progress ());
 	void cancel () { _cancel = true; }
 
 	uint32_t n_channels () const { return _channels; }
+	/* the ranges' summed length */
+	samplecnt_t length () const { return _length; }
 	/* true: invert the channel */
 	std::vector<bool> const& proposal (int variant) const { return _proposals[variant]; }
 	/* the polarities the routes have now */
@@ -71,8 +76,8 @@ public:
 
 private:
 	SrcList _srcs;
-	samplepos_t _start;
-	samplecnt_t _length;
+	std::vector<AudioRange> _ranges;
+	samplecnt_t _length = 0;
 	float _rate;
 	uint32_t _channels = 0;
 	std::vector<bool> _proposals[variants];

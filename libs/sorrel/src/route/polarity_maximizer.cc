@@ -105,12 +105,16 @@ audio_inputs (Route const& r)
 
 } // namespace
 
-PolarityMaximizer::PolarityMaximizer (SrcList const& srcs, samplepos_t start, samplecnt_t length, float rate)
+PolarityMaximizer::PolarityMaximizer (SrcList const& srcs, std::list<AudioRange> const& ranges, float rate)
 	: _srcs (srcs)
-	, _start (start)
-	, _length (length)
 	, _rate (rate)
 {
+	for (AudioRange const& r : ranges) {
+		if (r.length () > 0) {
+			_ranges.push_back (r);
+			_length += r.length ();
+		}
+	}
 	for (Src const& s : _srcs) {
 		_channels += s.route ? audio_inputs (*s.route) : 0;
 	}
@@ -224,6 +228,14 @@ PolarityMaximizer::analyse (Progress const& progress)
 		in_low[c] = low[c].data ();
 	}
 
+	/* where the next block starts: a range and the place in it */
+	size_t range = 0;
+	samplecnt_t in_range = 0;
+	struct Piece {
+		samplepos_t pos;
+		uint32_t offset, cnt;
+	};
+	std::vector<Piece> pieces;
 	for (samplecnt_t done = 0; done < _length;) {
 		if (_cancel) {
 			_error = "cancelled";
@@ -231,6 +243,19 @@ PolarityMaximizer::analyse (Progress const& progress)
 			return false;
 		}
 		const uint32_t cnt = (uint32_t) std::min<samplecnt_t> (block, _length - done);
+		/* a block may take the end of one range and the start of the next */
+		pieces.clear ();
+		for (uint32_t filled = 0; filled < cnt;) {
+			AudioRange const& r = _ranges[range];
+			const uint32_t n = (uint32_t) std::min<samplecnt_t> (cnt - filled, r.length () - in_range);
+			pieces.push_back (Piece { r.start + in_range, filled, n });
+			filled += n;
+			in_range += n;
+			if (in_range == r.length ()) {
+				++range;
+				in_range = 0;
+			}
+		}
 		uint32_t k = 0;
 		for (Src const& s : _srcs) {
 			if (!s.route) {
@@ -239,7 +264,9 @@ PolarityMaximizer::analyse (Progress const& progress)
 			for (uint32_t c = 0; c < audio_inputs (*s.route); ++c, ++k) {
 				std::fill (plain[k].begin (), plain[k].end (), 0.f);
 				if (s.playlist) {
-					s.playlist->read (plain[k].data (), _start + done, cnt, c, true);
+					for (Piece const& p : pieces) {
+						s.playlist->read (plain[k].data () + p.offset, p.pos, p.cnt, c, true);
+					}
 				}
 				for (uint32_t i = 0; i < block; ++i) {
 					low[k][i] = filters[k].run (plain[k][i]);
