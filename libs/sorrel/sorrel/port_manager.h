@@ -22,6 +22,7 @@
 
 #include <kiln/signals.h>
 
+#include "sorrel/midi_port_slots.h"
 #include "sorrel/port_engine.h"
 
 namespace SORREL {
@@ -173,22 +174,10 @@ private:
 	void index_name (Port*, std::string const& short_name);
 	void unindex_name (Port*, std::string const& short_name);
 
-	/* non-audio threads; remove_traced and wait_for_trace_cycle return
-	 * once the process thread no longer uses what it had looked up */
-	bool add_traced (MidiPort*);
-	void remove_traced (MidiPort*);
-	void wait_for_trace_cycle () const;
-
-	static const int max_traced = 64;
-	std::atomic<MidiPort*> _traced[max_traced] = {};
-	std::atomic<bool> _tracing { false };
-
-	/* the same for the served ports */
-	bool add_served (MidiPort*);
-	void remove_served (MidiPort*);
-	static const int max_served = 32;
-	std::atomic<MidiPort*> _served[max_served] = {};
-	std::atomic<bool> _serving { false };
+	/* the traced MIDI ports (MidiPort::set_trace) and those the engine
+	 * serves (MidiPort::set_served) */
+	MidiPortSlots<64> _traced;
+	MidiPortSlots<32> _served;
 	/* samples of the cycles traced so far (process thread) */
 	samplepos_t _trace_clock = 0;
 

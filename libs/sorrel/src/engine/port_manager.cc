@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -647,87 +646,16 @@ PortManager::refresh_ports ()
 	return again;
 }
 
-bool
-PortManager::add_traced (MidiPort* p)
-{
-	for (std::atomic<MidiPort*>& slot : _traced) {
-		MidiPort* none = nullptr;
-		if (slot.compare_exchange_strong (none, p)) {
-			return true;
-		}
-	}
-	return false;
-}
-
-void
-PortManager::remove_traced (MidiPort* p)
-{
-	for (std::atomic<MidiPort*>& slot : _traced) {
-		MidiPort* was = p;
-		slot.compare_exchange_strong (was, nullptr);
-	}
-	wait_for_trace_cycle ();
-}
-
-bool
-PortManager::add_served (MidiPort* p)
-{
-	for (std::atomic<MidiPort*>& slot : _served) {
-		MidiPort* none = nullptr;
-		if (slot.compare_exchange_strong (none, p)) {
-			return true;
-		}
-	}
-	return false;
-}
-
-void
-PortManager::remove_served (MidiPort* p)
-{
-	for (std::atomic<MidiPort*>& slot : _served) {
-		MidiPort* was = p;
-		slot.compare_exchange_strong (was, nullptr);
-	}
-	/* as wait_for_trace_cycle, for the serving pass */
-	while (_serving.load ()) {
-		std::this_thread::yield ();
-	}
-}
-
 void
 PortManager::serve_midi_ports (pframes_t nframes)
 {
-	_serving.store (true);
-	for (std::atomic<MidiPort*>& slot : _served) {
-		if (MidiPort* p = slot.load ()) {
-			p->rt_serve (nframes);
-		}
-	}
-	_serving.store (false);
-}
-
-void
-PortManager::wait_for_trace_cycle () const
-{
-	/* The process thread marks the cycle before it looks at the slots,
-	 * all sequentially consistent: once the mark is seen clear after a
-	 * slot was emptied, no cycle holds what the slot held. A cycle's
-	 * trace is short and never waits. */
-	while (_tracing.load ()) {
-		std::this_thread::yield ();
-	}
+	_served.walk ([nframes] (MidiPort* p) { p->rt_serve (nframes); });
 }
 
 void
 PortManager::trace_midi_ports (pframes_t nframes)
 {
-	_tracing.store (true);
-	for (std::atomic<MidiPort*>& slot : _traced) {
-		if (MidiPort* p = slot.load ()) {
-			p->trace_cycle (nframes, _trace_clock);
-		}
-	}
-	_tracing.store (false);
+	_traced.walk ([this, nframes] (MidiPort* p) { p->trace_cycle (nframes, _trace_clock); });
 	_trace_clock += nframes;
 }
 

@@ -26,14 +26,14 @@ MidiPort::set_served (bool yn)
 		return yn == _served;
 	}
 	if (yn) {
-		_served = _manager->add_served (this);
+		_served = _manager->_served.add (this);
 		if (!_served) {
 			Kiln::warning << "too many MIDI ports served at once: " << name () << " is not" << endmsg;
 		}
 		return _served;
 	}
 	_served = false;
-	_manager->remove_served (this);
+	_manager->_served.remove (this);
 	return true;
 }
 
@@ -45,15 +45,15 @@ MidiPort::set_trace (MIDI::Parser* p)
 		return;
 	}
 	if (!old) {
-		if (!_manager->add_traced (this)) {
+		if (!_manager->_traced.add (this)) {
 			_trace.store (nullptr);
 			Kiln::warning << "too many MIDI ports traced at once: " << name () << " is not" << endmsg;
 		}
 	} else if (!p) {
-		_manager->remove_traced (this);
+		_manager->_traced.remove (this);
 	} else {
 		/* the old parser may be in use by the cycle now running */
-		_manager->wait_for_trace_cycle ();
+		_manager->_traced.wait ();
 	}
 }
 
