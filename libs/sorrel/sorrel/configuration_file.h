@@ -31,7 +31,9 @@ public:
 	int load_state (std::string const& path);
 	/* what the last load found wrong with the file, or "" */
 	std::string const& load_problem () const { return _load_problem; }
-	/* writes get_state() atomically; 0 on success, -1 with a message */
+	/* writes get_state() atomically; 0 on success, -1 with a message,
+	   also for the file of the last load when it could not be read and
+	   its text could not be kept aside */
 	int save_state ();
 	int save_state (std::string const& path);
 
@@ -61,6 +63,9 @@ private:
 	std::string _load_problem;
 	/* the derived configuration's own members */
 	std::vector<Kiln::ConfigVariableBase*> _variables;
+	/* a file the last load could neither read nor keep aside: a save
+	 * over it would lose it */
+	std::string _not_saved_over;
 };
 
 } // namespace SORREL

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -406,6 +407,30 @@ TEST_F (ConfigFiles, DamagedOrMissingFilesKeepTheDefaults)
 		SORREL::RCConfiguration again;
 		again.load_state (path);
 		EXPECT_FALSE (Glib::file_test (path + ".damaged.1", Glib::FILE_TEST_EXISTS)) << k.why;
+		/* a file whose text is not safe aside is not saved over */
+		if (!k.kept) {
+			EXPECT_EQ (-1, d.save_state (path)) << k.why;
+			EXPECT_EQ (k.text, text_of (path)) << k.why;
+			EXPECT_NE (std::string::npos, d.load_problem ().find ("not saved over")) << d.load_problem ();
+		}
+	}
+	/* nor is a damaged one whose copy cannot be made: a name with room
+	 * for the save's temporary suffix, but not for the copy's */
+	{
+		std::string const tight = dir + "/" + std::string (NAME_MAX - 7, 'c');
+		{
+			std::ofstream f (tight);
+			f << cases[0].text;
+		}
+		SORREL::RCConfiguration d;
+		EXPECT_EQ (-1, d.load_state (tight));
+		EXPECT_TRUE (d.get_clicking ());
+		EXPECT_NE (std::string::npos, d.load_problem ().find ("not saved over")) << d.load_problem ();
+		EXPECT_EQ (-1, d.save_state (tight));
+		EXPECT_EQ (cases[0].text, text_of (tight));
+		/* another file is saved as ever */
+		EXPECT_EQ (0, d.save_state (dir + "/other"));
+		::unlink (tight.c_str ());
 	}
 	/* the next save replaces the damaged file with what was read */
 	{

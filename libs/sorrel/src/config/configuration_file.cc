@@ -24,6 +24,7 @@ ConfigurationFile::load_state (std::string const& path)
 		return 0; /* nothing saved yet: the defaults stand */
 	}
 	_load_problem.clear ();
+	_not_saved_over.clear ();
 	XMLTree tree;
 	if (!tree.read (path)) {
 		salvage (path, tree.error_message ());
@@ -33,7 +34,12 @@ ConfigurationFile::load_state (std::string const& path)
 	int version = Kiln::Stateful::current_state_version;
 	root->get_property ("version", version);
 	if (set_state (*root, version) != 0) {
-		Kiln::error << string_compose ("%1 is not a %2 file", path, file_description ()) << endmsg;
+		_load_problem =
+			string_compose ("%1 is not a %2 file: it is left as it is, and the settings are not saved "
+					"over it",
+					path, file_description ());
+		_not_saved_over = path;
+		Kiln::error << _load_problem << endmsg;
 		return -1;
 	}
 	return 0;
@@ -48,6 +54,7 @@ ConfigurationFile::salvage (std::string const& path, std::string const& damage)
 	std::string text, why;
 	if (!Kiln::read_regular_file (path, text, why)) {
 		_load_problem = cannot;
+		_not_saved_over = path;
 		Kiln::error << cannot << endmsg;
 		return;
 	}
@@ -61,7 +68,8 @@ ConfigurationFile::salvage (std::string const& path, std::string const& damage)
 	/* the next save replaces the file: its text is kept first */
 	std::string const aside = Kiln::keep_damaged_copy (path, text);
 	if (aside.empty ()) {
-		_load_problem = cannot + ". It could not be copied aside";
+		_load_problem = cannot + ". It could not be copied aside, and the settings are not saved over it";
+		_not_saved_over = path;
 	} else if (salvaged) {
 		_load_problem =
 			string_compose ("%1. It was kept as \"%2\"; the settings that could be read from it are "
@@ -85,6 +93,12 @@ ConfigurationFile::save_state (std::string const& path)
 {
 	if (path.empty ()) {
 		Kiln::error << string_compose ("No folder to save the %1 file in", file_description ()) << endmsg;
+		return -1;
+	}
+	if (path == _not_saved_over) {
+		Kiln::error << string_compose ("The %1 file was not saved: \"%2\" could not be read, nor kept aside",
+					       file_description (), path)
+			    << endmsg;
 		return -1;
 	}
 	XMLTree tree;
