@@ -420,13 +420,45 @@ read_value (Stripable& st, What w, std::string const& path, int ssid, OSCControl
 	return true;
 }
 
+/* a value a client sets; false with why when it is outside the control's */
+bool
+set_control (What w, AutomationControl& c, double x, std::string& why)
+{
+	switch (w) {
+	case Fader:
+	case Pan:
+		if (x < 0 || x > 1) {
+			why = string_compose ("%1 is outside 0 to 1", x);
+			return false;
+		}
+		c.set_value (w == Fader ? c.interface_to_internal (x) : x, Kiln::Controllable::UseGroup);
+		return true;
+	case Gain: {
+		double const top = gain_dB (c.upper ());
+		if (x > top + 0.005) {
+			why = string_compose ("%1 dB is above the fader's top (%2 dB)", x, top);
+			return false;
+		}
+		c.set_value (x <= silence_dB ? 0.0 : std::min (c.upper (), (double) dB_to_coefficient ((float) x)),
+			     Kiln::Controllable::UseGroup);
+		return true;
+	}
+	default:
+		if (x != 0 && x != 1) {
+			why = string_compose ("%1 is neither 0 nor 1", x);
+			return false;
+		}
+		c.set_value (x ? c.upper () : c.lower (), Kiln::Controllable::UseGroup);
+		return true;
+	}
+}
+
 } // namespace
 
 void
 OSCControlProtocol::dispatch (std::string const& path, std::string const& types, lo_arg** argv, int argc,
 			      lo_message msg)
 {
-	Session* s = session ();
 	auto fail = [&] (std::string const& why) { reply_error (msg, path, why); };
 
 	/* requests that need no session */
@@ -442,9 +474,23 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 		}
 		return;
 	}
+	Session* s = session ();
 	if (!s) {
 		return fail ("no session is open");
 	}
+	if (!dispatch_request (*s, path, types, argv, argc, msg)) {
+		dispatch_strip (*s, path, types, argv, argc, msg);
+	}
+}
+
+bool
+OSCControlProtocol::dispatch_request (Session& s, std::string const& path, std::string const& types, lo_arg** argv,
+				      int argc, lo_message msg)
+{
+	auto fail = [&] (std::string const& why) {
+		reply_error (msg, path, why);
+		return true;
+	};
 
 	struct Simple {
 		char const* path;
@@ -463,7 +509,7 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 				return fail ("expects no value");
 			}
 			BasicUI::AccessAction (a.group, a.action); /* EMIT SIGNAL */
-			return;
+			return true;
 		}
 	}
 	struct Request {
@@ -486,7 +532,7 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 				return fail ("expects no value");
 			}
 			r.signal (); /* EMIT SIGNAL */
-			return;
+			return true;
 		}
 	}
 	if (path == "/scroll_timeline") {
@@ -496,7 +542,7 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 			return fail ("expects a number of pages from -100 to 100");
 		}
 		ControlProtocol::ScrollTimeline ((float) pages); /* EMIT SIGNAL */
-		return;
+		return true;
 	}
 	if (path == "/goto_view") {
 		long n;
@@ -504,7 +550,7 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 			return fail ("expects a view's number from 0 to 1000");
 		}
 		ControlProtocol::GotoView ((uint32_t) n); /* EMIT SIGNAL */
-		return;
+		return true;
 	}
 	if (path == "/access_action") {
 		std::string a = argc == 1 && types[0] == 's' ? std::string (reinterpret_cast<char const*> (argv[0]))
@@ -514,7 +560,7 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 			return fail ("expects an action as \"Group/Name\"");
 		}
 		BasicUI::AccessAction (a.substr (0, slash), a.substr (slash + 1)); /* EMIT SIGNAL */
-		return;
+		return true;
 	}
 	if (path == "/locate") {
 		double at;
@@ -526,14 +572,15 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 		if (!std::isfinite (at) || at < 0 || at > 9.0e15) {
 			return fail (string_compose ("%1 is no sample to locate to", at));
 		}
-		s->request_locate ((samplepos_t) at, roll != 0);
-		return;
+		s.request_locate ((samplepos_t) at, roll != 0);
+		return true;
 	}
 	if (path == "/transport_speed") {
 		if (argc == 0) {
 			Value v;
-			v.number = s->transport_speed ();
-			return reply (msg, message_of (v), path);
+			v.number = s.transport_speed ();
+			reply (msg, message_of (v), path);
+			return true;
 		}
 		double sp;
 		if (argc != 1 || !number_of (types[0], argv[0], sp) || !std::isfinite (sp)) {
@@ -542,8 +589,8 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 		if (std::fabs (sp) > 8.0) {
 			return fail (string_compose ("%1 is outside -8 to 8", sp));
 		}
-		s->request_transport_speed (sp);
-		return;
+		s.request_transport_speed (sp);
+		return true;
 	}
 	if (path == "/transport_frame" || path == "/record_enabled") {
 		if (argc != 0) {
@@ -551,14 +598,15 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 		}
 		lo_message m = lo_message_new ();
 		if (path == "/transport_frame") {
-			lo_message_add_int64 (m, s->transport_sample ());
+			lo_message_add_int64 (m, s.transport_sample ());
 		} else {
-			lo_message_add_int32 (m, s->record_status () != Session::Disabled ? 1 : 0);
+			lo_message_add_int32 (m, s.record_status () != Session::Disabled ? 1 : 0);
 		}
-		return reply (msg, m, path);
+		reply (msg, m, path);
+		return true;
 	}
 	if (path == "/strip/list") {
-		std::vector<boost::shared_ptr<Route>> const all = strips (*s);
+		std::vector<boost::shared_ptr<Route>> const all = strips (s);
 		lo_message m = lo_message_new ();
 		lo_message_add_int32 (m, (int32_t) all.size ());
 		reply (msg, m, "/strip/count");
@@ -568,8 +616,16 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 			lo_message_add_string (n, all[i]->name ().c_str ());
 			reply (msg, n, "/strip/name");
 		}
-		return;
+		return true;
 	}
+	return false;
+}
+
+void
+OSCControlProtocol::dispatch_strip (Session& s, std::string const& path, std::string const& types, lo_arg** argv,
+				    int argc, lo_message msg)
+{
+	auto fail = [&] (std::string const& why) { reply_error (msg, path, why); };
 
 	/* a strip's, the master's or the selection's control */
 	std::string family, leaf;
@@ -590,7 +646,7 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 		if (argc < 1 || !whole_of (types[0], argv[0], 1, 1e9, n)) {
 			return fail ("expects a strip's number first");
 		}
-		std::vector<boost::shared_ptr<Route>> const all = strips (*s);
+		std::vector<boost::shared_ptr<Route>> const all = strips (s);
 		if ((size_t) n > all.size ()) {
 			return fail (string_compose ("there is no strip %1", n));
 		}
@@ -598,7 +654,7 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 		st = all[n - 1];
 		first = 1;
 	} else if (family == "/master") {
-		st = s->master_out ();
+		st = s.master_out ();
 	} else {
 		st = first_selected ();
 		if (!st) {
@@ -644,29 +700,9 @@ OSCControlProtocol::dispatch (std::string const& path, std::string const& types,
 	if (!std::isfinite (x)) {
 		return fail (string_compose ("expects %1, not %2", w->expects, x));
 	}
-	switch (w->what) {
-	case Fader:
-	case Pan:
-		if (x < 0 || x > 1) {
-			return fail (string_compose ("%1 is outside 0 to 1", x));
-		}
-		c->set_value (w->what == Fader ? c->interface_to_internal (x) : x, Kiln::Controllable::UseGroup);
-		break;
-	case Gain: {
-		double const top = gain_dB (c->upper ());
-		if (x > top + 0.005) {
-			return fail (string_compose ("%1 dB is above the fader's top (%2 dB)", x, top));
-		}
-		c->set_value (x <= silence_dB ? 0.0 : std::min (c->upper (), (double) dB_to_coefficient ((float) x)),
-			      Kiln::Controllable::UseGroup);
-		break;
-	}
-	default:
-		if (x != 0 && x != 1) {
-			return fail (string_compose ("%1 is neither 0 nor 1", x));
-		}
-		c->set_value (x ? c->upper () : c->lower (), Kiln::Controllable::UseGroup);
-		break;
+	std::string why;
+	if (!set_control (w->what, *c, x, why)) {
+		return fail (why);
 	}
 }
 

@@ -123,6 +123,12 @@ private:
 				    void* self);
 	static void liblo_error (int num, char const* msg, char const* where);
 	void dispatch (std::string const& path, std::string const& types, lo_arg** argv, int argc, lo_message msg);
+	/* the session's and the editor's requests; false for another address */
+	bool dispatch_request (SORREL::Session&, std::string const& path, std::string const& types, lo_arg** argv,
+			       int argc, lo_message msg);
+	/* a strip's, the master's or the selection's control */
+	void dispatch_strip (SORREL::Session&, std::string const& path, std::string const& types, lo_arg** argv,
+			     int argc, lo_message msg);
 
 	/* the reply address of a message's sender (free it) */
 	lo_address reply_address (lo_message) const;
