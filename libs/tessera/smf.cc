@@ -354,6 +354,56 @@ in_beats (std::vector<Timed>::iterator b, std::vector<Timed>::iterator e, uint16
 	return out;
 }
 
+/* a meta event at its time in our ticks */
+struct Meta {
+	int64_t ticks;
+	std::vector<uint8_t> bytes;
+};
+
+/* each tempo and meter change as meta events, in time order */
+std::vector<Meta>
+tempo_metas (std::string const& path, SMF::TempoMap const& tempos)
+{
+	std::vector<Meta> metas;
+	SMF::Tempo const* before = nullptr;
+	for (SMF::Tempo const& t : tempos.tempos) {
+		const int64_t ppqn = tempos.ppqn ? tempos.ppqn : Horolog::Beats::PPQN;
+		const int64_t ticks = t.time_pulses * Horolog::Beats::PPQN / ppqn;
+		if (ticks < 0) {
+			throw SMF::Failed ("cannot write MIDI file \"" + path + "\": a tempo lies before its start");
+		}
+		const uint32_t us = t.microseconds_per_quarter_note;
+		if (us == 0 || us > 0xffffff) {
+			throw SMF::Failed ("cannot write MIDI file \"" + path + "\": a tempo is out of range");
+		}
+		int shift = 0;
+		while (shift < 8 && (1 << shift) < t.denominator) {
+			++shift;
+		}
+		if (t.numerator < 1 || t.numerator > 255 || shift > 7 || (1 << shift) != t.denominator ||
+		    t.clocks_per_click < 0 || t.clocks_per_click > 255 || t.notes_per_note < 1 ||
+		    t.notes_per_note > 255) {
+			throw SMF::Failed ("cannot write MIDI file \"" + path +
+					   "\": a time signature cannot be written");
+		}
+		if (!before || before->microseconds_per_quarter_note != us) {
+			metas.push_back (
+				{ ticks,
+				  { 0xff, 0x51, 0x03, (uint8_t) (us >> 16), (uint8_t) (us >> 8), (uint8_t) us } });
+		}
+		if (!before || before->numerator != t.numerator || before->denominator != t.denominator ||
+		    before->clocks_per_click != t.clocks_per_click || before->notes_per_note != t.notes_per_note) {
+			metas.push_back ({ ticks,
+					   { 0xff, 0x58, 0x04, (uint8_t) t.numerator, (uint8_t) shift,
+					     (uint8_t) t.clocks_per_click, (uint8_t) t.notes_per_note } });
+		}
+		before = &t;
+	}
+	std::stable_sort (metas.begin (), metas.end (),
+			  [] (Meta const& a, Meta const& b) { return a.ticks < b.ticks; });
+	return metas;
+}
+
 } // namespace
 
 std::vector<SMF::MidiEvent>
@@ -459,47 +509,7 @@ SMF::write (std::string const& path, std::vector<MidiEvent> const& events, Horol
 void
 SMF::write (std::string const& path, std::vector<MidiEvent> const& events, TempoMap const& tempos, Horolog::Beats end)
 {
-	/* each change as meta events at its time in the file's pulses */
-	struct Meta {
-		int64_t ticks;
-		std::vector<uint8_t> bytes;
-	};
-	std::vector<Meta> metas;
-	Tempo const* before = nullptr;
-	for (Tempo const& t : tempos.tempos) {
-		const int64_t ppqn = tempos.ppqn ? tempos.ppqn : Horolog::Beats::PPQN;
-		const int64_t ticks = t.time_pulses * Horolog::Beats::PPQN / ppqn;
-		if (ticks < 0) {
-			throw Failed ("cannot write MIDI file \"" + path + "\": a tempo lies before its start");
-		}
-		const uint32_t us = t.microseconds_per_quarter_note;
-		if (us == 0 || us > 0xffffff) {
-			throw Failed ("cannot write MIDI file \"" + path + "\": a tempo is out of range");
-		}
-		int shift = 0;
-		while (shift < 8 && (1 << shift) < t.denominator) {
-			++shift;
-		}
-		if (t.numerator < 1 || t.numerator > 255 || shift > 7 || (1 << shift) != t.denominator ||
-		    t.clocks_per_click < 0 || t.clocks_per_click > 255 || t.notes_per_note < 1 ||
-		    t.notes_per_note > 255) {
-			throw Failed ("cannot write MIDI file \"" + path + "\": a time signature cannot be written");
-		}
-		if (!before || before->microseconds_per_quarter_note != us) {
-			metas.push_back (
-				{ ticks,
-				  { 0xff, 0x51, 0x03, (uint8_t) (us >> 16), (uint8_t) (us >> 8), (uint8_t) us } });
-		}
-		if (!before || before->numerator != t.numerator || before->denominator != t.denominator ||
-		    before->clocks_per_click != t.clocks_per_click || before->notes_per_note != t.notes_per_note) {
-			metas.push_back ({ ticks,
-					   { 0xff, 0x58, 0x04, (uint8_t) t.numerator, (uint8_t) shift,
-					     (uint8_t) t.clocks_per_click, (uint8_t) t.notes_per_note } });
-		}
-		before = &t;
-	}
-	std::stable_sort (metas.begin (), metas.end (),
-			  [] (Meta const& a, Meta const& b) { return a.ticks < b.ticks; });
+	std::vector<Meta> const metas = tempo_metas (path, tempos);
 
 	std::vector<MidiEvent const*> sorted;
 	for (auto const& e : events) {
@@ -555,13 +565,7 @@ SMF::write (std::string const& path, std::vector<MidiEvent> const& events, Tempo
 		}
 	}
 	metas_until (INT64_MAX);
-	int64_t delta = std::max<int64_t> (0, end.to_ticks () - last);
-	while (delta > 0x0fffffff) {
-		put_vlq (trk, 0x0fffffff);
-		trk.insert (trk.end (), { 0xff, 0x01, 0x00 });
-		delta -= 0x0fffffff;
-	}
-	put_vlq (trk, (uint32_t) delta);
+	advance_to (std::max<int64_t> (last, end.to_ticks ()));
 	trk.insert (trk.end (), { 0xff, 0x2f, 0x00 });
 
 	std::vector<uint8_t> file = { 'M', 'T', 'h', 'd' };
