@@ -146,7 +146,7 @@ load_menus_from (std::string const& ui_file, std::string& why)
 		context.end_parse ();
 		ui_manager->add_ui_from_file (ui_file);
 	} catch (Glib::MarkupError const& err) {
-		why = string_compose (_ ("badly formatted menu definition file: %1 (%2)"), err.what (), ui_file);
+		why = string_compose (_ ("badly formatted menu definition file: %1"), err.what ());
 		return false;
 	} catch (Glib::Error const& err) {
 		why = ui_file + ": " + err.what ();
@@ -163,7 +163,8 @@ try_load_menus (std::string const& menus_file)
 	/* the user's own file comes first; a damaged one gives way to the
 	 * next in the search path, the one the program ships */
 	menus_problem.clear ();
-	std::vector<std::string> refused;
+	/* each file given up on, with why */
+	std::vector<std::pair<std::string, std::string>> refused;
 	std::vector<std::string> candidates;
 	if (Glib::path_is_absolute (menus_file)) {
 		candidates.push_back (menus_file);
@@ -179,12 +180,18 @@ try_load_menus (std::string const& menus_file)
 		std::string why;
 		if (!load_menus_from (ui_file, why)) {
 			Kiln::error << why << endmsg;
-			refused.push_back (why);
+			refused.emplace_back (ui_file, why);
 			continue;
 		}
 		Kiln::info << string_compose (_ ("Loading menus from %1"), ui_file) << endmsg;
 		if (!refused.empty ()) {
-			menus_problem = string_compose (_ ("The menus are those of %1: %2"), ui_file, refused.front ());
+			/* the parser's message does not name its file */
+			auto const& r = refused.front ();
+			menus_problem =
+				r.second.find (r.first) == std::string::npos
+					? string_compose (_ ("The menus are those of %1: %2 (%3)"), ui_file, r.second,
+							  r.first)
+					: string_compose (_ ("The menus are those of %1: %2"), ui_file, r.second);
 			Kiln::error << menus_problem << endmsg;
 		}
 		return 0;
@@ -192,8 +199,8 @@ try_load_menus (std::string const& menus_file)
 	if (refused.empty ()) {
 		Kiln::error << string_compose (_ ("%1 menu definition file not found"), PROGRAM_NAME) << endmsg;
 	}
-	for (std::string const& why : refused) {
-		std::cerr << why << std::endl;
+	for (auto const& r : refused) {
+		std::cerr << r.second << std::endl;
 	}
 	std::string msg = string_compose (_ ("%1 will not work without a valid menu definition file"), PROGRAM_NAME);
 	std::cerr << msg << std::endl;

@@ -95,4 +95,6 @@ printf '<ui><menubar name="Main"><menu action="Session"></menubar></ui>' >"$tmp/
 run_prog -a -n -m bad.menus --new "$tmp/m2"
 [ "$status" = 1 ] || fail "a malformed menu file ended with status $status"
 [ "$(grep -c 'badly formatted menu definition file: ' "$tmp/out.log")" -ge 2 ] || fail "the parser's message not twice"
+grep 'badly formatted menu definition file: ' "$tmp/out.log" | grep -q 'bad\.menus' &&
+	fail "the parser's message has more than its own text"
 echo OK
