@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -460,15 +462,12 @@ Bindings::salvage_file (std::string const& path, std::string& error)
 		error = tree.error_message ().empty () ? "not a key bindings file" : tree.error_message ();
 		return -1;
 	}
+	/* the keys first: a file with none to read changes nothing */
+	std::vector<std::pair<std::string, std::pair<KeyboardKey, std::string>>> keys;
 	for (XMLNode const* c : tree.root ()->children ()) {
 		std::string name;
 		if (c->name () != "Set" || !c->get_property ("name", name) || name.empty ()) {
 			continue;
-		}
-		Bindings* b = get_bindings (name);
-		if (!b) {
-			/* the set stays, as every set does until the program ends */
-			b = new Bindings (name);
 		}
 		for (XMLNode const* k : c->children ()) {
 			std::string chord, action;
@@ -476,9 +475,21 @@ Bindings::salvage_file (std::string const& path, std::string& error)
 			if (k->name () == "Key" && k->get_property ("chord", chord) &&
 			    k->get_property ("action", action) && action.find ('/') != std::string::npos &&
 			    KeyboardKey::make_key (chord, key)) {
-				b->_keys[key] = action;
+				keys.emplace_back (name, std::make_pair (key, action));
 			}
 		}
+	}
+	if (keys.empty ()) {
+		error = "no key binding in it could be read";
+		return -1;
+	}
+	for (auto const& k : keys) {
+		Bindings* b = get_bindings (k.first);
+		if (!b) {
+			/* the set stays, as every set does until the program ends */
+			b = new Bindings (k.first);
+		}
+		b->_keys[k.second.first] = k.second.second;
 	}
 	return 0;
 }

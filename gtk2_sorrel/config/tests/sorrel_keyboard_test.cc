@@ -268,6 +268,9 @@ TEST_F (KeyFilesTest, TheUsersOwnFileAndADamagedOne)
 	ASSERT_FALSE (m.errors.empty ());
 	EXPECT_NE (std::string::npos, m.errors[0].find (user)) << m.errors[0];
 	EXPECT_EQ (damaged, read_file (user));
+	/* its one key lacks its action: nothing of it is said to be used */
+	EXPECT_NE (std::string::npos, SorrelKeyboard::load_problem.find ("none of its bindings could be read"))
+		<< SorrelKeyboard::load_problem;
 }
 
 /* The user's own file cut short: the bindings that can be read go over

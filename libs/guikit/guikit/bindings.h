@@ -140,7 +140,8 @@ public:
 	static int load_file (std::string const& path, std::string& error);
 	/* what can be read of a damaged key-binding file (a file cut short):
 	 * each readable key of a set over the keys that set has; 0 when any
-	 * of the file could be read, else -1 with the reason in error */
+	 * key could be read, else -1 with nothing changed and the reason in
+	 * error */
 	static int salvage_file (std::string const& path, std::string& error);
 	/* written to a temporary name and renamed; 0 or -1 */
 	static int save_file (std::string const& path);
