@@ -238,8 +238,7 @@ WindowProxy::present ()
 		if (was_built && !win->get_visible ()) {
 			set_pos_and_size ();
 		}
-		/* not show_all: what the window keeps hidden stays hidden */
-		win->show ();
+		win->show_all ();
 		win->present ();
 	}
 }

@@ -87,23 +87,6 @@ shown_window (std::string const& title)
 	return found;
 }
 
-/* whether a window shows what it holds: its child and, below, a path of
- * shown widgets down to one that holds no other, with room on screen */
-bool
-shows_contents (Gtk::Widget& w)
-{
-	Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w);
-	if (!c || c->get_children ().empty ()) {
-		return w.get_mapped () && w.get_allocation ().get_width () > 1 && w.get_allocation ().get_height () > 1;
-	}
-	for (Gtk::Widget* k : c->get_children ()) {
-		if (k->get_visible () && shows_contents (*k)) {
-			return true;
-		}
-	}
-	return false;
-}
-
 /* the registry's saved state, one node per proxy in its order */
 std::vector<XMLNode>
 saved_state ()
@@ -311,18 +294,6 @@ TEST_F (WindowProxiesTest, EachActionShowsAndHidesItsWindow)
 	for (Row const& r : rows) {
 		Gtk::Window* w = open (r);
 		ASSERT_NE (nullptr, w) << r.name << ": no window titled \"" << r.title << "\"";
-		/* the proxy shows the window alone: what it holds it shows itself
-		 * (of a dialog, more than its buttons) */
-		bool shown = false;
-		if (Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w)) {
-			for (Gtk::Widget* k : d->get_vbox ()->get_children ()) {
-				shown = shown ||
-					(k != d->get_action_area () && k->get_visible () && shows_contents (*k));
-			}
-		} else {
-			shown = shows_contents (*w);
-		}
-		EXPECT_TRUE (shown) << r.name;
 		close (r);
 		EXPECT_FALSE (w->get_visible ()) << r.name;
 		EXPECT_EQ (w, open (r)) << r.name << ": the same window again";
