@@ -117,9 +117,10 @@ std::vector<float> reference_mono(const float* c, const std::vector<float>& inpu
   int32_t seed = 1;
   double pos = 0;
   float fb = 0, ei = 0, eo = 0;
+  const size_t U = rate <= 60000 ? 32 : 64;
   std::vector<float> out(input.size());
   for (size_t i = 0; i < input.size(); ++i) {
-    if ((i % block) % 32 == 0) {
+    if ((i % block) % U == 0) {
       for (int k = 0; k < n; ++k) {
         if (bankb) {
           const float per = 8 * period;
@@ -146,7 +147,7 @@ std::vector<float> reference_mono(const float* c, const std::vector<float>& inpu
         st[k].coefficients();
       }
       post.coefficients();
-      pos += 32 * ((c[kPortBpm] / 60.0) / rate);
+      pos += U * ((c[kPortBpm] / 60.0) / rate);
     }
     seed = int32_t(uint32_t(seed) * 16807u);
     float x = gfb * fb + input[i] + float(seed) * 4.6566e-16f;
@@ -280,6 +281,42 @@ INSTANTIATE_TEST_SUITE_P(Voicings, PhaserReference,
                                            RefCase{"saw up", 4, 0, 0.9f, 100, 0.78f},
                                            RefCase{"saw down", 5, 0, 0.4f, 100, 0.78f},
                                            RefCase{"dry", 0, 0, 0.5f, 0, 0.78f}));
+
+// Where the cascade's gains spread widest: the lowest and highest rates,
+// every stage pinned at the bottom or the top of the sweep, with full
+// regeneration. Below about 33 kHz the top of the sweep passes the
+// processor's guard below half the rate, which the model lacks: there the
+// output need only stay finite and bounded.
+TEST(PhaserReference, ExtremeRatesAndSweepsMatchModel) {
+  struct Case {
+    double rate;
+    float voicing, lo_freq, range;
+  } cases[] = {{8000, 0, 1000, 4},   {8000, 2, 40, 0},   {22050, 4, 200, 2}, {22050, 1, 1000, 4},
+               {44100, 1, 1000, 4},  {44100, 4, 200, 2}, {192000, 0, 40, 0}, {192000, 5, 200, 2},
+               {384000, 2, 1000, 4}, {384000, 3, 40, 4}};
+  for (const Case& c : cases) {
+    PhaserRig rig(false, c.rate);
+    rig.controls[kPortVoicing] = c.voicing;
+    rig.controls[kPortLoFreq] = c.lo_freq;
+    rig.controls[kPortRange] = c.range;
+    rig.controls[kPortRegen] = 1;
+    rig.controls[kPortMix] = 100;
+    rig.controls[kPortBpm] = 200;
+    rig.controls[kPortDivision] = 0.25f;
+    const auto input = test_signal(9600, c.rate);
+    const auto got = process(rig, input, 100);
+    const bool modelled = 16000 <= 0.49 * c.rate;
+    const auto want = modelled ? reference_mono(rig.controls, input, c.rate, 100) : got;
+    double max_err = 0, peak = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(got[i])) << c.rate << " voicing " << c.voicing << " at " << i;
+      max_err = std::max(max_err, double(std::fabs(got[i] - want[i])));
+      peak = std::max(peak, double(std::fabs(got[i])));
+    }
+    EXPECT_LT(max_err, 1e-4) << c.rate << " voicing " << c.voicing << " lo " << c.lo_freq;
+    EXPECT_LT(peak, 8.0) << c.rate << " voicing " << c.voicing << " lo " << c.lo_freq;
+  }
+}
 
 TEST(PhaserMix, DryPassesInputAndWetIsFilteredAlone) {
   const auto input = test_signal(4096, 48000);
