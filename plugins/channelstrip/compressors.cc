@@ -44,7 +44,28 @@ constexpr Kind kMaster{-20.0f, 3.0f, 10.0f, 2, false};
 // Per-run constants of the selected kernel.
 struct Params {
   float thr, k, a, a1, b, r, f, w, inc, fa;
+  float above;  // mode 2: the least hold whose excess o exceeds 1e-12
 };
+
+// Mode 2's excess over the threshold, in log2 units of amplitude.
+inline double excess2(float hold, float thr) { return (bits_log(hold) - 127.0) * 0.5 - thr; }
+
+// The least non-negative float x with excess2(x, thr) > 1e-12 (infinity if
+// none): the excess only grows with the bit pattern, so the integrator's
+// test becomes one comparison that does not wait for the logarithm.
+float least_above(float thr) {
+  uint32_t lo = 0, hi = 0x7f800000u;  // +0 .. +infinity
+  if (excess2(0.0f, thr) > 1e-12) return 0.0f;
+  while (hi - lo > 1) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    float x;
+    std::memcpy(&x, &mid, sizeof x);
+    (excess2(x, thr) > 1e-12 ? hi : lo) = mid;
+  }
+  float x;
+  std::memcpy(&x, &hi, sizeof x);
+  return x;
+}
 
 Params params(int mode, double T, double speed, double rate) {
   Params p{};
@@ -78,6 +99,7 @@ Params params(int mode, double T, double speed, double rate) {
     p.w = coef(-1.0 / (d * 300.0));
     p.inc = static_cast<float>(1.0 / (rate * 0.4));
     p.fa = std::min(p.f, p.a);
+    p.above = least_above(p.thr);
   }
   p.a1 = 1.0f - p.a;
   return p;
@@ -277,34 +299,65 @@ STRIP_INLINE void update(State& c, const Params& p) {
 }
 
 // Mode 2, one frame: instant attack with a release that slows after
-// sustained work. The selects stand for the clamps of the integrator.
-template <bool kGain = true>
+// sustained work. Returns s, from which gains2() takes the gain.
 STRIP_INLINE float update2(State& c, const Params& p, float pw, float t) {
   c.pk = std::max(t, p.fa * c.pk);
   c.hold = std::min(c.pk, std::max(pw, c.hold));
-  const double o = (bits_log(c.hold) - 127.0) * 0.5 - p.thr;
-  float integ = o > 1e-12 ? c.integ + p.inc : c.integ - p.inc;
-  const float q = integ > 0.5f ? p.w : p.f;
-#if defined(__SSE2__)
-  // integ < 0 ? 0 : integ, then integ > 1 ? 1 : integ, as the SSE maximum
-  // and minimum with their operands in that order give it.
-  c.integ =
-      _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(integ))));
-#else
-  integ = integ < 0.0f ? 0.0f : integ;
-  c.integ = integ > 1.0f ? 1.0f : integ;
-#endif
+  const double o = excess2(c.hold, p.thr);
+  // integ stays within [0, 1], so only the clamp on the side it moves to
+  // can apply: both candidates form at once and the detector picks one.
+  c.integ = c.hold >= p.above ? std::min(c.integ + p.inc, 1.0f) : std::max(c.integ - p.inc, 0.0f);
+  const float q = c.integ > 0.5f ? p.w : p.f;
   // max(o', q × s) rounded to single, o' = max(o, 1e-12): q × s is a
   // single value, and rounding is monotonic, so taking the maximum after
   // rounding o' gives the same value and keeps s in single precision.
-  c.s = std::max(q * c.s, static_cast<float>(std::max(o, 1e-12)));
-  if (!kGain) return 1.0f;
-  // s is at least 1e-12 and at most about 11: o is at most
-  // (L(27.81828) - 127) / 2 - thr, about 2.4 + 8.31, as the peak stage never
-  // exceeds 27.81828 in any mode, and q × s never exceeds s.
-  const float G = std::max(c.floor, bits_exp_positive(c.s));
-  c.meter = std::min(c.meter, G);
-  return G;
+#if defined(__SSE2__)
+  // Written out so that the compiler keeps it a select: as a branch it
+  // mispredicts each time the program crosses the threshold.
+  const float floor_o =
+      _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_max_sd(_mm_set_sd(1e-12), _mm_set_sd(o))));
+#else
+  const float floor_o = static_cast<float>(std::max(o, 1e-12));
+#endif
+  c.s = std::max(q * c.s, floor_o);
+  return c.s;
+}
+
+// Mode 2's gains of frames [j, stop) from the s that update2() left in
+// f.g: G = max(floor, E(s)), the meter's minimum and G × makeup, four
+// frames at a time. s is at least 1e-12 and at most about 11: o is at most
+// (L(27.81828) - 127) / 2 - thr, about 2.4 + 8.31, as the peak stage never
+// exceeds 27.81828 in any mode, and q × s never exceeds s.
+STRIP_INLINE void gains2(State& c, Frames& f, uint32_t j, uint32_t stop, float makeup) {
+  if (j == stop) return;
+  float meter = c.meter, G = 0.0f;
+#if defined(__SSE2__)
+  const __m128d bias = _mm_set1_pd(127.0), scale = _mm_set1_pd(8388608.0);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128 floor = _mm_set1_ps(c.floor), mk = _mm_set1_ps(makeup);
+  __m128 low = _mm_set1_ps(meter);
+  auto exp4 = [&](__m128 s) {
+    const __m128d lo = _mm_max_pd((bias - _mm_cvtps_pd(s)) * scale, zero);
+    const __m128d hi = _mm_max_pd((bias - _mm_cvtps_pd(_mm_movehl_ps(s, s))) * scale, zero);
+    const __m128i bits = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+    return _mm_max_ps(floor, _mm_castsi128_ps(bits));
+  };
+  for (; j + 4 <= stop; j += 4) {
+    const __m128 g = exp4(_mm_loadu_ps(f.g + j));
+    low = _mm_min_ps(low, g);
+    _mm_storeu_ps(f.g + j, _mm_mul_ps(g, mk));
+    G = _mm_cvtss_f32(_mm_shuffle_ps(g, g, 3));
+  }
+  low = _mm_min_ps(low, _mm_movehl_ps(low, low));
+  meter = _mm_cvtss_f32(_mm_min_ss(low, _mm_shuffle_ps(low, low, 1)));
+#endif
+  for (; j < stop; ++j) {
+    G = std::max(c.floor, bits_exp_positive(f.g[j]));
+    meter = std::min(meter, G);
+    f.g[j] = G * makeup;
+  }
+  c.meter = meter;
+  c.gain = G;
 }
 
 // Frames [j, stop) of a chunk starting at block position i0, none of them
@@ -314,11 +367,10 @@ STRIP_INLINE void frames(State& c, const Params& p, Frames& f, uint32_t i0, uint
                          uint32_t stop) {
   const float makeup = c.makeup;
   if (kM == 2) {
+    const uint32_t first = j;
 #pragma GCC unroll 2
-    for (; j < stop; ++j) {
-      c.gain = update2(c, p, f.pw[j], f.t[j]);
-      f.g[j] = c.gain * makeup;
-    }
+    for (; j < stop; ++j) f.g[j] = update2(c, p, f.pw[j], f.t[j]);
+    gains2(c, f, first, stop, makeup);
     return;
   }
   // Single frames up to the next update, then whole groups of four, each
@@ -358,7 +410,7 @@ template <int kM>
 STRIP_INLINE void detector_frames(State& c, const Params& p, const Frames& f, uint32_t i0,
                                   uint32_t j, uint32_t stop) {
   if (kM == 2) {
-    for (; j < stop; ++j) update2<false>(c, p, f.pw[j], f.t[j]);
+    for (; j < stop; ++j) update2(c, p, f.pw[j], f.t[j]);
     return;
   }
   // As in frames(): single frames up to the next update, then groups of
