@@ -30,6 +30,9 @@ constexpr float kOvershoot = 2.781828f;
 struct Comp {
   Instance head;
   float gain, step, makeup, meter, env, s, pk, hold, integ, floor;
+  // Mode 2's least level above threshold and the threshold it is for (a
+  // search too costly for every short run). NaN matches nothing.
+  float above_thr, above;
 };
 
 struct Kind {
@@ -99,7 +102,6 @@ Params params(int mode, double T, double speed, double rate) {
     p.w = coef(-1.0 / (d * 300.0));
     p.inc = static_cast<float>(1.0 / (rate * 0.4));
     p.fa = std::min(p.f, p.a);
-    p.above = least_above(p.thr);
   }
   p.a1 = 1.0f - p.a;
   return p;
@@ -551,7 +553,14 @@ STRIP_INLINE void run(Comp& c, const Kind& kind, uint32_t n) {
   if (mode > kind.max_mode) mode = 0;
   const double T = limit(*in.port[kThreshold], kind.thr_lo, kind.thr_hi, 0.0f);
   const double speed = limit(*in.port[kSpeed], -1.0f, 1.0f, 0.0f);
-  const Params p = params(mode, T, speed, static_cast<float>(in.rate));
+  Params p = params(mode, T, speed, static_cast<float>(in.rate));
+  if (mode == 2) {
+    if (!(p.thr == c.above_thr)) {
+      c.above_thr = p.thr;
+      c.above = least_above(p.thr);
+    }
+    p.above = c.above;
+  }
 
   switch (mode) {
     case 1:
@@ -574,6 +583,7 @@ LADSPA_Handle instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   auto* c = make_instance<Comp>(d, rate);
   if (!c) return nullptr;
   c->gain = c->makeup = c->meter = 1.0f;
+  c->above_thr = __builtin_nanf("");
   d->activate(c);
   return c;
 }
