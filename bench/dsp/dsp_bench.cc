@@ -1,6 +1,7 @@
 // Every DSP processor of ours beside the Debian peers of its kind, through
 // one harness: LADSPA and LV2 plug-ins alike get the same stereo program at
-// 48 kHz in 512-frame blocks, with controls set so that every stage works.
+// 48 kHz in 512-frame blocks (--frames N for others), with controls set so
+// that every stage works.
 // Mono plug-ins run as a pair, so every figure is per stereo frame.
 //
 // Times are thread CPU time. The subjects of a kind are timed in turns, a
@@ -9,9 +10,9 @@
 // callgrind (see run.sh, which drives --count) and are read back with
 // --instructions.
 //
-//   dsp_bench [--rounds N] [--batch-ms MS] [--silence] [--off] [--instructions FILE] [KIND...]
+//   dsp_bench [--rounds N] [--batch-ms MS] [--frames N] [--silence] [--off] [--instructions FILE] [KIND...]
 //   dsp_bench --list [--silence] [--off] [KIND...]
-//   dsp_bench --count ID [--blocks N]
+//   dsp_bench --count ID [--blocks N] [--frames N]
 #include <time.h>
 #include <unistd.h>
 
@@ -33,7 +34,8 @@
 namespace {
 
 constexpr unsigned kRate = 48000;
-constexpr unsigned kBlock = 512;
+// Frames per run call (--frames, at most 4096).
+unsigned kBlock = 512;
 constexpr size_t kProgram = 48000;
 
 // The match of a peer that is listed but compared with nothing.
@@ -69,9 +71,11 @@ const std::vector<Kind> kKinds = {
 	  "ours do more per sample than the peer, as their design asks: a chain of filter sections, the level "
 	  "control, the clipper and the saturation follower" },
 	{ "eq", "equalisers", "band" },
-	{ "comp", "compressors", "" },
+	{ "comp", "compressors", "", "whole processors on the same stereo program, ours with their detector kernel named" },
 	{ "limiter", "master limiter", "" },
-	{ "phaser", "phasers", "stage" },
+	{ "phaser", "phasers", "stage",
+	  "per stage: ours a second-order section, swh's lfoPhaser a first-order all-pass; mono subjects run as a "
+	  "pair of instances, one per channel" },
 	{ "reverb", "reverbs", "" },
 };
 
@@ -347,13 +351,13 @@ public:
 			}
 		}
 		if (s.lv2) {
-			lv2_ = std::make_unique<mzbench::Lv2BenchHost> (s.where);
+			lv2_ = std::make_unique<mzbench::Lv2BenchHost> (s.where, mzbench::Lv2BenchOptions{ kRate, kBlock });
 			if (!lv2_->ok ())
 				error_ = lv2_->error ();
 		} else {
 			// Our silence cases load a private copy: an empty noise table is the
 			// worst case for decay into denormals.
-			ladspa_ = std::make_unique<mzbench::LadspaBenchHost> (s.where, s.label, s.silence && s.ours ());
+			ladspa_ = std::make_unique<mzbench::LadspaBenchHost> (s.where, s.label, s.silence && s.ours (), kRate, kBlock);
 			if (!ladspa_->ok ())
 				error_ = ladspa_->error ();
 		}
@@ -378,7 +382,7 @@ public:
 				run_block ();
 		}
 		if (silence_) {
-			static const std::vector<float> zeros (kBlock, 0.f);
+			static const std::vector<float> zeros (4096, 0.f);
 			for (unsigned c = 0; c < 2; ++c)
 				connect (c, zeros.data ());
 			quiet_ = true;
@@ -595,9 +599,9 @@ usage ()
 {
 	std::fprintf (
 		stderr,
-		"usage: dsp_bench [--rounds N] [--batch-ms MS] [--silence] [--off] [--instructions FILE] [KIND...]\n"
+		"usage: dsp_bench [--rounds N] [--batch-ms MS] [--frames N] [--silence] [--off] [--instructions FILE] [KIND...]\n"
 		"       dsp_bench --list [--silence] [--off] [KIND...]\n"
-		"       dsp_bench --count ID [--blocks N]\n"
+		"       dsp_bench --count ID [--blocks N] [--frames N]\n"
 		"kinds:");
 	for (const Kind& k : kKinds)
 		std::fprintf (stderr, " %s", k.id.c_str ());
@@ -625,6 +629,14 @@ main (int argc, char** argv)
 			batch_ms = std::max (0.1, std::atof (argv[++i]));
 		else if (a == "--blocks" && more)
 			blocks = std::max (1, std::atoi (argv[++i]));
+		else if (a == "--frames" && more) {
+			const int f = std::atoi (argv[++i]);
+			if (f < 1 || f > 4096) {
+				std::fprintf (stderr, "dsp_bench: --frames takes 1 to 4096\n");
+				return 2;
+			}
+			kBlock = static_cast<unsigned> (f);
+		}
 		else if (a == "--instructions" && more)
 			instructions = argv[++i];
 		else if (a == "--count" && more)

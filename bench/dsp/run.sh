@@ -21,6 +21,10 @@ while [ $# -gt 0 ]; do
 	if [ "$1" = -- ]; then shift; opts=("$@"); break; fi
 	kinds+=("$1"); shift
 done
+frames=512  # frames per run call: dsp_bench's --frames, if given
+for ((i = 0; i + 1 < ${#opts[@]}; i++)); do
+	[ "${opts[i]}" = --frames ] && frames=${opts[i + 1]}
+done
 
 work=$(mktemp -d /tmp/mz-dsp-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -36,12 +40,12 @@ if [ "${MZ_BENCH_COUNT:-1}" != 0 ]; then
 	count() {
 		local out=$work/cg.${1//\//_}
 		valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='*run_counted*' \
-			"$bench" --count "$1" --blocks "$blocks" >/dev/null 2>"$out.log" ||
+			"$bench" --count "$1" --blocks "$blocks" --frames "$frames" >/dev/null 2>"$out.log" ||
 			{ echo "callgrind failed for $1 (see below)" >&2; tail -5 "$out.log" >&2; return 1; }
-		awk -v id="$1" -v f=$((blocks * 512)) '/^summary:/ { printf "%s %.1f\n", id, $2 / f }' "$out"
+		awk -v id="$1" -v f=$((blocks * frames)) '/^summary:/ { printf "%s %.1f\n", id, $2 / f }' "$out"
 	}
 	export -f count
-	export work bench blocks
+	export work bench blocks frames
 	xargs -P "${MZ_BENCH_JOBS:-4}" -I{} bash -c 'count {}' <<<"$list" >"$work/instructions" ||
 		{ echo "instruction counts incomplete: not timing" >&2; exit 1; }
 fi
