@@ -87,7 +87,12 @@ bool peak_moved(const FilterSection& s) {
          (!same_bits(s.gain_s, s.key_gain) || !same_bits(s.q_s, s.key_q));
 }
 
-double peak_amplitude(const FilterSection& s) { return std::pow(10.0, std::fabs(s.gain_s) * 0.05); }
+// As exp(ln 10 x |gain| / 20): within a few units in the last place of the
+// power, at a fraction of its cost (the saw voicings move every gain at
+// every update).
+double peak_amplitude(const FilterSection& s) {
+  return std::exp(std::fabs(s.gain_s) * 0.05 * 2.302585092994045684);
+}
 
 // Step 4: the coefficients; A is step 3's amplitude where the peak moved.
 void design(FilterSection& s, bool moved, double A) {

@@ -737,7 +737,7 @@ TEST(PhaserTransport, NegativePositionsGiveANegativePhase) {
 
 // The stereo update computes both channels' sections in one go; each must
 // come out as the one-section computation gives it, to the bit, while the
-// targets move, settle (the reused pow and tan) and cross zero gain.
+// targets move, settle (the reused exp and tan) and cross zero gain.
 TEST(PhaserSections, PairedUpdateMatchesSingleSections) {
   struct Case {
     int32_t type;
