@@ -261,8 +261,9 @@ SessionUtils::init (Setup const& setup)
 		     << ") could not be read: the defaults are used\n";
 	}
 	/* the plug-ins the program hosts, as its start-up finds them: a
-	 * session's LADSPA plug-in loads only from this list */
-	PluginManager::instance ().refresh (true);
+	 * session's LADSPA plug-in loads only from this list; its LV2
+	 * plug-ins load without one, so that list waits until asked for */
+	PluginManager::instance ().refresh (true, true);
 }
 
 void

@@ -93,8 +93,11 @@ public:
 
 	/* Looks for plug-ins again, every format. cache_only: an unchanged
 	 * LADSPA library is taken from the cache; otherwise each is read
-	 * again. A blacklisted library is skipped while its file is the same. */
-	void refresh (bool cache_only = false);
+	 * again. A blacklisted library is skipped while its file is the same.
+	 * lv2_when_asked: the LV2 list is read when it is first asked for, not
+	 * now (reading every bundle is slow, and a session loads its LV2
+	 * plug-ins without the list). */
+	void refresh (bool cache_only = false, bool lv2_when_asked = false);
 
 	/* From a handler of the scan's signals: ends the scan after the
 	 * library at hand (which is not blacklisted), or stops timing that
@@ -123,7 +126,7 @@ public:
 	static std::string ladspa_scanner ();
 
 	PluginInfoList const& ladspa_plugin_info () const { return _ladspa; }
-	PluginInfoList const& lv2_plugin_info () const { return _lv2; }
+	PluginInfoList const& lv2_plugin_info () const;
 	PluginInfoList const& vamp_plugin_info () const { return _vamp; }
 	/* formats this platform has no host for: always empty */
 	PluginInfoList const& lua_plugin_info () const { return _none; }
@@ -235,6 +238,7 @@ private:
 
 	PluginInfoList _ladspa;
 	PluginInfoList _lv2;
+	bool _lv2_pending = false; // refreshed, but not read yet
 	PluginInfoList _vamp;
 	PluginInfoList _none;
 	std::map<std::pair<int, std::string>, PluginStatusType> _statuses;

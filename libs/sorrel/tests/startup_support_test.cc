@@ -2,6 +2,7 @@
  * list, the templates, the state files of a folder and plug-in discovery. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -179,17 +180,11 @@ private:
 	bool _had;
 	std::string _old;
 };
-} // namespace
 
-TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
+/* An LV2 bundle of one plug-in, "Probe Two": MIDI in and out, an audio output */
+void
+write_probe_bundle (std::string const& bundle)
 {
-	TempDir ladspa;
-	ASSERT_TRUE (Kiln::copy_file (PORT_PROBE_PLUGIN, ladspa.file ("port_probe.so")));
-	write_file (ladspa.file ("broken.so"), "not a library");
-	ScopedEnv le ("LADSPA_PATH", ladspa.path ());
-
-	TempDir lv2;
-	std::string const bundle = lv2.file ("probe.lv2");
 	g_mkdir (bundle.c_str (), 0755);
 	write_file (bundle + "/manifest.ttl",
 		    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: "
@@ -209,6 +204,18 @@ TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
 		    " [ a lv2:OutputPort, lv2:AudioPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] ,\n"
 		    " [ a lv2:OutputPort, atom:AtomPort ; atom:supports midi:MidiEvent ; lv2:index 2 ; lv2:symbol "
 		    "\"thru\" ; lv2:name \"Thru\" ] .\n");
+}
+} // namespace
+
+TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
+{
+	TempDir ladspa;
+	ASSERT_TRUE (Kiln::copy_file (PORT_PROBE_PLUGIN, ladspa.file ("port_probe.so")));
+	write_file (ladspa.file ("broken.so"), "not a library");
+	ScopedEnv le ("LADSPA_PATH", ladspa.path ());
+
+	TempDir lv2;
+	write_probe_bundle (lv2.file ("probe.lv2"));
 	ScopedEnv lve ("LV2_PATH", lv2.path ());
 
 	TempDir vamp; // an empty path finds nothing
@@ -243,6 +250,32 @@ TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
 		}
 		EXPECT_TRUE (found);
 	}
+}
+
+TEST_F (StartupSupport, AnLv2ListPutOffIsReadWhenFirstAskedFor)
+{
+	TempDir lv2;
+	ScopedEnv lve ("LV2_PATH", lv2.path ());
+	PluginManager& pm = PluginManager::instance ();
+	std::vector<std::string> steps;
+	Kiln::ScopedConnectionList c;
+	pm.PluginScanMessage.connect_same_thread (
+		c, [&] (std::string t, std::string what, bool) { steps.push_back (t + " " + what); });
+	pm.refresh (true, true);
+	EXPECT_EQ (std::count (steps.begin (), steps.end (), "Scanning LV2 plugins"), 0);
+	/* a bundle that came after the refresh is in the list: it was read
+	 * when asked for, once */
+	write_probe_bundle (lv2.file ("probe.lv2"));
+	ASSERT_EQ (pm.lv2_plugin_info ().size (), 1u);
+	EXPECT_EQ (pm.lv2_plugin_info ()[0]->name, "Probe Two");
+	EXPECT_EQ (std::vector<std::string> { "delay" }, pm.get_tags (pm.lv2_plugin_info ()[0]));
+	Kiln::remove_directory (lv2.file ("probe.lv2"));
+	EXPECT_EQ (pm.lv2_plugin_info ().size (), 1u);
+	/* a refresh that reads every format reads it at once */
+	pm.refresh (true);
+	EXPECT_EQ (std::count (steps.begin (), steps.end (), "Scanning LV2 plugins"), 1);
+	write_probe_bundle (lv2.file ("probe.lv2"));
+	EXPECT_TRUE (pm.lv2_plugin_info ().empty ());
 }
 
 TEST_F (StartupSupport, TheUsersPluginMarksTagsPresetsAndOrderSurviveARead)

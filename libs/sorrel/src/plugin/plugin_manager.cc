@@ -164,14 +164,18 @@ PluginManager::set_status (PluginInfo::Type t, std::string const& id, PluginStat
 }
 
 void
-PluginManager::refresh (bool cache_only)
+PluginManager::refresh (bool cache_only, bool lv2_when_asked)
 {
 	_cancel_scan = false;
 	_skipped.clear ();
 	PluginScanMessage ("Scanning", "LADSPA plugins", false); /* EMIT SIGNAL */
 	ladspa_refresh (cache_only);
-	PluginScanMessage ("Scanning", "LV2 plugins", false); /* EMIT SIGNAL */
-	lv2_refresh ();
+	_lv2.clear ();
+	_lv2_pending = lv2_when_asked;
+	if (!lv2_when_asked) {
+		PluginScanMessage ("Scanning", "LV2 plugins", false); /* EMIT SIGNAL */
+		lv2_refresh ();
+	}
 	PluginScanMessage ("Scanning", "Vamp plugins", false); /* EMIT SIGNAL */
 	vamp_refresh ();
 	mark_multiple_formats ();
@@ -229,6 +233,20 @@ PluginManager::ladspa_refresh (bool cache_only)
 	if (changed) {
 		save_scan_files ();
 	}
+}
+
+PluginInfoList const&
+PluginManager::lv2_plugin_info () const
+{
+	if (_lv2_pending) {
+		/* the one instance, used from one thread: reading it now is what
+		 * the refresh put off */
+		PluginManager& self = const_cast<PluginManager&> (*this);
+		self._lv2_pending = false;
+		self.lv2_refresh ();
+		self.mark_multiple_formats ();
+	}
+	return _lv2;
 }
 
 void

@@ -232,7 +232,7 @@ PluginManager::set_tags (PluginInfo::Type t, std::string const& id, std::string 
 		text = join_tags (i->second);
 	} else {
 		/* the category the tags went back to */
-		for (PluginInfoList const* l : { &_ladspa, &_lv2, &_vamp }) {
+		for (PluginInfoList const* l : { &ladspa_plugin_info (), &lv2_plugin_info (), &vamp_plugin_info () }) {
 			for (std::shared_ptr<PluginInfo> const& pi : *l) {
 				if (pi->type == t && pi->unique_id == id) {
 					text = join_tags (split_tags (pi->category));
@@ -294,7 +294,7 @@ std::vector<std::string>
 PluginManager::get_all_tags (TagFilter filter) const
 {
 	std::set<std::string> all;
-	for (PluginInfoList const* l : { &_ladspa, &_lv2, &_vamp }) {
+	for (PluginInfoList const* l : { &ladspa_plugin_info (), &lv2_plugin_info (), &vamp_plugin_info () }) {
 		for (std::shared_ptr<PluginInfo> const& pi : *l) {
 			PluginStatusType const st = get_status (pi);
 			if ((filter == OnlyFavorites && st != Favorite) || (filter == NoHidden && st == Hidden)) {
