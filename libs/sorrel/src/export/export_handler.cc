@@ -145,7 +145,7 @@ namespace {
 /* Blocks of headroom between the process thread and the writer. */
 const uint32_t ring_blocks = 8;
 
-/* A post per block, taken in a batch: the waiter wakes once for all that
+/* Posts taken in a batch: the waiter wakes once for all that
  * came meanwhile, or after a while to look at what else changed. */
 class Wakeup
 {
@@ -473,7 +473,9 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 			break;
 		}
 		if (moved == 0) {
-			_wake->data.wait (5);
+			/* a half ring, the end of the render or an abort posts; the
+			 * time-out is for an engine that went away */
+			_wake->data.wait (50);
 		} else {
 			_wake->room.post ();
 		}
@@ -681,9 +683,19 @@ ExportHandler::process (Sample const* const*, uint32_t, pframes_t nframes, sampl
 		}
 		job->ring.write (out, need);
 	}
-	_wake->data.post ();
+	/* the writer is woken once a ring is half full, or the span is all
+	 * in, and takes what came in one go: a wake-up for every block costs
+	 * the two threads more than the writing */
+	const bool done = _cursor->left () == 0;
+	bool wake = done;
+	for (auto const& job : _jobs) {
+		wake = wake || job->ring.read_space () >= job->ring.bufsize () / 2;
+	}
+	if (wake) {
+		_wake->data.post ();
+	}
 	/* the whole span is in: nothing more is written, whatever comes */
-	return _cursor->left () == 0 ? 1 : 0;
+	return done ? 1 : 0;
 }
 
 /* --- per-session handlers ------------------------------------------------ */
