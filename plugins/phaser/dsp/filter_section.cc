@@ -69,6 +69,22 @@ void smooth_pair(FilterSection& a, FilterSection& b) {
       k95 * pick(a, b, &FilterSection::q_s) + k05 * pick(a, b, &FilterSection::q_t) + tiny);
 }
 
+// tan(x) for 0 <= x <= 1.54, the span of the warp below: a convergent of
+// Lambert's continued fraction, x P(x^2) / Q(x^2) with integer
+// coefficients, within 7e-16 of tan (relative) up to 1.3 and 6e-15 at
+// 0.49 pi, where tan's own condition is that poor; at a fraction of the
+// library's cost. Elsewhere the library's.
+double tan_warp(double x) {
+  if (!(x >= 0.0 && x <= 1.54)) return std::tan(x);
+  const double t = x * x;
+  const double p =
+      ((((-t + 2145.0) * t - 675675.0) * t + 64324260.0) * t - 1964187225.0) * t + 13749310575.0;
+  const double q =
+      ((((-66.0 * t + 45045.0) * t - 7567560.0) * t + 413513100.0) * t - 6547290750.0) * t +
+      13749310575.0;
+  return x * p / q;
+}
+
 // Step 2: K = tan(pi f T), reused while the frequency keeps its bits. Keep
 // the bilinear warp below Nyquist: past it tan() turns negative and the
 // section goes unstable at low sample rates.
@@ -76,7 +92,7 @@ void warp(FilterSection& s) {
   double f = s.freq_s;
   if (f > s.nyquist_guard) f = s.nyquist_guard;
   if (!same_bits(f, s.key_freq)) {
-    s.tan_k = std::tan(M_PI * f * s.T);
+    s.tan_k = tan_warp(M_PI * f * s.T);
     s.key_freq = f;
   }
 }

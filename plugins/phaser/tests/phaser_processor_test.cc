@@ -735,6 +735,34 @@ TEST(PhaserTransport, NegativePositionsGiveANegativePhase) {
   EXPECT_LT(rig.controls[kPortLfoOut], 0.0f);
 }
 
+// The coefficients against the model's, which takes the library's tan and
+// pow: the design's faster forms must agree to far below anything audible,
+// up to the top of the warp (0.49 of the rate, where tan is steepest).
+TEST(PhaserSections, CoefficientsMatchTheLibraryFunctions) {
+  const double rates[] = {8000, 44100, 48000, 192000};
+  const double fractions[] = {1e-4, 0.01, 0.1, 0.2, 0.3, 0.4, 0.45, 0.48, 0.489};
+  for (double rate : rates) {
+    for (double at : fractions) {
+      for (int32_t type : {kFilterHighPass1, kFilterPeaking, kFilterNotch}) {
+        for (double gain : {-30.0, -9.0, 0.0, 9.0}) {
+          FilterSection f;
+          filter_section_init(f, type, gain, at * rate, 1.1, rate);
+          RefSection r = section(type, gain, 1.1, rate);
+          r.ft = r.fs = at * rate;
+          phaser_compute_coefficients(f);
+          r.coefficients();
+          const double got[] = {f.b0, f.b1, f.b2, f.c1, f.c2};
+          const double want[] = {r.b0, r.b1, r.b2, r.a1, r.a2};
+          for (int i = 0; i < 5; ++i)
+            ASSERT_NEAR(got[i], want[i], 1e-12 * (1 + std::fabs(want[i])))
+                << "rate " << rate << " at " << at << " type " << type << " gain " << gain
+                << " coefficient " << i;
+        }
+      }
+    }
+  }
+}
+
 // The stereo update computes both channels' sections in one go; each must
 // come out as the one-section computation gives it, to the bit, while the
 // targets move, settle (the reused exp and tan) and cross zero gain.
