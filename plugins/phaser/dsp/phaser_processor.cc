@@ -264,25 +264,17 @@ struct Lanes<2> {
   }
 };
 
-// The cascade runs on scaled values: with P_k the product of the direct
-// coefficients b0 of stages 0..k, stage k keeps u_k = y_k / P_k and its
-// state divided by P_k. Then u_k = u_(k-1) + z1_k, so the path from one
-// stage to the next (and from one sample to the next, through the
-// feedback) is a single addition; the state updates run beside it. All
-// b0 are positive (every design gives them a positive numerator and
-// denominator), and P stays far inside the double range.
 template <int Channels>
 struct alignas(16) Cascade {
   using D = typename Lanes<Channels>::D;
-  D a1[kStages + 1], a2[kStages + 1], c1[kStages + 1], c2[kStages + 1];  // a = b / b0
-  D scale[kStages + 1], unscale[kStages + 1];                            // 1 / P_k and P_k
-  D z1[kStages + 1], z2[kStages + 1];                                    // unscaled, between blocks
+  D b0[kStages + 1], b1[kStages + 1], b2[kStages + 1], c1[kStages + 1], c2[kStages + 1];
+  D z1[kStages + 1], z2[kStages + 1];
 };
 
 // What the sample loop carries from one sample (and block) to the next.
 struct LoopState {
   int32_t seed;
-  double feedback[2];  // y x G, unscaled
+  float feedback[2];
   float env_in, env_out;
   float G;
 };
@@ -295,22 +287,20 @@ template <int Channels>
 void load_coefficients(Cascade<Channels>& q, FilterSection* const bank[2], int stages,
                        const FilterSection& post) {
   using L = Lanes<Channels>;
-  using D = typename L::D;
-  D product = L::pair(1.0, 1.0), inverse = product;
-  for (int k = 0; k <= stages; ++k) {
+  for (int k = 0; k < stages; ++k) {
     const FilterSection* f[2] = {&bank[0][k], &bank[1][k]};
-    if (k == stages) f[0] = f[1] = &post;
-    const D b0 = L::pick(f, &FilterSection::b0);
-    const D r = L::pair(1.0, 1.0) / b0;
-    q.a1[k] = L::pick(f, &FilterSection::b1) * r;
-    q.a2[k] = L::pick(f, &FilterSection::b2) * r;
+    q.b0[k] = L::pick(f, &FilterSection::b0);
+    q.b1[k] = L::pick(f, &FilterSection::b1);
+    q.b2[k] = L::pick(f, &FilterSection::b2);
     q.c1[k] = L::pick(f, &FilterSection::c1);
     q.c2[k] = L::pick(f, &FilterSection::c2);
-    product = product * b0;
-    inverse = inverse * r;
-    q.unscale[k] = product;
-    q.scale[k] = inverse;
   }
+  const FilterSection* f[2] = {&post, &post};
+  q.b0[stages] = L::pick(f, &FilterSection::b0);
+  q.b1[stages] = L::pick(f, &FilterSection::b1);
+  q.b2[stages] = L::pick(f, &FilterSection::b2);
+  q.c1[stages] = L::pick(f, &FilterSection::c1);
+  q.c2[stages] = L::pick(f, &FilterSection::c2);
 }
 
 // Samples [begin, end) through N stages and the post filter: the per-sample
@@ -322,15 +312,18 @@ void process_block(Cascade<Channels>& q, LoopState& st, const LoopConstants& k,
   using D = typename L::D;
   D z1[N + 1], z2[N + 1];
   for (int j = 0; j <= N; ++j) {
-    z1[j] = q.z1[j] * q.scale[j];
-    z2[j] = q.z2[j] * q.scale[j];
+    z1[j] = q.z1[j];
+    z2[j] = q.z2[j];
   }
   int32_t seed = st.seed;
   float env_in = st.env_in, env_out = st.env_out, G = st.G;
-  // The feedback enters scaled like the last stage, with the regeneration
-  // and that stage's P folded into one factor.
-  D fb = L::pair(st.feedback[0], st.feedback[1]) * q.scale[N];
-  const D g_fb = L::pair(k.g_fb, k.g_fb) * q.unscale[N];
+  // The feedback stays in the lanes it came out of, so the loop from one
+  // sample to the next holds no shuffle.
+  typename L::F fb;
+  if constexpr (Channels == 2)
+    fb = _mm_setr_ps(st.feedback[0], st.feedback[1], 0.0f, 0.0f);
+  else
+    fb = st.feedback[0];
 
   for (uint32_t i = begin; i < end; ++i) {
     seed = static_cast<int32_t>(static_cast<uint32_t>(seed) * 16807u);
@@ -339,27 +332,30 @@ void process_block(Cascade<Channels>& q, LoopState& st, const LoopConstants& k,
     typename L::F x;
     if constexpr (Channels == 2) {
       in_r = in[1][i];
-      x = _mm_add_ps(_mm_setr_ps(in_l, in_r, 0.0f, 0.0f), _mm_set1_ps(noise));
+      const __m128 xin = _mm_setr_ps(in_l, in_r, 0.0f, 0.0f);
+      x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(k.g_fb), fb), xin), _mm_set1_ps(noise));
     } else {
-      x = in_l + noise;
+      x = k.g_fb * fb + in_l + noise;
     }
-    D u = g_fb * fb + L::widen(x);
+    // Each stage in double precision (transposed direct form II), its
+    // output rounded to single.
+    D xd = L::widen(x);
 #pragma GCC unroll 17
     for (int j = 0; j <= N; ++j) {
-      const D v = u + z1[j];
-      z1[j] = (q.a1[j] * u + z2[j]) + q.c1[j] * v;
-      z2[j] = q.a2[j] * u + q.c2[j] * v;
-      u = v;
+      const D y = q.b0[j] * xd + z1[j];
+      z1[j] = q.b1[j] * xd + q.c1[j] * y + z2[j];
+      z2[j] = q.b2[j] * xd + q.c2[j] * y;
+      x = L::narrow(y);
+      xd = L::widen(x);
     }
-    const typename L::F y = L::narrow(u * q.unscale[N]);
     float y_l, y_r = 0.0f, sum_in, sum_out;
     if constexpr (Channels == 2) {
-      y_l = _mm_cvtss_f32(y);
-      y_r = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
+      y_l = _mm_cvtss_f32(x);
+      y_r = _mm_cvtss_f32(_mm_shuffle_ps(x, x, 1));
       sum_in = std::fabs(in_l) + std::fabs(in_r);
       sum_out = std::fabs(y_l) + std::fabs(y_r);
     } else {
-      y_l = y;
+      y_l = x;
       sum_in = std::fabs(in_l);
       sum_out = std::fabs(y_l);
     }
@@ -369,24 +365,32 @@ void process_block(Cascade<Channels>& q, LoopState& st, const LoopConstants& k,
     // does not wait for the division.
     if (__builtin_expect(env_out > env_in, 0)) {
       G = env_in / (env_out + 1e-6f);
-      fb = u * L::pair(G, G);
+      if constexpr (Channels == 2)
+        fb = _mm_mul_ps(x, _mm_set1_ps(G));
+      else
+        fb = x * G;
     } else {
       G = 1.0f;
-      fb = u;
+      fb = x;
     }
     out[0][i] = y_l * k.wet + in_l * k.dry;
     if constexpr (Channels == 2) out[1][i] = y_r * k.wet + in_r * k.dry;
   }
 
   for (int j = 0; j <= N; ++j) {
-    q.z1[j] = z1[j] * q.unscale[j];
-    q.z2[j] = z2[j] * q.unscale[j];
+    q.z1[j] = z1[j];
+    q.z2[j] = z2[j];
   }
   st.seed = seed;
   st.env_in = env_in;
   st.env_out = env_out;
   st.G = G;
-  L::store(fb * q.unscale[N], &st.feedback[0], &st.feedback[1]);
+  if constexpr (Channels == 2) {
+    st.feedback[0] = _mm_cvtss_f32(fb);
+    st.feedback[1] = _mm_cvtss_f32(_mm_shuffle_ps(fb, fb, 1));
+  } else {
+    st.feedback[0] = fb;
+  }
 }
 
 template <int Channels>
@@ -485,8 +489,8 @@ void run(PhaserInstance& p, uint32_t n) {
   L::store(q.z1[stages], &p.post.z1, &p.post_z_right[0]);
   L::store(q.z2[stages], &p.post.z2, &p.post_z_right[1]);
   p.seed = st.seed;
-  p.feedback[0] = static_cast<float>(st.feedback[0]);
-  p.feedback[1] = Channels == 2 ? static_cast<float>(st.feedback[1]) : p.feedback[1];
+  p.feedback[0] = st.feedback[0];
+  p.feedback[1] = Channels == 2 ? st.feedback[1] : p.feedback[1];
   float env_in = st.env_in, env_out = st.env_out;
   const float G = st.G;
 
