@@ -9,328 +9,206 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <lua5.3/lua.hpp>
 
-#include "sorrel/luastate.h"
+#include "descriptor_record.h"
+#include "sorrel/run_tree.h"
+
+extern char** environ;
 
 namespace SORREL {
 
 namespace {
 
-/* a descriptor is the first thing a script does; whatever runs before it
- * gets this many instructions */
-int const scan_instruction_budget = 1000000;
-/* what one text's interpreter may hold; the interpreter refuses more */
-size_t const scan_memory_cap = 128 * 1024 * 1024;
-/* a single call that the budget never sees (a backtracking pattern) ends
- * only with the child; generous, as a scan under a debugger or a
- * sanitizer crawls */
+/* a single call that the helper's instruction budget never sees (a
+ * backtracking pattern, a finalizer) ends only with the helper; generous,
+ * as a scan under a debugger or a sanitizer crawls */
 int const scan_time_limit_ms = 5000;
-/* a child's start (the fork of a large process, slow on a busy machine
- * or under a sanitizer) counts against its first text, which gets this */
+/* the helper's start (on a busy machine or under a sanitizer) counts
+ * against its first text, which gets this */
 int const scan_start_limit_ms = 30000;
 
-char const* const descriptor_key = "_mz_descriptor";
-char stop_marker;
-
-/* what one text's interpreter has used, reached through its allocator */
-struct Limits {
-	lua_Alloc base;
-	void* base_ud;
-	size_t used;
-	bool memory_refused;
-	bool budget_spent;
-};
-
-void*
-capped_alloc (void* ud, void* ptr, size_t osize, size_t nsize)
-{
-	Limits* l = static_cast<Limits*> (ud);
-	size_t const old = ptr ? osize : 0;
-	if (nsize > old && l->used - old + nsize > scan_memory_cap) {
-		l->memory_refused = true;
-		return nullptr;
-	}
-	void* r = l->base (l->base_ud, ptr, osize, nsize);
-	if (r || nsize == 0) {
-		l->used = l->used - old + nsize;
-	}
-	return r;
-}
-
-Limits*
-limits_of (lua_State* L)
-{
-	void* ud = nullptr;
-	lua_getallocf (L, &ud);
-	return static_cast<Limits*> (ud);
-}
-
-/* the descriptor function of a scan: keeps its table and stops the chunk */
-int
-take_descriptor (lua_State* L)
-{
-	luaL_checktype (L, 1, LUA_TTABLE);
-	lua_pushvalue (L, 1);
-	lua_setfield (L, LUA_REGISTRYINDEX, descriptor_key);
-	lua_pushlightuserdata (L, &stop_marker);
-	return lua_error (L);
-}
-
-void
-out_of_budget (lua_State* L, lua_Debug*)
-{
-	limits_of (L)->budget_spent = true;
-	/* from now on at every instruction: a pcall caught the first error,
-	 * it must not buy the script another budget */
-	lua_sethook (L, &out_of_budget, LUA_MASKCOUNT, 1);
-	luaL_error (L, "the script runs too long before its descriptor");
-}
+using Clock = std::chrono::steady_clock;
 
 std::string
-text_field (lua_State* L, int table, char const* key)
+scanner_program ()
 {
-	lua_getfield (L, table, key);
-	std::string r;
-	if (lua_type (L, -1) == LUA_TSTRING) {
-		size_t n = 0;
-		char const* s = lua_tolstring (L, -1, &n);
-		r.assign (s, n);
-	}
-	lua_pop (L, 1);
-	return r;
-}
-
-void
-read_descriptor (lua_State* L, ScannedDescriptor& d)
-{
-	lua_getfield (L, LUA_REGISTRYINDEX, descriptor_key);
-	if (!lua_istable (L, -1)) {
-		return;
-	}
-	int const t = lua_gettop (L);
-	LuaScriptInfo::ScriptType const type = LuaScriptInfo::str2type (text_field (L, t, "type"));
-	std::string const name = text_field (L, t, "name");
-	if (type == LuaScriptInfo::Invalid || name.empty ()) {
-		return;
-	}
-	d.outcome = ScannedDescriptor::Found;
-	d.type = type;
-	d.name = name;
-	if (type == LuaScriptInfo::EditorAction) {
-		if (lua_flag_field (L, t, "route_setup")) {
-			d.subtype |= LuaScriptInfo::RouteSetup;
-		}
-		if (lua_flag_field (L, t, "session_setup")) {
-			d.subtype |= LuaScriptInfo::SessionSetup;
+	std::string const tree = run_tree_folder ();
+	if (!tree.empty ()) {
+		std::string const p = tree + "/bin/martenzeta6-lua-scan";
+		if (access (p.c_str (), X_OK) == 0) {
+			return p;
 		}
 	}
-	d.author = text_field (L, t, "author");
-	d.license = text_field (L, t, "license");
-	d.category = text_field (L, t, "category");
-	d.description = text_field (L, t, "description");
+	return MZ_LUA_SCANNER;
 }
 
-/* in the child: the text run up to its descriptor */
 ScannedDescriptor
-evaluate (std::string const& script)
+judged (DescriptorRecord::Result const& r)
 {
+	using namespace DescriptorRecord;
 	ScannedDescriptor d;
-	Limits limits = {};
-	{
-		LuaState lua;
-		lua.sandbox (true);
-		lua_State* L = lua.getState ();
-		limits.base = lua_getallocf (L, &limits.base_ud);
-		limits.used = (size_t) lua_gc (L, LUA_GCCOUNT, 0) * 1024 + (size_t) lua_gc (L, LUA_GCCOUNTB, 0);
-		lua_setallocf (L, &capped_alloc, &limits);
-		lua_pushcfunction (L, &take_descriptor);
-		lua_setglobal (L, "sorrel");
-		if (luaL_loadbufferx (L, script.data (), script.size (), "=script", "t") == LUA_OK) {
-			/* finalizers run with hooks off: only the time limit ends those */
-			lua_sethook (L, &out_of_budget, LUA_MASKCOUNT, scan_instruction_budget);
-			lua_pcall (L, 0, 0, 0);
-			lua_settop (L, 0);
-			read_descriptor (L, d);
+	LuaScriptInfo::ScriptType const type = LuaScriptInfo::str2type (r.type);
+	if ((r.flags & HasTable) && type != LuaScriptInfo::Invalid && !r.name.empty ()) {
+		d.outcome = ScannedDescriptor::Found;
+		d.type = type;
+		d.name = r.name;
+		if (type == LuaScriptInfo::EditorAction) {
+			if (r.flags & RouteSetup) {
+				d.subtype |= LuaScriptInfo::RouteSetup;
+			}
+			if (r.flags & SessionSetup) {
+				d.subtype |= LuaScriptInfo::SessionSetup;
+			}
 		}
-	}
-	if (d.outcome != ScannedDescriptor::Found) {
-		if (limits.memory_refused) {
-			d.outcome = ScannedDescriptor::TooMuchMemory;
-		} else if (limits.budget_spent) {
-			d.outcome = ScannedDescriptor::TooLong;
-		}
+		d.author = r.author;
+		d.license = r.license;
+		d.category = r.category;
+		d.description = r.description;
+	} else if (r.flags & MemoryRefused) {
+		d.outcome = ScannedDescriptor::TooMuchMemory;
+	} else if (r.flags & BudgetSpent) {
+		d.outcome = ScannedDescriptor::TooLong;
 	}
 	return d;
 }
 
-void
-put_u32 (std::string& out, uint32_t v)
-{
-	out.append (reinterpret_cast<char const*> (&v), sizeof (v));
-}
-
-void
-put_text (std::string& out, std::string const& s)
-{
-	put_u32 (out, (uint32_t) s.size ());
-	out += s;
-}
-
-std::string
-record_of (ScannedDescriptor const& d)
-{
-	std::string body;
-	put_u32 (body, (uint32_t) d.outcome);
-	put_u32 (body, (uint32_t) d.type);
-	put_u32 (body, d.subtype);
-	for (std::string const* s : { &d.name, &d.author, &d.license, &d.category, &d.description }) {
-		put_text (body, *s);
-	}
-	std::string rec;
-	put_u32 (rec, (uint32_t) body.size ());
-	return rec + body;
-}
-
-class RecordReader
+/* One helper process and its end of the socket. The helper runs nothing
+ * of this process: a fork of a multi-threaded program may not allocate
+ * before it execs, as another thread may have held the allocator's lock. */
+class Scanner
 {
 public:
-	RecordReader (std::string const& b)
-		: buf (b)
-	{
-	}
+	~Scanner () { stop (true); }
 
-	bool u32 (uint32_t& v)
+	bool start ()
 	{
-		if (buf.size () - at < sizeof (v)) {
+		int sv[2];
+		if (socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
 			return false;
 		}
-		memcpy (&v, buf.data () + at, sizeof (v));
-		at += sizeof (v);
+		std::string const program = scanner_program ();
+		posix_spawn_file_actions_t fa;
+		posix_spawn_file_actions_init (&fa);
+		posix_spawn_file_actions_addopen (&fa, 0, "/dev/null", O_RDONLY, 0);
+		posix_spawn_file_actions_addopen (&fa, 1, "/dev/null", O_WRONLY, 0);
+		posix_spawn_file_actions_adddup2 (&fa, sv[1], 3);
+		char* argv[] = { const_cast<char*> (program.c_str ()), nullptr };
+		int const rc = posix_spawn (&_pid, program.c_str (), &fa, nullptr, argv, environ);
+		posix_spawn_file_actions_destroy (&fa);
+		close (sv[1]);
+		if (rc != 0) {
+			_pid = -1;
+			close (sv[0]);
+			return false;
+		}
+		_fd = sv[0];
+		fcntl (_fd, F_SETFL, fcntl (_fd, F_GETFL) | O_NONBLOCK);
 		return true;
 	}
 
-	bool text (std::string& s)
+	/* The text's result within the deadline; TimedOut or Broken when the
+	 * helper must be stopped. */
+	ScannedDescriptor scan (std::string const& text, Clock::time_point deadline)
 	{
-		uint32_t n;
-		if (!u32 (n) || buf.size () - at < n) {
-			return false;
+		ScannedDescriptor d;
+		d.outcome = ScannedDescriptor::Broken;
+		std::string const out = DescriptorRecord::framed (text);
+		size_t sent = 0;
+		std::string in;
+		uint32_t len = 0;
+		while (in.size () < sizeof (len) || in.size () - sizeof (len) < len) {
+			auto const left =
+				std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now ());
+			if (left.count () <= 0) {
+				d.outcome = ScannedDescriptor::TimedOut;
+				return d;
+			}
+			struct pollfd p = { _fd, (short) (sent < out.size () ? POLLOUT : POLLIN), 0 };
+			int const ready = poll (&p, 1, (int) left.count ());
+			if (ready <= 0) {
+				if (ready < 0 && errno != EINTR) {
+					return d;
+				}
+				continue; // the deadline above says so
+			}
+			if (sent < out.size ()) {
+				ssize_t const n = send (_fd, out.data () + sent, out.size () - sent, MSG_NOSIGNAL);
+				if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+					continue;
+				}
+				if (n <= 0) {
+					return d; // the helper died
+				}
+				sent += (size_t) n;
+				continue;
+			}
+			char chunk[65536];
+			ssize_t const n = read (_fd, chunk, sizeof (chunk));
+			if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+				continue;
+			}
+			if (n <= 0) {
+				return d; // the helper died inside this text
+			}
+			in.append (chunk, (size_t) n);
+			if (in.size () >= sizeof (len)) {
+				memcpy (&len, in.data (), sizeof (len));
+			}
 		}
-		s.assign (buf, at, n);
-		at += n;
-		return true;
+		DescriptorRecord::Result r;
+		if (in.size () != sizeof (len) + len || !DescriptorRecord::decode (in.substr (sizeof (len)), r)) {
+			return d;
+		}
+		return judged (r);
+	}
+
+	/* Ends the helper: told there is no more text, or at once. */
+	void stop (bool at_once)
+	{
+		if (_pid < 0) {
+			return;
+		}
+		if (!at_once) {
+			shutdown (_fd, SHUT_WR);
+			/* it leaves as it reads the end; one that does not is ended */
+			Clock::time_point const deadline =
+				Clock::now () + std::chrono::milliseconds (scan_time_limit_ms);
+			for (;;) {
+				auto const left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline -
+													 Clock::now ());
+				struct pollfd p = { _fd, POLLIN, 0 };
+				if (left.count () <= 0 || poll (&p, 1, (int) left.count ()) == 0) {
+					at_once = true;
+					break;
+				}
+				char c;
+				ssize_t const n = read (_fd, &c, 1);
+				if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+					break;
+				}
+			}
+		}
+		if (at_once) {
+			kill (_pid, SIGKILL);
+		}
+		close (_fd);
+		while (waitpid (_pid, nullptr, 0) < 0 && errno == EINTR) {
+		}
+		_pid = -1;
+		_fd = -1;
 	}
 
 private:
-	std::string const& buf;
-	size_t at = 0;
+	pid_t _pid = -1;
+	int _fd = -1;
 };
-
-bool
-parse_record (std::string const& body, ScannedDescriptor& d)
-{
-	RecordReader r (body);
-	uint32_t outcome, type;
-	if (!r.u32 (outcome) || !r.u32 (type) || !r.u32 (d.subtype) || outcome > ScannedDescriptor::Broken) {
-		return false;
-	}
-	d.outcome = (ScannedDescriptor::Outcome) outcome;
-	d.type = (LuaScriptInfo::ScriptType) type;
-	for (std::string* s : { &d.name, &d.author, &d.license, &d.category, &d.description }) {
-		if (!r.text (*s)) {
-			return false;
-		}
-	}
-	return true;
-}
-
-bool
-write_all (int fd, std::string const& data)
-{
-	size_t done = 0;
-	while (done < data.size ()) {
-		ssize_t const n = write (fd, data.data () + done, data.size () - done);
-		if (n < 0 && errno == EINTR) {
-			continue;
-		}
-		if (n <= 0) {
-			return false;
-		}
-		done += (size_t) n;
-	}
-	return true;
-}
-
-/* the child's whole life: only Lua and the pipe, then _exit, so that none
- * of the parent's exit handlers or buffered output runs twice */
-[[noreturn]] void
-child_scan (std::vector<std::string> const& texts, size_t from, int fd)
-{
-	for (size_t i = from; i < texts.size (); ++i) {
-		if (!write_all (fd, record_of (evaluate (texts[i])))) {
-			_exit (1);
-		}
-	}
-	_exit (0);
-}
-
-using Clock = std::chrono::steady_clock;
-
-/* Reads the child's records into results from next on, each within the
- * time limit of the one before (the first within the start limit); false
- * when the child must be stopped. */
-bool
-collect (int fd, std::vector<ScannedDescriptor>& results, size_t& next)
-{
-	std::string buf;
-	Clock::time_point deadline = Clock::now () + std::chrono::milliseconds (scan_start_limit_ms);
-	char chunk[65536];
-	while (next < results.size ()) {
-		auto const left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now ());
-		if (left.count () <= 0) {
-			results[next].outcome = ScannedDescriptor::TimedOut;
-			return false;
-		}
-		struct pollfd p = { fd, POLLIN, 0 };
-		int const ready = poll (&p, 1, (int) left.count ());
-		if (ready < 0 && errno == EINTR) {
-			continue;
-		}
-		if (ready == 0) {
-			continue; // the deadline above says so
-		}
-		ssize_t const n = ready < 0 ? -1 : read (fd, chunk, sizeof (chunk));
-		if (n < 0 && errno == EINTR) {
-			continue;
-		}
-		if (n <= 0) {
-			/* the child died inside this text */
-			results[next].outcome = ScannedDescriptor::Broken;
-			return false;
-		}
-		buf.append (chunk, (size_t) n);
-		uint32_t len;
-		while (next < results.size () && buf.size () >= sizeof (len)) {
-			memcpy (&len, buf.data (), sizeof (len));
-			if (buf.size () - sizeof (len) < len) {
-				break;
-			}
-			ScannedDescriptor d;
-			if (!parse_record (buf.substr (sizeof (len), len), d)) {
-				results[next].outcome = ScannedDescriptor::Broken;
-				return false;
-			}
-			results[next++] = d;
-			buf.erase (0, sizeof (len) + len);
-			deadline = Clock::now () + std::chrono::milliseconds (scan_time_limit_ms);
-		}
-	}
-	return true;
-}
 
 } // namespace
 
@@ -353,36 +231,34 @@ ScannedDescriptor::problem () const
 
 namespace {
 
+/* a stop by time or a broken helper says nothing of the text */
+bool
+lasting (ScannedDescriptor const& d)
+{
+	return d.outcome != ScannedDescriptor::TimedOut && d.outcome != ScannedDescriptor::Broken;
+}
+
 std::vector<ScannedDescriptor>
 scan_in_children (std::vector<std::string> const& texts)
 {
 	std::vector<ScannedDescriptor> results (texts.size ());
 	size_t next = 0;
 	while (next < texts.size ()) {
-		int fds[2];
-		if (pipe2 (fds, O_CLOEXEC) != 0) {
+		Scanner scanner;
+		if (!scanner.start ()) {
 			break;
 		}
-		pid_t const pid = fork ();
-		if (pid < 0) {
-			close (fds[0]);
-			close (fds[1]);
-			break;
+		int limit = scan_start_limit_ms;
+		bool fine = true;
+		while (fine && next < texts.size ()) {
+			results[next] = scanner.scan (texts[next], Clock::now () + std::chrono::milliseconds (limit));
+			/* the text that stopped it is done with; a new helper takes the rest */
+			fine = lasting (results[next++]);
+			limit = scan_time_limit_ms;
 		}
-		if (pid == 0) {
-			close (fds[0]);
-			child_scan (texts, next, fds[1]);
-		}
-		close (fds[1]);
-		if (!collect (fds[0], results, next)) {
-			kill (pid, SIGKILL);
-			++next; // the text that stopped it; a new child takes the rest
-		}
-		close (fds[0]);
-		while (waitpid (pid, nullptr, 0) < 0 && errno == EINTR) {
-		}
+		scanner.stop (!fine);
 	}
-	/* no child could be started: the rest is not run in this process */
+	/* no helper could be started: the rest is not run in this process */
 	for (; next < texts.size (); ++next) {
 		results[next].outcome = ScannedDescriptor::Broken;
 	}
@@ -391,18 +267,11 @@ scan_in_children (std::vector<std::string> const& texts)
 
 /* A text's descriptor depends on the text alone, so each is scanned once:
  * the GUI asks again for the same scripts (a hook's parameters, each
- * listing), and a fork of a large process is slow and, under a
- * sanitizer's allocator, may stall its child. A stop by time or a broken
- * child says nothing of the text and is tried again next time. */
+ * listing), and each start of a helper costs. A stop by time or a broken
+ * helper is tried again next time. */
 std::mutex known_lock;
 std::unordered_map<std::string, ScannedDescriptor> known;
 size_t const known_cap = 512;
-
-bool
-lasting (ScannedDescriptor const& d)
-{
-	return d.outcome != ScannedDescriptor::TimedOut && d.outcome != ScannedDescriptor::Broken;
-}
 
 } // namespace
 

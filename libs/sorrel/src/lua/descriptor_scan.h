@@ -1,9 +1,10 @@
 /* Reading the descriptors of script texts without trusting them: each
- * text runs up to its descriptor call in a child process, in a fresh
+ * text runs up to its descriptor call in a helper program started afresh
+ * (martenzeta6-lua-scan, never a fork of the caller), in a fresh
  * sandboxed interpreter with an instruction budget and a cap on the
- * memory it may take, and a script that the child does not finish within
- * a time limit is stopped by ending the child. One child scans texts one
- * after the other; after a text that stopped or broke it, a new child
+ * memory it may take, and a script that the helper does not finish within
+ * a time limit is stopped by ending the helper. One helper scans texts one
+ * after the other; after a text that stopped or broke it, a new helper
  * goes on with the next text.
  *
  * Call from one thread at a time; blocks for as long as the scan runs
