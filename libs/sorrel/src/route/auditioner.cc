@@ -8,6 +8,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
+#include "sorrel/meter.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
@@ -282,7 +283,8 @@ Auditioner::rt_run (pframes_t nframes) noexcept
 	}
 	/* after an audition the strip runs on a while (its latency, its
 	 * meter's fall); then the outputs are silent without it */
-	const bool idle = !_was_playing && !ended && _rest >= _session.sample_rate () / 2;
+	const samplecnt_t rest_before_idle = _session.sample_rate () / 2;
+	const bool idle = !_was_playing && !ended && _rest >= rest_before_idle;
 	if (idle) {
 		if (AudioEngine::in_process_callback ()) {
 			for (uint32_t i = 0; i < _output->n_audio_rt (); ++i) {
@@ -294,6 +296,14 @@ Auditioner::rt_run (pframes_t nframes) noexcept
 		mix_into_input (_scratch_ptrs.data (), 2, 1.f, nframes);
 		process (0, nframes, false);
 		publish_outputs (nframes);
+		/* its last run before it rests: a cancel that came within a
+		 * played cycle left that cycle's peak in the meter, which would
+		 * stay lit while nothing runs it */
+		if (!_was_playing && !ended && _rest + nframes >= rest_before_idle) {
+			if (_meter) {
+				_meter->reset ();
+			}
+		}
 	}
 	_rest = _was_playing ? 0 : std::min<samplecnt_t> (_rest + nframes, _session.sample_rate ());
 	if (ended) {
