@@ -2469,8 +2469,13 @@ TEST_F (ImportTest, TheBrowsersKeysAndItsStartingFolder)
 	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
 	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
 	ASSERT_TRUE (dlg->import_button ().is_sensitive ());
+	/* told as it starts: the take plays for a second only, which a
+	 * stalled machine can outlast before it looks */
+	int starts = 0;
+	Kiln::ScopedConnectionList c;
+	s->AuditionActive.connect_same_thread (c, [&] (bool yes) { starts += yes ? 1 : 0; });
 	EXPECT_TRUE (press (*dlg, GDK_space));
-	EXPECT_TRUE (s->is_auditioning ());
+	EXPECT_EQ (1, starts) << "space plays the file";
 	size_t const routes = s->get_routes ()->size ();
 	EXPECT_TRUE (press (*dlg, GDK_Escape));
 	run_pending ();
