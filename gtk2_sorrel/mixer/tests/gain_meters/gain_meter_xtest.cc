@@ -574,6 +574,9 @@ TEST_F (MeterWidgetTest, TheMetersMoveOnlyWhileTheTransportRolls)
 	/* the peak falls off to silence, then the meter stands still again */
 	float const falloff = Config->get_meter_falloff ();
 	Config->set_meter_falloff (300.f);
+	/* fallen in the engine first: a busy machine may skip the cycles
+	 * between two frames, which then match while it still falls */
+	ASSERT_TRUE (until ([&] { return tone->peak_meter ()->meter_level (0, MeterPeak) < -100.f; }));
 	std::vector<guint8> const fallen = [&] () {
 		std::vector<guint8> a = frame (), b;
 		for (int i = 0; i < 200 && (b = frame ()) != a; ++i) {

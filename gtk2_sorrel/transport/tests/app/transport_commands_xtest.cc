@@ -147,6 +147,8 @@ TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
 
 	transport ("ToggleRollForgetCapture");
 	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	/* the take's files go after the stop, when the machine gets to it */
+	EXPECT_TRUE (run_until ([&] { return audio_files () == files_before; })) << "no file of the capture";
 	for (int i = 0; i < 20; ++i) {
 		run_pending ();
 		g_usleep (10000);
