@@ -344,20 +344,28 @@ TEST_F (NoteListTest, SelectedRowsSoundTheirNotesWhenAsked)
 	n = probe->count;
 	select_rows ({ 0, 2 });
 	/* the last change holds both notes; each is ended by its player */
-	std::vector<Msg> got = heard (n);
-	UIConfiguration::instance ().set_sound_midi_notes (false);
 	std::vector<Msg> const ons { { 0x90, 60, 100 }, { 0x90, 67, 100 } };
-	ASSERT_GE (got.size (), 2u);
-	std::vector<Msg> last_ons;
-	for (Msg const& m : got) {
-		if ((m[0] & 0xf0) == 0x90) {
-			last_ons.push_back (m);
+	std::vector<Msg> got, last_ons;
+	auto count_of = [&] (uint8_t status) {
+		return std::count_if (got.begin (), got.end (),
+				      [status] (Msg const& m) { return (m[0] & 0xf0) == status; });
+	};
+	/* the players end in their own time, later on a busy machine */
+	EXPECT_TRUE (run_until ([&] {
+		got = probe->since (n);
+		last_ons.clear ();
+		for (Msg const& m : got) {
+			if ((m[0] & 0xf0) == 0x90) {
+				last_ons.push_back (m);
+			}
 		}
-	}
+		return last_ons.size () >= 2 && std::vector<Msg> (last_ons.end () - 2, last_ons.end ()) == ons &&
+		       count_of (0x80) == count_of (0x90) * 2;
+	}));
+	UIConfiguration::instance ().set_sound_midi_notes (false);
 	ASSERT_GE (last_ons.size (), 2u);
 	EXPECT_EQ (std::vector<Msg> (last_ons.end () - 2, last_ons.end ()), ons);
-	EXPECT_EQ (std::count_if (got.begin (), got.end (), [] (Msg const& m) { return (m[0] & 0xf0) == 0x80; }),
-		   std::count_if (got.begin (), got.end (), [] (Msg const& m) { return (m[0] & 0xf0) == 0x90; }) * 2)
+	EXPECT_EQ (count_of (0x80), count_of (0x90) * 2)
 		<< "every note ended (twice: at its time and as its player goes)";
 }
 
