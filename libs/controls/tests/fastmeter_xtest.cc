@@ -40,7 +40,7 @@ protected:
 	{
 		win.add (b);
 		win.show_all ();
-		for (int i = 0; i < 200 && b.exposed.empty (); ++i) {
+		for (int i = 0; i < 600 && b.exposed.empty (); ++i) {
 			pump_rounds ();
 		}
 		ASSERT_FALSE (b.exposed.empty ());

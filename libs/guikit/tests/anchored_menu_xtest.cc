@@ -109,7 +109,7 @@ protected:
 	{
 		win.move (0, y);
 		win.show_all ();
-		for (int i = 0; i < 100 && !(win.get_window () && win.get_window ()->is_viewable ()); ++i) {
+		for (int i = 0; i < 600 && !(win.get_window () && win.get_window ()->is_viewable ()); ++i) {
 			pump_rounds ();
 		}
 		settle ();
@@ -120,7 +120,7 @@ protected:
 	{
 		Guikit::anchored_menu_popup (menu, &anchor, selected, 1, GDK_CURRENT_TIME);
 		Gtk::Widget* top = menu->get_toplevel ();
-		for (int i = 0; i < 100 && !(top->get_window () && top->get_window ()->is_viewable ()); ++i) {
+		for (int i = 0; i < 600 && !(top->get_window () && top->get_window ()->is_viewable ()); ++i) {
 			pump_rounds ();
 		}
 		settle ();

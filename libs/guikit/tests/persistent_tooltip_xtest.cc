@@ -18,7 +18,7 @@ protected:
 		area.set_size_request (200, 100);
 		win.add (area);
 		win.show_all ();
-		for (int i = 0; i < 100 && !(win.get_window () && win.get_window ()->is_viewable ()); ++i) {
+		for (int i = 0; i < 600 && !(win.get_window () && win.get_window ()->is_viewable ()); ++i) {
 			pump_rounds ();
 		}
 		xdo_step ("mousemove 600 500");

@@ -544,8 +544,9 @@ TEST_F (SessionActionsTest, NewFromAnOpenSessionStartsInTheDefaultFolder)
 	std::string offered;
 	auto look = [&offered] (Gtk::Dialog* d) {
 		Gtk::FileChooserButton& c = static_cast<SessionDialog*> (d)->folder_chooser_ref ();
-		/* the chooser reads its folder in the background */
-		for (int i = 0; i < 2000 && c.get_current_folder ().empty (); ++i) {
+		/* the chooser reads its folder in the background, slowly on a
+		 * busy machine */
+		for (int i = 0; i < 30000 && c.get_current_folder ().empty (); ++i) {
 			Gtk::Main::iteration (false);
 			g_usleep (1000);
 		}

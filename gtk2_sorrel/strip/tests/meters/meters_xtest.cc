@@ -122,7 +122,7 @@ protected:
 	{
 		window->add (w);
 		window->show_all ();
-		for (int i = 0; i < 100 && !(w.get_window () && w.get_window ()->is_viewable ()); ++i) {
+		for (int i = 0; i < 600 && !(w.get_window () && w.get_window ()->is_viewable ()); ++i) {
 			pump_rounds ();
 		}
 		pump_rounds ();
@@ -985,7 +985,7 @@ TEST_F (MeterTest, ATallScaleKeepsItsTicksWithinTheLimitAndMidiTicksAreDots)
 	box.pack_start (midi, false, false, 4);
 	off.add (box);
 	off.show_all ();
-	for (int i = 0; i < 100 && !(midi.get_window () && midi.get_window ()->is_viewable ()); ++i) {
+	for (int i = 0; i < 600 && !(midi.get_window () && midi.get_window ()->is_viewable ()); ++i) {
 		pump_rounds ();
 	}
 	pump_rounds ();
