@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 #include <gdkmm/screen.h>
 #include <glib/gi18n-lib.h>
@@ -14,6 +13,7 @@
 
 #include "sorrel/gui_support.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/process_pool.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/transport_master.h"
 
@@ -103,7 +103,9 @@ RCOptionEditor::add_general_pages ()
 	RCConfiguration* const c = _rc_config;
 	std::string const general = _ ("General");
 
-	unsigned const ncpu = std::thread::hardware_concurrency ();
+	/* the engine's process threads count the cores this program may run
+	 * on, not all the machine has */
+	unsigned const ncpu = ProcessPool::usable_cores ();
 	if (ncpu >= 2) {
 		add_option (general, new OptionEditorHeading (_ ("DSP CPU Utilization")));
 		ComboOption<int32_t>* procs =

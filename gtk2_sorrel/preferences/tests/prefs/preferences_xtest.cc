@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sched.h>
 #include <thread>
 
 #include <glibmm/fileutils.h>
@@ -388,11 +389,30 @@ protected:
 		if (!fresh_folders ("/tmp/mz-prefs-XXXXXX")) {
 			return;
 		}
+		pin_to_two_cores ();
 		start_ui ();
 		start_session ();
 	}
 
 	static void TearDownTestSuite () { remove_home (); }
+
+	/* The program may run on fewer cores than the machine has: it runs
+	 * here on two of them (one where it may have only one), and the
+	 * window offers just those. */
+	static void pin_to_two_cores ()
+	{
+		cpu_set_t have, two;
+		CPU_ZERO (&two);
+		ASSERT_EQ (0, sched_getaffinity (0, sizeof (have), &have));
+		for (int c = 0; c < CPU_SETSIZE && CPU_COUNT (&two) < 2; ++c) {
+			if (CPU_ISSET (c, &have)) {
+				CPU_SET (c, &two);
+			}
+		}
+		ASSERT_EQ (0, sched_setaffinity (0, sizeof (two), &two));
+		pinned_cores = (unsigned) CPU_COUNT (&two);
+	}
+	static inline unsigned pinned_cores = 0;
 
 	void SetUp () override
 	{
@@ -409,7 +429,7 @@ TEST_F (PreferencesTest, EveryPageHoldsItsRowsInOrder)
 	std::vector<std::string> general = { "waveform-cache-size", "try-autostart-engine",
 					     "automation-thinning-factor", "automation-interval-msecs",
 					     "allow-non-quarter-pulse" };
-	if (std::thread::hardware_concurrency () >= 2) {
+	if (pinned_cores >= 2) {
 		general.insert (general.begin (), "processor-usage");
 	}
 	std::vector<std::pair<std::string, std::vector<std::string>>> const pages = {
@@ -538,7 +558,7 @@ TEST_F (PreferencesTest, ChoosingAComboEntryStoresItsEnumValue)
  * numeric rows. */
 TEST_F (PreferencesTest, TheGeneralAndEditorPagesReadAsDesigned)
 {
-	unsigned const ncpu = std::thread::hardware_concurrency ();
+	unsigned const ncpu = pinned_cores;
 	std::vector<std::string> general;
 	std::vector<std::string> procs = { "all but one processor", "all available processors" };
 	if (ncpu >= 2) {
