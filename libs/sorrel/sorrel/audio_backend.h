@@ -44,6 +44,10 @@ public:
 		 * by anyone, as a back end that names them tells it (any thread,
 		 * also a server's notification thread: only note it) */
 		virtual void connection_changed_callback (std::string const&, std::string const&, bool) {}
+		/* the port of that full name came, went, was renamed or changed
+		 * connections, as a back end that names its port changes tells
+		 * it (any thread: only note it) */
+		virtual void port_touched_callback (std::string const&) {}
 		/* the devices the back end can offer changed (any thread) */
 		virtual void device_list_changed_callback () {}
 	};

@@ -149,6 +149,7 @@ public:
 	void xrun_callback () override;
 	void ports_changed_callback () override;
 	void connection_changed_callback (std::string const& a, std::string const& b, bool connected) override;
+	void port_touched_callback (std::string const& name) override { note_port_touched (name); }
 	void device_list_changed_callback () override;
 	void refresh_released () override { wake_notifier (); }
 

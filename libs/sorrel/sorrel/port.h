@@ -116,6 +116,9 @@ public:
 	 * connection whose other end went away stays recorded. True when a
 	 * broken one is to be looked at again shortly. */
 	bool refresh_connections ();
+	/* nothing in the record for refresh_connections to settle: every
+	 * connection seen made, none broken a moment ago */
+	bool settled () const;
 	void manager_gone () { _manager = nullptr; }
 
 	/* set before any session loads (-P): no port gets connected */

@@ -64,6 +64,11 @@ public:
 	/* the back end tells of every connection change by the ports' names
 	 * (connection_changed_callback), our own changes included */
 	virtual bool names_connection_changes () const { return false; }
+	/* the back end names every port whose registration, name or
+	 * connections it changed (port_touched_callback) before it tells of
+	 * the change, and shows each change at once: a look at the ports
+	 * needs to see only those */
+	virtual bool names_port_changes () const { return false; }
 
 	/* process thread: the port's samples for this cycle (an input's
 	 * sources already summed), null for a handle without a buffer */

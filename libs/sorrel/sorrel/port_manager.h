@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -104,6 +105,11 @@ public:
 	/* the back end told of ports or connections changing; true when it
 	 * is to be called again shortly */
 	bool refresh_ports ();
+	/* A back end that names its port changes (names_port_changes) told
+	 * of this one (any thread: only noted). Its looks then see just the
+	 * ports named, those whose records changed and those with something
+	 * left to settle, not every port of a large session. */
+	void note_port_touched (std::string const& full_name);
 	/* While one is held (a session loading, routes made in a batch), the
 	 * notifier leaves the ports alone, and looks at them once the last
 	 * goes: a look at each of thousands of ports for every few made would
@@ -200,9 +206,29 @@ private:
 	std::atomic<int> _refresh_holds { 0 };
 	/* a hold went: the notifier is to look */
 	virtual void refresh_released () {}
-	/* the back end's port names and a hash of their connections at the
-	 * last refresh (notifier thread) */
-	std::vector<std::string> _known_ports;
+	/* a port's record of its connections changed */
+	void record_changed (Port*);
+	/* what the next look is to see: all, or what was named since */
+	void look_at_all_next ();
+	std::mutex _look_lock;
+	std::mutex _touch_lock;
+	bool _look_at_all = true;
+	std::unordered_set<std::string> _touched_names;
+	std::unordered_set<Port*> _touched_records;
+	PortEngine* _looked_at = nullptr;
+	/* ours looked at again at each look until they settle (notifier
+	 * thread, under _ports_lock like all below) */
+	std::unordered_set<Port*> _unsettled;
+	/* A hash of the connections the back end shows and our records of
+	 * them, as a sum of one term per port, so that a look updates the
+	 * terms of only the ports it sees. */
+	std::unordered_map<std::string, uint64_t> _backend_terms;
+	std::unordered_map<Port*, uint64_t> _record_terms;
+	uint64_t _backend_sum = 0;
+	uint64_t _record_sum = 0;
+	void set_record_term (Port*, uint64_t);
+	/* the back end's port names and the hash at the last refresh */
+	std::unordered_set<std::string> _known_ports;
 	uint64_t _known_connections = 0;
 };
 

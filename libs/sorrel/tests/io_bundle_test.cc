@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "session_fixture.h"
@@ -150,6 +151,49 @@ TEST_F (IOBundleTest, LooksAtTheBackEndTellOnlyOfWhatChanged)
 	ASSERT_EQ (pe->disconnect (out, in), 0);
 	engine->refresh_ports ();
 	EXPECT_EQ (told_blank, 2);
+	engine->start ();
+}
+
+/* A look after a change sees what changed without walking every port, and
+ * still takes up what waits: a connection to a port not there yet, one
+ * whose other end went and came back, one undone outside that is taken as
+ * undone only a while later, with no notice in between. */
+TEST_F (IOBundleTest, LooksTakeUpWhatWaitsAsWellAsWhatChanged)
+{
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	Port* p = track->output ()->audio (0).get ();
+	std::string const ext = pe->my_name () + ":ext in";
+	auto made = [&] { return pe->connected_to (p->port_handle (), ext); };
+	/* recorded, to be made when the port comes */
+	ASSERT_EQ (0, p->connect (ext));
+	engine->refresh_ports ();
+	EXPECT_FALSE (made ());
+	PortEngine::PortHandle h = pe->register_port ("ext in", DataType::AUDIO, IsInput);
+	ASSERT_TRUE (h);
+	engine->refresh_ports ();
+	EXPECT_TRUE (made ()) << "made when the other end came";
+	pe->unregister_port (h);
+	engine->refresh_ports ();
+	EXPECT_TRUE (p->connected_to (ext)) << "kept while the other end is away";
+	h = pe->register_port ("ext in", DataType::AUDIO, IsInput);
+	ASSERT_TRUE (h);
+	engine->refresh_ports ();
+	EXPECT_TRUE (made ()) << "made again when it came back";
+	engine->refresh_ports ();
+
+	/* undone outside: nothing names the port again, the looks go on */
+	ASSERT_EQ (0, pe->disconnect (p->full_name (), ext));
+	const int64_t give_up = g_get_monotonic_time () + 20 * G_USEC_PER_SEC;
+	while (p->connected_to (ext) && g_get_monotonic_time () < give_up) {
+		engine->refresh_ports ();
+		g_usleep (10000);
+	}
+	EXPECT_FALSE (p->connected_to (ext)) << "taken as undone";
+	EXPECT_FALSE (made ()) << "and not made again";
+	pe->unregister_port (h);
+	engine->refresh_ports ();
+	EXPECT_FALSE (p->connected_to (ext));
 	engine->start ();
 }
 

@@ -111,7 +111,33 @@ PortGraphBackend::add_port (GraphPort* p)
 	_ports.emplace_back (p);
 	_by_name.emplace (p->name, p);
 	_handles.insert (p);
+	touch (p);
 	return p;
+}
+
+void
+PortGraphBackend::touch (GraphPort* p)
+{
+	_touched.push_back (p->name);
+	for (GraphPort* o : p->connections) {
+		_touched.push_back (o->name);
+	}
+}
+
+void
+PortGraphBackend::tell (bool wake)
+{
+	std::vector<std::string> names;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		names.swap (_touched);
+	}
+	for (std::string const& n : names) {
+		_client.port_touched_callback (n);
+	}
+	if (wake) {
+		_client.ports_changed_callback ();
+	}
 }
 
 void
@@ -139,7 +165,7 @@ PortGraphBackend::register_port (std::string const& shortname, DataType t, PortF
 		}
 		made = add_port (new GraphPort (full, t, (PortFlags) (f & ~IsPhysical), _max_block));
 	}
-	_client.ports_changed_callback ();
+	tell ();
 	return made;
 }
 
@@ -154,29 +180,36 @@ PortGraphBackend::unregister_port (PortHandle h)
 		if (it == _ports.end ()) {
 			return;
 		}
+		touch (gp);
 		forget_port (gp);
-		for (auto& p : _ports) {
-			p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), gp),
-					      p->connections.end ());
+		for (GraphPort* o : gp->connections) {
+			o->connections.erase (std::remove (o->connections.begin (), o->connections.end (), gp),
+					      o->connections.end ());
 		}
 		_ports.erase (it);
 	}
-	_client.ports_changed_callback ();
+	tell ();
 }
 
 int
 PortGraphBackend::set_port_name (PortHandle h, std::string const& shortname)
 {
-	std::lock_guard<std::mutex> lm (_lock);
-	const std::string full = _client_name + ":" + shortname;
-	if (!valid (h) || shortname.empty () || (find (full) && find (full) != h)) {
-		return -1;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		const std::string full = _client_name + ":" + shortname;
+		if (!valid (h) || shortname.empty () || (find (full) && find (full) != h)) {
+			return -1;
+		}
+		GraphPort* p = static_cast<GraphPort*> (h);
+		touch (p);
+		forget_port (p);
+		p->name = full;
+		_by_name[full] = p;
+		_handles.insert (p);
+		touch (p);
 	}
-	GraphPort* p = static_cast<GraphPort*> (h);
-	forget_port (p);
-	p->name = full;
-	_by_name[full] = p;
-	_handles.insert (p);
+	/* seen at the next look, as before any naming */
+	tell (false);
 	return 0;
 }
 
@@ -280,8 +313,10 @@ PortGraphBackend::make_connection (std::string const& a, std::string const& b, b
 			src->connections.erase (std::remove (src->connections.begin (), src->connections.end (), dst),
 						src->connections.end ());
 		}
+		_touched.push_back (src->name);
+		_touched.push_back (dst->name);
 	}
-	_client.ports_changed_callback ();
+	tell ();
 	return 0;
 }
 
@@ -306,13 +341,14 @@ PortGraphBackend::disconnect_all (PortHandle h)
 			return -1;
 		}
 		GraphPort* gp = static_cast<GraphPort*> (h);
+		touch (gp);
 		for (GraphPort* o : gp->connections) {
 			o->connections.erase (std::remove (o->connections.begin (), o->connections.end (), gp),
 					      o->connections.end ());
 		}
 		gp->connections.clear ();
 	}
-	_client.ports_changed_callback ();
+	tell ();
 	return 0;
 }
 
@@ -461,29 +497,36 @@ PortGraphBackend::make_physical_ports (uint32_t n_in, uint32_t n_out, std::strin
 		}
 	}
 	drop_physical_ports ();
-	std::lock_guard<std::mutex> lm (_lock);
-	if (_capture.empty ()) {
-		for (uint32_t i = 0; i < n_in; ++i) {
-			_capture.push_back (add_port (
-				new GraphPort ("system:capture_" + std::to_string (i + 1), DataType::AUDIO,
-					       (PortFlags) (IsOutput | IsPhysical | IsTerminal), _max_block)));
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		if (_capture.empty ()) {
+			for (uint32_t i = 0; i < n_in; ++i) {
+				_capture.push_back (add_port (
+					new GraphPort ("system:capture_" + std::to_string (i + 1), DataType::AUDIO,
+						       (PortFlags) (IsOutput | IsPhysical | IsTerminal), _max_block)));
+			}
+		}
+		if (_playback.empty ()) {
+			for (uint32_t i = 0; i < n_out; ++i) {
+				_playback.push_back (add_port (
+					new GraphPort ("system:playback_" + std::to_string (i + 1), DataType::AUDIO,
+						       (PortFlags) (IsInput | IsPhysical | IsTerminal), _max_block)));
+			}
+		}
+		for (uint32_t i = 0; i < _capture.size (); ++i) {
+			_capture[i]->pretty =
+				in_pretty.empty () ? std::string () : in_pretty + " " + std::to_string (i + 1);
+			_capture[i]->capture_latency.min = _capture[i]->capture_latency.max = _systemic_input_latency;
+		}
+		for (uint32_t i = 0; i < _playback.size (); ++i) {
+			_playback[i]->pretty =
+				out_pretty.empty () ? std::string () : out_pretty + " " + std::to_string (i + 1);
+			_playback[i]->playback_latency.min = _playback[i]->playback_latency.max =
+				_systemic_output_latency;
 		}
 	}
-	if (_playback.empty ()) {
-		for (uint32_t i = 0; i < n_out; ++i) {
-			_playback.push_back (
-				add_port (new GraphPort ("system:playback_" + std::to_string (i + 1), DataType::AUDIO,
-							 (PortFlags) (IsInput | IsPhysical | IsTerminal), _max_block)));
-		}
-	}
-	for (uint32_t i = 0; i < _capture.size (); ++i) {
-		_capture[i]->pretty = in_pretty.empty () ? std::string () : in_pretty + " " + std::to_string (i + 1);
-		_capture[i]->capture_latency.min = _capture[i]->capture_latency.max = _systemic_input_latency;
-	}
-	for (uint32_t i = 0; i < _playback.size (); ++i) {
-		_playback[i]->pretty = out_pretty.empty () ? std::string () : out_pretty + " " + std::to_string (i + 1);
-		_playback[i]->playback_latency.min = _playback[i]->playback_latency.max = _systemic_output_latency;
-	}
+	/* the device's ports are seen at the next look, as before any naming */
+	tell (false);
 }
 
 /* holding _lock: the ports go, and every connection to them */
@@ -491,6 +534,7 @@ void
 PortGraphBackend::erase_ports (std::vector<GraphPort*> const& gone)
 {
 	for (GraphPort* g : gone) {
+		touch (g);
 		forget_port (g);
 		for (auto& p : _ports) {
 			p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), g),
@@ -527,7 +571,7 @@ PortGraphBackend::drop_physical_ports ()
 		changed = true;
 	}
 	if (changed) {
-		_client.ports_changed_callback ();
+		tell ();
 	}
 }
 
@@ -607,7 +651,7 @@ PortGraphBackend::add_physical_midi_port (bool capture, std::string const& prett
 		(capture ? made->capture_latency : made->playback_latency) = latency;
 		_midi_physical.push_back (made);
 	}
-	_client.ports_changed_callback ();
+	tell ();
 	return made;
 }
 
@@ -622,7 +666,7 @@ PortGraphBackend::remove_physical_midi_ports ()
 		erase_ports (_midi_physical);
 		_midi_physical.clear ();
 	}
-	_client.ports_changed_callback ();
+	tell ();
 }
 
 void*

@@ -58,6 +58,7 @@ public:
 	bool connected (PortHandle) const override;
 	bool connected_to (PortHandle, std::string const&) const override;
 	int get_connections (PortHandle, std::vector<std::string>&) const override;
+	bool names_port_changes () const override { return true; }
 	void* get_buffer (PortHandle, pframes_t) override;
 	LatencyRange get_latency_range (PortHandle, bool for_playback) const override;
 	void set_latency_range (PortHandle, bool for_playback, LatencyRange) override;
@@ -109,6 +110,12 @@ private:
 	/* holding _lock: takes the port in, found by its name from then on */
 	GraphPort* add_port (GraphPort*);
 	void forget_port (GraphPort*);
+	/* holding _lock: the port and those connected to it are to be named
+	 * to the client as changed */
+	void touch (GraphPort*);
+	/* not holding _lock: names what was touched, then tells of a change
+	 * (wake) or leaves it for the client's next look */
+	void tell (bool wake = true);
 
 	std::string _client_name;
 	mutable std::mutex _lock;
@@ -120,6 +127,7 @@ private:
 	std::vector<GraphPort*> _capture;
 	std::vector<GraphPort*> _playback;
 	std::vector<GraphPort*> _midi_physical;
+	std::vector<std::string> _touched;
 	/* what a port's buffer holds: a block of the engine's, or the
 	 * device's when that is longer (the back ends' periods) */
 	uint32_t _max_block = 1024;

@@ -514,6 +514,13 @@ PortManager::remove_port (Port* p)
 		std::lock_guard<std::recursive_mutex> lm (_ports_lock);
 		_ports.erase (p);
 		unindex_name (p, p->name ());
+		/* its record's part of the hash goes with it, told at the next look */
+		_unsettled.erase (p);
+		set_record_term (p, 0);
+	}
+	{
+		std::lock_guard<std::mutex> tl (_touch_lock);
+		_touched_records.erase (p);
 	}
 	p->drop ();
 	if (h) {
@@ -533,6 +540,7 @@ PortManager::remove_port (Port* p)
 void
 PortManager::reestablish_ports ()
 {
+	look_at_all_next ();
 	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
 	for (Port* p : _ports) {
 		p->reestablish ();
@@ -543,8 +551,16 @@ PortManager::reestablish_ports ()
 }
 
 void
+PortManager::look_at_all_next ()
+{
+	std::lock_guard<std::mutex> tl (_touch_lock);
+	_look_at_all = true;
+}
+
+void
 PortManager::drop_ports ()
 {
+	look_at_all_next ();
 	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
 	for (Port* p : _ports) {
 		p->drop ();
@@ -573,70 +589,215 @@ PortManager::RefreshHold::~RefreshHold ()
 	}
 }
 
+void
+PortManager::note_port_touched (std::string const& full_name)
+{
+	std::lock_guard<std::mutex> tl (_touch_lock);
+	_touched_names.insert (full_name);
+}
+
+void
+PortManager::set_record_term (Port* p, uint64_t t)
+{
+	auto i = _record_terms.find (p);
+	_record_sum += t - (i == _record_terms.end () ? 0 : i->second);
+	if (!t) {
+		if (i != _record_terms.end ()) {
+			_record_terms.erase (i);
+		}
+	} else if (i == _record_terms.end ()) {
+		_record_terms.emplace (p, t);
+	} else {
+		i->second = t;
+	}
+}
+
+void
+PortManager::record_changed (Port* p)
+{
+	std::lock_guard<std::mutex> tl (_touch_lock);
+	_touched_records.insert (p);
+}
+
+namespace {
+
+uint64_t
+fnv (uint64_t h, std::string const& s)
+{
+	for (unsigned char c : s) {
+		h = (h ^ c) * 1099511628211ull;
+	}
+	return h;
+}
+
+const uint64_t fnv_start = 1469598103934665603ull;
+
+/* the term of a back-end port in the connections' hash: 0 unconnected */
+uint64_t
+backend_term (PortEngine& pe, std::string const& name, std::vector<std::string>& to)
+{
+	to.clear ();
+	if (PortEngine::PortHandle h = pe.get_port_by_name (name)) {
+		pe.get_connections (h, to);
+	}
+	if (to.empty ()) {
+		return 0;
+	}
+	std::sort (to.begin (), to.end ());
+	uint64_t h = fnv (fnv_start, name);
+	for (std::string const& t : to) {
+		h = fnv ((h ^ 0x100) * 1099511628211ull, t);
+	}
+	return h;
+}
+
+/* the term of a record of ours */
+uint64_t
+record_term (Port& p, std::vector<std::string>& own)
+{
+	own.clear ();
+	p.get_connections (own);
+	if (own.empty ()) {
+		return 0;
+	}
+	uint64_t h = fnv (fnv_start, p.name ());
+	for (std::string const& c : own) {
+		h = fnv ((h ^ 0x200) * 1099511628211ull, c);
+	}
+	return h;
+}
+
+} // namespace
+
 bool
 PortManager::refresh_ports ()
 {
+	/* one look at a time: each takes up what the last left */
+	std::unique_lock<std::mutex> look (_look_lock);
+	PortEngine* pe = port_engine ();
+	std::unordered_set<std::string> names;
+	std::unordered_set<Port*> records;
+	bool all;
+	{
+		std::lock_guard<std::mutex> tl (_touch_lock);
+		names.swap (_touched_names);
+		records.swap (_touched_records);
+		/* a back end that does not name its changes, or one new since the
+		 * last look, is seen whole */
+		all = _look_at_all || !pe || !pe->names_port_changes () || pe != _looked_at;
+		_look_at_all = false;
+		_looked_at = pe;
+	}
 	bool again = false;
+	std::vector<Port*> looked;
 	{
 		std::lock_guard<std::recursive_mutex> lm (_ports_lock);
-		for (Port* p : _ports) {
+		if (all) {
+			looked.assign (_ports.begin (), _ports.end ());
+			_unsettled.clear ();
+		} else {
+			std::unordered_set<Port*> pick (_unsettled);
+			for (Port* p : records) {
+				if (_ports.count (p)) {
+					pick.insert (p);
+				}
+			}
+			for (std::string const& n : names) {
+				if (Port* p = find_port (n)) {
+					pick.insert (p);
+				}
+			}
+			looked.assign (pick.begin (), pick.end ());
+			/* in the order a look at all takes them */
+			std::sort (looked.begin (), looked.end (), std::less<Port*> ());
+		}
+		for (Port* p : looked) {
 			again |= p->refresh_connections ();
 		}
 		/* a connection undone outside since the look above is not
 		 * made again */
-		for (Port* p : _ports) {
+		for (Port* p : looked) {
 			p->reconnect (true);
 		}
-	}
-	std::vector<std::string> now;
-	/* what the back end shows of the connections, as a hash */
-	uint64_t picture = 1469598103934665603ull;
-	if (PortEngine* pe = port_engine ()) {
-		pe->get_ports (std::string (), DataType::AUDIO, PortFlags (0), now);
-		pe->get_ports (std::string (), DataType::MIDI, PortFlags (0), now);
-		auto mix = [&picture] (std::string const& s) {
-			for (unsigned char c : s) {
-				picture = (picture ^ c) * 1099511628211ull;
-			}
-			picture = (picture ^ 0x100) * 1099511628211ull;
-		};
-		std::vector<std::string> to;
-		for (std::string const& n : now) {
-			to.clear ();
-			if (PortEngine::PortHandle h = pe->get_port_by_name (n)) {
-				pe->get_connections (h, to);
-			}
-			if (!to.empty ()) {
-				mix (n);
-				std::sort (to.begin (), to.end ());
-				for (std::string const& t : to) {
-					mix (t);
-				}
+		for (Port* p : looked) {
+			if (p->settled ()) {
+				_unsettled.erase (p);
+			} else {
+				_unsettled.insert (p);
 			}
 		}
 	}
+	bool registered = false;
+	std::vector<std::string> to;
+	/* what the back end shows of the connections */
+	if (all) {
+		std::vector<std::string> now;
+		if (pe) {
+			pe->get_ports (std::string (), DataType::AUDIO, PortFlags (0), now);
+			pe->get_ports (std::string (), DataType::MIDI, PortFlags (0), now);
+		}
+		std::unordered_set<std::string> known (now.begin (), now.end ());
+		registered = known != _known_ports;
+		_known_ports.swap (known);
+		std::unordered_map<std::string, uint64_t> terms;
+		uint64_t sum = 0;
+		for (std::string const& n : now) {
+			if (uint64_t t = backend_term (*pe, n, to)) {
+				terms[n] = t;
+				sum += t;
+			}
+		}
+		_backend_terms.swap (terms);
+		_backend_sum = sum;
+	} else {
+		for (std::string const& n : names) {
+			const bool exists = pe->get_port_by_name (n) != nullptr;
+			if (exists != (_known_ports.count (n) > 0)) {
+				registered = true;
+				if (exists) {
+					_known_ports.insert (n);
+				} else {
+					_known_ports.erase (n);
+				}
+			}
+			const uint64_t t = exists ? backend_term (*pe, n, to) : 0;
+			auto i = _backend_terms.find (n);
+			_backend_sum += t - (i == _backend_terms.end () ? 0 : i->second);
+			if (!t) {
+				if (i != _backend_terms.end ()) {
+					_backend_terms.erase (i);
+				}
+			} else if (i == _backend_terms.end ()) {
+				_backend_terms.emplace (n, t);
+			} else {
+				i->second = t;
+			}
+		}
+	}
+	uint64_t picture;
 	{
 		/* and the engine's own record, which takes a connection undone
 		 * outside as gone only a look or two after the server shows it */
 		std::lock_guard<std::recursive_mutex> lm (_ports_lock);
-		std::vector<std::string> own;
-		for (Port* p : _ports) {
-			own.clear ();
-			p->get_connections (own);
-			for (std::string const& c : own) {
-				for (unsigned char ch : p->name () + '\x01' + c) {
-					picture = (picture ^ ch) * 1099511628211ull;
-				}
-				picture = (picture ^ 0x200) * 1099511628211ull;
-			}
+		if (all) {
+			_record_terms.clear ();
+			_record_sum = 0;
+			records.clear ();
+			records.insert (_ports.begin (), _ports.end ());
+		} else {
+			records.insert (looked.begin (), looked.end ());
 		}
+		for (Port* p : records) {
+			set_record_term (p, _ports.count (p) ? record_term (*p, to) : 0);
+		}
+		/* sums: the same whatever order the terms came in */
+		picture = _backend_sum + _record_sum;
 	}
-	bool const registered = now != _known_ports;
-	_known_ports.swap (now);
 	/* the many looks that follow a change tell only what they see change,
 	 * not every listener the same again each time */
 	bool const connections = picture != _known_connections;
 	_known_connections = picture;
+	look.unlock ();
 	PortsChanged (); /* EMIT SIGNAL */
 	if (registered) {
 		PortRegisteredOrUnregistered (); /* EMIT SIGNAL */

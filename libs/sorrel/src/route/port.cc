@@ -67,6 +67,7 @@ Port::set_name (std::string const& n)
 	}
 	if (_manager) {
 		_manager->unindex_name (this, was_short);
+		_manager->record_changed (this);
 	}
 	/* our ports at the other ends keep the connection under the new name */
 	std::vector<std::string> others;
@@ -212,6 +213,14 @@ Port::refresh_connections ()
 	return unsure;
 }
 
+bool
+Port::settled () const
+{
+	std::lock_guard<std::mutex> lm (_connections_lock);
+	return _suspect.empty () && _dropped.empty () && _seen.size () >= _connections.size () &&
+	       std::includes (_seen.begin (), _seen.end (), _connections.begin (), _connections.end ());
+}
+
 int
 Port::connect (std::string const& other_name)
 {
@@ -235,6 +244,9 @@ Port::connect (std::string const& other_name)
 		std::lock_guard<std::mutex> lm (_connections_lock);
 		_connections.insert (other);
 		_dropped.erase (other);
+		if (_manager) {
+			_manager->record_changed (this);
+		}
 	}
 	if (made && _manager) {
 		_manager->PortConnectedOrDisconnected (full_name (), other, true); /* EMIT SIGNAL */
@@ -268,6 +280,9 @@ Port::disconnect (std::string const& other_name)
 		_seen.erase (other);
 		_suspect.erase (other);
 		_dropped[other] = g_get_monotonic_time ();
+		if (_manager) {
+			_manager->record_changed (this);
+		}
 	}
 	if (peer) {
 		peer->forget_connection (full_name ());
@@ -304,6 +319,9 @@ Port::forget_connection (std::string const& other)
 	_seen.erase (other);
 	_suspect.erase (other);
 	_dropped[other] = g_get_monotonic_time ();
+	if (_manager) {
+		_manager->record_changed (this);
+	}
 }
 
 void
@@ -317,6 +335,9 @@ Port::rename_connection (std::string const& was, std::string const& now)
 		}
 	}
 	_suspect.erase (was);
+	if (_manager) {
+		_manager->record_changed (this);
+	}
 }
 
 void
@@ -348,6 +369,9 @@ Port::disconnect_all ()
 		_connections.clear ();
 		_seen.clear ();
 		_suspect.clear ();
+		if (_manager) {
+			_manager->record_changed (this);
+		}
 	}
 	PortEngine::PortHandle h = port_handle ();
 	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
@@ -455,6 +479,9 @@ Port::set_state (XMLNode const& node, int)
 		_connections.swap (c);
 		_seen.clear ();
 		_suspect.clear ();
+		if (_manager) {
+			_manager->record_changed (this);
+		}
 	}
 	reconnect ();
 	return 0;
