@@ -122,6 +122,16 @@ public:
 	/* fills info from the file's header; false with the reason in
 	 * error when it cannot be read as a sound file */
 	static bool get_soundfile_info (std::string const& path, SoundFileInfo& info, std::string& error);
+	/* While one lives in a thread (a session loading its sources), what
+	 * each file's header told is kept there for as long as the file stays
+	 * the same, so that the checks of a file and the sources of its
+	 * channels read and parse its header once. */
+	struct HeadersKept {
+		HeadersKept ();
+		~HeadersKept ();
+		HeadersKept (HeadersKept const&) = delete;
+		HeadersKept& operator= (HeadersKept const&) = delete;
+	};
 
 	samplecnt_t read (Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
 	Sample max_amplitude () const override;

@@ -508,3 +508,104 @@ TEST_F (SessionTest, ASourceFileUnlikeTheOneRecordedIsReported)
 		EXPECT_EQ (log.count (path), 1) << c.why << ": " << log.text;
 	}
 }
+
+namespace {
+
+/* read calls this thread made so far */
+uint64_t
+reads_made ()
+{
+	std::ifstream io ("/proc/thread-self/io");
+	std::string key;
+	uint64_t v = 0;
+	while (io >> key >> v) {
+		if (key == "syscr:") {
+			return v;
+		}
+	}
+	ADD_FAILURE () << "no read count in /proc/thread-self/io";
+	return 0;
+}
+
+} // namespace
+
+/* What a file's header tells, in the formats a session takes in, and a
+ * file's header read once while a session loads (for as long as the file
+ * stays the same), every time otherwise. */
+TEST_F (SessionTest, AFilesHeaderTellsItsFactsAndIsReadOncePerLoad)
+{
+	struct Case {
+		const char* file;
+		int format, channels, frames;
+		const char* kind;
+		int64_t stamp;
+	} const cases[] = {
+		{ "f.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 4801, "WAV", 0 },
+		{ "s.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 480, "WAV", 0 },
+		{ "bwf.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 480, "WAV", 123456789012ll },
+		{ "x.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 3, 480, "WAVEX", 0 },
+		{ "a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 480, "AIFF", 0 },
+		{ "c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 10000, "FLAC", 0 },
+	};
+	for (Case const& c : cases) {
+		const std::string path = tmp.file (c.file);
+		SF_INFO w;
+		memset (&w, 0, sizeof (w));
+		w.samplerate = 44100;
+		w.channels = c.channels;
+		w.format = c.format;
+		SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &w);
+		ASSERT_NE (sf, nullptr) << c.file;
+		if (c.stamp) {
+			SF_BROADCAST_INFO b;
+			memset (&b, 0, sizeof (b));
+			b.time_reference_low = (uint32_t) c.stamp;
+			b.time_reference_high = (uint32_t) (c.stamp >> 32);
+			ASSERT_EQ (sf_command (sf, SFC_SET_BROADCAST_INFO, &b, sizeof (b)), SF_TRUE);
+		}
+		std::vector<float> z ((size_t) c.frames * c.channels, 0.25f);
+		ASSERT_EQ (sf_writef_float (sf, z.data (), c.frames), c.frames);
+		sf_close (sf);
+		SoundFileInfo info;
+		std::string why;
+		ASSERT_TRUE (AudioFileSource::get_soundfile_info (path, info, why)) << c.file << ": " << why;
+		EXPECT_EQ (info.samplerate, 44100.f) << c.file;
+		EXPECT_EQ (info.channels, c.channels) << c.file;
+		EXPECT_EQ (info.length, c.frames) << c.file;
+		EXPECT_NE (info.format_name.find (c.kind), std::string::npos) << c.file << ": " << info.format_name;
+		EXPECT_EQ (info.timestamp, c.stamp) << c.file;
+	}
+
+	std::unique_ptr<Session> s = make_session ("kept");
+	const std::string path = tmp.file ("f.wav");
+	SoundFileInfo info;
+	std::string why;
+	/* less the reads of the count itself */
+	auto look = [&] {
+		const uint64_t a = reads_made ();
+		const uint64_t b = reads_made ();
+		EXPECT_TRUE (AudioFileSource::get_soundfile_info (path, info, why)) << why;
+		return (int64_t) (reads_made () - b) - (int64_t) (b - a);
+	};
+	{
+		AudioFileSource::HeadersKept kept;
+		EXPECT_GT (look (), 0);
+		EXPECT_EQ (look (), 0) << "read again while kept";
+		AudioFileSource src (*s, path, 0);
+		EXPECT_EQ (src.length (), 4801);
+		/* another file in its place is read anew */
+		write_file (path, SF_FORMAT_FLOAT, 2, 100);
+		EXPECT_GT (look (), 0);
+		EXPECT_EQ (info.channels, 2);
+		EXPECT_EQ (info.length, 100);
+	}
+	EXPECT_GT (look (), 0);
+	EXPECT_GT (look (), 0) << "kept once the load is over";
+
+	/* a file cut in its header, or none, is refused with the reason */
+	Glib::file_set_contents (path, Glib::file_get_contents (path).substr (0, 30));
+	EXPECT_FALSE (AudioFileSource::get_soundfile_info (path, info, why));
+	EXPECT_FALSE (why.empty ());
+	EXPECT_FALSE (AudioFileSource::get_soundfile_info (tmp.file ("none.wav"), info, why));
+	EXPECT_FALSE (why.empty ());
+}

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <map>
 #include <mutex>
 
 #include <glibmm/fileutils.h>
@@ -164,14 +165,153 @@ AudioFileSource::open_for_reading (std::string const& path, SF_INFO& info, std::
 	return sf;
 }
 
-bool
-AudioFileSource::get_soundfile_info (std::string const& path, SoundFileInfo& info, std::string& error)
+namespace {
+
+/* A file read by position for libsndfile's parse of its header: its many
+ * seeks and tells cost no system calls, and its small reads come from one
+ * read of the file's start. */
+class HeaderReader
 {
-	SF_INFO sfi;
-	SNDFILE* sf = open_for_reading (path, sfi, error);
-	if (!sf) {
+public:
+	HeaderReader (int fd, int64_t size)
+		: _fd (fd)
+		, _size (size)
+	{
+	}
+
+	static SF_VIRTUAL_IO io ()
+	{
+		SF_VIRTUAL_IO v;
+		v.get_filelen = [] (void* u) -> sf_count_t { return static_cast<HeaderReader*> (u)->_size; };
+		v.seek = [] (sf_count_t off, int whence, void* u) -> sf_count_t {
+			HeaderReader* r = static_cast<HeaderReader*> (u);
+			const int64_t base = whence == SEEK_CUR ? r->_pos : whence == SEEK_END ? r->_size : 0;
+			if (base + off < 0) {
+				return -1;
+			}
+			r->_pos = base + off;
+			return r->_pos;
+		};
+		v.read = [] (void* ptr, sf_count_t n, void* u) -> sf_count_t {
+			return static_cast<HeaderReader*> (u)->read ((char*) ptr, n);
+		};
+		v.write = [] (const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+		v.tell = [] (void* u) -> sf_count_t { return static_cast<HeaderReader*> (u)->_pos; };
+		return v;
+	}
+
+private:
+	sf_count_t read (char* dst, sf_count_t n)
+	{
+		sf_count_t done = 0;
+		while (done < n && _pos < _size) {
+			if (_pos < _head_len) {
+				const sf_count_t k = std::min<sf_count_t> (n - done, _head_len - _pos);
+				memcpy (dst + done, _head + _pos, (size_t) k);
+				done += k;
+				_pos += k;
+				continue;
+			}
+			if (_head_len < 0 && _pos < (int64_t) sizeof (_head)) {
+				_head_len = fill ();
+				if (_head_len <= 0) {
+					break;
+				}
+				continue;
+			}
+			const ssize_t r = ::pread (_fd, dst + done, (size_t) (n - done), _pos);
+			if (r < 0 && errno == EINTR) {
+				continue;
+			}
+			if (r <= 0) {
+				break;
+			}
+			done += r;
+			_pos += r;
+		}
+		return done;
+	}
+
+	int64_t fill ()
+	{
+		for (;;) {
+			const ssize_t r = ::pread (_fd, _head, sizeof (_head), 0);
+			if (r >= 0 || errno != EINTR) {
+				return r;
+			}
+		}
+	}
+
+	int _fd;
+	int64_t _size;
+	int64_t _pos = 0;
+	int64_t _head_len = -1;
+	char _head[16384];
+};
+
+/* what a file's header tells, and of which version of the file */
+struct HeaderFacts {
+	dev_t dev;
+	ino_t ino;
+	off_t size;
+	struct timespec mtime, ctime;
+	SF_INFO info;
+	SoundFileInfo sound;
+
+	bool of (struct stat const& st) const
+	{
+		return dev == st.st_dev && ino == st.st_ino && size == st.st_size &&
+		       mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec &&
+		       ctime.tv_sec == st.st_ctim.tv_sec && ctime.tv_nsec == st.st_ctim.tv_nsec;
+	}
+};
+
+/* the facts kept while a HeadersKept lives in this thread, by path */
+thread_local int headers_kept = 0;
+thread_local std::map<std::string, HeaderFacts>* kept_headers = nullptr;
+
+/* the header of the regular file at path, read once while headers are
+ * kept; false with the reason in why */
+bool
+read_header (std::string const& path, HeaderFacts& facts, std::string& why)
+{
+	/* without O_NONBLOCK opening a FIFO waits for a writer */
+	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		why = strerror (errno);
 		return false;
 	}
+	struct stat st;
+	if (::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode)) {
+		::close (fd);
+		why = "it is not a regular file";
+		return false;
+	}
+	if (kept_headers) {
+		auto k = kept_headers->find (path);
+		if (k != kept_headers->end () && k->second.of (st)) {
+			::close (fd);
+			facts = k->second;
+			return true;
+		}
+	}
+	HeaderReader reader (fd, (int64_t) st.st_size);
+	SF_VIRTUAL_IO io = HeaderReader::io ();
+	SF_INFO sfi;
+	memset (&sfi, 0, sizeof (sfi));
+	SNDFILE* sf = sf_open_virtual (&io, SFM_READ, &sfi, &reader);
+	if (!sf) {
+		why = sf_strerror (nullptr);
+		::close (fd);
+		return false;
+	}
+	facts.dev = st.st_dev;
+	facts.ino = st.st_ino;
+	facts.size = st.st_size;
+	facts.mtime = st.st_mtim;
+	facts.ctime = st.st_ctim;
+	facts.info = sfi;
+	SoundFileInfo& info = facts.sound;
 	info = SoundFileInfo ();
 	info.samplerate = (float) sfi.samplerate;
 	info.channels = (uint16_t) std::max (0, std::min (sfi.channels, 65535));
@@ -196,20 +336,50 @@ AudioFileSource::get_soundfile_info (std::string const& path, SoundFileInfo& inf
 			(int64_t) (((uint64_t) bext.time_reference_high << 32) | (uint64_t) bext.time_reference_low);
 	}
 	sf_close (sf);
+	::close (fd);
+	if (kept_headers) {
+		(*kept_headers)[path] = facts;
+	}
+	return true;
+}
+
+} // namespace
+
+AudioFileSource::HeadersKept::HeadersKept ()
+{
+	if (headers_kept++ == 0) {
+		kept_headers = new std::map<std::string, HeaderFacts>;
+	}
+}
+
+AudioFileSource::HeadersKept::~HeadersKept ()
+{
+	if (--headers_kept == 0) {
+		delete kept_headers;
+		kept_headers = nullptr;
+	}
+}
+
+bool
+AudioFileSource::get_soundfile_info (std::string const& path, SoundFileInfo& info, std::string& error)
+{
+	HeaderFacts facts;
+	if (!read_header (path, facts, error)) {
+		return false;
+	}
+	info = facts.sound;
 	return true;
 }
 
 SF_INFO
 AudioFileSource::header () const
 {
-	SF_INFO info;
+	HeaderFacts facts;
 	std::string why;
-	SNDFILE* sf = open_for_reading (_path, info, why);
-	if (!sf) {
+	if (!read_header (_path, facts, why)) {
 		throw Failed ("cannot open audio file \"" + _path + "\": " + why);
 	}
-	sf_close (sf);
-	return info;
+	return facts.info;
 }
 
 void

@@ -836,6 +836,8 @@ Session::set_state (XMLNode const& node, int version)
 	_unknown_processors.clear ();
 	std::map<Kiln::ID, boost::shared_ptr<Source>> sources;
 	if (XMLNode* sn = node.child ("Sources")) {
+		/* each file's header read once for its checks and its channels */
+		AudioFileSource::HeadersKept kept;
 		for (XMLNode* c : sn->children ("Source")) {
 			boost::shared_ptr<Source> s = source_from_state (*c, node);
 			if (s) {
