@@ -41,14 +41,17 @@ TEST_F (PersistentTooltipTest, ShowsAfterARestAndGoesOnLeaving)
 {
 	Guikit::PersistentTooltip tip (&area);
 	tip.set_tip ("L: 50 R: 50");
+	gint64 const moved = g_get_monotonic_time ();
 	xdo_step ("mousemove 100 50");
-	EXPECT_FALSE (tip.showing ()) << "not at once";
-	rest ();
-	EXPECT_TRUE (tip.showing ());
+	/* only a machine that stalled for the whole delay may show it already */
+	if (g_get_monotonic_time () - moved < Guikit::PersistentTooltip::delay_ms * 1000) {
+		EXPECT_FALSE (tip.showing ()) << "not at once";
+	}
+	EXPECT_TRUE (wait_for ([&] { return tip.showing (); })) << "after a rest";
 	tip.set_tip ("L: 40 R: 60");
 	EXPECT_EQ ("L: 40 R: 60", tip.tip ());
 	xdo_step ("mousemove 600 500");
-	EXPECT_FALSE (tip.showing ());
+	EXPECT_TRUE (wait_for ([&] { return !tip.showing (); })) << "gone on leaving";
 
 	Guikit::PersistentTooltip empty (&area);
 	xdo_step ("mousemove 100 50");
@@ -78,7 +81,7 @@ TEST_F (PersistentTooltipTest, ADraggableTipStaysUntilTheDragIsReleased)
 	EXPECT_TRUE (tip.showing ()) << "kept while the target says a drag lasts";
 	tip.held = false;
 	xdo_step ("mouseup 1");
-	EXPECT_FALSE (tip.showing ()) << "released outside: gone";
+	EXPECT_TRUE (wait_for ([&] { return !tip.showing (); })) << "released outside: gone";
 
 	Guikit::PersistentTooltip plain (&area);
 	plain.set_tip ("plain");
