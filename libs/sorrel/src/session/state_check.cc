@@ -1,7 +1,9 @@
 #include "state_check.h"
 
+#include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include <kiln/string_convert.h>
@@ -253,33 +255,49 @@ kind_name (ValueKind k)
 }
 
 bool
-channel_attribute (std::string const& name, std::string const& prefix)
+channel_attribute (std::string const& name, char const* prefix, size_t len)
 {
-	return name.size () > prefix.size () && name.compare (0, prefix.size (), prefix) == 0 &&
-	       name.find_first_not_of ("0123456789", prefix.size ()) == std::string::npos;
+	return name.size () > len && name.compare (0, len, prefix) == 0 &&
+	       name.find_first_not_of ("0123456789", len) == std::string::npos;
+}
+
+/* the rules of each element, in the table's order */
+std::unordered_map<std::string, std::vector<ValueRule const*>> const&
+rules_by_element ()
+{
+	static std::unordered_map<std::string, std::vector<ValueRule const*>> const m = [] {
+		std::unordered_map<std::string, std::vector<ValueRule const*>> by;
+		for (ValueRule const& r : value_rules) {
+			by[r.element].push_back (&r);
+		}
+		return by;
+	}();
+	return m;
 }
 
 void
 collect_value_problems (XMLNode const& node, std::vector<std::string>& out)
 {
-	for (ValueRule const& r : value_rules) {
-		if (node.name () != r.element) {
-			continue;
-		}
-		std::string const a = r.attribute;
-		bool const channels = a.back () == '-';
-		for (XMLProperty const* p : node.properties ()) {
-			if (channels ? !channel_attribute (p->name (), a) : p->name () != a) {
-				continue;
+	/* one look-up a node: most elements have no rule */
+	auto const rules = rules_by_element ().find (node.name ());
+	if (rules != rules_by_element ().end ()) {
+		for (ValueRule const* r : rules->second) {
+			size_t const len = strlen (r->attribute);
+			bool const channels = len && r->attribute[len - 1] == '-';
+			for (XMLProperty const* p : node.properties ()) {
+				if (channels ? !channel_attribute (p->name (), r->attribute, len)
+					     : p->name () != r->attribute) {
+					continue;
+				}
+				if (holds (r->kind, p->value ())) {
+					continue;
+				}
+				std::string name;
+				node.get_property ("name", name);
+				out.push_back (std::string ("the ") + r->element +
+					       (name.empty () ? "" : " \"" + name + "\"") + " has \"" + p->value () +
+					       "\" as its \"" + p->name () + "\", which is not " + kind_name (r->kind));
 			}
-			if (holds (r.kind, p->value ())) {
-				continue;
-			}
-			std::string name;
-			node.get_property ("name", name);
-			out.push_back (std::string ("the ") + r.element + (name.empty () ? "" : " \"" + name + "\"") +
-				       " has \"" + p->value () + "\" as its \"" + p->name () + "\", which is not " +
-				       kind_name (r.kind));
 		}
 	}
 	for (XMLNode const* c : node.children ()) {
