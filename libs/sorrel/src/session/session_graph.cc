@@ -59,9 +59,14 @@ schedule (ProcessGraph& g, pframes_t frames)
 			g.nodes[to].incoming.push_back (f.stage.get ());
 		}
 	}
+	/* each route's processors taken once: a copy of the list a time */
+	std::vector<ProcessorList> procs (g.nodes.size ());
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		procs[k] = g.nodes[k].route->processors ();
+	}
 	/* a side chain's source has played its block before the plug-in reads it */
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
-		for (auto const& p : g.nodes[k].route->processors ()) {
+		for (auto const& p : procs[k]) {
 			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
 			if (!pi) {
 				continue;
@@ -79,7 +84,7 @@ schedule (ProcessGraph& g, pframes_t frames)
 	 * as in series. */
 	/* Held, not borrowed: another thread may remove a port of an IO
 	 * while the order is made here. */
-	auto ports_of = [] (Route const& r) {
+	auto ports_of = [] (Route const& r, ProcessorList const& processors) {
 		std::vector<boost::shared_ptr<Port>> v;
 		auto add_io = [&v] (boost::shared_ptr<IO> const& io) {
 			for (uint32_t n = 0, all = io->n_ports ().n_audio (); n < all; ++n) {
@@ -98,7 +103,7 @@ schedule (ProcessGraph& g, pframes_t frames)
 			v.push_back (boost::shared_ptr<Port> (r.midi_input (), [] (Port*) {}));
 		}
 		/* a send's ports and a side chain's carry the route's signal too */
-		for (auto const& p : r.processors ()) {
+		for (auto const& p : processors) {
 			boost::shared_ptr<IO> io;
 			if (boost::shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (p)) {
 				io = s->output ();
@@ -111,15 +116,17 @@ schedule (ProcessGraph& g, pframes_t frames)
 		}
 		return v;
 	};
-	std::map<std::string, uint32_t> port_node;
+	std::vector<std::vector<boost::shared_ptr<Port>>> node_ports (g.nodes.size ());
+	std::unordered_map<std::string, uint32_t> port_node;
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
-		for (auto const& p : ports_of (*g.nodes[k].route)) {
+		node_ports[k] = ports_of (*g.nodes[k].route, procs[k]);
+		for (auto const& p : node_ports[k]) {
 			port_node[p->full_name ()] = k;
 		}
 	}
 	std::vector<std::string> others;
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
-		for (auto const& p : ports_of (*g.nodes[k].route)) {
+		for (auto const& p : node_ports[k]) {
 			others.clear ();
 			p->get_connections (others);
 			for (std::string const& o : others) {
