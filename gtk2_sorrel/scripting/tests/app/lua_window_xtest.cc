@@ -2,6 +2,7 @@
  * into its output, reach the session, and are saved as script files of
  * the user's folder that the catalogue then offers as buffers. */
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 
 #include <glib/gstdio.h>
@@ -503,10 +504,8 @@ TEST_F (LuaWindowTest, ScriptsRunShellLinesAndOtherProgramsWithTheirWordsAsArgum
 	EXPECT_FALSE (Glib::file_test (top, Glib::FILE_TEST_EXISTS));
 	li->remove_lua_action (8);
 
-	for (char const* f : { "a b;c", "$USER", "forked", "acted", "pid" }) {
-		g_unlink ((dir + "/" + f).c_str ());
-	}
-	g_rmdir (dir.c_str ());
+	std::error_code ec;
+	std::filesystem::remove_all (dir, ec);
 }
 
 TEST_F (LuaWindowTest, TheActionListHoldsEveryLabelledActionByGroupButTheHiddenGroups)
