@@ -69,6 +69,7 @@ public:
 		bool toggled = false;
 		bool integer_step = false;
 		bool logarithmic = false;
+		ParameterDescriptor::Unit unit = ParameterDescriptor::NONE;
 	};
 
 	AutomationControl (std::string const& name, ParameterDescriptor const& desc);

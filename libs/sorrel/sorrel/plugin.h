@@ -16,6 +16,7 @@
 
 #include <kiln/signals.h>
 
+#include "sorrel/parameter_descriptor.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -41,6 +42,7 @@ public:
 		float lower = 0.f;
 		float upper = 1.f;
 		float normal = 0.f; // the port's default value
+		ParameterDescriptor::Unit unit = ParameterDescriptor::NONE;
 		/* an audio port's group (a stereo pair, a 5.1 bus) as the
 		 * plug-in names it; empty for a port of no group */
 		std::string group;

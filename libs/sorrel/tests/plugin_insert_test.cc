@@ -694,3 +694,32 @@ TEST_F (SessionTest, AnLv2PluginThatCannotRunInPlaceReadsACopyOfItsInput)
 		}
 	}
 }
+
+/* The unit an LV2 port gives its value in reaches the control's
+ * descriptor, which the editors read: hertz and MIDI notes are told
+ * apart, other units and none are plain values. */
+TEST_F (SessionTest, AnLv2PortsUnitIsItsControlsUnit)
+{
+	auto s = make_session ("units");
+	PluginInsert pi (
+		*s, "tuner",
+		[] () { return boost::shared_ptr<Plugin> (new LV2Plugin ("urn:martenzeta:test:probe-tuner", rate)); },
+		1);
+	struct Case {
+		uint32_t port;
+		ParameterDescriptor::Unit unit;
+	} const cases[] = {
+		{ 2, ParameterDescriptor::HZ },
+		{ 3, ParameterDescriptor::MIDI_NOTE },
+		{ 4, ParameterDescriptor::NONE },
+		{ 5, ParameterDescriptor::NONE },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.port);
+		EXPECT_EQ (c.unit, pi.plugin ()->port_info (c.port).unit);
+		boost::shared_ptr<AutomationControl> ac = pi.control (c.port);
+		ASSERT_TRUE (ac);
+		EXPECT_EQ (c.unit, ac->desc ().unit);
+		EXPECT_EQ (c.unit, AutomationControl ("copy", ac->range ()).desc ().unit) << "kept by the range";
+	}
+}

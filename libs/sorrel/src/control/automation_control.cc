@@ -25,6 +25,7 @@ descriptor_of (AutomationControl::Range const& r)
 	d.toggled = r.toggled;
 	d.integer_step = r.integer_step;
 	d.logarithmic = r.logarithmic;
+	d.unit = r.unit;
 	return d;
 }
 
@@ -339,6 +340,7 @@ AutomationControl::range () const
 	r.toggled = _desc.toggled;
 	r.integer_step = _desc.integer_step;
 	r.logarithmic = _desc.logarithmic;
+	r.unit = _desc.unit;
 	return r;
 }
 

@@ -28,6 +28,7 @@
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
+#include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
 #include <glibmm/miscutils.h>
@@ -352,7 +353,8 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		integer (LV2_CORE__integer), srate (LV2_CORE__sampleRate), logarithmic (LV2_PORT_PROPS__logarithmic),
 		sidechain (LV2_CORE_PREFIX "isSideChain"), enumeration (LV2_CORE__enumeration),
 		comment ("http://www.w3.org/2000/01/rdf-schema#comment"), reports_latency (LV2_CORE__reportsLatency),
-		latency_designation (LV2_CORE__latency), port_designation (LV2_CORE__designation);
+		latency_designation (LV2_CORE__latency), port_designation (LV2_CORE__designation),
+		unit_of (LV2_UNITS__unit), hz (LV2_UNITS__hz), midi_note (LV2_UNITS__midiNote);
 	/* the port property of LV2's core, or the designation its later
 	 * versions give the same port */
 	auto marks_latency = [&] (const LilvPlugin* plugin, const LilvPort* port) {
@@ -403,6 +405,13 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 			pi.lower = pi.bounded_below ? mins[i] : 0.f;
 			pi.upper = pi.bounded_above ? maxs[i] : std::max (1.f, pi.lower + 1.f);
 			pi.normal = std::isnan (defs[i]) ? pi.lower : defs[i];
+			/* the editors offer notes for pitches and frequencies */
+			if (LilvNodes* u = lilv_port_get_value (p, port, unit_of.n)) {
+				pi.unit = lilv_nodes_contains (u, hz.n)          ? ParameterDescriptor::HZ
+					  : lilv_nodes_contains (u, midi_note.n) ? ParameterDescriptor::MIDI_NOTE
+										 : ParameterDescriptor::NONE;
+				lilv_nodes_free (u);
+			}
 			if (LilvScalePoints* sps = lilv_port_get_scale_points (p, port)) {
 				LILV_FOREACH (scale_points, s, sps)
 				{

@@ -30,6 +30,7 @@ range_of (Plugin::PortInfo const& pi)
 	r.toggled = pi.toggled;
 	r.integer_step = pi.integer;
 	r.logarithmic = pi.logarithmic;
+	r.unit = pi.unit;
 	return r;
 }
 

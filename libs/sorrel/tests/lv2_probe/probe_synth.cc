@@ -411,11 +411,22 @@ const LV2_Descriptor reverser = { "urn:martenzeta:test:probe-reverser",
 				  reverser_cleanup,
 				  nullptr };
 
+/* the reverser again, with controls in units: only the port
+ * descriptions matter */
+const LV2_Descriptor tuner = { "urn:martenzeta:test:probe-tuner",
+			       reverser_instantiate,
+			       reverser_connect_port,
+			       nullptr,
+			       reverser_run,
+			       nullptr,
+			       reverser_cleanup,
+			       nullptr };
+
 } // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor*
 lv2_descriptor (uint32_t index)
 {
-	const LV2_Descriptor* const all[] = { &descriptor, &sampler, &named, &misnamed, &reverser };
-	return index < 5 ? all[index] : nullptr;
+	const LV2_Descriptor* const all[] = { &descriptor, &sampler, &named, &misnamed, &reverser, &tuner };
+	return index < sizeof (all) / sizeof (all[0]) ? all[index] : nullptr;
 }
