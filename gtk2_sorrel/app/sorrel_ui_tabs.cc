@@ -13,6 +13,7 @@
 #include "sorrel/gui_support.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "app/sorrel_ui.h"
 #include "config/actions.h"
@@ -437,7 +438,7 @@ SORREL_UI::connect_dependents_to_session (SORREL::Session* s)
 	mb->set_session (s);
 	if (s) {
 		SORREL::BootMessage (_ ("Reload Session History"));
-		s->restore_history ("");
+		s->undo ().restore_history ("");
 	}
 }
 

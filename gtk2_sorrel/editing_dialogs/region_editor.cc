@@ -10,6 +10,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source.h"
 
 #include "config/application_hooks.h"
@@ -270,7 +271,7 @@ RegionEditor::region_command (char const* name, F const& change)
 	ed->begin_reversible_command (name);
 	_region->clear_changes ();
 	change ();
-	_session->add_command (new Kiln::StatefulDiffCommand (_region));
+	_session->undo ().add_command (new Kiln::StatefulDiffCommand (_region));
 	ed->commit_reversible_command ();
 }
 

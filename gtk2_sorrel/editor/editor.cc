@@ -33,6 +33,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -615,7 +616,7 @@ Editor::set_session (SORREL::Session* s)
 		SORREL::VCAList vl = _session->vca_manager ().vcas ();
 		_lanes->vcas_added (vl);
 	}
-	_session->history ().Changed.connect (
+	_session->undo ().history ().Changed.connect (
 		_session_connections, invalidator (*this), [this] () { _edit_history->history_changed (); }, gui);
 	_edit_history->history_changed ();
 	rulers_session_set ();

@@ -35,6 +35,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/item.h"
 
@@ -368,7 +369,7 @@ EditorContextMenus::fade_edit (std::string const& name, std::function<void (SORR
 		/* shapes and switches are no diffable properties: the region's state */
 		XMLNode* before = &ar->get_state ();
 		change (*ar);
-		session->add_command (new MementoCommand<SORREL::AudioRegion> (*ar, before, &ar->get_state ()));
+		session->undo ().add_command (new MementoCommand<SORREL::AudioRegion> (*ar, before, &ar->get_state ()));
 	}
 	_editor->commit_reversible_command ();
 }

@@ -8,6 +8,7 @@
 #include "kiln/memento_command.h"
 #include "kiln/xml++.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "config/i18n.h"
 #include "editor/editor.h"
@@ -38,7 +39,7 @@ EditorHistory::set_actions (Glib::RefPtr<Gtk::Action> undo, Glib::RefPtr<Gtk::Ac
 void
 EditorHistory::register_selection_memento (SORREL::Session& s)
 {
-	s.register_with_memento_command_factory (_selection_memento->id (), _selection_memento.get ());
+	s.undo ().register_with_memento_command_factory (_selection_memento->id (), _selection_memento.get ());
 }
 
 void
@@ -46,7 +47,7 @@ EditorHistory::start_after_idle ()
 {
 	SORREL::Session* const s = _editor->session ();
 	if (_undo_action) {
-		_undo_action->set_sensitive (s && s->undo_depth () > 0);
+		_undo_action->set_sensitive (s && s->undo ().undo_depth () > 0);
 	}
 	if (_redo_action) {
 		_redo_action->set_sensitive (false);
@@ -61,17 +62,17 @@ EditorHistory::begin_reversible_command (std::string const& name)
 	if (!s) {
 		return;
 	}
-	if (s->reversible_command_depth () == 0) {
+	if (s->undo ().reversible_command_depth () == 0) {
 		_before.reset (&_selection_memento->get_state ());
 	}
-	s->begin_reversible_command (name);
+	s->undo ().begin_reversible_command (name);
 }
 
 size_t
 EditorHistory::reversible_command_depth () const
 {
 	SORREL::Session* const s = _editor->session ();
-	return s ? s->reversible_command_depth () : 0;
+	return s ? s->undo ().reversible_command_depth () : 0;
 }
 
 void
@@ -81,11 +82,11 @@ EditorHistory::commit_reversible_command ()
 	if (!s) {
 		return;
 	}
-	const uint32_t depth = s->reversible_command_depth ();
+	const uint32_t depth = s->undo ().reversible_command_depth ();
 	if (depth == 1 && _before) {
 		/* the outermost bracket closes: the selection's step joins the command */
-		s->add_command (new MementoCommand<SelectionMemento> (*_selection_memento, _before.release (),
-								      &_selection_memento->get_state ()));
+		s->undo ().add_command (new MementoCommand<SelectionMemento> (*_selection_memento, _before.release (),
+									      &_selection_memento->get_state ()));
 		if (_redo_action) {
 			_redo_action->set_sensitive (false);
 		}
@@ -96,7 +97,7 @@ EditorHistory::commit_reversible_command ()
 	} else if (depth == 0) {
 		std::cerr << "Please call begin_reversible_command() before commit_reversible_command()." << std::endl;
 	}
-	s->commit_reversible_command ();
+	s->undo ().commit_reversible_command ();
 }
 
 void
@@ -107,7 +108,7 @@ EditorHistory::abort_reversible_command ()
 		return;
 	}
 	_before.reset ();
-	s->abort_reversible_command ();
+	s->undo ().abort_reversible_command ();
 }
 
 void
@@ -216,15 +217,16 @@ EditorHistory::history_changed ()
 		return;
 	}
 	if (_undo_action) {
-		std::string const next = s->next_undo ();
-		_undo_action->property_label () =
-			s->undo_depth () == 0 ? Q_ ("Command|Undo") : string_compose (Q_ ("Command|Undo (%1)"), next);
+		std::string const next = s->undo ().next_undo ();
+		_undo_action->property_label () = s->undo ().undo_depth () == 0
+							  ? Q_ ("Command|Undo")
+							  : string_compose (Q_ ("Command|Undo (%1)"), next);
 		/* steps made outside the editor (a fader's) are undone here too */
-		_undo_action->set_sensitive (s->undo_depth () > 0);
+		_undo_action->set_sensitive (s->undo ().undo_depth () > 0);
 	}
 	if (_redo_action) {
-		std::string const next = s->next_redo ();
-		if (s->redo_depth () == 0) {
+		std::string const next = s->undo ().next_redo ();
+		if (s->undo ().redo_depth () == 0) {
 			_redo_action->property_label () = _ ("Redo");
 			_redo_action->set_sensitive (false);
 		} else {
@@ -250,8 +252,8 @@ EditorHistory::undo (uint32_t n)
 	if (!s) {
 		return;
 	}
-	s->undo (n);
-	if (_undo_action && s->undo_depth () == 0) {
+	s->undo ().undo (n);
+	if (_undo_action && s->undo ().undo_depth () == 0) {
 		_undo_action->set_sensitive (false);
 	}
 	if (_redo_action) {
@@ -274,8 +276,8 @@ EditorHistory::redo (uint32_t n)
 	if (!s) {
 		return;
 	}
-	s->redo (n);
-	if (_redo_action && s->redo_depth () == 0) {
+	s->undo ().redo (n);
+	if (_redo_action && s->undo ().redo_depth () == 0) {
 		_redo_action->set_sensitive (false);
 	}
 	if (_undo_action) {

@@ -15,6 +15,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "config/application_hooks.h"
 #include "config/i18n.h"
@@ -937,7 +938,7 @@ LocationUI::locations_command (std::string const& name, std::function<void ()> c
 	change ();
 	XMLNode* after = &ls->get_state ();
 	if (ed) {
-		_session->add_command (new MementoCommand<SORREL::Locations> (*ls, before, after));
+		_session->undo ().add_command (new MementoCommand<SORREL::Locations> (*ls, before, after));
 		ed->commit_reversible_command ();
 	} else {
 		delete before;

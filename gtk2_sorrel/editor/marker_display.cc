@@ -20,6 +20,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/rectangle.h"
 
@@ -890,7 +891,7 @@ MarkerDisplay::mouse_add_new_marker (samplepos_t where, bool is_cd)
 	XMLNode* before = &ls->get_state ();
 	ls->add (l, true);
 	XMLNode* after = &ls->get_state ();
-	_editor->session ()->add_command (new MementoCommand<Locations> (*ls, before, after));
+	_editor->session ()->undo ().add_command (new MementoCommand<Locations> (*ls, before, after));
 	if (LocationMarkers* lam = find_location_markers (l)) {
 		_editor->get_selection ().set (lam->start);
 	}

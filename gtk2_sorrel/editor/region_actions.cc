@@ -12,6 +12,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "config/actions.h"
 #include "config/i18n.h"
@@ -79,7 +80,7 @@ RegionActions::toggle_region_flag (std::string const& name, bool (Region::*get) 
 		boost::shared_ptr<Region> r = rv->region ();
 		r->clear_changes ();
 		((*r).*set) (!((*r).*get) ());
-		_editor.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		_editor.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	_editor.commit_reversible_command ();
 }
@@ -135,7 +136,7 @@ RegionActions::toggle_region_lock_style ()
 		boost::shared_ptr<Region> r = rv->region ();
 		r->clear_changes ();
 		r->set_position_lock_style (r->position_lock_style () == AudioTime && !mixed ? MusicTime : AudioTime);
-		_editor.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		_editor.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	_editor.commit_reversible_command ();
 }

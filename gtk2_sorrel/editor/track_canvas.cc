@@ -13,6 +13,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
@@ -296,11 +297,11 @@ TrackCanvas::drop_region (boost::shared_ptr<SORREL::Region> region, int x, int y
 		delete drag;
 		return false;
 	}
-	uint32_t const depth = session->undo_depth ();
+	uint32_t const depth = session->undo ().undo_depth ();
 	DragManager* const drags = _editor->drags ();
 	drags->set (drag, &ev);
 	drags->end_grab (&ev);
-	return session->undo_depth () != depth;
+	return session->undo ().undo_depth () != depth;
 }
 
 void

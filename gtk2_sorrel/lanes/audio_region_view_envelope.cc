@@ -12,6 +12,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 
@@ -145,9 +146,9 @@ AudioRegionView::add_gain_point_event (Item* item, GdkEvent* ev, bool with_guard
 	SORREL::Session* s = trackview.session ();
 	ed.begin_reversible_command (_ ("add gain control point"));
 	if (region_cmd) {
-		s->add_command (region_cmd);
+		s->undo ().add_command (region_cmd);
 	}
-	s->add_command (new MementoCommand<SORREL::AutomationList> (*env, list_before, &env->get_state ()));
+	s->undo ().add_command (new MementoCommand<SORREL::AutomationList> (*env, list_before, &env->get_state ()));
 	/* the new point, once the line shows it, found at its session time */
 	gain_line->reset ();
 	std::list<Selectable*> results;

@@ -15,6 +15,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/decibels.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "sorrel/value_as_string.h"
 #include "tableau/canvas.h"
@@ -226,7 +227,7 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView& tv, Item&
 	_line->hide ();
 	/* saved undo steps of the list find it through the line */
 	if (SORREL::Session* s = tv.session ()) {
-		s->register_with_memento_command_factory (_alist->id (), this);
+		s->undo ().register_with_memento_command_factory (_alist->id (), this);
 	}
 	connect_to_list ();
 }
@@ -814,7 +815,7 @@ AutomationLine::memento_command_binder ()
 void
 AutomationLine::start_drag_single (ControlPoint* cp, double x, float fraction)
 {
-	_trackview.session ()->add_command (
+	_trackview.session ()->undo ().add_command (
 		new MementoCommand<SORREL::AutomationList> (memento_command_binder (), &get_state (), 0));
 	_drag_points.clear ();
 	_drag_points.push_back (cp);
@@ -831,7 +832,7 @@ AutomationLine::start_drag_single (ControlPoint* cp, double x, float fraction)
 void
 AutomationLine::start_drag_line (uint32_t i1, uint32_t i2, float fraction)
 {
-	_trackview.session ()->add_command (
+	_trackview.session ()->undo ().add_command (
 		new MementoCommand<SORREL::AutomationList> (memento_command_binder (), &get_state (), 0));
 	_drag_points.clear ();
 	for (uint32_t i = i1; i <= i2 && i < _control_points.size (); ++i) {
@@ -843,7 +844,7 @@ AutomationLine::start_drag_line (uint32_t i1, uint32_t i2, float fraction)
 void
 AutomationLine::start_drag_multiple (std::list<ControlPoint*> cps, float fraction, XMLNode* state)
 {
-	_trackview.session ()->add_command (
+	_trackview.session ()->undo ().add_command (
 		new MementoCommand<SORREL::AutomationList> (memento_command_binder (), state, 0));
 	_drag_points = cps;
 	start_drag_common (0, fraction);
@@ -1039,7 +1040,7 @@ AutomationLine::end_drag (bool with_push, uint32_t final_index)
 	if (moved) {
 		redraw_line ();
 	}
-	_trackview.session ()->add_command (
+	_trackview.session ()->undo ().add_command (
 		new MementoCommand<SORREL::AutomationList> (memento_command_binder (), 0, &get_state ()));
 	_trackview.session ()->set_dirty ();
 	_did_push = false;
@@ -1098,7 +1099,7 @@ AutomationLine::modify_point_y (ControlPoint& cp, double fraction)
 	reset_line_coords (cp);
 	redraw_line ();
 	_update_pending = false;
-	_trackview.session ()->add_command (
+	_trackview.session ()->undo ().add_command (
 		new MementoCommand<SORREL::AutomationList> (memento_command_binder (), before, &get_state ()));
 	ed.commit_reversible_command ();
 	_trackview.session ()->set_dirty ();
@@ -1113,7 +1114,7 @@ AutomationLine::remove_point (ControlPoint& cp)
 	SORREL::AutomationList::iterator model = cp.model ();
 	ed.get_selection ().clear_points (true);
 	_alist->erase (model);
-	_trackview.session ()->add_command (
+	_trackview.session ()->undo ().add_command (
 		new MementoCommand<SORREL::AutomationList> (memento_command_binder (), before, &get_state ()));
 	ed.commit_reversible_command ();
 	_trackview.session ()->set_dirty ();
@@ -1124,6 +1125,6 @@ AutomationLine::clear ()
 {
 	XMLNode* before = &get_state ();
 	_alist->clear ();
-	_trackview.session ()->add_command (
+	_trackview.session ()->undo ().add_command (
 		new MementoCommand<SORREL::AutomationList> (memento_command_binder (), before, &get_state ()));
 }

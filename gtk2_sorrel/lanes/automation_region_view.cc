@@ -15,6 +15,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/item.h"
 #include "tessera/control_list.h"
@@ -297,7 +298,8 @@ AutomationRegionView::paste (samplepos_t pos, uint32_t paste_count, float,
 		delete &before;
 		return false;
 	}
-	s->add_command (new MementoCommand<SORREL::AutomationList> (*alist.get (), &before, &alist->get_state ()));
+	s->undo ().add_command (
+		new MementoCommand<SORREL::AutomationList> (*alist.get (), &before, &alist->get_state ()));
 	return true;
 }
 

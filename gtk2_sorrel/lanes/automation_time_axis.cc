@@ -17,6 +17,7 @@
 #include "sorrel/event_type_map.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -773,7 +774,7 @@ AutomationTimeAxisView::add_automation_event (GdkEvent* ev, samplepos_t when, do
 	}
 	XMLNode& after = list->get_state ();
 	editor.begin_reversible_command (_ ("add automation event"));
-	_session->add_command (new MementoCommand<SORREL::AutomationList> (*list.get (), &before, &after));
+	_session->undo ().add_command (new MementoCommand<SORREL::AutomationList> (*list.get (), &before, &after));
 	/* the new point, once the line shows it */
 	_line->reset ();
 	std::list<Selectable*> results;
@@ -892,7 +893,7 @@ AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& sel
 	if (op == Editing::Copy || !got) {
 		delete &before;
 	} else {
-		_session->add_command (
+		_session->undo ().add_command (
 			new MementoCommand<SORREL::AutomationList> (*alist.get (), &before, &alist->get_state ()));
 	}
 	if (!got || op == Editing::Delete) {
@@ -985,7 +986,7 @@ AutomationTimeAxisView::paste_one (samplepos_t pos, uint32_t paste_count, float,
 	}
 	XMLNode& before = alist->get_state ();
 	alist->paste (values, model_pos);
-	_session->add_command (
+	_session->undo ().add_command (
 		new MementoCommand<SORREL::AutomationList> (*alist.get (), &before, &alist->get_state ()));
 	return true;
 }

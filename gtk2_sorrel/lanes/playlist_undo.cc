@@ -6,6 +6,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 using SORREL::Playlist;
 
@@ -70,7 +71,7 @@ PlaylistUndoRecorder::add_commands (SORREL::Session& s)
 {
 	std::vector<std::unique_ptr<Command>> made = take_commands ();
 	for (std::unique_ptr<Command>& c : made) {
-		s.add_command (c.release ());
+		s.undo ().add_command (c.release ());
 	}
 	return made.size ();
 }
@@ -82,6 +83,6 @@ PlaylistUndoRecorder::add_command (SORREL::Session& s, boost::shared_ptr<Playlis
 	if (!c) {
 		return false;
 	}
-	s.add_command (c.release ());
+	s.undo ().add_command (c.release ());
 	return true;
 }

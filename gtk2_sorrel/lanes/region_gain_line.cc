@@ -5,6 +5,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/item.h"
 
 #include "config/i18n.h"
@@ -75,7 +76,7 @@ AudioRegionGainLine::start_drag_single (ControlPoint* cp, double x, float fracti
 	boost::shared_ptr<SORREL::AudioRegion> ar = region_view.audio_region ();
 	if (!ar->envelope_active ()) {
 		/* the state before the drag; end_drag records the activation */
-		trackview ().session ()->add_command (region_memento (*ar, &ar->get_state (), 0));
+		trackview ().session ()->undo ().add_command (region_memento (*ar, &ar->get_state (), 0));
 		ar->set_envelope_active (false);
 	}
 }
@@ -86,7 +87,7 @@ AudioRegionGainLine::end_drag (bool with_push, uint32_t final_index)
 	boost::shared_ptr<SORREL::AudioRegion> ar = region_view.audio_region ();
 	if (!ar->envelope_active ()) {
 		ar->set_envelope_active (true);
-		trackview ().session ()->add_command (region_memento (*ar, 0, &ar->get_state ()));
+		trackview ().session ()->undo ().add_command (region_memento (*ar, 0, &ar->get_state ()));
 	}
 	AutomationLine::end_drag (with_push, final_index);
 }
@@ -103,11 +104,12 @@ AudioRegionGainLine::remove_point (ControlPoint& cp)
 		/* the envelope-active flag is no diffable property: a memento */
 		XMLNode* rb = &ar->get_state ();
 		ar->set_envelope_active (true);
-		s->add_command (region_memento (*ar, rb, &ar->get_state ()));
+		s->undo ().add_command (region_memento (*ar, rb, &ar->get_state ()));
 	}
 	ed.get_selection ().clear_points (true);
 	the_list ()->erase (cp.model ());
-	s->add_command (new MementoCommand<SORREL::AutomationList> (memento_command_binder (), before, &get_state ()));
+	s->undo ().add_command (
+		new MementoCommand<SORREL::AutomationList> (memento_command_binder (), before, &get_state ()));
 	ed.commit_reversible_command ();
 	s->set_dirty ();
 }

@@ -26,6 +26,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/solo_safe_control.h"
 #include "sorrel/track.h"
 #include "tableau/item.h"
@@ -1095,7 +1096,7 @@ RouteTimeAxisView::use_new_playlist (bool prompt, std::vector<boost::shared_ptr<
 		pl->thaw ();
 	}
 	pl->set_name (name);
-	_session->add_command (new PlaylistSwitchCommand (t, old, pl));
+	_session->undo ().add_command (new PlaylistSwitchCommand (t, old, pl));
 	update_playlist_tip ();
 	if (_view) {
 		_view->redisplay_track ();

@@ -5,6 +5,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "lanes/time_selection.h"
 
@@ -26,7 +27,7 @@ RouteTimeAxisView::fade_range (TimeSelection& ranges)
 			/* fade lengths and switches are no diffable properties */
 			XMLNode* before = &ar->get_state ();
 			ar->fade_range (r.start, r.end);
-			s->add_command (new MementoCommand<SORREL::Region> (*ar, before, &ar->get_state ()));
+			s->undo ().add_command (new MementoCommand<SORREL::Region> (*ar, before, &ar->get_state ()));
 		}
 	}
 }

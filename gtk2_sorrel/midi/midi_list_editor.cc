@@ -19,6 +19,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/parameter_descriptor.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 
 #include "config/i18n.h"
@@ -434,9 +435,9 @@ MidiListEditor::key_release (GdkEventKey* ev)
 		if (_session &&
 		    Guikit::Keyboard::modifier_state_contains (ev->state, Guikit::Keyboard::PrimaryModifier)) {
 			if (ev->keyval == GDK_r) {
-				_session->redo (1);
+				_session->undo ().redo (1);
 			} else {
-				_session->undo (1);
+				_session->undo ().undo (1);
 			}
 			return true;
 		}

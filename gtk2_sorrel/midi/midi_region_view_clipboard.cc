@@ -7,6 +7,7 @@
 #include "sorrel/midi_region.h"
 #include "sorrel/operations.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "config/i18n.h"
 #include "lanes/automation_time_axis.h"
@@ -122,7 +123,7 @@ MidiRegionView::paste_internal (SORREL::samplepos_t pos, unsigned paste_count, f
 		if (end > _region->position () + _region->length () - 1) {
 			_region->clear_changes ();
 			_region->set_length (end - _region->position ());
-			trackview.editor.session ()->add_command (new Kiln::StatefulDiffCommand (_region));
+			trackview.editor.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (_region));
 		}
 	}
 	apply_diff (true);

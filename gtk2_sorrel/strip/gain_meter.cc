@@ -27,6 +27,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "config/control_touch.h"
 #include "config/i18n.h"
@@ -77,9 +78,9 @@ record_gain_change (Session& s, boost::shared_ptr<AutomationControl> c, double f
 	if (!c || to == from) {
 		return;
 	}
-	s.begin_reversible_command (_ ("change gain"));
-	s.add_command (new SORREL::ControlValueCommand (c, from, to, _ ("change gain")));
-	s.commit_reversible_command ();
+	s.undo ().begin_reversible_command (_ ("change gain"));
+	s.undo ().add_command (new SORREL::ControlValueCommand (c, from, to, _ ("change gain")));
+	s.undo ().commit_reversible_command ();
 }
 
 GainMeterBase::GainMeterBase (Session* s, bool horizontal, int fader_length, int fader_girth)

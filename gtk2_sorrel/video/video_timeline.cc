@@ -13,6 +13,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 
 #include "lanes/editor_commands.h"
 #include "video/video_image_frame.h"
@@ -115,7 +116,7 @@ VideoTimeLine::set_session (SORREL::Session* s)
 	}
 
 	/* the saved undo steps of the offset find the lane again */
-	_session->register_with_memento_command_factory (id (), this);
+	_session->undo ().register_with_memento_command_factory (id (), this);
 	_session->config.ParameterChanged.connect (
 		_session_connections, invalidator (*this), [this] (string p) { parameter_changed (p); },
 		Guikit::UI::instance ());

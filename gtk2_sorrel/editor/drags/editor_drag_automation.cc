@@ -14,6 +14,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/line.h"
 #include "tableau/poly_line.h"
 #include "tableau/rectangle.h"
@@ -417,7 +418,7 @@ AutomationRangeDrag::add_guard_points (Entry& l, SORREL::samplepos_t a, SORREL::
 	bool added = list->editor_add (p, vp, false);
 	added = list->editor_add (q, vq, false) || added;
 	if (added) {
-		_editor->session ()->add_command (
+		_editor->session ()->undo ().add_command (
 			new MementoCommand<SORREL::AutomationList> (*list.get (), &before, &list->get_state ()));
 	} else {
 		delete &before;

@@ -6,6 +6,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_keyboard.h"
@@ -58,7 +59,7 @@ commit_fades (Editor* ed, std::list<DraggingView> const& views, bool in, Set con
 		}
 		XMLNode* after = &l->get_state ();
 		if (s) {
-			s->add_command (new MementoCommand<AutomationList> (*l, before, after));
+			s->undo ().add_command (new MementoCommand<AutomationList> (*l, before, after));
 		} else {
 			delete before;
 			delete after;

@@ -8,6 +8,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/rectangle.h"
 
 #include "config/i18n.h"
@@ -147,7 +148,7 @@ RangeMarkerBarDrag::finished (GdkEvent* ev, bool movement_occurred)
 	Location* l = new Location (*s, range->start (), range->end (), name, flags,
 				    _editor->get_grid_music_divisions (state_of (ev)));
 	ls->add (l, true);
-	s->add_command (new MementoCommand<Locations> (*ls, &before, &ls->get_state ()));
+	s->undo ().add_command (new MementoCommand<Locations> (*ls, &before, &ls->get_state ()));
 	_editor->commit_reversible_command ();
 	_editor->stop_canvas_autoscroll ();
 }

@@ -9,6 +9,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/item.h"
 
@@ -96,7 +97,7 @@ RegionSpliceDrag::finished (GdkEvent*, bool)
 	}
 	_editor->begin_reversible_command (_ ("splice"));
 	for (std::unique_ptr<Command>& c : made) {
-		s->add_command (c.release ());
+		s->undo ().add_command (c.release ());
 	}
 	_editor->commit_reversible_command ();
 }

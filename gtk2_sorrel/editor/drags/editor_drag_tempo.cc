@@ -8,6 +8,7 @@
 #include "kiln/memento_command.h"
 #include "kiln/xml++.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/rectangle.h"
 
 #include "config/i18n.h"
@@ -93,7 +94,7 @@ void
 TempoMapDrag::commit ()
 {
 	XMLNode* before = _before.release ();
-	_editor->session ()->add_command (new MementoCommand<TempoMap> (map (), before, &map ().get_state ()));
+	_editor->session ()->undo ().add_command (new MementoCommand<TempoMap> (map (), before, &map ().get_state ()));
 	_editor->commit_reversible_command ();
 }
 

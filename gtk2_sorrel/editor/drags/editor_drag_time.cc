@@ -9,6 +9,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/line.h"
 
 #include "config/i18n.h"
@@ -432,7 +433,7 @@ MarkerDrag::finished (GdkEvent* ev, bool movement_occurred)
 		}
 	}
 	if (begun) {
-		s->add_command (
+		s->undo ().add_command (
 			new MementoCommand<Locations> (*s->locations (), &before, &s->locations ()->get_state ()));
 		_editor->commit_reversible_command ();
 	} else {

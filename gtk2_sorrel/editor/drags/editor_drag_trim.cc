@@ -10,6 +10,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 
 #include "config/sorrel_keyboard.h"
 #include "editor/editor.h"
@@ -310,7 +311,7 @@ TrimDrag::aborted (bool movement_occurred)
 		ev.type = GDK_MOTION_NOTIFY;
 		finished (&ev, true);
 		if (_editor->session ()) {
-			_editor->session ()->undo (1);
+			_editor->session ()->undo ().undo (1);
 		}
 	}
 	_suspended = true;

@@ -9,6 +9,7 @@
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "config/i18n.h"
 #include "editor/editor.h"
@@ -144,13 +145,13 @@ VideoTimeLineDrag::finished (GdkEvent*, bool movement_occurred)
 	XMLNode& before = tl->get_state ();
 	tl->save_undo ();
 	XMLNode& after = tl->get_state ();
-	session->add_command (new MementoCommand<VideoTimeLine> (*tl, &before, &after));
+	session->undo ().add_command (new MementoCommand<VideoTimeLine> (*tl, &before, &after));
 
 	for (Follower const& v : _views) {
 		boost::shared_ptr<SORREL::Region> r = v.view->region ();
 		v.view->drag_end ();
 		r->resume_property_changes ();
-		session->add_command (new Kiln::StatefulDiffCommand (r));
+		session->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	session->maybe_update_session_range (
 		std::max<samplepos_t> (tl->offset_samples (), 0),

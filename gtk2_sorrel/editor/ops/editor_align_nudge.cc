@@ -7,6 +7,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
@@ -34,7 +35,7 @@ record_move (SORREL::Session& s, boost::shared_ptr<Region> const& r, samplepos_t
 {
 	r->clear_changes ();
 	r->set_position (to);
-	s.add_command (new Kiln::StatefulDiffCommand (r));
+	s.undo ().add_command (new Kiln::StatefulDiffCommand (r));
 }
 
 /* the regions of the views in position order */
@@ -71,7 +72,7 @@ align_region_internal (EditorContext& ed, boost::shared_ptr<Region> r, SORREL::R
 		r->set_position (r->adjust_to_sync (position));
 		break;
 	}
-	ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+	ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 }
 
 void
@@ -228,7 +229,7 @@ sequence_regions (EditorContext& ed)
 			ed.begin_reversible_command (_ ("sequence regions"));
 			opened = true;
 		}
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 		end = r->position () + r->length ();
 		++placed;
 	}
@@ -307,8 +308,8 @@ close_region_gaps (EditorContext& ed)
 		r->trim_front (x - pull_back);
 		last->clear_changes ();
 		last->trim_end (x - pull_back + crossfade);
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (last));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (last));
 		last = r;
 	}
 	for (boost::shared_ptr<Playlist> const& pl : frozen) {
@@ -347,7 +348,7 @@ snap_regions_to_grid (EditorContext& ed)
 		}
 		r->clear_changes ();
 		r->set_position (at.sample, at.division);
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	for (boost::shared_ptr<Playlist> const& pl : frozen) {
 		pl->thaw ();
@@ -424,7 +425,7 @@ set_sync_point (EditorContext& ed, samplepos_t where, RegionSelection const& rs)
 		}
 		r->clear_changes ();
 		r->set_sync_position (where);
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	if (opened) {
 		ed.commit_reversible_command ();
@@ -450,7 +451,7 @@ remove_region_sync (EditorContext& ed)
 		boost::shared_ptr<Region> r = rv->region ();
 		r->clear_changes ();
 		r->clear_sync_position ();
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	ed.commit_reversible_command ();
 }
@@ -468,7 +469,7 @@ naturalize_region (EditorContext& ed)
 		boost::shared_ptr<Region> r = rv->region ();
 		r->clear_changes ();
 		r->move_to_natural_position ();
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	ed.commit_reversible_command ();
 }

@@ -13,6 +13,7 @@
 #include "sorrel/operations.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 
 #include "config/i18n.h"
@@ -301,7 +302,7 @@ cut_copy_points (EditorContext& ed, Editing::CutCopyOp op, Horolog::Beats earlie
 			e.first->erase (e.second);
 		}
 		for (auto& r : records) {
-			ed.session ()->add_command (new MementoCommand<SORREL::AutomationList> (
+			ed.session ()->undo ().add_command (new MementoCommand<SORREL::AutomationList> (
 				*r.first, r.second.before, &r.first->get_state ()));
 			r.second.before = 0;
 		}

@@ -7,6 +7,7 @@
 #include "sorrel/region.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "config/flag_holder.h"
 #include "config/i18n.h"
@@ -41,7 +42,7 @@ move_regions (EditorContext& ed, SORREL::Session& s, RegionSelection const& rs, 
 		boost::shared_ptr<SORREL::Region> r = rv->region ();
 		r->clear_changes ();
 		r->set_position (to (r->position ()));
-		s.add_command (new Kiln::StatefulDiffCommand (r));
+		s.undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	ed.commit_reversible_command ();
 }
@@ -94,7 +95,8 @@ nudge_forward (EditorContext& ed, bool next, bool force_playhead)
 				ed.begin_reversible_command (_ ("nudge location forward"));
 				opened = true;
 			}
-			ed.session ()->add_command (new MementoCommand<Location> (*l, &before, &l->get_state ()));
+			ed.session ()->undo ().add_command (
+				new MementoCommand<Location> (*l, &before, &l->get_state ()));
 		}
 		if (opened) {
 			ed.commit_reversible_command ();
@@ -153,7 +155,8 @@ nudge_backward (EditorContext& ed, bool next, bool force_playhead)
 				ed.begin_reversible_command (_ ("nudge location forward"));
 				opened = true;
 			}
-			ed.session ()->add_command (new MementoCommand<Location> (*l, &before, &l->get_state ()));
+			ed.session ()->undo ().add_command (
+				new MementoCommand<Location> (*l, &before, &l->get_state ()));
 		}
 		if (opened) {
 			ed.commit_reversible_command ();

@@ -26,6 +26,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
 
@@ -549,7 +550,7 @@ place_sources (EditorContext& ed, std::vector<boost::shared_ptr<SORREL::Source>>
 			boost::shared_ptr<SORREL::Playlist> pl = t.front ()->playlist ();
 			pl->clear_changes ();
 			pl->add_region (region, pos);
-			ed.session ()->add_command (new Kiln::StatefulDiffCommand (pl));
+			ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (pl));
 			if (follows && (disposition == Editing::ImportSerializeFiles ||
 					disposition == Editing::ImportMergeFiles)) {
 				pos += region->length ();
@@ -605,7 +606,7 @@ place_sources (EditorContext& ed, std::vector<boost::shared_ptr<SORREL::Source>>
 			/* what lies after it moves on by its length */
 			pl->ripple (pos, region->length (), SORREL::RegionList (1, region));
 		}
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (pl));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (pl));
 		if (follows &&
 		    (disposition == Editing::ImportSerializeFiles || disposition == Editing::ImportMergeFiles)) {
 			pos += region->length ();
@@ -1056,7 +1057,7 @@ import_audio_files_as_tracks (EditorContext& ed, std::vector<std::string> const&
 		pl->clear_changes ();
 		pl->add_region (r, pos);
 		end = std::max (end, pos + (SORREL::samplepos_t) srcs.front ()->length ());
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (pl));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (pl));
 		ed.commit_reversible_command ();
 		++imported;
 	}

@@ -11,6 +11,7 @@
 #include "sorrel/region.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/item.h"
 
@@ -61,7 +62,7 @@ point_trim (EditorContext& ed, GdkEvent* ev, samplepos_t where)
 		}
 		r->clear_changes ();
 		button == 1 ? r->trim_front (where, 0) : r->trim_end (where, 0);
-		session->add_command (new Kiln::StatefulDiffCommand (r));
+		session->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	ed.commit_reversible_command ();
 }
@@ -168,7 +169,7 @@ mouse_brush_insert_region (EditorContext& ed, RegionView* rv, samplepos_t pos)
 	}
 	pl->clear_changes ();
 	pl->add_region (SORREL::RegionFactory::create (rv->region (), true), pos);
-	session->add_command (new Kiln::StatefulDiffCommand (pl));
+	session->undo ().add_command (new Kiln::StatefulDiffCommand (pl));
 }
 
 sigc::connection

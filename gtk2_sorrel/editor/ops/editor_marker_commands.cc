@@ -10,6 +10,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/rectangle.h"
 
@@ -158,7 +159,7 @@ add_locations_command (EditorContext& ed, std::string const& name, std::function
 	XMLNode* before = &ls->get_state ();
 	change ();
 	XMLNode* after = &ls->get_state ();
-	ed.session ()->add_command (new MementoCommand<Locations> (*ls, before, after));
+	ed.session ()->undo ().add_command (new MementoCommand<Locations> (*ls, before, after));
 	ed.commit_reversible_command ();
 }
 
@@ -603,7 +604,7 @@ do_remove_location_at_playhead_cursor (EditorContext& ed)
 		return false;
 	}
 	ed.begin_reversible_command (_ ("remove marker"));
-	session->add_command (new MementoCommand<Locations> (*ls, before, &ls->get_state ()));
+	session->undo ().add_command (new MementoCommand<Locations> (*ls, before, &ls->get_state ()));
 	ed.commit_reversible_command ();
 	return true;
 }

@@ -13,6 +13,7 @@
 #include "sorrel/decibels.h"
 #include "sorrel/import_status.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "config/i18n.h"
 #include "editing_dialogs/normalize_dialog.h"
@@ -144,7 +145,7 @@ normalize_region (EditorContext& ed)
 			ed.begin_reversible_command (_ ("normalize"));
 			begun = true;
 		}
-		ed.session ()->add_command (new MementoCommand<Region> (ar, before, &ar.get_state ()));
+		ed.session ()->undo ().add_command (new MementoCommand<Region> (ar, before, &ar.get_state ()));
 	}
 	if (begun) {
 		ed.commit_reversible_command ();

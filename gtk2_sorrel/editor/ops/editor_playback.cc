@@ -7,6 +7,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -216,7 +217,7 @@ set_session_start_from_playhead (EditorContext& ed)
 	ed.begin_reversible_command (_ ("Set session start"));
 	XMLNode& before = r->get_state ();
 	r->set (p, r->end ());
-	ed.session ()->add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
+	ed.session ()->undo ().add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
 	ed.commit_reversible_command ();
 	/* the engine stops moving the range by itself */
 	ed.session ()->set_session_range_is_free (false);
@@ -238,7 +239,7 @@ set_session_end_from_playhead (EditorContext& ed)
 	ed.begin_reversible_command (_ ("Set session end"));
 	XMLNode& before = r->get_state ();
 	r->set (r->start (), p);
-	ed.session ()->add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
+	ed.session ()->undo ().add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
 	ed.commit_reversible_command ();
 	/* the engine stops moving the range by itself */
 	ed.session ()->set_session_range_is_free (false);
@@ -450,7 +451,8 @@ struct LocationsChange {
 	void commit (std::string const& name)
 	{
 		ed.begin_reversible_command (name);
-		ed.session ()->add_command (new MementoCommand<SORREL::Locations> (ls, &before, &ls.get_state ()));
+		ed.session ()->undo ().add_command (
+			new MementoCommand<SORREL::Locations> (ls, &before, &ls.get_state ()));
 		ed.commit_reversible_command ();
 	}
 };
@@ -641,7 +643,8 @@ set_session_extents_from_selection (EditorContext& ed)
 		XMLNode& before = r->get_state ();
 		r->set (start, end);
 		ed.begin_reversible_command (_ ("set session start/end from selection"));
-		ed.session ()->add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
+		ed.session ()->undo ().add_command (
+			new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
 		ed.commit_reversible_command ();
 	}
 	ed.session ()->set_session_range_is_free (false);

@@ -17,6 +17,7 @@
 #include "sorrel/region.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -68,14 +69,14 @@ set_transport_range (EditorContext& ed, SORREL::Session* s, RangeKind const& k, 
 		XMLNode& before = l->get_state ();
 		l->set_hidden (false, &ed.public_editor ());
 		l->set (start, end, true, 0);
-		s->add_command (new MementoCommand<Location> (*l, &before, &l->get_state ()));
+		s->undo ().add_command (new MementoCommand<Location> (*l, &before, &l->get_state ()));
 	} else {
 		/* grid divisions come with snapping: exact positions meanwhile */
 		Location* made = new Location (*s, start, end, _ (k.name), k.flag, 0);
 		XMLNode& before = ls.get_state ();
 		ls.add (made, true);
 		(s->*k.make_current) (made);
-		s->add_command (new MementoCommand<SORREL::Locations> (ls, &before, &ls.get_state ()));
+		s->undo ().add_command (new MementoCommand<SORREL::Locations> (ls, &before, &ls.get_state ()));
 	}
 	ed.commit_reversible_command ();
 }

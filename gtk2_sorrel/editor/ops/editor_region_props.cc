@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source.h"
 
 #include "config/i18n.h"
@@ -186,7 +187,7 @@ audio_region_edit (EditorContext& ed, std::string const& name, std::function<voi
 			ed.begin_reversible_command (name);
 			begun = true;
 		}
-		ed.session ()->add_command (new MementoCommand<Region> (*ar, before, &ar->get_state ()));
+		ed.session ()->undo ().add_command (new MementoCommand<Region> (*ar, before, &ar->get_state ()));
 	}
 	if (begun) {
 		ed.commit_reversible_command ();
@@ -291,7 +292,8 @@ reset_region_gain_envelopes (EditorContext& ed)
 			ed.begin_reversible_command (_ ("reset region gain"));
 			begun = true;
 		}
-		ed.session ()->add_command (new MementoCommand<AutomationList> (*env, before, &env->get_state ()));
+		ed.session ()->undo ().add_command (
+			new MementoCommand<AutomationList> (*env, before, &env->get_state ()));
 	}
 	if (begun) {
 		ed.commit_reversible_command ();

@@ -5,6 +5,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 
 #include "config/i18n.h"
@@ -23,7 +24,7 @@ add_tempo_map_command (EditorContext& ed, std::string const& name, std::function
 	XMLNode* before = &map.get_state ();
 	change ();
 	XMLNode* after = &map.get_state ();
-	ed.session ()->add_command (new MementoCommand<TempoMap> (map, before, after));
+	ed.session ()->undo ().add_command (new MementoCommand<TempoMap> (map, before, after));
 	ed.commit_reversible_command ();
 }
 

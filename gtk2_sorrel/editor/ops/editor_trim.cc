@@ -9,6 +9,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -48,7 +49,7 @@ trim_region (EditorContext& ed, bool front)
 		} else {
 			r->trim_end (where);
 		}
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	ed.commit_reversible_command ();
 }
@@ -87,7 +88,7 @@ trim_to_region (EditorContext& ed, bool forward)
 			ed.begin_reversible_command (_ ("trim to region"));
 			opened = true;
 		}
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	if (opened) {
 		ed.commit_reversible_command ();
@@ -115,7 +116,7 @@ trim_region_to_location (EditorContext& ed, Location const& loc, char const* nam
 			ed.begin_reversible_command (name);
 			opened = true;
 		}
-		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	if (opened) {
 		ed.commit_reversible_command ();
@@ -170,7 +171,7 @@ crop_region_to (EditorContext& ed, samplepos_t start, samplepos_t end)
 			samplepos_t const to = std::min (end, last);
 			r->clear_changes ();
 			r->trim_to (from, to - from + 1);
-			ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+			ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 		}
 	}
 }

@@ -43,10 +43,6 @@
 #include "sorrel/session_exception.h"
 #include "sorrel/types.h"
 
-class Command;
-class UndoHistory;
-class UndoTransaction;
-
 namespace Timecode {
 struct Time;
 }
@@ -87,6 +83,7 @@ class Location;
 class Locations;
 class SessionConfiguration;
 class SessionPlaylists;
+class SessionUndo;
 struct BusProfile;
 struct CleanupReport;
 struct RouteProcessorChange;
@@ -365,35 +362,9 @@ public:
 	/* DropReferences (the Destructible base's) is the destruction notice:
 	 * the destructor emits it first thing. */
 
-	/* Undo. Commands nest: an inner begin joins the open command (its
-	 * name is the outermost's), and only the outermost commit adds the
-	 * step to the history; an abort drops the open command whatever the
-	 * depth. */
-	void begin_reversible_command (std::string const& name);
-	void commit_reversible_command (::Command* cmd = 0);
-	void abort_reversible_command ();
-	/* open begin_reversible_command brackets */
-	uint32_t reversible_command_depth () const { return _trans_depth; }
-	/* Takes ownership; joins the open command, or becomes one of its own. */
-	void add_command (::Command*);
-	void undo (uint32_t n = 1);
-	void redo (uint32_t n = 1);
-	::UndoHistory& history () { return *_history; }
-	/* The undo steps saved beside the snapshot's state file (the current
-	 * snapshot's for an empty name) become the history again. Steps of
-	 * objects the engine cannot find again, or of kinds it cannot rebuild,
-	 * are left out. 0 when read (also when there is no file), -1 when the
-	 * file cannot be read. GUI thread, once the session is loaded. */
-	int restore_history (std::string const& snapshot);
-	/* An object outside the engine (a GUI one) whose undo steps the
-	 * history holds: restore_history rebuilds the steps that name its id.
-	 * The object leaves the factory when it is destroyed. */
-	void register_with_memento_command_factory (Kiln::ID, Kiln::StatefulDestructible*);
-	Kiln::StatefulDestructible* memento_command_object (Kiln::ID const&) const;
-	std::string next_undo () const;
-	std::string next_redo () const;
-	uint32_t undo_depth () const;
-	uint32_t redo_depth () const;
+	/* The undo history and the command being built (session_undo.h). */
+	SessionUndo& undo ();
+	SessionUndo const& undo () const;
 
 	/* Routes */
 	typedef SerializedRCUManager<RouteList> RouteListHolder;
@@ -1295,9 +1266,6 @@ private:
 	std::atomic<bool> _click_emphasis { true };
 	Kiln::ScopedConnection _rc_option_connection;
 	Kiln::ScopedConnection _click_port_connection;
-	/* with "save-history": the newest "save-history-depth" undo steps
-	 * beside the state file */
-	void save_history (std::string const& snapshot);
 	std::atomic<bool> _clicking { false };
 	std::atomic<bool> _click_record_only { false };
 	samplecnt_t _rt_click_into = -1; // into the sounding click, -1 none
@@ -1374,8 +1342,6 @@ private:
 	XMLNode& state (bool full);
 	/* lost_master: the master bus, whose flags the state lost */
 	boost::shared_ptr<Route> route_from_state (XMLNode const&, int version, bool lost_master = false);
-	void init_history ();
-	void destroy_history ();
 	void add_region_sources (boost::shared_ptr<Region>);
 	/* session: the whole state, for what a source node lacks; null for
 	 * a source no region uses whose file a clean-up moved away */
@@ -1477,9 +1443,7 @@ private:
 	std::set<std::string> _skipped_missing_files; // "skip" answered for these
 	std::unique_ptr<Locations> _locations;
 	std::unique_ptr<CoreSelection> _selection;
-	std::unique_ptr<::UndoHistory> _history; // complete type in the sources
-	std::map<Kiln::ID, Kiln::StatefulDestructible*> _memento_objects;
-	std::map<Kiln::ID, Kiln::ScopedConnection> _memento_object_connections;
+	std::unique_ptr<SessionUndo> _undo;     // complete type in the sources
 	boost::shared_ptr<TempoMap> _tempo_map; // made on first use
 	/* what is glued to bars and beats follows the map */
 	Kiln::ScopedConnection _tempo_map_connection;
@@ -1492,8 +1456,6 @@ private:
 	void join_group_and_pins (Route&, RouteGroup*, bool strict_io);
 	/* before the routes, which join them by name and number */
 	void load_groups_and_vcas (XMLNode const&, int version);
-	::UndoTransaction* _current_trans = nullptr;
-	uint32_t _trans_depth = 0;
 
 	std::atomic<samplepos_t> _transport_sample { 0 };
 	std::atomic<double> _transport_speed { 0.0 };

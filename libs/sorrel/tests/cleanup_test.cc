@@ -20,6 +20,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
 
@@ -91,7 +92,7 @@ TEST_F (CleanupTest, OnlyFilesNoSnapshotUsesMoveAndEverySnapshotStillLoads)
 	EXPECT_FALSE (exists (s->peak_file_path (d)));
 	EXPECT_TRUE (exists (s->peak_file_path (a)));
 	EXPECT_FALSE (has_source_file (*s, d));
-	EXPECT_EQ (0u, s->undo_depth ());
+	EXPECT_EQ (0u, s->undo ().undo_depth ());
 
 	CleanupReport again;
 	ASSERT_EQ (0, s->cleanup_sources (again));
@@ -315,9 +316,10 @@ TEST_F (CleanupTest, UnusedPlaylistsGoOrStayAsAnswered)
 		hidden->add_region (AudioRegion::create (*s, Region::SourceList (h.begin (), h.end ()), "H"), 0);
 		s->playlists ().add (hidden);
 		files["H"] = h.front ()->path ();
-		s->begin_reversible_command ("a step");
-		s->add_command (new MementoCommand<Playlist> (*hidden, &hidden->get_state (), &hidden->get_state ()));
-		s->commit_reversible_command ();
+		s->undo ().begin_reversible_command ("a step");
+		s->undo ().add_command (
+			new MementoCommand<Playlist> (*hidden, &hidden->get_state (), &hidden->get_state ()));
+		s->undo ().commit_reversible_command ();
 
 		std::vector<std::string> asked;
 		Kiln::ScopedConnection answering;
@@ -339,6 +341,6 @@ TEST_F (CleanupTest, UnusedPlaylistsGoOrStayAsAnswered)
 				<< f.first << ": a file only a deleted playlist played moves";
 		}
 		EXPECT_EQ (c.gone.size (), rep.paths.size ());
-		EXPECT_EQ (c.result == 0 ? 0u : 1u, s->undo_depth ()) << "stopping keeps the history";
+		EXPECT_EQ (c.result == 0 ? 0u : 1u, s->undo ().undo_depth ()) << "stopping keeps the history";
 	}
 }

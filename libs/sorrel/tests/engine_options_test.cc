@@ -24,6 +24,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 
 #include "session_fixture.h"
@@ -46,7 +47,7 @@ void
 add_steps (Session& s, int n)
 {
 	for (int i = 0; i < n; ++i) {
-		s.add_command (new Step);
+		s.undo ().add_command (new Step);
 	}
 }
 
@@ -92,14 +93,14 @@ TEST_F (SessionTest, TheUndoDepthTrimsTheHistoryAndTheSavedDepthIsWhatIsSaved)
 	} restore;
 	auto s = make_session ("undo");
 	add_steps (*s, 10);
-	EXPECT_EQ (s->undo_depth (), 10u) << "no limit by default";
+	EXPECT_EQ (s->undo ().undo_depth (), 10u) << "no limit by default";
 	Config->set_history_depth (4);
-	EXPECT_EQ (s->undo_depth (), 4u) << "the oldest steps go at once";
+	EXPECT_EQ (s->undo ().undo_depth (), 4u) << "the oldest steps go at once";
 	add_steps (*s, 3);
-	EXPECT_EQ (s->undo_depth (), 4u);
+	EXPECT_EQ (s->undo ().undo_depth (), 4u);
 	Config->set_history_depth (0);
 	add_steps (*s, 3);
-	EXPECT_EQ (s->undo_depth (), 7u);
+	EXPECT_EQ (s->undo ().undo_depth (), 7u);
 
 	const std::string history = folder ("undo") + "/undo.history";
 	struct Case {

@@ -11,6 +11,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 
@@ -157,19 +158,19 @@ TEST_F (SessionTest, LocationEditsAreUndoneAndRedoneAsOneMemento)
 	ls.add (new Location (*s, 700, 800, "new", Location::IsRangeMarker));
 	XMLNode* after = &ls.get_state ();
 	std::vector<std::string> const after_text = describe (ls);
-	s->begin_reversible_command ("edit locations");
-	s->add_command (new MementoCommand<Locations> (ls, before, after));
-	s->commit_reversible_command ();
+	s->undo ().begin_reversible_command ("edit locations");
+	s->undo ().add_command (new MementoCommand<Locations> (ls, before, after));
+	s->undo ().commit_reversible_command ();
 	told.clear ();
 
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (describe (ls), before_text);
 	EXPECT_EQ (ls.list ().front (), mark) << "a location that stays is the same object";
 	std::vector<std::string> const undone = { "name mark",   "mark start",  "range end",
 						  "range flags", "removed new", "added origin" };
 	EXPECT_EQ (told, undone);
 
-	s->redo (1);
+	s->undo ().redo (1);
 	EXPECT_EQ (describe (ls), after_text);
 	EXPECT_EQ (mark->start (), 1500);
 }
@@ -266,10 +267,10 @@ TEST_F (SessionTest, GluedLocationsAndMidiRegionsKeepTheirBeats)
 	EXPECT_DOUBLE_EQ (r->beat (), 8);
 
 	XMLNode* before = &map.get_state ();
-	s->begin_reversible_command ("slower");
+	s->undo ().begin_reversible_command ("slower");
 	map.gui_change_tempo (map.tempos ().front (), Tempo (60, 4));
-	s->add_command (new MementoCommand<TempoMap> (map, before, &map.get_state ()));
-	s->commit_reversible_command ();
+	s->undo ().add_command (new MementoCommand<TempoMap> (map, before, &map.get_state ()));
+	s->undo ().commit_reversible_command ();
 
 	EXPECT_EQ (glued->start (), 2 * bar3) << "bar 3 is 8 s at 60";
 	EXPECT_EQ (fixed->start (), bar3);
@@ -277,7 +278,7 @@ TEST_F (SessionTest, GluedLocationsAndMidiRegionsKeepTheirBeats)
 	EXPECT_EQ (r->length (), 4 * rate) << "still four beats long";
 	EXPECT_DOUBLE_EQ (r->beat (), 8);
 
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (glued->start (), bar3);
 	EXPECT_EQ (r->position (), bar3);
 	EXPECT_EQ (r->length (), 2 * rate);

@@ -27,6 +27,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/quantize.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/transform.h"
 #include "sorrel/transpose.h"
 
@@ -158,36 +159,36 @@ TEST_F (MidiEditTest, EachDiffCommandIsOneStepThatUndoAndRedoTakeBackAndForth)
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		Cmd* c = model ().new_note_diff_command ("edit notes");
 		k.fill (*c);
 		model ().apply_command (*s, c);
 		EXPECT_EQ (notes_of (model ()), k.want);
 		EXPECT_EQ (notes_of_events (model ().events ()), k.want) << "the events pair into the same notes";
-		EXPECT_EQ (s->undo_depth (), depth + 1);
-		EXPECT_EQ (s->next_undo (), "edit notes");
-		s->undo ();
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+		EXPECT_EQ (s->undo ().next_undo (), "edit notes");
+		s->undo ().undo ();
 		EXPECT_EQ (notes_of (model ()), original);
 		EXPECT_EQ (notes_of_events (model ().events ()), original);
-		s->redo ();
+		s->undo ().redo ();
 		EXPECT_EQ (notes_of (model ()), k.want);
-		s->undo ();
+		s->undo ().undo ();
 		EXPECT_EQ (notes_of (model ()), original);
 	}
 
 	/* as a part of the caller's step: two commands, one undo */
-	const uint32_t depth = s->undo_depth ();
-	s->begin_reversible_command ("two");
+	const uint32_t depth = s->undo ().undo_depth ();
+	s->undo ().begin_reversible_command ("two");
 	Cmd* a = model ().new_note_diff_command ("a");
 	a->change (note (0), Cmd::Velocity, uint8_t (1));
 	model ().apply_command_as_subcommand (*s, a);
 	Cmd* b = model ().new_note_diff_command ("b");
 	b->change (note (1), Cmd::Velocity, uint8_t (2));
 	model ().apply_command_as_subcommand (*s, b);
-	s->commit_reversible_command ();
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	s->undo ().commit_reversible_command ();
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 	EXPECT_EQ (notes_of (model ()), (std::vector<N> { N (0, 1920, 60, 1, 0), N (1920, 1920, 64, 2, 1) }));
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (model ()), original);
 
 	/* the controller and the patch change are kept through all of it */
@@ -235,19 +236,19 @@ TEST_F (MidiEditTest, PatchChangeDiffCommandsEditTheProgramChangesWithTheirBanks
 	EXPECT_EQ (patches (), (std::vector<P> { P (1920, 9, 0, 0x3fff), P (7680, 2, 7, -1) }));
 	EXPECT_EQ (bytes (), (std::vector<std::vector<uint8_t>> {
 				     { 0xb9, 0, 127 }, { 0xb9, 32, 127 }, { 0xc9, 0 }, { 0xc2, 7 } }));
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (patches (), was);
 	EXPECT_EQ (bytes (), (std::vector<std::vector<uint8_t>> { { 0xb0, 0, 1 }, { 0xb0, 32, 2 }, { 0xc0, 5 } }));
-	s->redo ();
+	s->undo ().redo ();
 	EXPECT_EQ (patches ().size (), 2u);
-	s->undo ();
+	s->undo ().undo ();
 
 	MidiModel::PatchChangeDiffCommand* r = model ().new_patch_change_diff_command ("delete patch");
 	r->remove (p);
 	model ().apply_command (*s, r);
 	EXPECT_TRUE (patches ().empty ());
 	EXPECT_TRUE (bytes ().empty ());
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (patches (), was);
 }
 
@@ -332,7 +333,7 @@ TEST_F (MidiEditTest, ControlDiffCommandsEditTheControllerPointsAsOneStepEach)
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		const Pts before = model ().control_points (k.param);
 		MidiModel::ControlDiffCommand* c = model ().new_control_diff_command ("edit controller", k.param);
 		ASSERT_TRUE (c);
@@ -340,12 +341,12 @@ TEST_F (MidiEditTest, ControlDiffCommandsEditTheControllerPointsAsOneStepEach)
 		model ().apply_command (*s, c);
 		EXPECT_EQ (model ().control_points (k.param), k.want);
 		EXPECT_EQ (first_bytes (k.param), k.bytes) << "the events played";
-		EXPECT_EQ (s->undo_depth (), depth + 1);
-		s->undo ();
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+		s->undo ().undo ();
 		EXPECT_EQ (model ().control_points (k.param), before);
-		s->redo ();
+		s->undo ().redo ();
 		EXPECT_EQ (model ().control_points (k.param), k.want);
-		s->undo ();
+		s->undo ().undo ();
 		EXPECT_EQ (model ().control_points (cc7), was);
 		EXPECT_EQ (notes_of (model ()), original) << "the notes are left alone";
 	}
@@ -423,15 +424,15 @@ TEST_F (MidiEditTest, QuantizeMovesOffGridNotesByItsStrength)
 		}
 		ASSERT_TRUE (n);
 		Quantize q (k.start, k.end, k.grid, k.grid, k.strength, k.swing, k.threshold);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		model ().apply_command (*s, q (model (), { n }));
 		EXPECT_EQ (n->time ().to_ticks (), k.to_start);
 		EXPECT_EQ (n->length ().to_ticks (), k.to_length);
-		EXPECT_EQ (s->undo_depth (), depth + 1);
-		s->undo ();
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+		s->undo ().undo ();
 		EXPECT_EQ (n->time ().to_ticks (), k.from_start);
 		EXPECT_EQ (n->length ().to_ticks (), k.from_length);
-		s->undo ();
+		s->undo ().undo ();
 	}
 	EXPECT_EQ (notes_of (model ()), original);
 }
@@ -461,13 +462,13 @@ TEST_F (MidiEditTest, TransposeMovesTheNotesGivenAndStopsAtTheNoteRange)
 		Cmd* cmd = Transpose (k.semitones) (model (), given);
 		const bool changes = k.to_first != 60 || k.to_second != 64;
 		EXPECT_EQ (!cmd->empty (), changes) << "an unchanged note is no change";
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		model ().apply_command (*s, cmd);
 		EXPECT_EQ (note (0)->note (), k.to_first);
 		EXPECT_EQ (note (1)->note (), k.to_second);
 		EXPECT_EQ (notes_of_events (model ().events ()), notes_of (model ())) << "the events follow";
-		if (s->undo_depth () == depth + 1) {
-			s->undo ();
+		if (s->undo ().undo_depth () == depth + 1) {
+			s->undo ().undo ();
 		}
 		EXPECT_EQ (notes_of (model ()), original);
 	}
@@ -511,18 +512,18 @@ TEST_F (MidiEditTest, LegatizeEndsEachNoteAtTheNextStartOrOnlyCutsOverlaps)
 		EXPECT_EQ (cmd->name (), k.shrink_only ? "remove overlap" : "legatize");
 		const bool changes = k.a_to != k.a_length || k.b_to != k.b_length;
 		EXPECT_EQ (!cmd->empty (), changes) << "a kept length is no change";
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		model ().apply_command (*s, cmd);
 		EXPECT_EQ (a->length ().to_ticks (), k.a_to);
 		EXPECT_EQ (b->length ().to_ticks (), k.b_to);
 		EXPECT_EQ (a->time ().to_ticks (), k.a_start) << "starts stay";
 		EXPECT_EQ (b->time ().to_ticks (), k.b_start);
 		EXPECT_EQ (notes_of_events (model ().events ()), notes_of (model ())) << "the events follow";
-		EXPECT_EQ (s->undo_depth (), depth + 1);
-		s->undo ();
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+		s->undo ().undo ();
 		EXPECT_EQ (a->length ().to_ticks (), k.a_length);
 		EXPECT_EQ (b->length ().to_ticks (), k.b_length);
-		s->undo ();
+		s->undo ().undo ();
 		EXPECT_EQ (notes_of (model ()), original);
 	}
 }
@@ -601,12 +602,12 @@ TEST_F (MidiEditTest, TransformFoldsItsProgramOverEachNote)
 		p.ops = k.ops;
 		Cmd* cmd = Transform (p) (model (), { note (0), note (1) });
 		EXPECT_EQ (cmd->empty (), k.want == original);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		model ().apply_command (*s, cmd);
 		EXPECT_EQ (notes_of (model ()), k.want);
 		EXPECT_EQ (notes_of_events (model ().events ()), k.want) << "the events follow";
-		if (s->undo_depth () == depth + 1) {
-			s->undo ();
+		if (s->undo ().undo_depth () == depth + 1) {
+			s->undo ().undo ();
 		}
 		EXPECT_EQ (notes_of (model ()), original);
 	}
@@ -621,7 +622,7 @@ TEST_F (MidiEditTest, TransformFoldsItsProgramOverEachNote)
 			EXPECT_GE (note (n)->velocity (), 1);
 			EXPECT_LE (note (n)->velocity (), 10);
 		}
-		s->undo ();
+		s->undo ().undo ();
 	}
 	EXPECT_EQ (notes_of (model ()), original);
 }
@@ -652,14 +653,14 @@ protected:
 	/* one step on channel 2's controller 7, as a line's drag makes it */
 	void add_step (boost::shared_ptr<MidiSource> const& on)
 	{
-		s->begin_reversible_command ("automation event move");
-		s->add_command (new MementoCommand<AutomationList> (new MidiAutomationListBinder (on, cc7),
-								    line_state (cc7, { { 1920, 90 } }), nullptr));
-		s->add_command (new MementoCommand<AutomationList> (
+		s->undo ().begin_reversible_command ("automation event move");
+		s->undo ().add_command (new MementoCommand<AutomationList> (
+			new MidiAutomationListBinder (on, cc7), line_state (cc7, { { 1920, 90 } }), nullptr));
+		s->undo ().add_command (new MementoCommand<AutomationList> (
 			new MidiAutomationListBinder (on, cc7), nullptr,
 			/* out of range and between ticks: rounded into the controller's range */
 			line_state (cc7, { { 0, 10 }, { 960.4, 200 }, { 1920, -3 } })));
-		s->commit_reversible_command ();
+		s->undo ().commit_reversible_command ();
 	}
 
 	const Tessera::Parameter cc7 { 13, 1, 7 };
@@ -673,20 +674,20 @@ TEST_F (ControllerLineStepTest, UndoAndRedoSetTheModelsPointsWithoutAStepOfTheir
 	ASSERT_EQ (model ().control_points (cc7), was);
 	add_step (src);
 	/* redone once as the history would after the drag */
-	s->undo (1);
-	s->redo (1);
+	s->undo ().undo (1);
+	s->undo ().redo (1);
 	int edits = 0;
 	Kiln::ScopedConnection c;
 	model ().Edited.connect_same_thread (c, [&edits] () { ++edits; });
 	ASSERT_EQ (model ().control_points (cc7), moved);
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (model ().control_points (cc7), was);
 	EXPECT_GT (edits, 0) << "an open line hears of it";
 	EXPECT_TRUE (model ().edited ()) << "the file is written at the next save";
-	s->redo (1);
+	s->undo ().redo (1);
 	EXPECT_EQ (model ().control_points (cc7), moved);
-	EXPECT_EQ (s->undo_depth (), 1u);
-	EXPECT_EQ (s->redo_depth (), 0u);
+	EXPECT_EQ (s->undo ().undo_depth (), 1u);
+	EXPECT_EQ (s->undo ().redo_depth (), 0u);
 	EXPECT_EQ (model ().control_points (Tessera::Parameter (13, 0, 7)).size (), 0u) << "other channels untouched";
 }
 
@@ -695,8 +696,8 @@ TEST_F (ControllerLineStepTest, TheSavedStepComesBackWithTheHistoryWhileItsSourc
 	Config->set_save_history (true);
 	Config->set_save_history_depth (20);
 	add_step (src);
-	s->undo (1);
-	s->redo (1);
+	s->undo ().undo (1);
+	s->undo ().redo (1);
 	ASSERT_EQ (model ().control_points (cc7), moved);
 	const std::string source_id = src->id ().to_s ();
 	ASSERT_EQ (s->save_state (""), 0);
@@ -728,16 +729,16 @@ TEST_F (ControllerLineStepTest, TheSavedStepComesBackWithTheHistoryWhileItsSourc
 	for (Case const& k : cases) {
 		Glib::file_set_contents (history, k.text);
 		s = load_session ("Edit");
-		ASSERT_EQ (s->restore_history (""), 0) << k.what;
-		EXPECT_EQ (s->undo_depth (), k.depth) << k.what;
+		ASSERT_EQ (s->undo ().restore_history (""), 0) << k.what;
+		EXPECT_EQ (s->undo ().undo_depth (), k.depth) << k.what;
 		if (k.depth) {
 			boost::shared_ptr<MidiSource> back =
 				boost::dynamic_pointer_cast<MidiSource> (s->source_by_id (Kiln::ID (source_id)));
 			ASSERT_TRUE (back);
 			ASSERT_EQ (back->model ().control_points (cc7), moved);
-			s->undo (1);
+			s->undo ().undo (1);
 			EXPECT_EQ (back->model ().control_points (cc7), was) << "the loaded step undoes";
-			s->redo (1);
+			s->undo ().redo (1);
 			EXPECT_EQ (back->model ().control_points (cc7), moved);
 		}
 		s.reset ();
@@ -750,13 +751,13 @@ TEST_F (ControllerLineStepTest, TheStepIsDroppedWhenItsSourceGoes)
 		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "other.mid"));
 	ASSERT_TRUE (other);
 	add_step (other);
-	ASSERT_EQ (s->undo_depth (), 1u);
+	ASSERT_EQ (s->undo ().undo_depth (), 1u);
 	boost::weak_ptr<MidiSource> gone (other);
 	s->remove_source (other);
 	other.reset ();
 	EXPECT_TRUE (gone.expired ()) << "the history does not keep the source alive";
-	s->undo (1);
-	EXPECT_EQ (s->undo_depth (), 0u) << "the step went with its source";
-	EXPECT_EQ (s->redo_depth (), 0u) << "and was not run";
+	s->undo ().undo (1);
+	EXPECT_EQ (s->undo ().undo_depth (), 0u) << "the step went with its source";
+	EXPECT_EQ (s->undo ().redo_depth (), 0u) << "and was not run";
 	EXPECT_EQ (model ().control_points (cc7), was);
 }

@@ -13,6 +13,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 
@@ -129,7 +130,7 @@ TEST_F (SessionTest, MidiRegionsPlayThroughTheInstrument)
 	c->change (*model.notes ().begin (), MidiModel::NoteDiffCommand::StartTime, Horolog::Beats (2, 0));
 	model.apply_command (*s, c);
 	expect_note (render (), at + rate, at + rate * 3 / 2, "moved a beat later");
-	s->undo ();
+	s->undo ().undo ();
 	expect_note (render (), at + rate / 2, at + rate, "moved back");
 
 	/* twice the tempo: the beat comes sooner after the region's start */
@@ -434,8 +435,8 @@ TEST_F (SessionTest, DrawnControllerPointsPlayThroughTheInstrument)
 		 MidiModel::ControlPoint { Horolog::Beats (0, 960), 40 });
 	model.apply_command (*s, m);
 	EXPECT_EQ (played (), (std::vector<int> { 0, 40, 64, 96, 127 }));
-	s->undo ();
-	s->undo ();
+	s->undo ().undo ();
+	s->undo ().undo ();
 	EXPECT_TRUE (played ().empty ()) << "the drawing undone";
 }
 

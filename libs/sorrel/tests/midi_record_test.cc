@@ -16,6 +16,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
 
@@ -126,10 +127,10 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 	EXPECT_EQ (fed[0], std::make_pair ((int64_t) (roll_at + 10 * block + 100 - lat), (uint8_t) 0x90));
 	EXPECT_EQ (fed[3], std::make_pair ((int64_t) (roll_at + 50 * block + 17 - lat), (uint8_t) 0x80));
 
-	const uint32_t undo_before = s->undo_depth ();
+	const uint32_t undo_before = s->undo ().undo_depth ();
 	s->request_stop ();
 	s->finish_capture ();
-	EXPECT_EQ (s->undo_depth (), undo_before + 1) << "one undo step";
+	EXPECT_EQ (s->undo ().undo_depth (), undo_before + 1) << "one undo step";
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<MidiRegion> r =
 		boost::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
@@ -163,9 +164,9 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 	};
 	check_notes (*s, *r, "recorded");
 
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (t->playlist ()->n_regions (), 0u) << "undone";
-	s->redo (1);
+	s->undo ().redo (1);
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u) << "redone";
 
 	pe->unregister_port (feeder);
@@ -405,10 +406,10 @@ TEST_F (SessionTest, AMidiTakeRoundALoopGivesARegionPerPass)
 		engine->process_callback (block);
 	}
 	pe->midi_clear (pe->get_buffer (feeder, block));
-	const uint32_t undo_before = s->undo_depth ();
+	const uint32_t undo_before = s->undo ().undo_depth ();
 	s->request_play_loop (false, true);
 	s->finish_capture ();
-	EXPECT_EQ (s->undo_depth (), undo_before + 1) << "one undo step";
+	EXPECT_EQ (s->undo ().undo_depth (), undo_before + 1) << "one undo step";
 	ASSERT_EQ (t->playlist ()->n_regions (), 3u);
 	EXPECT_EQ (midi_files (*s), 1u) << "one file for the take";
 

@@ -12,6 +12,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
 
@@ -121,15 +122,15 @@ TEST_F (SessionTest, PlaylistEditsGiveTheirResultAndUndoAndRedoExactly)
 		SCOPED_TRACE (c.what);
 		fill ();
 		ASSERT_EQ (show (at_first), show (contents (*pl)));
-		s->begin_reversible_command (c.what);
+		s->undo ().begin_reversible_command (c.what);
 		XMLNode* before = &pl->get_state ();
 		c.edit (*pl, pl);
-		s->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
-		s->commit_reversible_command ();
+		s->undo ().add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+		s->undo ().commit_reversible_command ();
 		EXPECT_EQ (show (c.after), show (contents (*pl)));
-		s->undo (1);
+		s->undo ().undo (1);
 		EXPECT_EQ (show (at_first), show (contents (*pl)));
-		s->redo (1);
+		s->undo ().redo (1);
 		EXPECT_EQ (show (c.after), show (contents (*pl)));
 	}
 }

@@ -8,6 +8,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
 
@@ -42,14 +43,14 @@ TEST_F (SessionTest, UndoAndRedoOfAPlaylistTellWhichRegionsWentAndCame)
 	XMLNode* before = &pl->get_state ();
 	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
 	pl->add_region (AudioRegion::create (*s, srcs, "take", 0, 1000), 9600);
-	s->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+	s->undo ().add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
 	ASSERT_TRUE (matches ());
 	ASSERT_EQ (2u, pl->n_regions ());
 
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (1u, pl->n_regions ());
 	EXPECT_TRUE (matches ());
-	s->redo (1);
+	s->undo ().redo (1);
 	EXPECT_EQ (2u, pl->n_regions ());
 	EXPECT_TRUE (matches ());
 }

@@ -19,6 +19,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
 
@@ -410,8 +411,8 @@ TEST_F (SessionTest, PartitionSplitsAtTheRangeEdgesKeepingLayersAndUndoes)
 			EXPECT_EQ (srcs, r->sources ());
 			EXPECT_EQ (pl, r->playlist ());
 		}
-		s->add_command (new MementoCommand<Playlist> (*pl, state, &pl->get_state ()));
-		s->undo (1);
+		s->undo ().add_command (new MementoCommand<Playlist> (*pl, state, &pl->get_state ()));
+		s->undo ().undo (1);
 		EXPECT_EQ (before, layout ()) << "undo of " << c.start << ".." << c.end;
 	}
 }

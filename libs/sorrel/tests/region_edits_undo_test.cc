@@ -15,6 +15,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
 
@@ -156,26 +157,26 @@ TEST_F (SessionTest, RegionEditsAreOneUndoStepWithRedo)
 		Shapes const before = shapes (pl);
 		ASSERT_EQ (3u, before.size ());
 
-		s->begin_reversible_command (c.what);
+		s->undo ().begin_reversible_command (c.what);
 		XMLNode* state = &pl->get_state ();
 		for (auto const& r : rs) {
 			r->clear_changes ();
 		}
 		c.op (rs);
 		if (c.record == PlaylistState) {
-			s->add_command (new MementoCommand<Playlist> (*pl, state, &pl->get_state ()));
+			s->undo ().add_command (new MementoCommand<Playlist> (*pl, state, &pl->get_state ()));
 		} else {
 			delete state;
 			for (auto const& r : rs) {
-				s->add_command (new Kiln::StatefulDiffCommand (r));
+				s->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 			}
 		}
-		s->commit_reversible_command ();
+		s->undo ().commit_reversible_command ();
 
 		EXPECT_EQ (c.after, shapes (pl)) << "after";
-		s->undo (1);
+		s->undo ().undo (1);
 		EXPECT_EQ (before, shapes (pl)) << "undone";
-		s->redo (1);
+		s->undo ().redo (1);
 		EXPECT_EQ (c.after, shapes (pl)) << "redone";
 	}
 }
@@ -194,18 +195,18 @@ TEST_F (SessionTest, RegionAndPlaylistUndoStepsTakeEachOtherBack)
 	Shapes const at_first = shapes (pl);
 
 	/* a nudge of the region, then a split of the playlist, then its removal */
-	s->begin_reversible_command ("nudge");
+	s->undo ().begin_reversible_command ("nudge");
 	r->clear_changes ();
 	r->set_position (5000);
-	s->add_command (new Kiln::StatefulDiffCommand (r));
-	s->commit_reversible_command ();
+	s->undo ().add_command (new Kiln::StatefulDiffCommand (r));
+	s->undo ().commit_reversible_command ();
 	Shapes const nudged = shapes (pl);
 	auto playlist_step = [&] (char const* name, std::function<void ()> const& f) {
-		s->begin_reversible_command (name);
+		s->undo ().begin_reversible_command (name);
 		XMLNode* before = &pl->get_state ();
 		f ();
-		s->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
-		s->commit_reversible_command ();
+		s->undo ().add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+		s->undo ().commit_reversible_command ();
 	};
 	playlist_step ("split", [&] { pl->split_region (r, 20000); });
 	Shapes const split = shapes (pl);
@@ -213,16 +214,16 @@ TEST_F (SessionTest, RegionAndPlaylistUndoStepsTakeEachOtherBack)
 	playlist_step ("remove", [&] { pl->remove_region (r); });
 	ASSERT_EQ (1u, pl->n_regions ());
 
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (split, shapes (pl));
 	RegionList const back = pl->region_list ();
 	EXPECT_EQ (1, std::count (back.begin (), back.end (), r)) << "the removed region itself comes back";
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (nudged, shapes (pl));
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (at_first, shapes (pl)) << "the nudge's undo reaches the region in the playlist";
-	s->redo (3);
+	s->undo ().redo (3);
 	EXPECT_EQ (1u, pl->n_regions ());
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (split, shapes (pl));
 }

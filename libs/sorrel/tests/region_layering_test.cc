@@ -6,6 +6,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
 
@@ -170,24 +171,24 @@ TEST_F (SessionTest, RegionEditsUndoAndRedoAsDiffCommands)
 		SCOPED_TRACE (c.what);
 		const Bounds before = bounds ();
 		const layer_t other_layer = other->layer ();
-		s->begin_reversible_command (c.what);
+		s->undo ().begin_reversible_command (c.what);
 		r->clear_changes ();
 		c.edit ();
-		s->add_command (new Kiln::StatefulDiffCommand (r));
-		s->commit_reversible_command ();
+		s->undo ().add_command (new Kiln::StatefulDiffCommand (r));
+		s->undo ().commit_reversible_command ();
 		EXPECT_TRUE (bounds () == c.after)
 			<< r->position () << " " << r->length () << " " << r->start () << " " << r->sync_position ();
-		EXPECT_EQ (s->next_undo (), c.what);
+		EXPECT_EQ (s->undo ().next_undo (), c.what);
 
-		s->undo (1);
+		s->undo ().undo (1);
 		EXPECT_TRUE (bounds () == before);
 		EXPECT_FALSE (r->sync_marked ());
 		EXPECT_EQ (other->layer (), other_layer);
 		EXPECT_EQ (pl->region_list ().front (), other); /* kept in position order */
 
-		s->redo (1);
+		s->undo ().redo (1);
 		EXPECT_TRUE (bounds () == c.after);
-		s->undo (1);
+		s->undo ().undo (1);
 	}
 }
 
@@ -319,16 +320,16 @@ TEST_F (SessionTest, AHiddenRegionUndoesAndSurvivesAReload)
 				told.push_back (r->hidden ());
 			}
 		});
-		s->begin_reversible_command ("hide region");
+		s->undo ().begin_reversible_command ("hide region");
 		r->clear_changes ();
 		r->set_hidden (true);
 		r->set_hidden (true);
-		s->add_command (new Kiln::StatefulDiffCommand (r));
-		s->commit_reversible_command ();
+		s->undo ().add_command (new Kiln::StatefulDiffCommand (r));
+		s->undo ().commit_reversible_command ();
 		EXPECT_TRUE (r->hidden ());
-		s->undo (1);
+		s->undo ().undo (1);
 		EXPECT_FALSE (r->hidden ());
-		s->redo (1);
+		s->undo ().redo (1);
 		EXPECT_TRUE (r->hidden ());
 		EXPECT_EQ ((std::vector<bool> { true, false, true }), told) << "once per change";
 		ASSERT_EQ (s->save_state (""), 0);

@@ -19,6 +19,7 @@
 #include "session_fixture.h"
 #include "sorrel/location.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 
 using namespace SORREL;
 using namespace SorrelTest;
@@ -297,7 +298,7 @@ TEST_F (SessionTest, ATakeOverEarlierMaterialLayersOrReplacesByTheRecordMode)
 		EXPECT_EQ (e1, v[2]->end ());
 		EXPECT_EQ (first->source (0), v[2]->source (0)) << "the tail plays the same file";
 		EXPECT_EQ (v[0]->start () + (v[2]->position () - p1), v[2]->start ()) << "from where it was";
-		s->undo (1);
+		s->undo ().undo (1);
 		ASSERT_EQ (1u, t->playlist ()->n_regions ()) << "one undo step";
 		EXPECT_EQ (e1, t->playlist ()->region_list ().front ()->end ());
 	}

@@ -24,6 +24,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/template_utils.h"
 
 #include "session_fixture.h"
@@ -39,7 +40,7 @@ move_region (Session& s, boost::shared_ptr<Region> r, samplepos_t to)
 	XMLNode* before = &r->get_state ();
 	r->set_position (to);
 	XMLNode* after = &r->get_state ();
-	s.add_command (new MementoCommand<Region> (*r, before, after));
+	s.undo ().add_command (new MementoCommand<Region> (*r, before, after));
 }
 
 } // namespace
@@ -51,54 +52,54 @@ TEST_F (SessionTest, UndoAndRedoOfMementoCommandsThroughTheSession)
 	auto r = t->playlist ()->region_list ().front ();
 
 	move_region (*s, r, 500);
-	EXPECT_EQ (s->undo_depth (), 1u);
+	EXPECT_EQ (s->undo ().undo_depth (), 1u);
 	EXPECT_TRUE (s->dirty ());
 
-	s->begin_reversible_command ("two moves");
+	s->undo ().begin_reversible_command ("two moves");
 	move_region (*s, r, 700);
 	move_region (*s, r, 900);
-	s->commit_reversible_command ();
-	EXPECT_EQ (s->undo_depth (), 2u);
-	EXPECT_EQ (s->next_undo (), "two moves");
+	s->undo ().commit_reversible_command ();
+	EXPECT_EQ (s->undo ().undo_depth (), 2u);
+	EXPECT_EQ (s->undo ().next_undo (), "two moves");
 
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (r->position (), 500);
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (r->position (), 0);
-	EXPECT_EQ (s->redo_depth (), 2u);
-	s->redo (2);
+	EXPECT_EQ (s->undo ().redo_depth (), 2u);
+	s->undo ().redo (2);
 	EXPECT_EQ (r->position (), 900);
 
 	/* an empty bracket leaves no entry */
-	s->begin_reversible_command ("nothing");
-	s->commit_reversible_command ();
-	EXPECT_EQ (s->undo_depth (), 2u);
+	s->undo ().begin_reversible_command ("nothing");
+	s->undo ().commit_reversible_command ();
+	EXPECT_EQ (s->undo ().undo_depth (), 2u);
 
 	/* nested brackets are one step, named by the outermost, closed by its commit */
-	s->begin_reversible_command ("outer");
+	s->undo ().begin_reversible_command ("outer");
 	move_region (*s, r, 1100);
-	s->begin_reversible_command ("inner");
+	s->undo ().begin_reversible_command ("inner");
 	move_region (*s, r, 1300);
-	s->commit_reversible_command ();
-	EXPECT_EQ (s->undo_depth (), 2u) << "the inner commit adds nothing yet";
-	EXPECT_EQ (s->reversible_command_depth (), 1u);
+	s->undo ().commit_reversible_command ();
+	EXPECT_EQ (s->undo ().undo_depth (), 2u) << "the inner commit adds nothing yet";
+	EXPECT_EQ (s->undo ().reversible_command_depth (), 1u);
 	move_region (*s, r, 1500);
-	s->commit_reversible_command ();
-	EXPECT_EQ (s->undo_depth (), 3u);
-	EXPECT_EQ (s->next_undo (), "outer");
-	EXPECT_EQ (s->reversible_command_depth (), 0u);
-	s->undo (1);
+	s->undo ().commit_reversible_command ();
+	EXPECT_EQ (s->undo ().undo_depth (), 3u);
+	EXPECT_EQ (s->undo ().next_undo (), "outer");
+	EXPECT_EQ (s->undo ().reversible_command_depth (), 0u);
+	s->undo ().undo (1);
 	EXPECT_EQ (r->position (), 900);
 
 	/* an abort drops the open step at any depth */
-	s->begin_reversible_command ("dropped");
-	s->begin_reversible_command ("inner");
+	s->undo ().begin_reversible_command ("dropped");
+	s->undo ().begin_reversible_command ("inner");
 	move_region (*s, r, 100);
-	s->abort_reversible_command ();
-	EXPECT_EQ (s->reversible_command_depth (), 0u);
-	EXPECT_EQ (s->undo_depth (), 2u);
+	s->undo ().abort_reversible_command ();
+	EXPECT_EQ (s->undo ().reversible_command_depth (), 0u);
+	EXPECT_EQ (s->undo ().undo_depth (), 2u);
 	move_region (*s, r, 200);
-	EXPECT_EQ (s->undo_depth (), 3u) << "a command outside any bracket is a step of its own again";
+	EXPECT_EQ (s->undo ().undo_depth (), 3u) << "a command outside any bracket is a step of its own again";
 }
 
 TEST_F (SessionTest, TheSavedHistoryComesBackWithTheSessionAndUndoes)
@@ -118,41 +119,41 @@ TEST_F (SessionTest, TheSavedHistoryComesBackWithTheSessionAndUndoes)
 		XMLNode* before = &s->locations ()->get_state ();
 		s->locations ()->add (new Location (*s, 2000, 2000, "mark", Location::IsMark));
 		XMLNode* after = &s->locations ()->get_state ();
-		s->begin_reversible_command ("add marker");
-		s->add_command (new MementoCommand<Locations> (*s->locations (), before, after));
-		s->commit_reversible_command ();
+		s->undo ().begin_reversible_command ("add marker");
+		s->undo ().add_command (new MementoCommand<Locations> (*s->locations (), before, after));
+		s->undo ().commit_reversible_command ();
 		/* a step of a kind the engine cannot rebuild is left out */
-		s->begin_reversible_command ("gone");
+		s->undo ().begin_reversible_command ("gone");
 		struct Opaque : public Command {
 			void operator() () override {}
 			void undo () override {}
 		};
-		s->add_command (new Opaque);
-		s->commit_reversible_command ();
-		ASSERT_EQ (s->undo_depth (), 3u);
+		s->undo ().add_command (new Opaque);
+		s->undo ().commit_reversible_command ();
+		ASSERT_EQ (s->undo ().undo_depth (), 3u);
 		ASSERT_EQ (s->save_state (""), 0);
 	}
 	auto back = load_session ("history");
-	ASSERT_EQ (back->undo_depth (), 0u) << "loading alone restores nothing";
-	ASSERT_EQ (back->restore_history (""), 0);
-	EXPECT_EQ (back->undo_depth (), 2u);
-	EXPECT_EQ (back->next_undo (), "add marker");
+	ASSERT_EQ (back->undo ().undo_depth (), 0u) << "loading alone restores nothing";
+	ASSERT_EQ (back->undo ().restore_history (""), 0);
+	EXPECT_EQ (back->undo ().undo_depth (), 2u);
+	EXPECT_EQ (back->undo ().next_undo (), "add marker");
 	boost::shared_ptr<Region> r = RegionFactory::region_map (*back)[region_id];
 	ASSERT_TRUE (r);
 	EXPECT_EQ (r->position (), 500);
-	back->undo (1);
+	back->undo ().undo (1);
 	EXPECT_EQ (back->locations ()->list ().size (), marks_before) << "the marker is undone";
-	back->undo (1);
+	back->undo ().undo (1);
 	EXPECT_EQ (r->position (), 0) << "the move is undone";
-	back->redo (2);
+	back->undo ().redo (2);
 	EXPECT_EQ (r->position (), 500);
 	EXPECT_EQ (back->locations ()->list ().size (), marks_before + 1);
 
 	/* a damaged history file is reported and leaves the history as it is */
 	ASSERT_TRUE (g_file_set_contents ((folder ("history") + "/history.history").c_str (), "<UndoHistory><Undo", -1,
 					  nullptr));
-	EXPECT_EQ (back->restore_history (""), -1);
-	EXPECT_EQ (back->undo_depth (), 2u);
+	EXPECT_EQ (back->undo ().restore_history (""), -1);
+	EXPECT_EQ (back->undo ().undo_depth (), 2u);
 }
 
 namespace {
@@ -186,9 +187,9 @@ TEST_F (SessionTest, SavedStepsOfARegisteredOutsideObjectComeBack)
 		id = o.id ();
 		XMLNode* before = &o.get_state ();
 		o.value = 7;
-		s->begin_reversible_command ("move video");
-		s->add_command (new MementoCommand<OutsideObject> (o, before, &o.get_state ()));
-		s->commit_reversible_command ();
+		s->undo ().begin_reversible_command ("move video");
+		s->undo ().add_command (new MementoCommand<OutsideObject> (o, before, &o.get_state ()));
+		s->undo ().commit_reversible_command ();
 		ASSERT_EQ (s->save_state (""), 0);
 	}
 	/* the same id on a new object, as the GUI reads it from the session */
@@ -203,19 +204,19 @@ TEST_F (SessionTest, SavedStepsOfARegisteredOutsideObjectComeBack)
 		o->set_id (id.to_s ());
 		o->value = 7;
 		if (k.registered) {
-			back->register_with_memento_command_factory (o->id (), o.get ());
+			back->undo ().register_with_memento_command_factory (o->id (), o.get ());
 		}
 		if (k.gone_first) {
 			o.reset ();
-			EXPECT_FALSE (back->memento_command_object (id));
+			EXPECT_FALSE (back->undo ().memento_command_object (id));
 		}
-		ASSERT_EQ (back->restore_history (""), 0);
-		EXPECT_EQ (back->undo_depth (), k.depth) << k.registered << k.gone_first;
+		ASSERT_EQ (back->undo ().restore_history (""), 0);
+		EXPECT_EQ (back->undo ().undo_depth (), k.depth) << k.registered << k.gone_first;
 		if (k.depth) {
-			EXPECT_EQ (back->next_undo (), "move video");
-			back->undo (1);
+			EXPECT_EQ (back->undo ().next_undo (), "move video");
+			back->undo ().undo (1);
 			EXPECT_EQ (o->value, 0) << "the step is undone on the registered object";
-			back->redo (1);
+			back->undo ().redo (1);
 			EXPECT_EQ (o->value, 7);
 		}
 	}
@@ -588,18 +589,19 @@ TEST_F (SessionTest, AnEditingSessionsWholeHistoryComesBack)
 		auto s = make_session ("editing");
 		auto t = add_tone_track (*s, 1, 0.1, 1000);
 		OutsideObject selection;
-		s->register_with_memento_command_factory (selection.id (), &selection);
+		s->undo ().register_with_memento_command_factory (selection.id (), &selection);
 		auto step = [&] (char const* name, std::function<void ()> edit) {
 			XMLNode* before = &selection.get_state ();
-			s->begin_reversible_command (name);
+			s->undo ().begin_reversible_command (name);
 			edit ();
 			++selection.value;
-			s->add_command (new MementoCommand<OutsideObject> (selection, before, &selection.get_state ()));
-			s->commit_reversible_command ();
+			s->undo ().add_command (
+				new MementoCommand<OutsideObject> (selection, before, &selection.get_state ()));
+			s->undo ().commit_reversible_command ();
 		};
 		step ("change gain", [&] {
 			t->gain_control ()->set_value (0.5);
-			s->add_command (new ControlValueCommand (t->gain_control (), 1.0, 0.5, "change gain"));
+			s->undo ().add_command (new ControlValueCommand (t->gain_control (), 1.0, 0.5, "change gain"));
 		});
 		/* played by a track, as a drawn region's source is (the track
 		 * makes the MIDI folder) */
@@ -632,17 +634,17 @@ TEST_F (SessionTest, AnEditingSessionsWholeHistoryComesBack)
 			c->remove (note);
 			m.apply_command_as_subcommand (*s, c);
 		});
-		ASSERT_EQ (4u, s->undo_depth ());
+		ASSERT_EQ (4u, s->undo ().undo_depth ());
 		ASSERT_EQ (0, s->save_state (""));
 	}
 	Messages log;
 	auto back = load_session ("editing");
 	OutsideObject selection;
 	selection.value = 4;
-	back->register_with_memento_command_factory (selection.id (), &selection);
-	ASSERT_EQ (0, back->restore_history (""));
+	back->undo ().register_with_memento_command_factory (selection.id (), &selection);
+	ASSERT_EQ (0, back->undo ().restore_history (""));
 	EXPECT_EQ (0, log.count ("could not be restored")) << log.text;
-	ASSERT_EQ (4u, back->undo_depth ());
+	ASSERT_EQ (4u, back->undo ().undo_depth ());
 	boost::shared_ptr<MidiSource> src = boost::dynamic_pointer_cast<MidiSource> (back->source_by_id (source_id));
 	ASSERT_TRUE (src);
 	auto notes = [&src] {
@@ -658,19 +660,19 @@ TEST_F (SessionTest, AnEditingSessionsWholeHistoryComesBack)
 	std::string const two = std::to_string (Horolog::Beats (2, 0).to_ticks ());
 	std::string const stays = "64@" + std::to_string (Horolog::Beats (3, 0).to_ticks ()) + "v80";
 	EXPECT_EQ (std::vector<std::string> { stays }, notes ());
-	back->undo (1);
+	back->undo ().undo (1);
 	EXPECT_EQ ((std::vector<std::string> { "60@" + two + "v30", stays }), notes ()) << "the erased note is back";
-	back->undo (1);
+	back->undo ().undo (1);
 	EXPECT_EQ ((std::vector<std::string> { "60@" + one + "v90", stays }), notes ()) << "as drawn";
-	back->undo (1);
+	back->undo ().undo (1);
 	EXPECT_TRUE (notes ().empty ());
 	boost::shared_ptr<Route> t = back->route_by_name ("Tone");
 	ASSERT_TRUE (t);
 	EXPECT_DOUBLE_EQ (0.5, t->gain_control ()->get_value ());
-	back->undo (1);
+	back->undo ().undo (1);
 	EXPECT_DOUBLE_EQ (1.0, t->gain_control ()->get_value ());
 	EXPECT_EQ (0, selection.value) << "the selection's part went back with each step";
-	back->redo (4);
+	back->undo ().redo (4);
 	EXPECT_EQ (std::vector<std::string> { stays }, notes ());
 	EXPECT_DOUBLE_EQ (0.5, t->gain_control ()->get_value ());
 	EXPECT_EQ (4, selection.value);
@@ -694,16 +696,16 @@ TEST_F (SessionTest, AFadeStepBeforeASplitComesBackWhole)
 		drawn = r->id ();
 		boost::shared_ptr<AutomationList> l = r->fade_in ();
 		XMLNode* before = &l->get_state ();
-		s->begin_reversible_command ("change fade in length");
+		s->undo ().begin_reversible_command ("change fade in length");
 		r->set_fade_in_length (1000);
-		s->add_command (new MementoCommand<AutomationList> (*l, before, &l->get_state ()));
-		s->commit_reversible_command ();
+		s->undo ().add_command (new MementoCommand<AutomationList> (*l, before, &l->get_state ()));
+		s->undo ().commit_reversible_command ();
 		boost::shared_ptr<Playlist> pl = t->playlist ();
 		XMLNode* pl_before = &pl->get_state ();
-		s->begin_reversible_command ("split");
+		s->undo ().begin_reversible_command ("split");
 		ASSERT_TRUE (pl->split_region (r, 2000));
-		s->add_command (new MementoCommand<Playlist> (*pl, pl_before, &pl->get_state ()));
-		s->commit_reversible_command ();
+		s->undo ().add_command (new MementoCommand<Playlist> (*pl, pl_before, &pl->get_state ()));
+		s->undo ().commit_reversible_command ();
 		ASSERT_EQ (2u, pl->region_list ().size ());
 		std::set<Kiln::ID> ids;
 		for (auto const& piece : pl->region_list ()) {
@@ -716,20 +718,20 @@ TEST_F (SessionTest, AFadeStepBeforeASplitComesBackWhole)
 	}
 	Messages log;
 	auto back = load_session ("fades");
-	ASSERT_EQ (0, back->restore_history (""));
+	ASSERT_EQ (0, back->undo ().restore_history (""));
 	EXPECT_EQ (0, log.count ("could not be restored")) << log.text;
-	ASSERT_EQ (2u, back->undo_depth ());
+	ASSERT_EQ (2u, back->undo ().undo_depth ());
 	auto tone = boost::dynamic_pointer_cast<Track> (back->route_by_name ("Tone"));
 	ASSERT_TRUE (tone);
 	boost::shared_ptr<Playlist> pl = tone->playlist ();
-	back->undo (1);
+	back->undo ().undo (1);
 	ASSERT_EQ (1u, pl->region_list ().size ());
 	auto whole = boost::dynamic_pointer_cast<AudioRegion> (pl->region_list ().front ());
 	ASSERT_TRUE (whole);
 	EXPECT_EQ (drawn, whole->id ());
 	EXPECT_EQ (1000, whole->fade_in_length ());
-	back->undo (1);
+	back->undo ().undo (1);
 	EXPECT_EQ (AudioRegion::min_fade_length, whole->fade_in_length ()) << "the drawn fade went back";
-	back->redo (1);
+	back->undo ().redo (1);
 	EXPECT_EQ (1000, whole->fade_in_length ());
 }

@@ -9,6 +9,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "sorrel/time_shift.h"
 
@@ -190,7 +191,7 @@ TEST_F (SessionTest, InsertTimeMovesWhatFollowsThePositionAndUndoesInOneStep)
 		}
 
 		Snapshot const before (*s, *pl);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		TimeShiftOptions o;
 		o.split_intersected = c.split;
 		o.move_intersected = c.move;
@@ -224,9 +225,9 @@ TEST_F (SessionTest, InsertTimeMovesWhatFollowsThePositionAndUndoesInOneStep)
 			EXPECT_EQ (after[i].second, expected_sections[i].second) << "section " << i;
 		}
 
-		EXPECT_EQ (s->undo_depth (), depth + 1);
-		EXPECT_EQ (s->next_undo (), "insert time");
-		s->undo (1);
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+		EXPECT_EQ (s->undo ().next_undo (), "insert time");
+		s->undo ().undo (1);
 		expect_same (Snapshot (*s, *pl), before);
 		EXPECT_EQ (spans_of (*pl), regions);
 	}
@@ -295,7 +296,7 @@ TEST_F (SessionTest, RemoveTimeCutsTheSpanOutOfRegionsMarkersAndTempo)
 	ASSERT_TRUE (map.add_tempo (Tempo (100, 4), 0, 9000, AudioTime));
 
 	Snapshot const before (*s, *pl);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	TimeShiftOptions o;
 	o.move_markers = true;
 	o.move_tempos = true;
@@ -319,11 +320,11 @@ TEST_F (SessionTest, RemoveTimeCutsTheSpanOutOfRegionsMarkersAndTempo)
 	EXPECT_NEAR (map.tempos ()[1]->sample (), 8000, 1);
 	EXPECT_DOUBLE_EQ (map.tempos ()[1]->note_types_per_minute (), 100);
 
-	EXPECT_EQ (s->undo_depth (), depth + 1);
-	EXPECT_EQ (s->next_undo (), "remove time");
-	s->undo (1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().next_undo (), "remove time");
+	s->undo ().undo (1);
 	expect_same (Snapshot (*s, *pl), before);
-	s->redo (1);
+	s->undo ().redo (1);
 	EXPECT_EQ (spans_of (*pl), expected);
 }
 
@@ -333,7 +334,7 @@ TEST_F (SessionTest, TimeShiftsThatChangeNothingLeaveNoUndoStep)
 {
 	auto s = make_session ("no-change");
 	add_marks (*s, { { "early", 100, -1 } });
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	TimeShiftOptions o;
 	o.move_markers = true;
 	o.move_tempos = true;
@@ -341,7 +342,7 @@ TEST_F (SessionTest, TimeShiftsThatChangeNothingLeaveNoUndoStep)
 	o.move_tempos = false;
 	EXPECT_FALSE (insert_time (*s, {}, 5000, 1000, o));
 	EXPECT_FALSE (insert_time (*s, {}, 0, 0, o));
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 }
 
 /* The playlist a range is copied or cut into holds its pieces from 0; it
@@ -393,7 +394,7 @@ TEST_F (SessionTest, TimeShiftsMoveTheSessionRangeOnce)
 	EXPECT_EQ (range->start (), sec);
 	EXPECT_EQ (range->end (), 5 * sec);
 
-	s->undo (2);
+	s->undo ().undo (2);
 	EXPECT_EQ (range->start (), 0);
 	EXPECT_EQ (range->end (), 4 * sec);
 }
@@ -421,12 +422,12 @@ TEST_F (SessionTest, TimeShiftsMoveTheRoutesAutomationWithTheMaterial)
 
 	ASSERT_TRUE (insert_time (*s, {}, 5000, 1000, o, { t }));
 	EXPECT_EQ (whens (), (std::vector<double> { 1000, 6000, 6500, 8000 }));
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (whens (), was);
 
 	ASSERT_TRUE (remove_time (*s, {}, 5000, 1000, o, { t }));
 	EXPECT_EQ (whens (), (std::vector<double> { 1000, 6000 }));
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (whens (), was);
 
 	/* without the route, its automation stays */

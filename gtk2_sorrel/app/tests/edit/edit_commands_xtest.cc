@@ -22,6 +22,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
@@ -282,7 +283,7 @@ TEST_F (EditCommandsTest, TheNudgeKeysMoveMarkersOrThePlayheadWhenNoRegionIsChos
 		act ("Region", c.action);
 		EXPECT_EQ (c.end, range->end ()) << c.action;
 		EXPECT_FALSE (s->session_range_is_free ()) << c.action;
-		EXPECT_EQ ("nudge location forward", s->next_undo ()) << c.action;
+		EXPECT_EQ ("nudge location forward", s->undo ().next_undo ()) << c.action;
 	}
 	s->set_session_range_is_free (true);
 }
@@ -318,7 +319,7 @@ TEST_F (EditCommandsTest, SequenceSnapAndCloseGapsMoveRegionsAsOneStepEach)
 	r->set_position_lock_style (SORREL::MusicTime);
 	ed->get_selection ().set (c);
 	act ("Region", "snap-regions-to-grid");
-	EXPECT_EQ ("snap regions to grid", s->next_undo ());
+	EXPECT_EQ ("snap regions to grid", s->undo ().next_undo ());
 	EXPECT_EQ (map.sample_at_quarter_note_rounded (1.0), r->position ());
 	XMLNode& state = r->get_state ();
 	double q = 0;
@@ -342,19 +343,19 @@ TEST_F (EditCommandsTest, SequenceSnapAndCloseGapsMoveRegionsAsOneStepEach)
 		EXPECT_EQ (1u, ok.done);
 	}
 	run_pending ();
-	EXPECT_EQ ("close region gaps", s->next_undo ());
+	EXPECT_EQ ("close region gaps", s->undo ().next_undo ());
 	EXPECT_EQ (3 * sec - 1440, b->region ()->position ());
 	EXPECT_EQ (3 * sec - 1440 + 240, a->region ()->last_sample ());
 	EXPECT_EQ (6 * sec - 1440, d->region ()->position ());
 	EXPECT_EQ (6 * sec - 1440 + 240, b->region ()->last_sample ()) << "the next lane follows on";
 
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	{
 		Answers cancel { { { false, Gtk::RESPONSE_CANCEL } } };
 		cancel.start ();
 		act ("Region", "close-region-gaps");
 	}
-	EXPECT_EQ (depth, s->undo_depth ()) << "cancelled: no step";
+	EXPECT_EQ (depth, s->undo ().undo_depth ()) << "cancelled: no step";
 }
 
 TEST_F (EditCommandsTest, ThePlayheadStepsToTheGridOrByATenthOfThePage)

@@ -15,6 +15,7 @@
 #include "config/utils.h"
 #include "editor/editor.h"
 #include "sorrel/route.h"
+#include "sorrel/session_undo.h"
 
 #include "tests/frame_fixture.h"
 
@@ -226,18 +227,18 @@ TEST_F (SessionActionsTest, LoopPunchAndSessionEndsFromThePlayheadAreEachOneUndo
 	for (Step const& st : steps) {
 		SCOPED_TRACE (st.action);
 		at (st.at);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		run ("Common", st.action);
 		EXPECT_EQ (st.after, st.moved ());
-		EXPECT_EQ (depth + 1, s->undo_depth ()) << "one undo step";
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one undo step";
 	}
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (10 * rate, range ()->end ()) << "the session end undone";
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (0, range ()->start ()) << "the session start undone";
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (SORREL::max_samplepos, punch ()->end ()) << "the punch end undone";
-	s->undo (3);
+	s->undo ().undo (3);
 }
 
 TEST_F (SessionActionsTest, JumpingBackWhileRollingJustPastAMarkGoesToTheOneBefore)

@@ -28,6 +28,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/vca_manager.h"
 
@@ -877,18 +878,18 @@ TEST_F (StripTest, DragsByKnobKind)
 	SORREL::Session& session = track->session ();
 	gain->set_interface (0.5f);
 	pump_events ();
-	uint32_t const depth = session.undo_depth ();
+	uint32_t const depth = session.undo ().undo_depth ();
 	drag (s->fader, -40);
 	double const dragged = gain->get_value ();
 	ASSERT_NE (dragged, gain->interface_to_internal (0.5));
-	EXPECT_EQ (session.undo_depth (), depth + 1);
-	EXPECT_EQ (session.next_undo (), "change gain");
-	session.undo (1);
+	EXPECT_EQ (session.undo ().undo_depth (), depth + 1);
+	EXPECT_EQ (session.undo ().next_undo (), "change gain");
+	session.undo ().undo (1);
 	EXPECT_NEAR (gain->get_interface (), 0.5, 1e-6);
-	session.redo (1);
+	session.undo ().redo (1);
 	EXPECT_EQ (gain->get_value (), dragged);
 	drag (s->fader, -0.6);
-	EXPECT_EQ (session.undo_depth (), depth + 1) << "a drag that does not move the fader";
+	EXPECT_EQ (session.undo ().undo_depth (), depth + 1) << "a drag that does not move the fader";
 	pan->set_value (0.5, Kiln::Controllable::NoGroup);
 	gain->set_value (1.0, Kiln::Controllable::NoGroup);
 	hp->set_value (hp->normal (), Kiln::Controllable::NoGroup);

@@ -21,6 +21,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 
@@ -234,7 +235,7 @@ TEST_F (InsertTimeTest, StartingValuesAndMarkerOptions)
 	boost::shared_ptr<SORREL::Playlist> pl = selected_track ("Start", { 1000 });
 	ed->get_selection ().set (100, 299);
 	std::string const before = everything (pl);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	for (bool remove : { false, true }) {
 		SCOPED_TRACE (remove ? "remove" : "insert");
@@ -281,7 +282,7 @@ TEST_F (InsertTimeTest, StartingValuesAndMarkerOptions)
 		EXPECT_TRUE (a.seen);
 	}
 	/* Cancel changed nothing */
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 	EXPECT_EQ (everything (pl), before);
 	ed->get_selection ().clear_time ();
 }
@@ -291,12 +292,12 @@ TEST_F (InsertTimeTest, ZeroLengthIsRefused)
 {
 	boost::shared_ptr<SORREL::Playlist> pl = selected_track ("Zero", { 1000 });
 	std::string const before = everything (pl);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	Answer a;
 	a.set = [] (InsertRemoveTimeDialog& d) { edit_clock (d.duration_clock (), 0); };
 	run_with (a, "insert-time");
 	EXPECT_EQ ("Invalid or zero duration entered. Please enter a valid duration", a.message);
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 	EXPECT_EQ (everything (pl), before);
 }
 
@@ -328,7 +329,7 @@ TEST_F (InsertTimeTest, InsertAndRemoveThroughTheDialog)
 		ASSERT_TRUE (map.add_tempo (SORREL::Tempo (140, 4), 0, 144000, SORREL::AudioTime));
 		run_pending ();
 		std::string const before = everything (pl);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 
 		Answer a;
 		a.set = [&] (InsertRemoveTimeDialog& d) {
@@ -348,8 +349,8 @@ TEST_F (InsertTimeTest, InsertAndRemoveThroughTheDialog)
 		EXPECT_EQ (m->start (), c.mark_at);
 		ASSERT_EQ (map.tempos ().size (), 2u);
 		EXPECT_NEAR (map.tempos ()[1]->sample (), c.tempo_at, 1);
-		EXPECT_EQ (s->undo_depth (), depth + 1);
-		EXPECT_EQ (s->next_undo (), c.remove ? "remove time" : "insert time");
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+		EXPECT_EQ (s->undo ().next_undo (), c.remove ? "remove time" : "insert time");
 
 		ActionManager::get_action ("Editor", "undo")->activate ();
 		run_pending ();
@@ -366,7 +367,7 @@ TEST_F (InsertTimeTest, RefusedWithoutTracksOrInLockMode)
 {
 	boost::shared_ptr<SORREL::Playlist> pl = selected_track ("Refused", { 1000 });
 	std::string const before = everything (pl);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	SORREL::EditMode const mode = SORREL::Config->get_edit_mode ();
 	struct Case {
 		char const* action;
@@ -392,7 +393,7 @@ TEST_F (InsertTimeTest, RefusedWithoutTracksOrInLockMode)
 		EXPECT_FALSE (a.seen) << "no dialog";
 		EXPECT_EQ (c.message, a.message);
 	}
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 	EXPECT_EQ (everything (pl), before);
 }
 

@@ -22,6 +22,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
@@ -199,7 +200,7 @@ TEST_F (MidiEditsTest, QuantizeDialogMovesTheNotesAsOneStepAndKeepsItsValues)
 	const std::vector<N> was = { N (200, 1000, 60), N (1800, 500, 62), N (4000, 1000, 64) };
 	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Quantize", was);
 	ASSERT_EQ (notes_of (src->model ()), was);
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	Answer<QuantizeDialog> cancel (
 		[] (QuantizeDialog& d) {
@@ -252,7 +253,7 @@ TEST_F (MidiEditsTest, QuantizeDialogMovesTheNotesAsOneStepAndKeepsItsValues)
 		Gtk::RESPONSE_CANCEL);
 	answer ("quantize-region", cancel);
 	EXPECT_EQ (notes_of (src->model ()), was) << "Cancel changes nothing";
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 
 	Answer<QuantizeDialog> ok (
 		[] (QuantizeDialog& d) {
@@ -269,15 +270,15 @@ TEST_F (MidiEditsTest, QuantizeDialogMovesTheNotesAsOneStepAndKeepsItsValues)
 	/* starts half way to the quarters; ends half way to the eighths */
 	const std::vector<N> want = { N (100, 980, 60), N (1860, 250, 62), N (3920, 980, 64) };
 	EXPECT_EQ (notes_of (src->model ()), want);
-	EXPECT_EQ (s->undo_depth (), depth + 1) << "one step for the region";
-	s->undo ();
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1) << "one step for the region";
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (src->model ()), was);
 }
 
 TEST_F (MidiEditsTest, PatchChangeDialogAddsOnePatchChangeAtTheEditPoint)
 {
 	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Patch", { N (0, 1920, 60) });
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	Answer<PatchChangeDialog> cancel (
 		[] (PatchChangeDialog& d) {
@@ -293,7 +294,7 @@ TEST_F (MidiEditsTest, PatchChangeDialogAddsOnePatchChangeAtTheEditPoint)
 		Gtk::RESPONSE_CANCEL);
 	answer ("insert-patch-change", cancel);
 	EXPECT_TRUE (src->model ().patch_changes ().empty ());
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 
 	/* a beat and a half in, at 120 per minute */
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
@@ -320,8 +321,8 @@ TEST_F (MidiEditsTest, PatchChangeDialogAddsOnePatchChangeAtTheEditPoint)
 	EXPECT_EQ (p->program (), 4);
 	EXPECT_EQ (p->bank (), 130);
 	EXPECT_EQ (p->time (), Horolog::Beats (1, 960));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
-	s->undo ();
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+	s->undo ().undo ();
 	EXPECT_TRUE (src->model ().patch_changes ().empty ());
 }
 
@@ -357,15 +358,15 @@ TEST_F (MidiEditsTest, APatchChangeGoesIntoEachRegionUnderTheEditPoint)
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
 	s->request_locate (479999);
 	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 479999; }));
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	Answer<PatchChangeDialog> ok ([] (PatchChangeDialog&) {}, Gtk::RESPONSE_ACCEPT);
 	answer ("insert-patch-change", ok);
 	for (size_t i = 0; i < srcs.size (); ++i) {
 		EXPECT_EQ (cases[i].changes, srcs[i]->model ().patch_changes ().size ()) << cases[i].name;
 	}
-	EXPECT_EQ (depth + 2, s->undo_depth ());
-	EXPECT_EQ ("add patch change", s->next_undo ());
+	EXPECT_EQ (depth + 2, s->undo ().undo_depth ());
+	EXPECT_EQ ("add patch change", s->undo ().next_undo ());
 }
 
 namespace {
@@ -428,7 +429,7 @@ TEST_F (MidiEditsTest, PatchChangeDialogChoosesBanksAndPatchesByName)
 	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (ed->get_selection ().regions.front ());
 	ASSERT_TRUE (mrv);
 	mrv->instrument_info ().set_external_instrument ("Box Names", "One");
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	Answer<PatchChangeDialog> ok (
 		[] (PatchChangeDialog& d) {
@@ -472,7 +473,7 @@ TEST_F (MidiEditsTest, PatchChangeDialogChoosesBanksAndPatchesByName)
 	SORREL::MidiModel::PatchChangePtr p = *src->model ().patch_changes ().begin ();
 	EXPECT_EQ (p->program (), 60);
 	EXPECT_EQ (p->bank (), 256);
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 
 	/* edited from its flag: the time row shows where it is, and an edit
 	 * by name is one step */
@@ -500,8 +501,8 @@ TEST_F (MidiEditsTest, PatchChangeDialogChoosesBanksAndPatchesByName)
 	EXPECT_EQ (p->program (), 16);
 	EXPECT_EQ (p->bank (), 0);
 	EXPECT_EQ (p->time (), was) << "the time as it was";
-	EXPECT_EQ (s->undo_depth (), depth + 2);
-	s->undo ();
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 2);
+	s->undo ().undo ();
 	p = *src->model ().patch_changes ().begin ();
 	EXPECT_EQ (p->program (), 60);
 	pm.remove_custom_midnam ("Box Names");
@@ -573,7 +574,7 @@ TEST_F (MidiEditsTest, TimeStretchScalesTheNotesOfMidiRegions)
 	ASSERT_TRUE (mrv);
 	boost::shared_ptr<SORREL::Playlist> pl = mrv->region ()->playlist ();
 	ASSERT_TRUE (pl);
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	struct Case {
 		float ratio;
@@ -597,9 +598,9 @@ TEST_F (MidiEditsTest, TimeStretchScalesTheNotesOfMidiRegions)
 		EXPECT_EQ (r->length (), (SORREL::samplecnt_t) (480000 * c.ratio));
 		EXPECT_EQ (notes_of (r->midi_source ()->model ()), c.want);
 		EXPECT_EQ (notes_of (src->model ()), was);
-		EXPECT_EQ (s->undo_depth (), depth + 1);
-		EXPECT_EQ (s->next_undo (), "stretch/shrink");
-		s->undo ();
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+		EXPECT_EQ (s->undo ().next_undo (), "stretch/shrink");
+		s->undo ().undo ();
 		run_pending ();
 		ASSERT_EQ (pl->n_regions (), 1u);
 		auto back = boost::dynamic_pointer_cast<SORREL::MidiRegion> (pl->region_list ().front ());
@@ -647,7 +648,7 @@ TEST_F (MidiEditsTest, TransposeDialogMovesTheSelectedNotesOrAllAsOneStep)
 	ASSERT_EQ (ed->get_selection ().regions.size (), 1u);
 	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (ed->get_selection ().regions.front ());
 	ASSERT_TRUE (mrv);
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	/* the spins typed into and the button clicked, as a hand does; then
 	 * what the dialog offers */
@@ -698,11 +699,11 @@ TEST_F (MidiEditsTest, TransposeDialogMovesTheSelectedNotesOrAllAsOneStep)
 	/* the ranges: at most four octaves and twelve semitones each way */
 	run ({ "-9", "-20", GTK_RESPONSE_CANCEL, -60 });
 	EXPECT_EQ (notes_of (src->model ()), was) << "Cancel changes nothing";
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 	/* accepted without a change: nothing moves, so no undo step */
 	run ({ "0", "0", GTK_RESPONSE_ACCEPT, 0 });
 	EXPECT_EQ (notes_of (src->model ()), was);
-	EXPECT_EQ (s->undo_depth (), depth) << "an edit that changes nothing is no step";
+	EXPECT_EQ (s->undo ().undo_depth (), depth) << "an edit that changes nothing is no step";
 
 	/* two of the three notes selected: only they move */
 	mrv->select_notes ({ 0, 2 });
@@ -710,8 +711,8 @@ TEST_F (MidiEditsTest, TransposeDialogMovesTheSelectedNotesOrAllAsOneStep)
 	ASSERT_EQ (mrv->selected_notes ().size (), 2u);
 	run ({ "2", "-5", GTK_RESPONSE_ACCEPT, 19 });
 	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (0, 960, 79), N (960, 960, 62), N (1920, 960, 83) }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
-	s->undo ();
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (src->model ()), was);
 
 	/* none selected: every note of the region */
@@ -719,8 +720,8 @@ TEST_F (MidiEditsTest, TransposeDialogMovesTheSelectedNotesOrAllAsOneStep)
 	run_pending ();
 	run ({ "1", "0", GTK_RESPONSE_ACCEPT, 12 });
 	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (0, 960, 72), N (960, 960, 74), N (1920, 960, 76) }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
-	s->undo ();
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (src->model ()), was);
 }
 
@@ -728,7 +729,7 @@ TEST_F (MidiEditsTest, TransformDialogWritesItsFormulaAsAProgramForTheNotes)
 {
 	const std::vector<N> was = { N (0, 960, 60), N (960, 960, 62) };
 	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Transform", was);
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	typedef SORREL::Transform::Operation O;
 	typedef SORREL::Transform::Value V;
 	/* what a program is, in short: each push by its source, each operator by its code */
@@ -831,7 +832,7 @@ TEST_F (MidiEditsTest, TransformDialogWritesItsFormulaAsAProgramForTheNotes)
 		},
 		GTK_RESPONSE_CANCEL);
 	EXPECT_EQ (notes_of (src->model ()), was) << "Cancel changes nothing";
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 
 	/* the note numbers raised by seven: no note selected, so every note */
 	run (
@@ -855,8 +856,8 @@ TEST_F (MidiEditsTest, TransformDialogWritesItsFormulaAsAProgramForTheNotes)
 		},
 		GTK_RESPONSE_OK);
 	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (0, 960, 67), N (960, 960, 69) }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
-	s->undo ();
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (src->model ()), was);
 }
 
@@ -891,17 +892,17 @@ TEST_F (MidiEditsTest, LegatizeAndRemoveOverlapEndTheNotesAtTheNextStartAsOneSte
 		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", k.action);
 		ASSERT_TRUE (a);
 		EXPECT_TRUE (a->get_sensitive ()) << "offered for a MIDI region";
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		a->activate ();
 		run_pending ();
 		EXPECT_EQ (notes_of (src->model ()), k.want);
 		if (k.want == was) {
-			EXPECT_EQ (s->undo_depth (), depth) << "nothing changed, no step";
+			EXPECT_EQ (s->undo ().undo_depth (), depth) << "nothing changed, no step";
 			continue;
 		}
-		EXPECT_EQ (s->undo_depth (), depth + 1);
-		EXPECT_EQ (s->next_undo (), k.step);
-		s->undo ();
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+		EXPECT_EQ (s->undo ().next_undo (), k.step);
+		s->undo ().undo ();
 		EXPECT_EQ (notes_of (src->model ()), was);
 	}
 }

@@ -18,6 +18,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
 #include "editing_dialogs/normalize_dialog.h"
@@ -224,7 +225,7 @@ protected:
 TEST_F (NormalizeTest, StartingAndRememberedValues)
 {
 	std::vector<boost::shared_ptr<AudioRegion>> rs = selected_regions ("Remember", { "sine50.wav", "sine25.wav" });
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	Answer first { [] (NormalizeDialog& d) {
 			      EXPECT_EQ ("Normalize regions", d.get_title ());
@@ -250,7 +251,7 @@ TEST_F (NormalizeTest, StartingAndRememberedValues)
 		       Gtk::RESPONSE_CANCEL };
 	normalize_with (first);
 	EXPECT_GE (first.stage, 1);
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	for (auto const& r : rs) {
 		EXPECT_FLOAT_EQ (1.f, r->scale_amplitude ());
 	}
@@ -280,7 +281,7 @@ TEST_F (NormalizeTest, StartingAndRememberedValues)
 		       },
 			Gtk::RESPONSE_CANCEL };
 	normalize_with (single);
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 }
 
 /* The values set in the dialog against the gains after "Normalize", one
@@ -319,7 +320,7 @@ TEST_F (NormalizeTest, GainsSetAsOneUndoStep)
 		SCOPED_TRACE (c.what);
 		ed->get_selection ().clear ();
 		std::vector<boost::shared_ptr<AudioRegion>> rs = selected_regions (c.what, c.files);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		Answer a { [&c] (NormalizeDialog& d) {
 				  d.peak_spinner ().set_value (c.peak);
 				  d.constrain_rms_button ().set_active (c.constrain);
@@ -333,8 +334,8 @@ TEST_F (NormalizeTest, GainsSetAsOneUndoStep)
 			  },
 			   Gtk::RESPONSE_ACCEPT };
 		normalize_with (a);
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ ("normalize", s->next_undo ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		EXPECT_EQ ("normalize", s->undo ().next_undo ());
 		for (size_t i = 0; i < rs.size (); ++i) {
 			EXPECT_NEAR (c.gains[i], rs[i]->scale_amplitude (), 1e-3 * c.gains[i]) << i;
 		}
@@ -343,12 +344,12 @@ TEST_F (NormalizeTest, GainsSetAsOneUndoStep)
 				EXPECT_NEAR (c.peak, played_peak_db (*r), 0.05);
 			}
 		}
-		s->undo (1);
+		s->undo ().undo (1);
 		run_pending ();
 		for (auto const& r : rs) {
 			EXPECT_FLOAT_EQ (1.f, r->scale_amplitude ());
 		}
-		s->redo (1);
+		s->undo ().redo (1);
 		run_pending ();
 		for (size_t i = 0; i < rs.size (); ++i) {
 			EXPECT_NEAR (c.gains[i], rs[i]->scale_amplitude (), 1e-3 * c.gains[i]) << i;
@@ -371,13 +372,13 @@ TEST_F (NormalizeTest, CancelDuringTheMeasurementChangesNothing)
 	std::vector<std::string> files (40, "long.wav");
 	std::vector<boost::shared_ptr<AudioRegion>> rs = selected_regions ("Cancelled", files);
 	rs.front ()->set_scale_amplitude (0.75f);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	Answer a { [] (NormalizeDialog& d) { d.peak_spinner ().set_value (-1); }, Gtk::RESPONSE_ACCEPT, true };
 	normalize_with (a);
 	EXPECT_EQ (2, a.stage);
 	EXPECT_GE (a.fraction_at_cancel, 0.f);
 	EXPECT_LT (a.fraction_at_cancel, 1.f);
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_FLOAT_EQ (0.75f, rs.front ()->scale_amplitude ());
 	for (size_t i = 1; i < rs.size (); ++i) {
 		EXPECT_FLOAT_EQ (1.f, rs[i]->scale_amplitude ());

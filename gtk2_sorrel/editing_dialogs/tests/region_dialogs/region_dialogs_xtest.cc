@@ -27,6 +27,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 
@@ -172,7 +173,7 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
 	ed->pointer ().set_clicked_axisview (lane);
-	unsigned long const steps = s->history ().undo_depth ();
+	unsigned long const steps = s->undo ().history ().undo_depth ();
 	ActionManager::get_action ("Region", "choose-top-region")->activate ();
 	RegionLayeringOrderEditor* w = ed->dialogs ().layering_order_editor ();
 	ASSERT_TRUE (w);
@@ -181,7 +182,7 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 	EXPECT_EQ ("Stack", w->track_name ().get_text ());
 	EXPECT_EQ ((std::vector<std::string> { "b", "c", "a" }), names (*w));
 	EXPECT_EQ ("b", selected (*w));
-	EXPECT_EQ (steps, s->history ().undo_depth ()) << "listing raises nothing";
+	EXPECT_EQ (steps, s->undo ().history ().undo_depth ()) << "listing raises nothing";
 	EXPECT_EQ (2u, b->layer ());
 	screenshot ("layering-order-editor");
 
@@ -189,7 +190,7 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 	Gtk::TreeModel::Children rows = w->list ().get_model ()->children ();
 	w->list ().get_selection ()->select (rows[2]);
 	EXPECT_EQ (2u, a->layer ());
-	EXPECT_EQ (steps, s->history ().undo_depth ()) << "a pick is no undo step";
+	EXPECT_EQ (steps, s->undo ().history ().undo_depth ()) << "a pick is no undo step";
 	ASSERT_TRUE (run_until ([&] {
 		return names (*w) == std::vector<std::string> { "a", "b", "c" };
 	})) << "the playlist's change refills the list";
@@ -200,7 +201,7 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 	w->list ().get_selection ()->select (w->list ().get_model ()->children ()[2]);
 	EXPECT_EQ (2u, c->layer ());
 	ASSERT_TRUE (run_until ([&] { return names (*w) == std::vector<std::string> { "c", "a", "b" }; }));
-	EXPECT_EQ (steps, s->history ().undo_depth ());
+	EXPECT_EQ (steps, s->undo ().history ().undo_depth ());
 
 	/* the region menu offers the chooser for a stack under manual layering, unless it is up */
 	auto offers_chooser = [&] {
@@ -301,7 +302,7 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	screenshot ("playlist-selector");
 
 	/* a group row switches nothing */
-	unsigned long const steps = s->history ().undo_depth ();
+	unsigned long const steps = s->undo ().history ().undo_depth ();
 	sel.tree ().expand_all ();
 	sel.tree ().get_selection ()->select (top[1]);
 	EXPECT_EQ (own, mine->playlist ());
@@ -311,7 +312,7 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	EXPECT_EQ (other, mine->playlist ());
 	ASSERT_TRUE (run_until ([&] { return !sel.get_mapped (); }));
 	EXPECT_EQ (0u, sel.tree ().get_model ()->children ().size ()) << "a hide empties it";
-	EXPECT_EQ (steps, s->history ().undo_depth ());
+	EXPECT_EQ (steps, s->undo ().history ().undo_depth ());
 
 	/* Close leaves the track as it was */
 	sel.show_for (lane);
@@ -472,7 +473,7 @@ TEST_F (RegionDialogsTest, TheTempoAndMeterFormsChangeTheMapAsOneUndoStep)
 	XMLNode* before = &map.get_state ();
 	map.add_tempo (SORREL::Tempo (120, 4), 2.0, 0, SORREL::MusicTime);
 	map.add_meter (SORREL::Meter (4, 4), SORREL::BBT_Time (2, 1, 0), 0, SORREL::MusicTime);
-	s->add_command (new MementoCommand<SORREL::TempoMap> (map, before, &map.get_state ()));
+	s->undo ().add_command (new MementoCommand<SORREL::TempoMap> (map, before, &map.get_state ()));
 	ed->commit_reversible_command ();
 	ASSERT_EQ (2u, map.n_tempos ());
 	ASSERT_EQ (2u, map.n_meters ());
@@ -517,20 +518,20 @@ TEST_F (RegionDialogsTest, TheTempoAndMeterFormsChangeTheMapAsOneUndoStep)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		MapState const was = MapState::of (map);
-		unsigned long const steps = s->history ().undo_depth ();
+		unsigned long const steps = s->undo ().history ().undo_depth ();
 
 		c.run (Gtk::RESPONSE_CANCEL);
 		run_pending ();
 		EXPECT_TRUE (was == MapState::of (map)) << "Cancel changes nothing";
-		EXPECT_EQ (steps, s->history ().undo_depth ());
+		EXPECT_EQ (steps, s->undo ().history ().undo_depth ());
 
 		c.run (Gtk::RESPONSE_ACCEPT);
 		EXPECT_TRUE (c.done ());
-		EXPECT_EQ (steps + 1, s->history ().undo_depth ());
-		s->undo (1);
+		EXPECT_EQ (steps + 1, s->undo ().history ().undo_depth ());
+		s->undo ().undo (1);
 		EXPECT_TRUE (was == MapState::of (map)) << "the undo restores the map";
 	}
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (1u, map.n_tempos ());
 	EXPECT_EQ (1u, map.n_meters ());
 }
@@ -569,12 +570,12 @@ TEST_F (RegionDialogsTest, EachRegionEditorEditUndoesToTheRegionAsItWas)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		std::vector<samplepos_t> const was = bounds ();
-		unsigned long const steps = s->history ().undo_depth ();
+		unsigned long const steps = s->undo ().history ().undo_depth ();
 		c.clock.set (c.value, true);
 		(re->*c.edited) ();
-		EXPECT_EQ (steps + 1, s->history ().undo_depth ());
+		EXPECT_EQ (steps + 1, s->undo ().history ().undo_depth ());
 		EXPECT_NE (was, bounds ());
-		s->undo (1);
+		s->undo ().undo (1);
 		EXPECT_EQ (was, bounds ());
 		run_pending ();
 		EXPECT_EQ (r->position () + r->length () - 1, re->end_clock ().current_time ()) << "the window follows";
@@ -866,14 +867,14 @@ TEST_F (RegionDialogsTest, TheRegionEditorFollowsItsWindowItsClocksAndItsChannel
 	for (AudioClock* c : clocks) {
 		c->set (7, true);
 	}
-	unsigned long const steps = s->history ().undo_depth ();
+	unsigned long const steps = s->undo ().history ().undo_depth ();
 	GdkEvent* close = gdk_event_new (GDK_DELETE);
 	close->any.window = GDK_WINDOW (g_object_ref (re->get_window ()->gobj ()));
 	gtk_main_do_event (close);
 	gdk_event_free (close);
 	ASSERT_TRUE (run_until ([&] { return !re->get_mapped (); }));
 	EXPECT_EQ (re, rv->region_editor ()) << "hidden, not destroyed";
-	EXPECT_EQ (steps, s->history ().undo_depth ()) << "the typed values were not applied";
+	EXPECT_EQ (steps, s->undo ().history ().undo_depth ()) << "the typed values were not applied";
 	EXPECT_EQ (48000, re->position_clock ().current_time ());
 	EXPECT_EQ (48000 + 24000 - 1, re->end_clock ().current_time ());
 	EXPECT_EQ (24000, re->length_clock ().current_time ());

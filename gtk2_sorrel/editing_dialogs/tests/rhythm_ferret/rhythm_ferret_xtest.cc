@@ -17,6 +17,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
@@ -192,7 +193,7 @@ TEST_F (RhythmFerretTest, AnalysisHideAndSplit)
 	boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
 	RhythmFerret* f = show ();
 	ASSERT_TRUE (f);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	for (int pass = 0; pass < 2; ++pass) {
 		SCOPED_TRACE (pass);
@@ -200,7 +201,7 @@ TEST_F (RhythmFerretTest, AnalysisHideAndSplit)
 		run_pending ();
 		expect_clicks (r->transients ());
 	}
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 
 	f->hide ();
 	run_pending ();
@@ -221,8 +222,8 @@ TEST_F (RhythmFerretTest, AnalysisHideAndSplit)
 	told.drop_connections ();
 	EXPECT_EQ (1, starts_told);
 	EXPECT_EQ (1, ends_told) << "one end, after the start";
-	EXPECT_EQ (s->undo_depth (), depth + 1);
-	EXPECT_EQ (s->next_undo (), "split regions (rhythm ferret)");
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().next_undo (), "split regions (rhythm ferret)");
 	std::vector<samplepos_t> starts;
 	for (auto const& x : pl->region_list ()) {
 		starts.push_back (x->position ());
@@ -258,7 +259,7 @@ TEST_F (RhythmFerretTest, EveryRegionSplitsAtTheOnsetsOfAll)
 	ed->get_selection ().set (both);
 	RhythmFerret* f = show ();
 	ASSERT_TRUE (f);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	f->analyse_button ().clicked ();
 	run_pending ();
 	expect_clicks (a->transients ());
@@ -268,8 +269,8 @@ TEST_F (RhythmFerretTest, EveryRegionSplitsAtTheOnsetsOfAll)
 	boost::shared_ptr<SORREL::Playlist> pa = a->playlist (), pb = b->playlist ();
 	f->apply_button ().clicked ();
 	run_pending ();
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("split regions (rhythm ferret)", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("split regions (rhythm ferret)", s->undo ().next_undo ());
 	/* the clicks of both lie inside each */
 	EXPECT_EQ (2 * clicks.size () + 1, pa->n_regions ());
 	EXPECT_EQ (2 * clicks.size () + 1, pb->n_regions ());

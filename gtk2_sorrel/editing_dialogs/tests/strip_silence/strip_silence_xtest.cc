@@ -22,6 +22,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
 #include "editing_dialogs/strip_silence_dialog.h"
@@ -228,7 +229,7 @@ TEST_F (StripSilenceTest, StartingValuesAndCancel)
 	boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
 	RegionView* v = view_of (r);
 	ASSERT_TRUE (v);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	for (bool at_once : { true, false }) {
 		SCOPED_TRACE (at_once ? "cancelled at once" : "cancelled after the analysis");
@@ -254,7 +255,7 @@ TEST_F (StripSilenceTest, StartingValuesAndCancel)
 			EXPECT_EQ (1u, shown) << "the silence between the tones";
 		}
 		EXPECT_TRUE (v->silent_frames ().empty ());
-		EXPECT_EQ (depth, s->undo_depth ());
+		EXPECT_EQ (depth, s->undo ().undo_depth ());
 		ASSERT_EQ (1u, pl->n_regions ());
 		EXPECT_EQ (r, pl->region_list ().front ());
 		EXPECT_EQ (nullptr, s->extra_xml ("StripSilence"));
@@ -292,7 +293,7 @@ TEST_F (StripSilenceTest, ApplyLeavesTheSoundsAsOneUndoStep)
 		boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
 		RegionView* v = view_of (r);
 		ASSERT_TRUE (v);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		size_t shown = 99;
 		Answer a { [&] (StripSilenceDialog& d) {
 				  EXPECT_DOUBLE_EQ (last_threshold, d.threshold_spinner ().get_value ());
@@ -311,8 +312,8 @@ TEST_F (StripSilenceTest, ApplyLeavesTheSoundsAsOneUndoStep)
 		strip_with (a);
 		EXPECT_EQ (2, a.stage);
 		EXPECT_EQ (c.shown, shown);
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ ("strip silence", s->next_undo ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		EXPECT_EQ ("strip silence", s->undo ().next_undo ());
 		Bounds const got = bounds (pl);
 		ASSERT_EQ (c.expected.size (), got.size ());
 		/* a sample either way: the second tone starts on a zero */
@@ -336,13 +337,13 @@ TEST_F (StripSilenceTest, ApplyLeavesTheSoundsAsOneUndoStep)
 		EXPECT_EQ (std::to_string (c.minimum), remembered ("min-length"));
 		EXPECT_EQ (std::to_string (c.fade), remembered ("fade-length"));
 
-		s->undo (1);
+		s->undo ().undo (1);
 		run_pending ();
 		ASSERT_EQ (1u, pl->n_regions ());
 		EXPECT_EQ (r, pl->region_list ().front ());
 		EXPECT_EQ (2000, r->position ());
 		EXPECT_EQ (40000, r->length ());
-		s->redo (1);
+		s->undo ().redo (1);
 		run_pending ();
 		EXPECT_EQ (c.expected.size (), pl->n_regions ());
 

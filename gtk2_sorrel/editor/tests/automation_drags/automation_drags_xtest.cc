@@ -23,6 +23,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 #include "tableau/rectangle.h"
@@ -247,24 +248,24 @@ TEST_F (AutomationDragsTest, AControlPointFollowsThePointerAndUndoGivesTheListBa
 {
 	{
 		std::string const before = saved ();
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		double const y0 = line ().nth (1)->get_y ();
 		Duple const from = at (96000, y0);
 		pointer_drag (from, Duple (from.x + 20, from.y - 10));
 		expect_points ({ { 48000, 0.25 }, { 96000 + 20 * spp, value_at_y (y0 - 10) }, { 144000, 0.25 } },
 			       points ());
-		EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step of undo";
-		EXPECT_EQ ("automation event move", s->next_undo ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one step of undo";
+		EXPECT_EQ ("automation event move", s->undo ().next_undo ());
 		undo ();
 		EXPECT_EQ (before, saved ());
 	}
 
 	std::string const before = saved ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	Duple const from = at (96000, line ().nth (1)->get_y ());
 	pointer_drag (from, Duple (from.x + 30, from.y - 15), "", true);
 	EXPECT_EQ (before, saved ()) << "Escape";
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 	ASSERT_TRUE (run_until ([this] { return !line ().update_pending (); }));
 	EXPECT_EQ (ed->sample_to_pixel_unrounded (96000), line ().nth (1)->get_x ()) << "the line is drawn back";
@@ -276,7 +277,7 @@ TEST_F (AutomationDragsTest, AControlPointFollowsThePointerAndUndoGivesTheListBa
 TEST_F (AutomationDragsTest, TheLineBetweenTwoPointsMovesUpAsOne)
 {
 	std::string const before = saved ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	double const y0 = line ().nth (0)->get_y ();
 	Duple const point = at (96000, y0);
 	pointer_drag (point, Duple (point.x + 10, point.y - 5), "", true);
@@ -285,14 +286,14 @@ TEST_F (AutomationDragsTest, TheLineBetweenTwoPointsMovesUpAsOne)
 	pointer_drag (from, Duple (from.x + 15, from.y - 10));
 	double const v = value_at_y (y0 - 10);
 	expect_points ({ { 48000, v }, { 96000, v }, { 144000, 0.25 } }, points ());
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("automation range move", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("automation range move", s->undo ().next_undo ());
 	undo ();
 	EXPECT_EQ (before, saved ());
 
 	pointer_drag (from, Duple (from.x, from.y - 10), "", true);
 	EXPECT_EQ (before, saved ()) << "Escape";
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 }
 
 /* In draw mode a drag up inside a time selection of the lane raises the
@@ -316,7 +317,7 @@ TEST_F (AutomationDragsTest, ARangeDragRaisesTheAutomationInsideTheSelection)
 	ed->set_mouse_mode (MouseDraw, true);
 	settle ();
 	std::string const before = saved ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	Duple const from = at (96000, y0 + 2);
 	pointer_drag (from, Duple (from.x + 25, from.y - 10));
 	screenshot ("range-raised");
@@ -334,14 +335,14 @@ TEST_F (AutomationDragsTest, ARangeDragRaisesTheAutomationInsideTheSelection)
 			 { (double) re, 0.25 },
 			 { 144000, 0.25 } },
 		       got);
-	EXPECT_EQ (depth + 1, s->undo_depth ()) << "guard points and move in one step";
-	EXPECT_EQ ("automation range move", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "guard points and move in one step";
+	EXPECT_EQ ("automation range move", s->undo ().next_undo ());
 	undo ();
 	EXPECT_EQ (before, saved ());
 
 	pointer_drag (from, Duple (from.x, from.y - 10), "", true);
 	EXPECT_EQ (before, saved ()) << "Escape takes the guard points too";
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 }
 
@@ -363,7 +364,7 @@ TEST_F (AutomationDragsTest, TheFineAdjustKeysMoveAPointATenthAsFar)
 	ControlPoint* cp = line ().nth (1);
 	double const y0 = cp->get_y ();
 	Duple const from = line ().canvas_group ().item_to_window (Duple (cp->get_x (), y0));
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	/* held from after the press: at the press they would constrain */
 	GdkEvent p = pointer_event (GDK_BUTTON_PRESS, from, 0);
 	ed->drags ()->set (new ControlPointDrag (ed, cp->item ()), &p);
@@ -377,7 +378,7 @@ TEST_F (AutomationDragsTest, TheFineAdjustKeysMoveAPointATenthAsFar)
 	ed->drags ()->end_grab (&r);
 	run_pending ();
 	expect_points ({ { 48000, 0.25 }, { 96000 + 2 * spp, value_at_y (y0 - 1) }, { 144000, 0.25 } }, points ());
-	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 }
 
 /* Over the track's own lane the draw-mode drag takes the gain envelope of
@@ -425,7 +426,7 @@ TEST_F (AutomationDragsTest, ARangeDragOverARegionMovesItsGainEnvelope)
 	ed->set_mouse_mode (MouseDraw, true);
 	settle ();
 	std::string const before = envelope_state (*r);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	pointer_drag (on_lane (96000), Duple (on_lane (96000).x, on_lane (96000).y + 10));
 
 	/* in the region's own time */
@@ -452,8 +453,8 @@ TEST_F (AutomationDragsTest, ARangeDragOverARegionMovesItsGainEnvelope)
 			EXPECT_NEAR (1.0, p.second, 1e-6) << p.first << " held";
 		}
 	}
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("automation range move", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("automation range move", s->undo ().next_undo ());
 	undo ();
 	EXPECT_EQ (before, envelope_state (*r));
 }

@@ -27,6 +27,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -287,7 +288,7 @@ TEST_F (CanvasEventsTest, ALineFollowsThePointerInEveryModeThatDragsIt)
 		ASSERT_TRUE (run_until ([&] { return line.npoints () == 2 && !line.update_pending (); }));
 		settle ();
 		ASSERT_TRUE (line.line_item ().visible ());
-		std::string const undo_before = s->next_undo ();
+		std::string const undo_before = s->undo ().next_undo ();
 
 		Duple const from = on_line (line, base + 48000);
 		ASSERT_NO_FATAL_FAILURE (mouse_drag (from, Duple (from.x, from.y - 20)));
@@ -296,9 +297,9 @@ TEST_F (CanvasEventsTest, ALineFollowsThePointerInEveryModeThatDragsIt)
 		EXPECT_GT (v[0].second, 0.5) << "the line went up";
 		EXPECT_NEAR (v[0].second, v[1].second, 1e-6) << "both ends alike";
 		EXPECT_EQ ((double) base, v[0].first) << "in place in time";
-		EXPECT_EQ ("automation range move", s->next_undo ());
-		s->undo (1);
-		EXPECT_EQ (undo_before, s->next_undo ());
+		EXPECT_EQ ("automation range move", s->undo ().next_undo ());
+		s->undo ().undo (1);
+		EXPECT_EQ (undo_before, s->undo ().next_undo ());
 	}
 	ed->set_mouse_mode (MouseObject, true);
 }
@@ -333,8 +334,8 @@ TEST_F (CanvasEventsTest, AClickOnALineOfAScrolledEditorAddsThePointWhereItWasCl
 	EXPECT_NEAR ((double) when, v[1].first, spp) << "at the clicked time";
 	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3 && !line.update_pending (); }));
 	EXPECT_NEAR (y, line.nth (1)->get_y (), 1.5) << "on the line as it was drawn there";
-	EXPECT_EQ ("add automation event", s->next_undo ());
-	s->undo (1);
+	EXPECT_EQ ("add automation event", s->undo ().next_undo ());
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return line.npoints () == 2 && !line.update_pending (); }));
 
 	/* a press and release selects the two points around it */
@@ -346,7 +347,7 @@ TEST_F (CanvasEventsTest, AClickOnALineOfAScrolledEditorAddsThePointWhereItWasCl
 	xdo_step ("mouseup 1");
 	settle ();
 	if (points_of (*list).size () == 3) {
-		s->undo (1);
+		s->undo ().undo (1);
 	}
 }
 
@@ -368,10 +369,10 @@ TEST_F (CanvasEventsTest, TheFadeInHandleOfARegionAtZeroTakesThePointer)
 	ASSERT_TRUE (run_until ([&] { return handle->visible (); }));
 	Duple const centre = window_of (*handle, Duple ((handle->get ().x0 + handle->get ().x1) / 2, 5));
 	ASSERT_NO_FATAL_FAILURE (mouse_drag (centre, Duple (centre.x + 50, centre.y)));
-	EXPECT_EQ ("change fade in length", s->next_undo ());
+	EXPECT_EQ ("change fade in length", s->undo ().next_undo ());
 	EXPECT_GT (r->fade_in_length (), before + 40 * spp) << "the fade followed the pointer";
 	EXPECT_LT (r->fade_in_length (), before + 60 * spp);
-	s->undo (1);
+	s->undo ().undo (1);
 }
 
 /* Releasing Delete over a tempo or a meter marker removes it as one undo
@@ -417,8 +418,8 @@ TEST_F (CanvasEventsTest, ReleasingDeleteOverATempoOrMeterMarkerRemovesIt)
 		EXPECT_EQ (n + 1, count ()) << "a press removes nothing";
 		xdo_step ("keyup Delete");
 		ASSERT_TRUE (run_until ([&] { return count () == n; })) << "the release removed it";
-		EXPECT_EQ (c.undo, s->next_undo ());
-		s->undo (1);
+		EXPECT_EQ (c.undo, s->undo ().next_undo ());
+		s->undo ().undo (1);
 		ASSERT_TRUE (run_until ([&] { return count () == n + 1; })) << "undone";
 	}
 }
@@ -455,7 +456,7 @@ TEST_F (CanvasEventsTest, AMusicLockedRegionFollowsThePointerAndEscapeBringsItBa
 	SorrelCanvas::Container* lane_group = group->parent ();
 	Duple const start = window_of (*group, Duple (0, 0));
 	Duple const from = window_of (*group, Duple (40, v->height () / 2));
-	size_t const depth = s->undo_depth ();
+	size_t const depth = s->undo ().undo_depth ();
 
 	ASSERT_NO_FATAL_FAILURE (mouse_drag (from, Duple (from.x + 100, from.y), "", false));
 	EXPECT_NEAR (start.x + 100, window_of (*group, Duple (0, 0)).x, 2) << "the view keeps up with the pointer";
@@ -469,7 +470,7 @@ TEST_F (CanvasEventsTest, AMusicLockedRegionFollowsThePointerAndEscapeBringsItBa
 	EXPECT_EQ (start, window_of (*group, Duple (0, 0))) << "where it was";
 	EXPECT_EQ (48000, v->get_position ());
 	EXPECT_EQ (48000, r->position ());
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 
 	ASSERT_NO_FATAL_FAILURE (mouse_drag (from, Duple (from.x + 100, from.y)));
 	EXPECT_NEAR (48000 + 100 * spp, (double) r->position (), 2 * spp) << "released, the region moved";
@@ -478,7 +479,7 @@ TEST_F (CanvasEventsTest, AMusicLockedRegionFollowsThePointerAndEscapeBringsItBa
 	EXPECT_NEAR (ed->sample_to_pixel (r->position ()) - ed->horizontal_position (),
 		     window_of (*v->get_canvas_group (), Duple (0, 0)).x, 1)
 		<< "and its view is drawn there";
-	s->undo (1);
+	s->undo ().undo (1);
 	s->remove_route (mt);
 	settle ();
 }
@@ -521,7 +522,7 @@ TEST_F (CanvasEventsTest, ASelectionGrabDragsANewRegionOfTheRange)
 	samplepos_t const start = ed->get_selection ().time.start ();
 	samplepos_t const end = ed->get_selection ().time.end_sample ();
 	EXPECT_NEAR (48000, (double) start, spp);
-	size_t const depth = s->undo_depth ();
+	size_t const depth = s->undo ().undo_depth ();
 
 	Duple const in = Duple ((a.x + b.x) / 2, a.y);
 	/* Primary and Secondary alone make the toolkit's one-button context
@@ -537,11 +538,11 @@ TEST_F (CanvasEventsTest, ASelectionGrabDragsANewRegionOfTheRange)
 	EXPECT_EQ (r->start () + start, made->start ()) << "of the sound in the range";
 	EXPECT_NEAR ((double) (start + 150 * spp), (double) made->position (), 2 * spp) << "dragged on";
 	EXPECT_EQ (48000 * 4, r->length ()) << "the old region unchanged";
-	EXPECT_EQ (depth + 2, s->undo_depth ());
-	EXPECT_EQ ("region drag", s->next_undo ());
-	s->undo (1);
-	EXPECT_EQ ("selection grab", s->next_undo ());
-	s->undo (1);
+	EXPECT_EQ (depth + 2, s->undo ().undo_depth ());
+	EXPECT_EQ ("region drag", s->undo ().next_undo ());
+	s->undo ().undo (1);
+	EXPECT_EQ ("selection grab", s->undo ().next_undo ());
+	s->undo ().undo (1);
 	EXPECT_EQ (1u, track->playlist ()->region_list ().size ());
 	ed->set_mouse_mode (MouseObject, true);
 }

@@ -25,6 +25,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 
@@ -231,7 +232,7 @@ TEST_F (CutPasteTest, ARangeCutOverTwoTracksIsPastedTwiceAtTheEditPointSampleExa
 		add_region (n, 0, sec);
 	}
 	s->maybe_update_session_range (0, sec);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	/* a range from the first lane's middle part down into the second's */
 	xdo_step ("key r");
@@ -246,8 +247,8 @@ TEST_F (CutPasteTest, ARangeCutOverTwoTracksIsPastedTwiceAtTheEditPointSampleExa
 	ASSERT_TRUE (rs > 6000 && re < 36000 && len > 6000) << rs << ".." << re;
 
 	ASSERT_NO_FATAL_FAILURE (keys ("ctrl+x"));
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
-	EXPECT_EQ ("cut range", s->next_undo ());
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
+	EXPECT_EQ ("cut range", s->undo ().next_undo ());
 	EXPECT_TRUE (sel.time.empty ());
 	EXPECT_EQ (2u, ed->get_cut_buffer ().playlists.size ()) << "one playlist per track";
 	Spans const gap { { 0, rs, 0 }, { re + 1, sec - re - 1, re + 1 } };
@@ -259,10 +260,10 @@ TEST_F (CutPasteTest, ARangeCutOverTwoTracksIsPastedTwiceAtTheEditPointSampleExa
 	samplepos_t const p = 2 * sec;
 	ASSERT_NO_FATAL_FAILURE (locate (p));
 	ASSERT_NO_FATAL_FAILURE (keys ("ctrl+v"));
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 2; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 2; }));
 	ASSERT_NO_FATAL_FAILURE (keys ("ctrl+v"));
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 3; }));
-	EXPECT_EQ ("paste", s->next_undo ());
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 3; }));
+	EXPECT_EQ ("paste", s->undo ().next_undo ());
 	Spans pasted = gap;
 	pasted.push_back (std::make_tuple (p, len, rs));
 	pasted.push_back (std::make_tuple (p + len, len, rs));
@@ -323,7 +324,7 @@ TEST_F (CutPasteTest, RegionsCutFromTwoTracksArePastedOnThemKeepingTheirDistance
 {
 	boost::shared_ptr<SORREL::Region> a = add_region (0, 10000, 5000);
 	boost::shared_ptr<SORREL::Region> b = add_region (1, 13000, 4000);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	std::list<Selectable*> both { lane (0)->view ()->find_view (a), lane (1)->view ()->find_view (b) };
 	ed->set_selection (both, Selection::Set);
 	ASSERT_EQ (2u, ed->get_selection ().regions.size ());
@@ -333,8 +334,8 @@ TEST_F (CutPasteTest, RegionsCutFromTwoTracksArePastedOnThemKeepingTheirDistance
 		   std::vector<TimeAxisView*> (for_range.begin (), for_range.end ()));
 
 	ASSERT_NO_FATAL_FAILURE (keys ("ctrl+x"));
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
-	EXPECT_EQ ("cut objects", s->next_undo ());
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
+	EXPECT_EQ ("cut objects", s->undo ().next_undo ());
 	EXPECT_TRUE (playlist (0)->empty ());
 	EXPECT_TRUE (playlist (1)->empty ());
 	EXPECT_TRUE (ed->get_selection ().regions.empty ());
@@ -346,7 +347,7 @@ TEST_F (CutPasteTest, RegionsCutFromTwoTracksArePastedOnThemKeepingTheirDistance
 	/* no lane selected: from the lane the cut came from on */
 	ASSERT_NO_FATAL_FAILURE (locate (sec));
 	ASSERT_NO_FATAL_FAILURE (keys ("ctrl+v"));
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 2; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 2; }));
 	EXPECT_EQ ((Spans { { sec, 5000, 0 } }), spans (0));
 	EXPECT_EQ ((Spans { { sec + 3000, 4000, 0 } }), spans (1));
 
@@ -369,12 +370,12 @@ TEST_F (CutPasteTest, FillRepeatsTheRegionsUpToTheSessionEndAndDeleteLeavesTheCu
 	samplepos_t const e = s->current_end_sample ();
 	ASSERT_GE (e, 100000);
 	boost::shared_ptr<SORREL::Region> a = add_region (0, e - 25000, 10000);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	ed->get_selection ().set (lane (0)->view ()->find_view (a));
 
 	region_fill_track (*ed);
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("region fill", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("region fill", s->undo ().next_undo ());
 	EXPECT_EQ ((Spans { { e - 25000, 10000, 0 }, { e - 15000, 10000, 0 }, { e - 5000, 5000, 0 } }), spans (0))
 		<< "the last repeat ends at the session end";
 	EXPECT_EQ (2u, ed->get_selection ().regions.size ()) << "the repeats are selected, not the region";
@@ -386,7 +387,7 @@ TEST_F (CutPasteTest, FillRepeatsTheRegionsUpToTheSessionEndAndDeleteLeavesTheCu
 	boost::shared_ptr<SORREL::Region> last = add_region (1, e - 10000, 10000);
 	ed->get_selection ().set (lane (1)->view ()->find_view (last));
 	region_fill_track (*ed);
-	EXPECT_EQ (depth, s->undo_depth ()) << "no step";
+	EXPECT_EQ (depth, s->undo ().undo_depth ()) << "no step";
 
 	/* copied, then deleted: the copy stays in the cut buffer (the undo
 	 * made the playlist's regions anew) */
@@ -397,7 +398,7 @@ TEST_F (CutPasteTest, FillRepeatsTheRegionsUpToTheSessionEndAndDeleteLeavesTheCu
 	EXPECT_EQ (1u, ed->get_selection ().regions.size ()) << "a copy keeps the selection";
 	ActionManager::get_action ("Editor", "editor-delete")->activate ();
 	run_pending ();
-	EXPECT_EQ ("delete objects", s->next_undo ());
+	EXPECT_EQ ("delete objects", s->undo ().next_undo ());
 	EXPECT_TRUE (playlist (0)->empty ());
 	ASSERT_EQ (1u, ed->get_cut_buffer ().playlists.size ());
 	EXPECT_EQ (1u, ed->get_cut_buffer ().playlists.front ()->n_regions ());
@@ -420,11 +421,11 @@ TEST_F (CutPasteTest, AShiftRightClickOnARegionRemovesItAsOneStep)
 {
 	boost::shared_ptr<SORREL::Region> a = add_region (0, 20000, 10000);
 	add_region (0, 40000, 10000);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	ASSERT_NO_FATAL_FAILURE (pointer_to (at (25000, 0)));
 	xdo_step ("keydown shift click 3 keyup shift");
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
-	EXPECT_EQ ("remove region", s->next_undo ());
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
+	EXPECT_EQ ("remove region", s->undo ().next_undo ());
 	EXPECT_EQ ((Spans { { 40000, 10000, 0 } }), spans (0)) << "only the clicked one";
 	ActionManager::get_action ("Editor", "undo")->activate ();
 	run_pending ();
@@ -453,14 +454,14 @@ TEST_F (CutPasteTest, InTheRippleEditModeADuplicateMakesRoomForItsCopies)
 	boost::shared_ptr<SORREL::Region> a = add_region (0, 0, 100);
 	add_region (0, 500, 100);
 	ed->get_selection ().set (lane (0)->view ()->find_view (a));
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	SORREL::Config->set_edit_mode (SORREL::Ripple);
 	duplicate_regions (*ed, 2);
 	SORREL::Config->set_edit_mode (SORREL::Slide);
 	run_pending ();
 	EXPECT_EQ ((Spans { { 0, 100, 0 }, { 100, 100, 0 }, { 200, 100, 0 }, { 700, 100, 0 } }), spans (0));
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("duplicate region", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("duplicate region", s->undo ().next_undo ());
 	EXPECT_EQ (2u, ed->get_selection ().regions.size ());
 	for (RegionView* rv : ed->get_selection ().regions) {
 		EXPECT_NE (a, rv->region ()) << "the copies are selected, not the source";
@@ -496,13 +497,13 @@ TEST_F (CutPasteTest, InsertingFromTheSourcesListInTheRippleEditModeKeepsTheEdit
 	ed->get_selection ().clear ();
 	ed->get_selection ().set (lane (0));
 	ASSERT_NO_FATAL_FAILURE (locate (20000));
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	SORREL::Config->set_edit_mode (SORREL::Ripple);
 	insert_source_list_selection (*ed, 1);
 	SORREL::Config->set_edit_mode (SORREL::Slide);
 	run_pending ();
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("insert region", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("insert region", s->undo ().next_undo ());
 	EXPECT_EQ ((Spans { { 20000, sec, 0 }, { 90000 + sec, 1000, 0 } }), spans (0));
 	EXPECT_TRUE (playlist (1)->empty ()) << "the selected lane only";
 	ActionManager::get_action ("Editor", "undo")->activate ();

@@ -14,6 +14,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
@@ -381,15 +382,15 @@ TEST_F (DragFrameworkTest, UndoAndRedoEndADragFirstAndWaitWhileATakeRecords)
 	SORREL::Session* s = ui->session ();
 	Glib::RefPtr<Gtk::Action> undo = ActionManager::get_action ("Editor", "undo");
 	Glib::RefPtr<Gtk::Action> redo = ActionManager::get_action ("Editor", "redo");
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	SORREL::Location* mark = new SORREL::Location (*s, 48000, 48000, "undone", SORREL::Location::IsMark);
 	XMLNode& before = s->locations ()->get_state ();
 	ed->begin_reversible_command ("add marker");
 	s->locations ()->add (mark);
-	s->add_command (
+	s->undo ().add_command (
 		new MementoCommand<SORREL::Locations> (*s->locations (), &before, &s->locations ()->get_state ()));
 	ed->commit_reversible_command ();
-	ASSERT_EQ (depth + 1, s->undo_depth ());
+	ASSERT_EQ (depth + 1, s->undo ().undo_depth ());
 	auto have_mark = [s] {
 		for (SORREL::Location* l : s->locations ()->list ()) {
 			if (l->name () == "undone") {
@@ -432,13 +433,13 @@ TEST_F (DragFrameworkTest, UndoAndRedoEndADragFirstAndWaitWhileATakeRecords)
 	s->maybe_enable_record ();
 	s->request_transport_speed (1.0);
 	ASSERT_TRUE (run_until ([s] { return s->actively_recording (); }));
-	uint32_t const recording_depth = s->undo_depth ();
+	uint32_t const recording_depth = s->undo ().undo_depth ();
 	undo->activate ();
 	run_pending ();
 	EXPECT_TRUE (have_mark ()) << "no undo during recording";
-	EXPECT_EQ (recording_depth, s->undo_depth ());
-	ASSERT_EQ (depth + 1, s->undo_depth ());
-	s->undo (1);
+	EXPECT_EQ (recording_depth, s->undo ().undo_depth ());
+	ASSERT_EQ (depth + 1, s->undo ().undo_depth ());
+	s->undo ().undo (1);
 	ASSERT_FALSE (have_mark ());
 	redo->activate ();
 	run_pending ();

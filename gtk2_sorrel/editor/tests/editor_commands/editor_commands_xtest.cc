@@ -19,6 +19,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
@@ -264,10 +265,10 @@ TEST_F (EditorCommandsTest, MakeMonoRegionsIsOfferedForMultichannelRegionsAndLea
 		if (!k.offered) {
 			continue;
 		}
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		a->activate ();
 		run_pending ();
-		EXPECT_EQ (depth, s->undo_depth ()) << "no undo step";
+		EXPECT_EQ (depth, s->undo ().undo_depth ()) << "no undo step";
 		ASSERT_EQ (2u, pl->region_list ().size ());
 		EXPECT_EQ (2u, two->n_channels ()) << "the region stays as it was";
 		EXPECT_EQ (300000, two->position ());
@@ -334,13 +335,13 @@ TEST_F (EditorCommandsTest, MoveToOriginalPositionIsOneStepOfferedForMovedRegion
 		if (!k.offered) {
 			continue;
 		}
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		a->activate ();
 		run_pending ();
 		EXPECT_EQ (positions (), k.after);
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ (k.step, s->next_undo ());
-		s->undo ();
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		EXPECT_EQ (k.step, s->undo ().next_undo ());
+		s->undo ().undo ();
 		run_pending ();
 		EXPECT_EQ (positions (), was);
 	}

@@ -25,6 +25,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
 
@@ -147,7 +148,7 @@ TEST_F (EditorFreezeTest, TheClickedTrackFreezesAndUnfreezesWithItsLaneFollowing
 	RouteTimeAxisView* l = lane (t);
 	ASSERT_TRUE (l);
 	ed->pointer ().set_clicked_axisview (l);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	freeze_route (*ed);
 	EXPECT_EQ (SORREL::Track::Frozen, t->freeze_state ());
@@ -157,7 +158,7 @@ TEST_F (EditorFreezeTest, TheClickedTrackFreezesAndUnfreezesWithItsLaneFollowing
 	unfreeze_route (*ed);
 	EXPECT_NE (SORREL::Track::Frozen, t->freeze_state ());
 	EXPECT_TRUE (run_until ([&] { return l->playlist_button ().get_sensitive (); }));
-	EXPECT_EQ (depth, s->undo_depth ()) << "neither makes an undo step";
+	EXPECT_EQ (depth, s->undo ().undo_depth ()) << "neither makes an undo step";
 }
 
 /* A mono track, whose strip makes two channels of one, cannot be frozen:
@@ -202,13 +203,13 @@ TEST_F (EditorFreezeTest, ABounceOfTheClickedRangeIsOneUndoStep)
 		SCOPED_TRACE (c.replace ? "consolidate" : "to the source list");
 		ed->get_selection ().set (l);
 		ed->pointer ().set_clicked_selection (ed->get_selection ().add (1000, 1999));
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		bounce_range_selection (*ed, c.replace, false);
 		run_pending ();
 		EXPECT_EQ (c.after, spans (pl));
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ ("bounce range", s->next_undo ());
-		s->undo (1);
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		EXPECT_EQ ("bounce range", s->undo ().next_undo ());
+		s->undo ().undo (1);
 		run_pending ();
 		EXPECT_EQ ((Spans { { 0, 48000 } }), spans (pl));
 	}
@@ -247,11 +248,11 @@ TEST_F (EditorFreezeTest, CombineAndUncombineAreOneUndoStepEach)
 	ASSERT_TRUE (uncombine);
 	EXPECT_FALSE (uncombine->get_sensitive ()) << "no compound selected";
 
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	combine_regions (*ed);
 	run_pending ();
 	EXPECT_EQ ((Spans { { 0, 84000 } }), spans (pl));
-	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 	ASSERT_EQ (1u, ed->get_selection ().regions.size ()) << "the compound is selected";
 	EXPECT_EQ (pl->region_list ().front (), ed->get_selection ().regions.front ()->region ());
 
@@ -259,12 +260,12 @@ TEST_F (EditorFreezeTest, CombineAndUncombineAreOneUndoStepEach)
 	EXPECT_TRUE (uncombine->get_sensitive ());
 	run_region_action ("uncombine-regions");
 	EXPECT_EQ (parts, spans (pl));
-	EXPECT_EQ (depth + 2, s->undo_depth ());
+	EXPECT_EQ (depth + 2, s->undo ().undo_depth ());
 
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ ((Spans { { 0, 84000 } }), spans (pl)) << "uncombine undone";
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (parts, spans (pl)) << "combine undone";
 }
@@ -340,7 +341,7 @@ TEST_F (EditorFreezeTest, TrackRemovalAsksFirstAndIsNoUndoStep)
 			ed->get_selection ().add (lane (s->master_out ()));
 		}
 		uint32_t const routes = s->nroutes ();
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		std::string title, text;
 		std::vector<std::string> shown;
 		bool asked = false;
@@ -377,7 +378,7 @@ TEST_F (EditorFreezeTest, TrackRemovalAsksFirstAndIsNoUndoStep)
 		EXPECT_EQ (want, shown);
 		EXPECT_EQ (c.answer ? routes - c.tracks : routes, s->nroutes ());
 		EXPECT_TRUE (s->master_out ()) << "the master stays";
-		EXPECT_EQ (depth, s->undo_depth ());
+		EXPECT_EQ (depth, s->undo ().undo_depth ());
 		for (auto const& t : tracks) {
 			if (!c.answer) {
 				s->remove_route (t);
@@ -398,7 +399,7 @@ TEST_F (EditorFreezeTest, ABounceOfTheSelectedRegionsMakesSourcesAndLeavesThePla
 	run_pending ();
 	select_regions (*ed, { r });
 	std::map<Kiln::ID, boost::shared_ptr<SORREL::Source>> const before = s->sources ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	run_region_action ("bounce-regions-unprocessed");
 
@@ -414,7 +415,7 @@ TEST_F (EditorFreezeTest, ABounceOfTheSelectedRegionsMakesSourcesAndLeavesThePla
 		EXPECT_EQ (30000, f->length ()) << "the region's length";
 	}
 	EXPECT_EQ ((Spans { { 1000, 31000 } }), spans (pl));
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 }
 
 /* "Unlink from other copies" gives each selected MIDI region a source of
@@ -446,16 +447,16 @@ TEST_F (EditorFreezeTest, UnlinkingMidiRegionsGivesThemSourcesOfTheirOwnInOneUnd
 	}
 	run_pending ();
 
-	uint32_t depth = s->undo_depth ();
+	uint32_t depth = s->undo ().undo_depth ();
 	select_regions (*ed, { audio_region });
 	run_region_action ("fork-region");
-	EXPECT_EQ (depth, s->undo_depth ()) << "audio regions alone: nothing";
+	EXPECT_EQ (depth, s->undo ().undo_depth ()) << "audio regions alone: nothing";
 	EXPECT_EQ (audio_region, audio->playlist ()->region_list ().front ());
 
 	select_regions (*ed, { copies[0], audio_region, copies[2] });
 	run_region_action ("fork-region");
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("Fork Region(s)", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("Fork Region(s)", s->undo ().next_undo ());
 	std::set<boost::shared_ptr<SORREL::MidiSource>> own;
 	for (samplepos_t at : { 0, 200000 }) {
 		auto r = boost::dynamic_pointer_cast<SORREL::MidiRegion> (pl->top_region_at (at + 10));
@@ -469,7 +470,7 @@ TEST_F (EditorFreezeTest, UnlinkingMidiRegionsGivesThemSourcesOfTheirOwnInOneUnd
 	EXPECT_EQ (copies[1], pl->top_region_at (100010)) << "not selected: still shared";
 	EXPECT_EQ (audio_region, audio->playlist ()->region_list ().front ());
 
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (copies[0], pl->top_region_at (10));
 	EXPECT_EQ (copies[2], pl->top_region_at (200010));

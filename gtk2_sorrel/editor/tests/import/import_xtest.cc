@@ -42,6 +42,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source.h"
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
@@ -3137,12 +3138,12 @@ TEST_F (ImportTest, TheAuditionMeterMovesAndItsFaderSetsTheLevel)
 	SORREL::PeakMeter& pm = *a->peak_meter ();
 	s->save_state (s->snapshot_name ());
 	ASSERT_FALSE (s->dirty ());
-	uint32_t const undo = s->undo_depth ();
+	uint32_t const undo = s->undo ().undo_depth ();
 	gm->amp_start_touch ();
 	gm->gain_adjustment ().set_value (gm->gain_adjustment ().get_lower ());
 	gm->amp_stop_touch ();
 	EXPECT_LT (a->gain_control ()->get_value (), 1e-3);
-	EXPECT_EQ (undo, s->undo_depth ());
+	EXPECT_EQ (undo, s->undo ().undo_depth ());
 	EXPECT_FALSE (s->dirty ());
 	SORREL::samplepos_t const from = s->audition_position ();
 	ASSERT_TRUE (run_until ([&] { return s->audition_position () > from + 12000; }));

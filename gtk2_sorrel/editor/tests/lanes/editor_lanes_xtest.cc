@@ -29,6 +29,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
@@ -766,28 +767,28 @@ TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
 	auto move = [&] (samplepos_t to) {
 		r->clear_changes ();
 		r->set_position (to);
-		s->add_command (new Kiln::StatefulDiffCommand (r));
+		s->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	};
 
 	sel.set (1000, 2000);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	ed->begin_reversible_command ("move region");
 	ed->begin_reversible_command ("inner");
 	move (96000);
 	ed->commit_reversible_command ();
-	EXPECT_EQ (depth, s->undo_depth ()) << "the inner commit closes nothing";
+	EXPECT_EQ (depth, s->undo ().undo_depth ()) << "the inner commit closes nothing";
 	sel.set (5000, 6000);
 	ed->commit_reversible_command ();
 	run_pending ();
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("move region", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("move region", s->undo ().next_undo ());
 	EXPECT_EQ ("Undo (move region)", undo->property_label ().get_value ());
 	EXPECT_FALSE (redo->get_sensitive ());
 	EXPECT_EQ (1u, ed->edit_history ().selection_op_history_length ())
 		<< "an edit starts the selection history again";
 	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (48000, r->position ()) << "the region back where it was";
 	EXPECT_TRUE (run_until ([&] { return shown_at () == std::round (48000 / spp); })) << "and its view";
@@ -795,7 +796,7 @@ TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
 	EXPECT_EQ (1000, sel.time.front ().start) << "and the selection from before the edit";
 	EXPECT_EQ ("Redo (move region)", redo->property_label ().get_value ());
 	EXPECT_TRUE (redo->get_sensitive ());
-	s->redo (1);
+	s->undo ().redo (1);
 	run_pending ();
 	EXPECT_EQ (96000, r->position ());
 	EXPECT_EQ (5000, sel.time.front ().start);
@@ -807,21 +808,21 @@ TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
 	move (0);
 	ed->abort_reversible_command ();
 	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
-	EXPECT_EQ (0u, s->reversible_command_depth ());
-	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ (0u, s->undo ().reversible_command_depth ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 
 	/* a bracket opened on the session holds the editor's: one count for both */
-	s->begin_reversible_command ("outer");
+	s->undo ().begin_reversible_command ("outer");
 	ed->begin_reversible_command ("inner");
 	EXPECT_EQ (2u, ed->edit_history ().reversible_command_depth ());
 	move (48000);
 	ed->commit_reversible_command ();
 	EXPECT_EQ (1u, ed->edit_history ().reversible_command_depth ());
-	EXPECT_EQ (depth + 1, s->undo_depth ()) << "the editor's commit closes nothing";
-	s->commit_reversible_command ();
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "the editor's commit closes nothing";
+	s->undo ().commit_reversible_command ();
 	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
-	EXPECT_EQ (depth + 2, s->undo_depth ());
-	EXPECT_EQ ("outer", s->next_undo ());
+	EXPECT_EQ (depth + 2, s->undo ().undo_depth ());
+	EXPECT_EQ ("outer", s->undo ().next_undo ());
 
 	/* selection changes have their own history: three steps, three undos, and a new step drops the undone */
 	sel.clear ();

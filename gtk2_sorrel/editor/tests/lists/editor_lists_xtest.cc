@@ -32,6 +32,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 #include "tessera/smf.h"
@@ -497,7 +498,7 @@ TEST_F (EditorListsTest, ARegionDraggedFromTheListLandsWhereItIsDropped)
 	SorrelCanvas::Duple const w = ed->track_canvas ()->canvas_to_window (
 		SorrelCanvas::Duple (ed->sample_to_pixel (at), ed->trackview_group_canvas_y () + target->y_position () +
 								       target->effective_height () / 2.0));
-	size_t const undo_before = s->history ().undo_depth ();
+	size_t const undo_before = s->undo ().history ().undo_depth ();
 	ASSERT_TRUE (ed->canvas ().drop_region (dragged, (int) w.x, (int) w.y));
 
 	SORREL::RegionList const there = playlist ("Track 2")->region_list ();
@@ -506,10 +507,10 @@ TEST_F (EditorListsTest, ARegionDraggedFromTheListLandsWhereItIsDropped)
 	EXPECT_NEAR ((double) at, (double) there.front ()->position (), 480.0);
 	EXPECT_NE (r, there.front ()) << "a copy, the original stays";
 	EXPECT_EQ (48000, r->position ());
-	EXPECT_EQ (undo_before + 1, s->history ().undo_depth ());
+	EXPECT_EQ (undo_before + 1, s->undo ().history ().undo_depth ());
 	EXPECT_TRUE (run_until ([&] { return (bool) regions ().row_of (there.front ()); })) << "listed too";
 
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_TRUE (playlist ("Track 2")->region_list ().empty ());
 
 	/* below the last lane nothing takes it */
@@ -538,13 +539,13 @@ TEST_F (EditorListsTest, ARowDraggedWithThePointerOntoALaneLandsThere)
 								       target->effective_height () / 2.0));
 	int cx, cy;
 	ed->track_canvas ()->get_window ()->get_origin (cx, cy);
-	size_t const undo_before = s->history ().undo_depth ();
+	size_t const undo_before = s->undo ().history ().undo_depth ();
 	ASSERT_TRUE (drag_between (from.get_x () + 20, from.get_y () + from.get_height () / 2, cx + (int) w.x,
 				   cy + (int) w.y, 12));
 	ASSERT_TRUE (run_until ([&] { return playlist ("Track 2")->region_list ().size () == 1; }));
 	EXPECT_NEAR ((double) at, (double) playlist ("Track 2")->region_list ().front ()->position (), 480.0 * 2);
 	EXPECT_EQ (48000, r->position ()) << "the original stays";
-	EXPECT_EQ (undo_before + 1, s->history ().undo_depth ());
+	EXPECT_EQ (undo_before + 1, s->undo ().history ().undo_depth ());
 }
 
 /* In Ripple edit mode with a beat grid a region dragged from the list
@@ -582,11 +583,11 @@ TEST_F (EditorListsTest, ARegionDroppedInRippleModeSnapsAndPushesTheLaterOnesOn)
 		ed->trackview_group_canvas_y () + target->y_position () + target->effective_height () / 2.0));
 	int cx, cy;
 	ed->track_canvas ()->get_window ()->get_origin (cx, cy);
-	size_t const undo_before = s->history ().undo_depth ();
+	size_t const undo_before = s->undo ().history ().undo_depth ();
 	ASSERT_TRUE (drag_between (from.get_x () + 20, from.get_y () + from.get_height () / 2, cx + (int) w.x,
 				   cy + (int) w.y, 12));
 	ASSERT_TRUE (run_until ([&] { return playlist ("Track 2")->region_list ().size () == 4; }));
-	EXPECT_EQ (undo_before + 1, s->history ().undo_depth ());
+	EXPECT_EQ (undo_before + 1, s->undo ().history ().undo_depth ());
 
 	shared_ptr<Region> copy;
 	for (shared_ptr<Region> const& x : playlist ("Track 2")->region_list ()) {
@@ -602,7 +603,7 @@ TEST_F (EditorListsTest, ARegionDroppedInRippleModeSnapsAndPushesTheLaterOnesOn)
 	EXPECT_EQ (480000 + 30000, last->position ());
 	EXPECT_EQ (48000, r->position ()) << "the original stays";
 
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (3u, playlist ("Track 2")->region_list ().size ());
 	EXPECT_EQ (0, early->position ());
 	EXPECT_EQ (240000, later->position ());
@@ -756,7 +757,7 @@ TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)
 	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 96000; }));
 	ed->get_selection ().set (TrackViewList (std::list<TimeAxisView*> { lane ("Track 1"), lane ("Track 2") }));
 
-	size_t const undo_before = s->history ().undo_depth ();
+	size_t const undo_before = s->undo ().history ().undo_depth ();
 	insert_source_list_selection (*ed, 1);
 	for (char const* t : { "Track 1", "Track 2" }) {
 		SORREL::RegionList const l = playlist (t)->region_list ();
@@ -764,8 +765,8 @@ TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)
 		EXPECT_EQ (96000, l.front ()->position ()) << t;
 		EXPECT_EQ (whole->length (), l.front ()->length ()) << t;
 	}
-	EXPECT_EQ (undo_before + 1, s->history ().undo_depth ()) << "both tracks in one step";
-	s->undo (1);
+	EXPECT_EQ (undo_before + 1, s->undo ().history ().undo_depth ()) << "both tracks in one step";
+	s->undo ().undo (1);
 	EXPECT_TRUE (playlist ("Track 1")->region_list ().empty ());
 	EXPECT_TRUE (playlist ("Track 2")->region_list ().empty ());
 
@@ -1157,7 +1158,7 @@ TEST_F (EditorListsTest, RemovingUnusedRegionsAsksAndKeepsThePlayedOnes)
 	ASSERT_TRUE (has ("unused"));
 	ASSERT_TRUE (has ("tone"));
 	size_t const whole_before = s->whole_file_regions ().size ();
-	size_t const undo_before = s->history ().undo_depth ();
+	size_t const undo_before = s->undo ().history ().undo_depth ();
 	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("RegionList", "removeUnusedRegions");
 	ASSERT_TRUE (act);
 	ASSERT_TRUE (act->get_sensitive ());
@@ -1178,7 +1179,7 @@ TEST_F (EditorListsTest, RemovingUnusedRegionsAsksAndKeepsThePlayedOnes)
 	EXPECT_LT (s->whole_file_regions ().size (), whole_before);
 	EXPECT_FALSE (has ("unused"));
 	EXPECT_TRUE (has ("tone")) << "a track plays it";
-	EXPECT_EQ (undo_before, s->history ().undo_depth ());
+	EXPECT_EQ (undo_before, s->undo ().history ().undo_depth ());
 	EXPECT_EQ (1u, regions ().model ()->children ().size ()) << "the played region keeps its row";
 }
 

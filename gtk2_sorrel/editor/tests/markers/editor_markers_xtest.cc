@@ -23,6 +23,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 #include "tableau/item.h"
@@ -252,10 +253,10 @@ TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
 	EXPECT_TRUE (ed->get_selection ().selected (m)) << "the new mark is selected";
 	EXPECT_TRUE (m->selected ());
 
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).empty (); }));
 	EXPECT_FALSE (find ("mark1"));
-	s->redo (1);
+	s->undo ().redo (1);
 	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).size () == 1; }));
 	mark = find ("mark1");
 	ASSERT_TRUE (mark);
@@ -283,10 +284,10 @@ TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
 	activate (marker_menu (m), "Glue to Bars and Beats");
 	EXPECT_EQ (SORREL::MusicTime, mark->position_lock_style ());
 	ASSERT_TRUE (run_until ([&] { return m->name () == "\u266Bverse"; })) << "the music sign";
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return m->name () == "verse"; })) << "one undo step";
 	EXPECT_EQ (SORREL::AudioTime, mark->position_lock_style ());
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return mark->name () == "mark1" && m->name () == "mark1"; }))
 		<< "the rename undone";
 
@@ -314,7 +315,7 @@ TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
 	activate (marker_menu (m), "Remove");
 	ASSERT_TRUE (run_until ([&] { return !find ("mark1"); }));
 	EXPECT_TRUE (bar (MarkerBarItem).empty ());
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return find ("mark1") && bar (MarkerBarItem).size () == 1; }));
 
 	/* a range from the mark to the next one, without an undo step */
@@ -322,13 +323,13 @@ TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
 	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).size () == 2; }));
 	s->locations ()->remove (range);
 	run_pending ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	activate (marker_menu (bar (MarkerBarItem).front ()), "Create Range to Next Marker");
 	Location* to_next = find ("mark1-range");
 	ASSERT_TRUE (to_next);
 	EXPECT_EQ (find ("mark1")->start (), to_next->start ());
 	EXPECT_EQ (480000, to_next->end ());
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 
 	clear_markers (*ed);
 	clear_ranges (*ed);
@@ -599,12 +600,12 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 	ASSERT_TRUE (run_until ([&] { return map.tempos ().front ()->end_note_types_per_minute () == 90; }));
 	ASSERT_TRUE (run_until ([&] { return ed->markers ().tempo_curve_items ().front ()->points ().size () > 3; }))
 		<< "a ramped curve";
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return map.tempos ().front ()->end_note_types_per_minute () == 120; }));
 
 	screenshot ("editor-tempo");
 
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] {
 		return map.n_tempos () == 2 && map.tempos ().back ()->note_types_per_minute () == 120;
 	})) << "the edit undone";
@@ -613,24 +614,24 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 	TempoMarker* second = tempo_markers ().back ();
 	activate (marker_menu (second), "Continue");
 	ASSERT_TRUE (run_until ([&] { return map.tempos ().back ()->clamped (); }));
-	EXPECT_EQ ("Clamp Tempo", s->next_undo ());
+	EXPECT_EQ ("Clamp Tempo", s->undo ().next_undo ());
 	EXPECT_EQ ("Don't Continue", labels (marker_menu (tempo_markers ().back ()))[0]);
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return !map.tempos ().back ()->clamped () && tempo_markers ().size () == 2; }));
 	activate (marker_menu (tempo_markers ().back ()), "Lock to Audio");
 	ASSERT_TRUE (run_until ([&] { return map.tempos ().back ()->position_lock_style () == SORREL::AudioTime; }));
-	EXPECT_EQ ("change tempo lock style", s->next_undo ());
+	EXPECT_EQ ("change tempo lock style", s->undo ().next_undo ());
 	ASSERT_TRUE (run_until ([&] { return tempo_markers ().size () == 2; }));
 	EXPECT_EQ ("Lock to Music", labels (marker_menu (tempo_markers ().back ()))[2]);
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return map.tempos ().back ()->position_lock_style () == SORREL::MusicTime; }));
 
 	/* removed at idle, the removal undone */
 	activate (marker_menu (tempo_markers ().back ()), "Remove");
 	ASSERT_TRUE (run_until ([&] { return map.n_tempos () == 1 && tempo_markers ().size () == 1; }));
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return map.n_tempos () == 2 && tempo_markers ().size () == 2; }));
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return map.n_tempos () == 1 && tempo_markers ().size () == 1; }));
 
 	/* a meter from the meter bar's dialog */
@@ -644,7 +645,7 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 	ASSERT_TRUE (run_until ([&] { return meter_markers ().size () == 2; }));
 	EXPECT_EQ ("3/4", meter_markers ().back ()->name ());
 	EXPECT_EQ (4 * 48000, meter_markers ().back ()->position ()) << "bar 3 at 4 s";
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return meter_markers ().size () == 1; }));
 }
 
@@ -734,7 +735,7 @@ TEST_F (EditorMarkersTest, MetricMarkersAnswerTheEnteringPointerAndTheEditClick)
 	tempo_markers ().front ()->the_item ().Event (&e);
 	SORREL::TempoMap& map = s->tempo_map ();
 	ASSERT_TRUE (run_until ([&] { return map.tempos ().front ()->note_types_per_minute () == 100; }));
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return map.tempos ().front ()->note_types_per_minute () == 120; }));
 }
 
@@ -848,23 +849,23 @@ TEST_F (EditorMarkersTest, VideoBarLabelCountsWholeRulerPixels)
 TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
 {
 	locate (96000);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	ActionManager::get_action ("Common", "add-location-from-playhead")->activate ();
 	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("add marker", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("add marker", s->undo ().next_undo ());
 	SorrelMarker* m = marks ().front ();
 	EXPECT_EQ (96000, m->position ());
 	EXPECT_TRUE (ed->get_selection ().selected (m));
 
 	ActionManager::get_action ("Common", "toggle-location-at-playhead")->activate ();
 	ASSERT_TRUE (run_until ([&] { return marks ().empty (); }));
-	EXPECT_EQ ("remove marker", s->next_undo ());
-	s->undo (1);
+	EXPECT_EQ ("remove marker", s->undo ().next_undo ());
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return marks ().empty (); }));
-	s->redo (1);
+	s->undo ().redo (1);
 	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
 
 	/* the numbered marks count the shown marks only, in position order */
@@ -895,11 +896,11 @@ TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
 	activate (menu, "Remove");
 	run_pending ();
 
-	uint32_t const before = s->undo_depth ();
+	uint32_t const before = s->undo ().undo_depth ();
 	locate (1);
 	ActionManager::get_action ("Common", "remove-location-from-playhead")->activate ();
 	run_pending ();
-	EXPECT_EQ (before, s->undo_depth ()) << "no mark there: no step";
+	EXPECT_EQ (before, s->undo ().undo_depth ()) << "no mark there: no step";
 	clear_markers (*ed);
 	run_pending ();
 }
@@ -915,7 +916,7 @@ TEST_F (EditorMarkersTest, TheTimeBarsAnswerTheRealPointer)
 	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; })) << "a click on the bar adds a mark";
 	EXPECT_EQ (where, marks ().front ()->position ());
 	screenshot ("marker-bar-click");
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return marks ().empty (); })) << "as one undo step";
 
 	struct {
@@ -967,23 +968,23 @@ TEST_F (EditorMarkersTest, AMarkerClickSelectsItAndADragMovesItAsOneStep)
 	ASSERT_EQ (1u, marks ().size ());
 	SorrelMarker* m = marks ().front ();
 	ed->get_selection ().clear_markers ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	int x, y;
 	ASSERT_TRUE (centre_of (m->the_item (), x, y));
 	ASSERT_TRUE (click_at (x, y));
 	EXPECT_TRUE (run_until ([&] { return ed->get_selection ().selected (m); })) << "a click selects the marker";
 	EXPECT_EQ (30000, l->start ()) << "and leaves it where it is";
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 
 	/* 100 pixels at 100 samples a pixel */
 	ASSERT_TRUE (drag_between (x, y, x + 100, y));
 	EXPECT_TRUE (run_until ([&] { return std::abs (l->start () - 40000) <= 100; }))
 		<< "a drag moves it with the pointer: " << l->start ();
-	EXPECT_EQ (depth + 1, s->undo_depth ()) << "as one step";
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "as one step";
 	EXPECT_NEAR (ed->sample_to_pixel (l->start ()), m->the_item ().position ().x + 3.0, 1.0)
 		<< "the marker shows where its location is";
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_TRUE (run_until ([&] { return l->start () == 30000; })) << "undone in one";
 
 	s->locations ()->remove (l);
@@ -1146,7 +1147,7 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 			ed->get_selection ().add (std::list<SorrelMarker*> { lm->start, lm->end });
 		}
 		run_pending ();
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 
 		ASSERT_NO_FATAL_FAILURE (press_and_move (pressed, c.dx, c.keys));
 		/* with the modifiers up: held, they make another key of it */
@@ -1160,7 +1161,7 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 		ASSERT_NO_FATAL_FAILURE (release (""));
 		EXPECT_EQ (c.start, l->start ()) << "Escape leaves the location";
 		EXPECT_EQ (c.end, l->end ());
-		EXPECT_EQ (depth, s->undo_depth ()) << s->next_undo ();
+		EXPECT_EQ (depth, s->undo ().undo_depth ()) << s->undo ().next_undo ();
 		EXPECT_EQ (c.press == EndMarker ? c.end : c.start, pressed->position ()) << "and shows it where it is";
 
 		ASSERT_NO_FATAL_FAILURE (press_and_move (pressed, c.dx, c.keys));
@@ -1170,9 +1171,9 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 		if (!c.mark && c.want_end - c.want_start == c.end - c.start) {
 			EXPECT_EQ (c.end - c.start, l->end () - l->start ()) << "exactly the same length";
 		}
-		EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step";
-		EXPECT_EQ ("move marker", s->next_undo ());
-		s->undo (1);
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one step";
+		EXPECT_EQ ("move marker", s->undo ().next_undo ());
+		s->undo ().undo (1);
 		EXPECT_EQ (c.start, l->start ()) << "undone exactly";
 		EXPECT_EQ (c.end, l->end ());
 
@@ -1186,16 +1187,16 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 	MarkerDisplay::LocationMarkers* sm = markers_of (session);
 	ASSERT_TRUE (sm && sm->start);
 	ed->get_selection ().clear_markers ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	ASSERT_NO_FATAL_FAILURE (press_and_move (sm->start, 100, ""));
 	ASSERT_NO_FATAL_FAILURE (release (""));
 	EXPECT_NEAR (20000.0, (double) session->start (), 100.0);
 	EXPECT_EQ (80000, session->end ());
-	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 	EXPECT_FALSE (s->session_range_is_free ());
 	s->maybe_update_session_range (0, 90000);
 	EXPECT_EQ (80000, session->end ()) << "a region past it leaves it";
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (10000, session->start ());
 	s->set_session_range_is_free (true);
 	ed->get_selection ().clear_markers ();
@@ -1224,7 +1225,7 @@ TEST_F (EditorMarkersTest, ABarClickLocatesOrTakesTheTimeBetweenTheMarksAroundIt
 		run_pending ();
 	};
 	size_t const count = s->locations ()->list ().size ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	/* the release on the bar may add a CD mark there; the drag adds no range */
 	ASSERT_NO_FATAL_FAILURE (click (CdMarkerBarItem, 300));
@@ -1232,8 +1233,8 @@ TEST_F (EditorMarkersTest, ABarClickLocatesOrTakesTheTimeBetweenTheMarksAroundIt
 		EXPECT_FALSE (l->is_cd_marker () && !l->is_mark ()) << "no CD range";
 	}
 	EXPECT_EQ (0, s->audible_sample ());
-	if (s->undo_depth () > depth) {
-		s->undo (s->undo_depth () - depth);
+	if (s->undo ().undo_depth () > depth) {
+		s->undo ().undo (s->undo ().undo_depth () - depth);
 	}
 	run_pending ();
 	ASSERT_EQ (count, s->locations ()->list ().size ());
@@ -1252,7 +1253,7 @@ TEST_F (EditorMarkersTest, ABarClickLocatesOrTakesTheTimeBetweenTheMarksAroundIt
 	ASSERT_NO_FATAL_FAILURE (click (TransportMarkerBarItem, 400));
 	EXPECT_TRUE (run_until ([&] { return std::abs (s->audible_sample () - 40000) <= 100; }))
 		<< s->audible_sample ();
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 
 	s->locations ()->remove (before);
 	s->locations ()->remove (after);
@@ -1313,7 +1314,7 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 		SCOPED_TRACE (c.what);
 		ASSERT_FALSE (made (c.flags));
 		size_t const count = s->locations ()->list ().size ();
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 
 		ASSERT_NO_FATAL_FAILURE (press_and_move (c.bar, c.from, c.to, c.keys));
 		EXPECT_TRUE (ed->markers ().range_drag_location ()) << "the range being dragged";
@@ -1324,7 +1325,7 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 		xdo_step ("mousemove_relative -- 0 -300");
 		ASSERT_NO_FATAL_FAILURE (release (""));
 		EXPECT_EQ (count, s->locations ()->list ().size ()) << "Escape adds nothing";
-		EXPECT_EQ (depth, s->undo_depth ());
+		EXPECT_EQ (depth, s->undo ().undo_depth ());
 		EXPECT_FALSE (ed->time_bars ().range_drag_rect ()->visible ());
 		EXPECT_FALSE (ed->time_bars ().cd_marker_drag_rect ()->visible ());
 
@@ -1338,12 +1339,12 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 		EXPECT_NEAR (20000.0, (double) l->start (), 100.0);
 		EXPECT_NEAR (50000.0, (double) l->end (), 100.0);
 		EXPECT_EQ (0u, l->name ().find (c.name)) << l->name ();
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ (c.command, s->next_undo ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		EXPECT_EQ (c.command, s->undo ().next_undo ());
 		EXPECT_FALSE (ed->time_bars ().range_drag_rect ()->visible ())
 			<< "the bar's rectangle goes with the release";
 		EXPECT_FALSE (ed->time_bars ().cd_marker_drag_rect ()->visible ());
-		s->undo (1);
+		s->undo ().undo (1);
 		run_pending ();
 		EXPECT_EQ (count, s->locations ()->list ().size ()) << "undone in one";
 		EXPECT_FALSE (made (c.flags));
@@ -1360,7 +1361,7 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 	};
 	for (auto const& o : offers) {
 		SCOPED_TRACE (o.item);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (press_and_move (TransportMarkerBarItem, 300, 600, "ctrl"));
 		ASSERT_NO_FATAL_FAILURE (release ("ctrl"));
 		ASSERT_TRUE (run_until ([&] {
@@ -1373,22 +1374,22 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 		ASSERT_TRUE (l);
 		EXPECT_NEAR (30000.0, (double) l->start (), 100.0);
 		EXPECT_NEAR (60000.0, (double) l->end (), 100.0);
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ (o.command, s->next_undo ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		EXPECT_EQ (o.command, s->undo ().next_undo ());
 		EXPECT_FALSE (ed->time_bars ().transport_drag_rect ()->visible ()) << "hidden with the menu";
-		s->undo (1);
+		s->undo ().undo (1);
 		run_pending ();
 	}
 
 	/* the menu going away takes a drag still under way with it */
 	size_t const count = s->locations ()->list ().size ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	ASSERT_NO_FATAL_FAILURE (press_and_move (RangeMarkerBarItem, 200, 500, "ctrl"));
 	new_transport_marker_menu_popdown (*ed);
 	EXPECT_FALSE (ed->drag_active ());
 	ASSERT_NO_FATAL_FAILURE (release ("ctrl"));
 	EXPECT_EQ (count, s->locations ()->list ().size ()) << "the aborted drag adds nothing";
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 
 	ed->set_snap_mode (snap);
 }

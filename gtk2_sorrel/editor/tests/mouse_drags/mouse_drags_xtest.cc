@@ -24,6 +24,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
@@ -197,7 +198,7 @@ TEST_F (MouseDragsTest, DragsWithThePointerEditTheRegionsAndUndoTakesThemBack)
 	settle ();
 	std::string const original = saved ();
 	Layout const two = layout (playlist (1));
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	/* right by a bar and a little, with the grid: on the bar to the
 	 * sample (120 beats a minute in 4/4 at 48 kHz: 96000 samples) */
@@ -207,7 +208,7 @@ TEST_F (MouseDragsTest, DragsWithThePointerEditTheRegionsAndUndoTakesThemBack)
 	mouse_drag (at (120000, 0), at (120000 + 96000 + 3 * spp, 0));
 	ASSERT_TRUE (region (0, "a"));
 	EXPECT_EQ (192000, region (0, "a")->position ());
-	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step of undo";
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one step of undo";
 	ed->set_snap_mode (SnapOff);
 	settle ();
 
@@ -216,7 +217,7 @@ TEST_F (MouseDragsTest, DragsWithThePointerEditTheRegionsAndUndoTakesThemBack)
 	EXPECT_FALSE (region (0, "a"));
 	ASSERT_TRUE (region (1, "a"));
 	EXPECT_EQ (192000, region (1, "a")->position ());
-	EXPECT_EQ (depth + 2, s->undo_depth ());
+	EXPECT_EQ (depth + 2, s->undo ().undo_depth ());
 
 	/* a copy back to the first track, 150 pixels later: the copy key, on
 	 * its own, is neither the constraint nor a snap that would pull */
@@ -229,7 +230,7 @@ TEST_F (MouseDragsTest, DragsWithThePointerEditTheRegionsAndUndoTakesThemBack)
 	ASSERT_TRUE (region (0, "a")) << "the copy";
 	EXPECT_EQ (192000 + 150 * spp, region (0, "a")->position ());
 	EXPECT_EQ (region (1, "a")->source (), region (0, "a")->source ()) << "sharing the sound";
-	EXPECT_EQ (depth + 3, s->undo_depth ());
+	EXPECT_EQ (depth + 3, s->undo ().undo_depth ());
 
 	/* the copy's start 20 pixels earlier and its end 20 pixels later,
 	 * grabbing the frame handles just inside its edges */
@@ -242,14 +243,14 @@ TEST_F (MouseDragsTest, DragsWithThePointerEditTheRegionsAndUndoTakesThemBack)
 	mouse_drag (at (cp + 48000 - 3 * spp, 0), at (cp + 48000 - 3 * spp + 20 * spp, 0));
 	EXPECT_EQ (cp - 20 * spp, region (0, "a")->position ());
 	EXPECT_EQ (48000 + 40 * spp, region (0, "a")->length ());
-	EXPECT_EQ (depth + 5, s->undo_depth ());
+	EXPECT_EQ (depth + 5, s->undo ().undo_depth ());
 	screenshot ("mouse-drags-trimmed");
 
 	/* Escape in the middle of a move leaves everything as it was */
 	std::string const before_escape = saved ();
 	mouse_drag (at (216000, 1), at (216000 + 60 * spp, 0), "", true);
 	EXPECT_EQ (before_escape, saved ());
-	EXPECT_EQ (depth + 5, s->undo_depth ());
+	EXPECT_EQ (depth + 5, s->undo ().undo_depth ());
 	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 
 	/* a rubber band over both lanes from clear space picks b, c and d */
@@ -262,14 +263,14 @@ TEST_F (MouseDragsTest, DragsWithThePointerEditTheRegionsAndUndoTakesThemBack)
 	}
 	std::sort (names.begin (), names.end ());
 	EXPECT_EQ ((std::vector<std::string> { "b", "c", "d" }), names);
-	EXPECT_EQ (depth + 5, s->undo_depth ()) << "selecting is no edit";
+	EXPECT_EQ (depth + 5, s->undo ().undo_depth ()) << "selecting is no edit";
 	screenshot ("mouse-drags-rubberband");
 
 	for (int i = 0; i < 5; ++i) {
 		ActionManager::get_action ("Editor", "undo")->activate ();
 		run_pending ();
 	}
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (two, layout (playlist (1)));
 	EXPECT_EQ (original, saved ()) << "the playlists as the session started";
 }
@@ -353,7 +354,7 @@ TEST_F (MouseDragsTest, ContextClicksOpenTheRegionLaneAndRangeMenusAndSeparateSp
 	 * menu, whose "Separate" splits both regions at its edges */
 	ed->set_mouse_mode (MouseRange, true);
 	settle ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	auto const before = std::make_pair (spans (playlist (0)), spans (playlist (1)));
 	mouse_drag (at (66000, 0), at (78000, 1));
 	ASSERT_FALSE (ed->get_selection ().time.empty ());
@@ -377,7 +378,7 @@ TEST_F (MouseDragsTest, ContextClicksOpenTheRegionLaneAndRangeMenusAndSeparateSp
 			    { rs, re - rs + 1, rs - 60000 },
 			    { re + 1, 84000 - re - 1, re + 1 - 60000 } }),
 		   spans (playlist (1)));
-	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step for both tracks";
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one step for both tracks";
 	screenshot ("context-menu-separated");
 	ActionManager::get_action ("Editor", "undo")->activate ();
 	settle ();
@@ -448,12 +449,12 @@ TEST_F (MouseDragsTest, ACutClickSplitsTheRegionUnderThePointer)
 		settle ();
 		std::string const before = saved ();
 		Spans const other = spans (playlist (1));
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 
 		mouse_drag (at (c.click, 0), at (c.click, 0));
 		EXPECT_EQ (c.after, spans (playlist (0)));
 		EXPECT_EQ (other, spans (playlist (1))) << "only the region under the pointer";
-		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 		ActionManager::get_action ("Editor", "undo")->activate ();
 		run_pending ();
 		EXPECT_EQ (before, saved ());
@@ -462,7 +463,7 @@ TEST_F (MouseDragsTest, ACutClickSplitsTheRegionUnderThePointer)
 		EXPECT_EQ (before, saved ()) << "Escape before the release";
 		mouse_drag (at (150000, 0), at (150000, 0));
 		EXPECT_EQ (before, saved ()) << "no region there, none selected";
-		EXPECT_EQ (depth, s->undo_depth ());
+		EXPECT_EQ (depth, s->undo ().undo_depth ());
 	}
 }
 
@@ -508,22 +509,22 @@ TEST_F (MouseDragsTest, DrawingOnAMidiTrackMakesAnEmptyRegion)
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.what);
 		ASSERT_TRUE (pl->region_list ().empty ());
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		mouse_drag (on_keys (c.from), on_keys (c.to));
 		EXPECT_EQ (c.after, places ());
-		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 		EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 		ActionManager::get_action ("Editor", "undo")->activate ();
 		run_pending ();
 		EXPECT_EQ (Places (), places ());
-		EXPECT_EQ (depth, s->undo_depth ());
+		EXPECT_EQ (depth, s->undo ().undo_depth ());
 	}
 
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	size_t const sources = s->sources ().size ();
 	mouse_drag (on_keys (48000), on_keys (48000 + 100 * spp), "", true);
 	EXPECT_EQ (Places (), places ()) << "Escape";
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 	EXPECT_EQ (sources, s->sources ().size ()) << "no source left behind";
 }

@@ -34,6 +34,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
@@ -162,11 +163,11 @@ TEST_F (EditorOpsTest, SplitsAndSeparationsAreOneUndoStepEach)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		c.cut ();
 		run_pending ();
 		EXPECT_EQ (c.pieces, spans (pl));
-		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 		for (auto const& r : pl->region_list ()) {
 			EXPECT_EQ (whole->source (0), r->source (0)) << "every piece plays the same sound";
 		}
@@ -177,19 +178,19 @@ TEST_F (EditorOpsTest, SplitsAndSeparationsAreOneUndoStepEach)
 			}
 			return rs.size () == c.pieces.size ();
 		})) << "each piece has its view";
-		s->undo (1);
+		s->undo ().undo (1);
 		run_pending ();
 		EXPECT_EQ (original, spans (pl));
 		ed->get_selection ().clear ();
 	}
 
 	/* cutting nothing is no undo step */
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	RegionSelection rs;
 	ed->get_regionviews_by_id (whole->id (), rs);
 	ed->split_regions_at (SORREL::MusicSample (1000), rs);
 	ed->split_regions_at (SORREL::MusicSample (49000), rs);
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (original, spans (pl));
 	s->remove_route (t);
 }
@@ -222,7 +223,7 @@ TEST_F (EditorOpsTest, SeparationTakesTheRangeLanesAndSparesDestructiveTracks)
 	EXPECT_EQ (cut, spans (a->playlist ()));
 	EXPECT_EQ (whole, spans (b->playlist ()));
 	EXPECT_EQ (whole, spans (c->playlist ()));
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	ed->get_selection ().clear ();
 
@@ -236,18 +237,18 @@ TEST_F (EditorOpsTest, SeparationTakesTheRangeLanesAndSparesDestructiveTracks)
 	EXPECT_EQ (whole, spans (a->playlist ()));
 	EXPECT_EQ (cut, spans (b->playlist ()));
 	EXPECT_EQ (whole, spans (c->playlist ())) << "a destructive track is never cut";
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	c->set_mode (SORREL::Normal);
 
 	/* no time selection: no range to separate at */
 	ed->get_selection ().clear_time ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	s->request_locate (30000);
 	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 30000; }));
 	ed->separate_region_from_selection ();
 	run_pending ();
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (whole, spans (b->playlist ()));
 	ed->get_selection ().clear ();
 	for (auto const& t : { a, b, c }) {
@@ -305,12 +306,12 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 	};
 
 	select ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	size_t before = s->unplaced_regions ().size ();
 	region_from_selection (*ed);
 	std::vector<boost::shared_ptr<SORREL::Region>> const first = made_since (before);
 	check (first, "region_from_selection");
-	EXPECT_EQ (depth, s->undo_depth ()) << "no undo step";
+	EXPECT_EQ (depth, s->undo ().undo_depth ()) << "no undo step";
 	EXPECT_EQ (2u, sel.time.size ()) << "the selection stays";
 	EXPECT_EQ (2u, sel.tracks.size ());
 	list.redisplay ();
@@ -323,7 +324,7 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 	EXPECT_NE (first[0]->name (), second[0]->name ());
 	EXPECT_TRUE (sel.time.empty () && sel.tracks.empty ()) << "the selection is cleared";
 	EXPECT_EQ (0u, ed->pointer ().clicked_selection ());
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 
 	struct Nothing {
 		char const* what;
@@ -455,15 +456,15 @@ TEST_F (EditorOpsTest, PlaylistUndoRecorderCommandsOnlyChangedPlaylists)
 	EXPECT_TRUE (undo.take_command (a));
 	EXPECT_FALSE (undo.recorded (a));
 	EXPECT_TRUE (undo.recorded (c));
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	ed->begin_reversible_command ("recorded");
 	EXPECT_FALSE (undo.add_command (*s, c));
 	undo.record (c);
 	c->region_list ().front ()->set_position (3000);
 	EXPECT_EQ (1u, undo.add_commands (*s));
 	ed->commit_reversible_command ();
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	s->undo (1);
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (original, spans (c));
 	for (auto const& t : { ta, tb, tc }) {
@@ -520,14 +521,14 @@ TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
 	EXPECT_TRUE (alone->playlist ()->empty ()) << "a new playlist is empty";
 	EXPECT_EQ (spans (before[0]), spans (grouped[0]->playlist ())) << "an ungrouped lane acts alone";
 
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	ed->clear_playlists (lane (grouped[0]));
 	run_pending ();
-	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one undo step for the group";
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one undo step for the group";
 	for (auto const& t : grouped) {
 		EXPECT_TRUE (t->playlist ()->empty ()) << t->name ();
 	}
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	for (size_t i = 0; i < grouped.size (); ++i) {
 		EXPECT_EQ (spans (before[i]), spans (grouped[i]->playlist ())) << "back after the undo";
@@ -626,7 +627,7 @@ TEST_F (EditorOpsTest, SurfaceAndKeyboardRequestsReachTheEditor)
 	ASSERT_TRUE (run_until ([] { return ed->get_current_zoom () == 1024; })) << "from another thread too";
 
 	boost::shared_ptr<SORREL::AudioTrack> t = tone_track ("Surface", 0);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	RegionSelection rs;
 	ed->get_regionviews_by_id (t->playlist ()->region_list ().front ()->id (), rs);
 	ed->split_regions_at (SORREL::MusicSample (100), rs);
@@ -635,7 +636,7 @@ TEST_F (EditorOpsTest, SurfaceAndKeyboardRequestsReachTheEditor)
 	ASSERT_TRUE (run_until ([&] { return t->playlist ()->n_regions () == 1; })) << "undo";
 	SORREL::ControlProtocol::Redo ();
 	ASSERT_TRUE (run_until ([&] { return t->playlist ()->n_regions () == 2; })) << "redo";
-	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 
 	Glib::RefPtr<Gtk::ToggleAction> follow = ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead");
 	bool const was = follow->get_active ();

@@ -36,6 +36,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 
@@ -820,16 +821,16 @@ TEST_F (RegionActionsTest, EditorRangeActionsSetTheirRangesFromTheSelection)
 	}
 
 	/* the twin redo keys redo as the plain one does */
-	std::string const last = s->next_undo ();
+	std::string const last = s->undo ().next_undo ();
 	ASSERT_FALSE (last.empty ());
 	for (char const* redo : { "redo", "alternate-redo", "alternate-alternate-redo" }) {
 		SCOPED_TRACE (redo);
 		run ("undo");
 		run_pending ();
-		EXPECT_NE (last, s->next_undo ());
+		EXPECT_NE (last, s->undo ().next_undo ());
 		run (redo);
 		run_pending ();
-		EXPECT_EQ (last, s->next_undo ());
+		EXPECT_EQ (last, s->undo ().next_undo ());
 	}
 
 	/* every object of the selected lane */

@@ -36,6 +36,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -205,13 +206,13 @@ TEST_F (RegionDragsTest, AMoveInTimeAndToTheOtherTrackIsOneStepOfUndo)
 	RegionView* rv = add_region (0, "a", 48000, 0, 24000);
 	add_region (1, "b", 0, 0, 9600);
 	Layout const before = both ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 
 	/* later by 100 pixels, on the same track */
 	drag (new RegionMoveDrag (ed, rv->get_canvas_group (), rv, { rv }, false, false), at (60000, 0),
 	      at (60000 + 100 * spp, 0));
 	EXPECT_EQ ((Layout { { "a", 96000, 24000, 0 } }), layout (playlist (0)));
-	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 	Layout const moved = both ();
 
 	/* then down to the other track and later again */
@@ -225,7 +226,7 @@ TEST_F (RegionDragsTest, AMoveInTimeAndToTheOtherTrackIsOneStepOfUndo)
 	EXPECT_EQ (std::make_tuple (std::string ("a"), samplepos_t (96000 + 50 * spp), samplepos_t (24000),
 				    samplepos_t (0)),
 		   on_two.back ());
-	EXPECT_EQ (depth + 2, s->undo_depth ());
+	EXPECT_EQ (depth + 2, s->undo ().undo_depth ());
 	ASSERT_EQ (1u, ed->get_selection ().regions.size ()) << "the moved region's new view is selected";
 	EXPECT_EQ (&ed->get_selection ().regions.front ()->get_time_axis_view (), lane (1));
 	Layout const after = both ();
@@ -325,7 +326,7 @@ TEST_F (RegionDragsTest, AnAbortedDragChangesNothing)
 {
 	RegionView* rv = add_region (0, "a", 48000, 0, 24000);
 	Layout const before = both ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	double const x = rv->get_canvas_group ()->position ().x;
 	for (bool copy : { false, true }) {
 		SCOPED_TRACE (copy ? "copy" : "move");
@@ -334,7 +335,7 @@ TEST_F (RegionDragsTest, AnAbortedDragChangesNothing)
 		ed->drags ()->abort ();
 		run_pending ();
 		EXPECT_EQ (before, both ());
-		EXPECT_EQ (depth, s->undo_depth ());
+		EXPECT_EQ (depth, s->undo ().undo_depth ());
 		EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 		ASSERT_EQ (1u, lane (0)->view ()->region_view_list ().size ());
 		rv = lane (0)->view ()->region_view_list ().front ();
@@ -409,7 +410,7 @@ TEST_F (RegionDragsTest, TheGrabPicksTheTrimOnce)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		/* the abort's undo gives the region a view of its own again */
 		RegionView* rv = nullptr;
 		ASSERT_TRUE (run_until ([&] {
@@ -426,8 +427,8 @@ TEST_F (RegionDragsTest, TheGrabPicksTheTrimOnce)
 		ed->drags ()->abort ();
 		run_pending ();
 		EXPECT_EQ ((Layout { { "a", 96000, 48000, 24000 } }), layout (playlist (0))) << "the abort undoes it";
-		EXPECT_EQ (depth, s->undo_depth ());
-		EXPECT_EQ (1u, s->redo_depth ()) << "and leaves the trim to redo";
+		EXPECT_EQ (depth, s->undo ().undo_depth ());
+		EXPECT_EQ (1u, s->undo ().redo_depth ()) << "and leaves the trim to redo";
 	}
 }
 
@@ -460,11 +461,11 @@ TEST_F (RegionDragsTest, AClickOnATrimBarSnapsThatEdge)
 		playlist (0)->clear ();
 		RegionView* rv = add_region (0, "a", c.pos, 24000, c.length);
 		Layout const before = layout (playlist (0));
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		ed->pointer ().set_clicked_regionview (rv);
 		drag (new TrimDrag (ed, rv->get_canvas_group (), rv, { rv }), at (c.click, 0), at (c.click, 0));
 		EXPECT_EQ (c.expect, layout (playlist (0)));
-		EXPECT_EQ (before == c.expect ? depth : depth + 1, s->undo_depth ());
+		EXPECT_EQ (before == c.expect ? depth : depth + 1, s->undo ().undo_depth ());
 		EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 		if (before != c.expect) {
 			undo ();
@@ -628,7 +629,7 @@ TEST_F (RegionDragsTest, AMidiStartTrimFreezesThePlaylistsThatShareItsSource)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		Layout const before = layout (pl);
 		TrimDrag* d = new TrimDrag (ed, rv->get_canvas_group (), rv, { rv });
 		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, at (c.grab, n), 0);
@@ -649,7 +650,7 @@ TEST_F (RegionDragsTest, AMidiStartTrimFreezesThePlaylistsThatShareItsSource)
 		}
 		EXPECT_TRUE (ed->motion_frozen_playlists.empty ());
 		EXPECT_NE (before, layout (pl));
-		EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step";
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one step";
 		undo ();
 		EXPECT_EQ (before, layout (pl));
 		ASSERT_TRUE (run_until ([&] { return (rv = keys->view ()->find_view (pl->region_list ().front ())); }));
@@ -739,13 +740,13 @@ TEST_F (RegionDragsTest, ARubberBandClickWithThePencilOnAnEmptyMidiLaneDrawsAReg
 	ed->set_mouse_mode (Editing::MouseDraw, true);
 	ed->get_selection ().clear ();
 	run_pending ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	drag (new EditorRubberbandSelectDrag (ed, ed->get_trackview_group ()), at (48000, n), at (48000, n));
 	ASSERT_EQ (1u, pl->region_list ().size ());
 	/* 120 beats a minute at 48 kHz: a beat is 24000 samples */
 	EXPECT_EQ (48000, pl->region_list ().front ()->position ());
 	EXPECT_EQ (24000, pl->region_list ().front ()->length ());
-	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step of undo";
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one step of undo";
 	undo ();
 	EXPECT_TRUE (pl->region_list ().empty ());
 }
@@ -938,11 +939,11 @@ TEST_F (RegionDragsTest, DuplicatingRegionsOnceOrAsOftenAsAsked)
 	RegionView* a = add_region (0, "a", 48000, 0, 24000);
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	ed->get_selection ().set (a);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	ActionManager::get_action ("Editor", "duplicate")->activate ();
 	run_pending ();
 	EXPECT_EQ ((Layout { { "a", 48000, 24000, 0 }, { "a", 72000, 24000, 0 } }), layout (playlist (0)));
-	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
 	EXPECT_EQ (72000, ed->get_selection ().regions.front ()->region ()->position ()) << "the copy is selected";
 	undo ();
@@ -1000,7 +1001,7 @@ TEST_F (RegionDragsTest, SeparatingAtARangeMarkerSplitsEveryTrackInOneStep)
 		return v;
 	};
 	Spans const a0 = spans (0), b0 = spans (1);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	/* the range 66000 up to 72000 (its end not included) */
 	SORREL::Location range (*s, 66000, 72000, "r", SORREL::Location::IsRangeMarker);
 	separate_regions_using_location (*ed, range);
@@ -1009,7 +1010,7 @@ TEST_F (RegionDragsTest, SeparatingAtARangeMarkerSplitsEveryTrackInOneStep)
 	EXPECT_EQ (
 		(Spans { { 60000, 6000, 100 }, { 66000, 6000, 6100 }, { 72000, 12000, 12100 }, { 200000, 1000, 0 } }),
 		spans (1));
-	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 	for (auto const& r : playlist (0)->region_list ()) {
 		EXPECT_TRUE (lane (0)->view ()->find_view (r)) << "a view for each piece";
 	}
@@ -1020,12 +1021,12 @@ TEST_F (RegionDragsTest, SeparatingAtARangeMarkerSplitsEveryTrackInOneStep)
 	EXPECT_EQ (3u, spans (0).size ());
 
 	/* a mark, or a range that crosses no region, makes no step */
-	uint32_t const now = s->undo_depth ();
+	uint32_t const now = s->undo ().undo_depth ();
 	SORREL::Location mark (*s, 70000, 70000, "m", SORREL::Location::IsMark);
 	separate_regions_using_location (*ed, mark);
 	SORREL::Location clear_range (*s, 100000, 150000, "e", SORREL::Location::IsRangeMarker);
 	separate_regions_using_location (*ed, clear_range);
-	EXPECT_EQ (now, s->undo_depth ());
+	EXPECT_EQ (now, s->undo ().undo_depth ());
 }
 
 TEST_F (RegionDragsTest, RippleAndSpliceDragsMoveTheRegionsAroundTheSelection)
@@ -1049,12 +1050,12 @@ TEST_F (RegionDragsTest, RippleAndSpliceDragsMoveTheRegionsAroundTheSelection)
 	add_region (0, "c", 144000, 0, 24000);
 	add_region (1, "d", 100000, 0, 24000);
 	Places const start0 = places (0), start1 = places (1);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	ed->get_selection ().set (a);
 	drag (new RegionRippleDrag (ed, a->get_canvas_group (), a, { a }), at (60000, 0), at (84000, 0));
 	EXPECT_EQ ((Places { { "a", 72000 }, { "b", 120000 }, { "c", 168000 } }), places (0));
 	EXPECT_EQ (start1, places (1)) << "the other track does not follow";
-	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 	undo ();
 	EXPECT_EQ (start0, places (0));
 
@@ -1066,7 +1067,7 @@ TEST_F (RegionDragsTest, RippleAndSpliceDragsMoveTheRegionsAroundTheSelection)
 	ed->drags ()->abort ();
 	run_pending ();
 	EXPECT_EQ (start0, places (0));
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 
 	/* b to the other track at the same time: the gap closes here, one opens there */
 	RegionView* b = nullptr;
@@ -1105,7 +1106,7 @@ TEST_F (RegionDragsTest, RippleAndSpliceDragsMoveTheRegionsAroundTheSelection)
 			run_pending ();
 			EXPECT_EQ (start0, places (0));
 			EXPECT_EQ (start1, places (1));
-			EXPECT_EQ (depth, s->undo_depth ());
+			EXPECT_EQ (depth, s->undo ().undo_depth ());
 			continue;
 		}
 		GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, at (100000 + 24 * spp, 1), GDK_BUTTON1_MASK);
@@ -1113,7 +1114,7 @@ TEST_F (RegionDragsTest, RippleAndSpliceDragsMoveTheRegionsAroundTheSelection)
 		run_pending ();
 		EXPECT_EQ ((Places { { "a", 48000 }, { "c", 120000 } }), places (0));
 		EXPECT_EQ ((Places { { "b", 96000 + 24 * spp }, { "d", 124000 + 24 * spp } }), places (1));
-		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 		undo ();
 		EXPECT_EQ (start0, places (0));
 		EXPECT_EQ (start1, places (1));
@@ -1129,11 +1130,11 @@ TEST_F (RegionDragsTest, RippleAndSpliceDragsMoveTheRegionsAroundTheSelection)
 	add_region (0, "b", 24000, 0, 24000);
 	add_region (0, "c", 48000, 0, 24000);
 	Places const spliced_before = places (0);
-	uint32_t const d2 = s->undo_depth ();
+	uint32_t const d2 = s->undo ().undo_depth ();
 	ed->get_selection ().set (a);
 	drag (new RegionSpliceDrag (ed, a->get_canvas_group (), a, { a }), at (12000, 0), at (40000, 0));
 	EXPECT_EQ ((Places { { "b", 0 }, { "a", 24000 }, { "c", 48000 } }), places (0));
-	EXPECT_EQ (d2 + 1, s->undo_depth ());
+	EXPECT_EQ (d2 + 1, s->undo ().undo_depth ());
 	undo ();
 	EXPECT_EQ (spliced_before, places (0));
 }
@@ -1205,11 +1206,11 @@ TEST_F (RegionDragsTest, TheFadeMenusSwitchAndShapeTheFadesOfTheRegionsAsOneStep
 			EXPECT_EQ (want->get_pixbuf ()->gobj (), im->get_pixbuf ()->gobj ()) << shapes[n];
 			EXPECT_TRUE (i->get_always_show_image ()) << shapes[n];
 		}
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		SORREL::FadeShape const was = shape ();
 		choose (c.menu, "Slow");
 		EXPECT_EQ (SORREL::FadeSlow, shape ());
-		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 		undo ();
 		EXPECT_EQ (was, shape ());
 

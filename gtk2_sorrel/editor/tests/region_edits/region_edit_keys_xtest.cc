@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 
@@ -155,10 +156,10 @@ protected:
 	void key_undo_redo (std::string const& key, Spans const& after)
 	{
 		Spans const before = spans ();
-		size_t const depth = s->undo_depth ();
+		size_t const depth = s->undo ().undo_depth ();
 		xdo_step ("key " + key);
 		ASSERT_TRUE (run_until ([&] { return spans () == after; })) << key;
-		EXPECT_EQ (depth + 1, s->undo_depth ()) << key << " makes one undo step";
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << key << " makes one undo step";
 		xdo_step ("key ctrl+z");
 		ASSERT_TRUE (run_until ([&] { return spans () == before; })) << key << " undone";
 		xdo_step ("key ctrl+r");
@@ -176,7 +177,7 @@ TEST_F (RegionEditKeysTest, SplitKeyCutsAtThePlayheadOrAtTheMouse)
 	playhead_to (72000);
 	pointer_at_sample (150000);
 	key_undo_redo ("s", { { 48000, 72000 }, { 72000, 96000 } });
-	EXPECT_EQ ("split", s->next_undo ());
+	EXPECT_EQ ("split", s->undo ().next_undo ());
 
 	/* at the mouse: the region under the pointer, nothing selected */
 	ed->get_selection ().clear ();
@@ -287,11 +288,11 @@ TEST_F (RegionEditKeysTest, NudgeKeysMoveTheSelectedRegionByTheNudgeClock)
 	samplepos_t const d = ed->get_nudge_distance (48000, next);
 	ASSERT_GT (d, 48000) << "the default five seconds";
 	key_undo_redo ("KP_Add", { { 48000 + d, 96000 + d } });
-	EXPECT_EQ ("nudge regions forward", s->next_undo ());
+	EXPECT_EQ ("nudge regions forward", s->undo ().next_undo ());
 	key_undo_redo ("KP_Subtract", { { 48000, 96000 } });
 	/* not before the timeline's start */
 	key_undo_redo ("KP_Subtract", { { 0, 48000 } });
-	EXPECT_EQ ("nudge regions backward", s->next_undo ());
+	EXPECT_EQ ("nudge regions backward", s->undo ().next_undo ());
 }
 
 TEST_F (RegionEditKeysTest, TrimKeysMoveTheEdgesToTheEditPoint)
@@ -301,11 +302,11 @@ TEST_F (RegionEditKeysTest, TrimKeysMoveTheEdgesToTheEditPoint)
 	pointer_at_sample (150000);
 	playhead_to (60000);
 	key_undo_redo ("j", { { 60000, 96000 } });
-	EXPECT_EQ ("trim front", s->next_undo ());
+	EXPECT_EQ ("trim front", s->undo ().next_undo ());
 	EXPECT_EQ (60000, region->start ()) << "the sound stays where it was";
 	playhead_to (80000);
 	key_undo_redo ("k", { { 60000, 80001 } });
-	EXPECT_EQ ("trim back", s->next_undo ());
+	EXPECT_EQ ("trim back", s->undo ().next_undo ());
 }
 
 /* The region commands from their actions, on two regions of one lane
@@ -360,15 +361,15 @@ TEST_F (RegionEditKeysTest, RegionActionsAreOneUndoStepEach)
 		}
 		run_pending ();
 		Spans const before = spans ();
-		size_t const depth = s->undo_depth ();
+		size_t const depth = s->undo ().undo_depth ();
 		ActionManager::get_action (c.group, c.action)->activate ();
 		run_pending ();
 		EXPECT_EQ (c.after, spans ());
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		s->undo (1);
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		s->undo ().undo (1);
 		run_pending ();
 		EXPECT_EQ (before, spans ()) << "undone";
-		s->redo (1);
+		s->undo ().redo (1);
 		run_pending ();
 		EXPECT_EQ (c.after, spans ()) << "redone";
 	}
@@ -376,7 +377,7 @@ TEST_F (RegionEditKeysTest, RegionActionsAreOneUndoStepEach)
 	/* the lane menu's nudge of everything after the edit point */
 	ed->get_selection ().clear ();
 	ed->get_selection ().set (lane ());
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	Spans const before = spans ();
 	ASSERT_EQ ((Spans { { 48000, 96000 }, { 120000, 168000 } }), before);
@@ -386,8 +387,8 @@ TEST_F (RegionEditKeysTest, RegionActionsAreOneUndoStepEach)
 	nudge_track (*ed, true, true);
 	run_pending ();
 	EXPECT_EQ ((Spans { { 48000, 96000 }, { 120000 + d, 168000 + d } }), spans ());
-	EXPECT_EQ ("nudge track", s->next_undo ());
-	s->undo (1);
+	EXPECT_EQ ("nudge track", s->undo ().next_undo ());
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (before, spans ());
 }
@@ -409,12 +410,12 @@ TEST_F (RegionEditKeysTest, SplitAtTransientsAsksBeforeManyPieces)
 		run_pending ();
 	};
 
-	uint32_t depth = s->undo_depth ();
+	uint32_t depth = s->undo ().undo_depth ();
 	split_at ({ 60000, 72000, 84000 });
 	EXPECT_EQ ((Spans { { 48000, 60000 }, { 60000, 72000 }, { 72000, 84000 }, { 84000, 96000 } }), spans ());
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("split regions", s->next_undo ());
-	s->undo (1);
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("split regions", s->undo ().next_undo ());
+	s->undo ().undo (1);
 	EXPECT_EQ ((Spans { { 48000, 96000 } }), spans ());
 
 	std::vector<samplepos_t> twenty;
@@ -510,44 +511,44 @@ TEST_F (RegionEditKeysTest, LayeringSyncSequenceAndGapCommands)
 
 	/* one region to the bottom is named as a one-layer lower */
 	select ({ b });
-	uint32_t depth = s->undo_depth ();
+	uint32_t depth = s->undo ().undo_depth ();
 	act ("lower-region-to-bottom");
 	EXPECT_EQ (0u, b->layer ());
 	EXPECT_EQ (1u, region->layer ());
-	EXPECT_EQ ("lower region", s->next_undo ());
-	s->undo (1);
+	EXPECT_EQ ("lower region", s->undo ().next_undo ());
+	s->undo ().undo (1);
 	EXPECT_EQ (1u, b->layer ());
-	s->redo (1);
+	s->undo ().redo (1);
 	EXPECT_EQ (0u, b->layer ());
 	select ({ region, b });
 	act ("raise-region-to-top");
-	EXPECT_EQ ("raise regions to top", s->next_undo ());
+	EXPECT_EQ ("raise regions to top", s->undo ().next_undo ());
 	act ("lower-region-to-bottom");
-	EXPECT_EQ ("lower regions to bottom", s->next_undo ());
+	EXPECT_EQ ("lower regions to bottom", s->undo ().next_undo ());
 	select ({ b });
 	act ("raise-region");
-	EXPECT_EQ ("raise region", s->next_undo ());
+	EXPECT_EQ ("raise region", s->undo ().next_undo ());
 	EXPECT_EQ (1u, b->layer ());
 	ed->get_selection ().clear ();
-	depth = s->undo_depth ();
+	depth = s->undo ().undo_depth ();
 	act ("raise-region");
-	EXPECT_EQ (depth, s->undo_depth ()) << "nothing selected";
+	EXPECT_EQ (depth, s->undo ().undo_depth ()) << "nothing selected";
 
 	/* the sync point at a region's last sample, and none outside */
 	select ({ region });
 	playhead_to (95999);
 	act ("set-region-sync-position");
-	EXPECT_EQ ("set sync point", s->next_undo ());
+	EXPECT_EQ ("set sync point", s->undo ().next_undo ());
 	EXPECT_TRUE (region->sync_marked ());
 	EXPECT_EQ (95999, region->sync_position ());
 	playhead_to (100000);
-	depth = s->undo_depth ();
+	depth = s->undo ().undo_depth ();
 	act ("set-region-sync-position");
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	act ("remove-region-sync");
-	EXPECT_EQ ("remove region sync", s->next_undo ());
+	EXPECT_EQ ("remove region sync", s->undo ().next_undo ());
 	EXPECT_FALSE (region->sync_marked ());
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_TRUE (region->sync_marked ());
 
 	/* a locked region neither moves nor counts */
@@ -557,7 +558,7 @@ TEST_F (RegionEditKeysTest, LayeringSyncSequenceAndGapCommands)
 	region->set_locked (true);
 	select ({ region, b, c });
 	act ("sequence-regions");
-	EXPECT_EQ ("sequence regions", s->next_undo ());
+	EXPECT_EQ ("sequence regions", s->undo ().next_undo ());
 	EXPECT_EQ ((Spans { { 48000, 96000 }, { 72000, 120000 }, { 120000, 130000 } }), spans ());
 	region->set_locked (false);
 
@@ -575,15 +576,15 @@ TEST_F (RegionEditKeysTest, LayeringSyncSequenceAndGapCommands)
 		act ("close-region-gaps");
 		ASSERT_EQ (1u, a.done);
 	}
-	EXPECT_EQ ("close region gaps", s->next_undo ());
+	EXPECT_EQ ("close region gaps", s->undo ().next_undo ());
 	EXPECT_EQ ((Spans { { 48000, 130000 - pull + xfade + 1 }, { 130000 - pull, 178000 } }), spans ());
 	{
 		Answers a { { { false, GTK_RESPONSE_CANCEL } } };
 		a.start ();
-		depth = s->undo_depth ();
+		depth = s->undo ().undo_depth ();
 		act ("close-region-gaps");
 		ASSERT_EQ (1u, a.done);
-		EXPECT_EQ (depth, s->undo_depth ()) << "cancelled";
+		EXPECT_EQ (depth, s->undo ().undo_depth ()) << "cancelled";
 	}
 
 	/* the walk runs on across lanes in display order: a region of the

@@ -26,6 +26,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -227,16 +228,16 @@ TEST_F (RegionEditsTest, GlueToBarsAndBeatsFollowsTheSelectionsStyles)
 		select_all_of (pl);
 		run_pending ();
 		ASSERT_TRUE (glue->get_sensitive ());
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		glue->activate ();
 		run_pending ();
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ ("toggle region lock style", s->next_undo ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		EXPECT_EQ ("toggle region lock style", s->undo ().next_undo ());
 		EXPECT_EQ (c.after, styles ());
-		s->undo (1);
+		s->undo ().undo (1);
 		run_pending ();
 		EXPECT_EQ (c.before, styles ()) << "after undo";
-		s->redo (1);
+		s->undo ().redo (1);
 		run_pending ();
 		EXPECT_EQ (c.after, styles ()) << "after redo";
 	}
@@ -276,7 +277,7 @@ TEST_F (RegionEditsTest, TempoFromARegionOrARangeMakesItOneBar)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		{
 			Answers a { { { false, c.answer } } };
 			a.start ();
@@ -287,23 +288,23 @@ TEST_F (RegionEditsTest, TempoFromARegionOrARangeMakesItOneBar)
 		EXPECT_EQ (c.global, map.tempos ().front ()->note_types_per_minute ());
 		ASSERT_EQ (c.tempos, map.n_tempos ());
 		if (c.answer == 0) {
-			EXPECT_EQ (depth, s->undo_depth ());
+			EXPECT_EQ (depth, s->undo ().undo_depth ());
 			continue;
 		}
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ ("set tempo from region", s->next_undo ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		EXPECT_EQ ("set tempo from region", s->undo ().next_undo ());
 		if (c.tempos == 2) {
 			EXPECT_EQ (24000, map.tempos ().back ()->sample ());
 			EXPECT_EQ (240.0, map.tempos ().back ()->note_types_per_minute ());
 			break; // the marker stays for the range below
 		}
-		s->undo (1);
+		s->undo ().undo (1);
 		run_pending ();
 		EXPECT_EQ (initial, map.tempos ().front ()->note_types_per_minute ()) << "after undo";
-		s->redo (1);
+		s->undo ().redo (1);
 		run_pending ();
 		EXPECT_EQ (240.0, map.tempos ().front ()->note_types_per_minute ()) << "after redo";
-		s->undo (1);
+		s->undo ().undo (1);
 		run_pending ();
 	}
 
@@ -314,16 +315,16 @@ TEST_F (RegionEditsTest, TempoFromARegionOrARangeMakesItOneBar)
 	ed->get_selection ().set (24000, 24000 + 96000);
 	run_pending ();
 	ASSERT_TRUE (from_range->get_sensitive ());
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	from_range->activate ();
 	run_pending ();
-	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 	ASSERT_EQ (2u, map.n_tempos ());
 	EXPECT_EQ (120.0, map.tempos ().back ()->note_types_per_minute ());
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (240.0, map.tempos ().back ()->note_types_per_minute ()) << "after undo";
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (1u, map.n_tempos ());
 	ed->set_mouse_mode (Editing::MouseObject, true);
@@ -416,20 +417,20 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 			after.push_back (before.back ());
 			c.after (after.back (), i);
 		}
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		c.command ();
 		run_pending ();
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ (c.undo_name, s->next_undo ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		EXPECT_EQ (c.undo_name, s->undo ().next_undo ());
 		for (size_t i = 0; i < rs.size (); ++i) {
 			expect_state (after[i], State::of (*rs[i]), "after");
 		}
-		s->undo (1);
+		s->undo ().undo (1);
 		run_pending ();
 		for (size_t i = 0; i < rs.size (); ++i) {
 			expect_state (before[i], State::of (*rs[i]), "after undo");
 		}
-		s->redo (1);
+		s->undo ().redo (1);
 		run_pending ();
 		for (size_t i = 0; i < rs.size (); ++i) {
 			expect_state (after[i], State::of (*rs[i]), "after redo");
@@ -441,19 +442,19 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	ed->get_regionviews_by_id (rs[0]->id (), one);
 	ed->get_selection ().set (one);
 	ed->region_actions ().toggle_region_mute ();
-	EXPECT_EQ ("mute region", s->next_undo ());
+	EXPECT_EQ ("mute region", s->undo ().next_undo ());
 
 	/* nothing pointed at, or the edit point outside the first region: no step */
 	s->request_locate (50000);
 	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 50000; }));
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	set_fade_length (*ed, true);
 	ed->get_selection ().clear ();
 	ed->pointer ().set_entered_regionview (nullptr);
 	ed->region_actions ().toggle_region_lock ();
 	adjust_region_gain (*ed, true);
 	ed->region_actions ().toggle_region_fades (0);
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	s->remove_route (t);
 }
 
@@ -473,10 +474,10 @@ TEST_F (RegionEditsTest, FadeRangeFadesTheRegionsAtTheRangesEdges)
 	ed->get_selection ().set (l);
 	ed->get_selection ().add (20000, 70000);
 	ed->get_selection ().add (l);
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	fade_range (*ed);
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("fade range", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("fade range", s->undo ().next_undo ());
 	std::vector<State> after = before;
 	after[0].fade_out = true;
 	after[0].fade_out_length = 47999 - 20000 + 1;
@@ -485,11 +486,11 @@ TEST_F (RegionEditsTest, FadeRangeFadesTheRegionsAtTheRangesEdges)
 	for (size_t i = 0; i < 2; ++i) {
 		expect_state (after[i], State::of (*rs[i]), "after");
 	}
-	s->undo (1);
+	s->undo ().undo (1);
 	for (size_t i = 0; i < 2; ++i) {
 		expect_state (before[i], State::of (*rs[i]), "after undo");
 	}
-	s->redo (1);
+	s->undo ().redo (1);
 	for (size_t i = 0; i < 2; ++i) {
 		expect_state (after[i], State::of (*rs[i]), "after redo");
 	}
@@ -523,7 +524,7 @@ TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 			find (d);
 		};
 	};
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	{
 		Answers a { { { false, GTK_RESPONSE_OK, type ("  Verse one  ") } } };
 		a.start ();
@@ -572,7 +573,7 @@ TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 		EXPECT_EQ (1u, a.done);
 	}
 	EXPECT_EQ ("Good take", rs[1]->tags ());
-	EXPECT_EQ (depth, s->undo_depth ()) << "renaming and tagging are no undo steps";
+	EXPECT_EQ (depth, s->undo ().undo_depth ()) << "renaming and tagging are no undo steps";
 	s->remove_route (t);
 }
 
@@ -617,11 +618,11 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	boost::shared_ptr<AudioRegion> const orig = audio_regions (pl).front ();
 	std::vector<float> const sound = samples_of (*orig);
 	select_all_of (pl);
-	uint32_t depth = s->undo_depth ();
+	uint32_t depth = s->undo ().undo_depth ();
 	reverse_region (*ed);
 	run_pending ();
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("reverse regions", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("reverse regions", s->undo ().next_undo ());
 	auto reversed = [&] {
 		std::vector<boost::shared_ptr<AudioRegion>> now = audio_regions (pl);
 		ASSERT_EQ (1u, now.size ());
@@ -632,11 +633,11 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 		EXPECT_TRUE (std::equal (got.begin (), got.end (), sound.rbegin ()));
 	};
 	reversed ();
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	ASSERT_EQ (1u, pl->n_regions ());
 	EXPECT_EQ (orig->id (), pl->region_list ().front ()->id ());
-	s->redo (1);
+	s->undo ().redo (1);
 	run_pending ();
 	reversed ();
 	s->remove_route (t);
@@ -645,7 +646,7 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	pl = t->playlist ();
 	boost::shared_ptr<AudioRegion> const whole = audio_regions (pl).front ();
 	select_all_of (pl);
-	depth = s->undo_depth ();
+	depth = s->undo ().undo_depth ();
 	/* the dialog's starting values, applied once their analysis is shown */
 	sigc::connection apply = Glib::signal_timeout ().connect (
 		[] {
@@ -664,8 +665,8 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	strip_region_silence (*ed);
 	apply.disconnect ();
 	run_pending ();
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("strip silence", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("strip silence", s->undo ().next_undo ());
 	std::vector<boost::shared_ptr<AudioRegion>> parts = audio_regions (pl);
 	ASSERT_EQ (2u, parts.size ());
 	EXPECT_EQ (2000, parts[0]->position ());
@@ -674,7 +675,7 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	EXPECT_GE (32000, parts[1]->position ());
 	EXPECT_LE (32000 - 64, parts[1]->position ());
 	EXPECT_EQ (42000, parts[1]->end ());
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	ASSERT_EQ (1u, pl->n_regions ());
 	EXPECT_EQ (whole->id (), pl->region_list ().front ()->id ());
@@ -695,7 +696,7 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "phrase", 0, 6000), 1000);
 	select_all_of (keys->playlist ());
 	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
-	depth = s->undo_depth ();
+	depth = s->undo ().undo_depth ();
 	int opened = 0;
 	apply = Glib::signal_timeout ().connect (
 		[&opened] {
@@ -716,7 +717,7 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	apply.disconnect ();
 	run_pending ();
 	EXPECT_EQ (1, opened);
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (1u, keys->playlist ()->n_regions ());
 	ed->get_selection ().clear ();
 	s->remove_route (keys);

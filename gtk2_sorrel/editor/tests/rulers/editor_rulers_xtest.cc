@@ -21,6 +21,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 #include "tableau/ruler.h"
@@ -226,7 +227,7 @@ TEST_F (EditorRulersTest, BarsAndBeatsAndTheGridFollowATempoChange)
 	XMLNode* before = &map.get_state ();
 	ed->begin_reversible_command ("add tempo mark");
 	ASSERT_TRUE (map.add_tempo (SORREL::Tempo (60, 4), 1.0, 0, SORREL::MusicTime)) << "at bar 2";
-	s->add_command (new MementoCommand<SORREL::TempoMap> (map, before, &map.get_state ()));
+	s->undo ().add_command (new MementoCommand<SORREL::TempoMap> (map, before, &map.get_state ()));
 	ed->commit_reversible_command ();
 	ASSERT_TRUE (run_until ([&] { return position_of (marks (BBTRulerItem), "5") == 14 * 48000; }))
 		<< "from bar 2 (2 s) a bar lasts 4 s at 60";
@@ -236,7 +237,7 @@ TEST_F (EditorRulersTest, BarsAndBeatsAndTheGridFollowATempoChange)
 	show ("toggle-samples-ruler", true);
 	screenshot ("editor-rulers");
 
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return position_of (marks (BBTRulerItem), "5") == 8 * 48000; }));
 	EXPECT_TRUE (run_until ([&] { return line_at (4 * 48000 / 960.0); }));
 	ed->set_grid_to (GridTypeNone);

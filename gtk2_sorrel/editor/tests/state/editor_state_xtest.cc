@@ -25,6 +25,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
@@ -297,7 +298,7 @@ TEST_F (EditorStateTest, LoopAndPunchRangesAreMadeOnceMovedAfterAndUndoneInOneSt
 		SCOPED_TRACE (k.name);
 		ASSERT_EQ (k.get (*ed), nullptr);
 		size_t const n = s->locations ()->list ().size ();
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 
 		(ed->*k.set) (1000, 48000, "set range");
 		Location* l = k.get (*ed);
@@ -306,8 +307,8 @@ TEST_F (EditorStateTest, LoopAndPunchRangesAreMadeOnceMovedAfterAndUndoneInOneSt
 		EXPECT_TRUE (l->flags () & k.flag);
 		EXPECT_EQ (l->start (), 1000);
 		EXPECT_EQ (l->end (), 48000);
-		EXPECT_EQ (s->undo_depth (), depth + 1);
-		EXPECT_EQ (s->next_undo (), "set range");
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+		EXPECT_EQ (s->undo ().next_undo (), "set range");
 		EXPECT_EQ (ed->edit_history ().reversible_command_depth (), 0u);
 
 		/* a hidden range is shown again by the same step that moves it */
@@ -317,21 +318,21 @@ TEST_F (EditorStateTest, LoopAndPunchRangesAreMadeOnceMovedAfterAndUndoneInOneSt
 		EXPECT_FALSE (l->is_hidden ());
 		EXPECT_EQ (l->start (), 2000);
 		EXPECT_EQ (l->end (), 96000);
-		EXPECT_EQ (s->undo_depth (), depth + 2);
-		s->undo (1);
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 2);
+		s->undo ().undo (1);
 		EXPECT_EQ (l->start (), 1000);
 		EXPECT_EQ (l->end (), 48000);
 		EXPECT_TRUE (l->is_hidden ());
 
 		/* the first step undone: no such range any more */
-		s->undo (1);
+		s->undo ().undo (1);
 		EXPECT_EQ (k.get (*ed), nullptr);
 		EXPECT_EQ (s->locations ()->list ().size (), n);
 
 		/* a range the session cannot hold changes nothing */
 		(ed->*k.set) (-5, 100, "bad range");
 		EXPECT_EQ (k.get (*ed), nullptr);
-		EXPECT_EQ (s->undo_depth (), depth);
+		EXPECT_EQ (s->undo ().undo_depth (), depth);
 	}
 }
 

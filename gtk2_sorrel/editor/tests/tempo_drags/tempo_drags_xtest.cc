@@ -14,6 +14,7 @@
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 
@@ -178,14 +179,14 @@ protected:
 			       Check check)
 	{
 		std::string const before = saved ();
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		SorrelMarker* m = pressed ();
 		ASSERT_TRUE (m);
 		Duple const from = at (*m);
 		ASSERT_NO_FATAL_FAILURE (pointer_drag (from, Duple (from.x + dx, from.y + dy), press_keys, then_keys));
 		check ();
-		EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step of undo";
-		EXPECT_EQ (name, s->next_undo ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one step of undo";
+		EXPECT_EQ (name, s->undo ().next_undo ());
 		undo ();
 		EXPECT_EQ (before, saved ());
 
@@ -194,7 +195,7 @@ protected:
 		ASSERT_NO_FATAL_FAILURE (
 			pointer_drag (at (*m), Duple (at (*m).x + dx, at (*m).y + dy), press_keys, then_keys, true));
 		EXPECT_EQ (before, saved ()) << "Escape";
-		EXPECT_EQ (depth, s->undo_depth ());
+		EXPECT_EQ (depth, s->undo ().undo_depth ());
 		EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 	}
 };
@@ -294,12 +295,12 @@ TEST_F (TempoDragsTest, ASectionIsStretchedFromABeatAndTwoTempiAreTwisted)
 	unsigned const C = SorrelKeyboard::constraint_mod;
 
 	std::string const before = saved ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	drag_in_steps (new BBTRulerDrag (ed, bar), Duple (window_x (240000), y), Duple (window_x (240000) - 25, y), C);
 	EXPECT_NEAR (160.0, tempo (1)->note_types_per_minute (), 1e-9);
 	EXPECT_NEAR (228000, map ().sample_at_quarter_note (10), 1.0) << "the grabbed beat follows";
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_EQ ("stretch tempo", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	EXPECT_EQ ("stretch tempo", s->undo ().next_undo ());
 	undo ();
 	EXPECT_EQ (before, saved ());
 
@@ -308,7 +309,7 @@ TEST_F (TempoDragsTest, ASectionIsStretchedFromABeatAndTwoTempiAreTwisted)
 	EXPECT_NEAR (130.0, tempo (0)->note_types_per_minute (), 1e-9);
 	EXPECT_NEAR (120.0 * 4 / (8 - 4 * 120.0 / 130), tempo (1)->note_types_per_minute (), 1e-6);
 	EXPECT_EQ (kept, tempo (2)->sample ());
-	EXPECT_EQ ("twist tempo", s->next_undo ());
+	EXPECT_EQ ("twist tempo", s->undo ().next_undo ());
 	undo ();
 	EXPECT_EQ (before, saved ());
 
@@ -317,5 +318,5 @@ TEST_F (TempoDragsTest, ASectionIsStretchedFromABeatAndTwoTempiAreTwisted)
 	ed->drags ()->abort ();
 	run_pending ();
 	EXPECT_EQ (before, saved ()) << "an abort gives the map back";
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 }

@@ -18,6 +18,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
@@ -203,7 +204,7 @@ TEST_F (TimeFXDragsTest, AStretchDragThenStretchInTheDialogDoublesTheRegionAsOne
 	} const cases[] = { { "cancelled", false }, { "accepted", true } };
 	for (Case const& c : cases) {
 		std::string const before = saved ();
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (press_and_move (at (pos + len * 3 / 4), at (pos + len * 2)));
 		Answer a { c.accept };
 		sigc::connection timer = answer (a);
@@ -214,7 +215,7 @@ TEST_F (TimeFXDragsTest, AStretchDragThenStretchInTheDialogDoublesTheRegionAsOne
 		EXPECT_NEAR (200.0, a.percent, 2.0) << c.what;
 		if (!c.accept) {
 			EXPECT_EQ (before, saved ()) << c.what;
-			EXPECT_EQ (depth, s->undo_depth ()) << c.what;
+			EXPECT_EQ (depth, s->undo ().undo_depth ()) << c.what;
 			continue;
 		}
 		ASSERT_EQ (1u, playlist ()->n_regions ());
@@ -222,9 +223,9 @@ TEST_F (TimeFXDragsTest, AStretchDragThenStretchInTheDialogDoublesTheRegionAsOne
 		EXPECT_NE (r, now);
 		EXPECT_EQ (pos, now->position ());
 		EXPECT_NEAR ((double) len * 2, (double) now->length (), len * 0.01);
-		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 
-		s->undo (1);
+		s->undo ().undo (1);
 		run_pending ();
 		EXPECT_EQ (before, saved ());
 	}
@@ -260,7 +261,7 @@ TEST_F (TimeFXDragsTest, PitchShiftRaisesTheRegionsToneAsOneUndoStep)
 	for (bool accept : { false, true }) {
 		SCOPED_TRACE (accept ? "accepted" : "cancelled");
 		std::string const before = saved ();
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		ed->get_selection ().set (lane ()->view ()->find_view (r));
 		bool clicked = false;
 		sigc::connection timer = Glib::signal_timeout ().connect (
@@ -281,7 +282,7 @@ TEST_F (TimeFXDragsTest, PitchShiftRaisesTheRegionsToneAsOneUndoStep)
 		settle ();
 		if (!accept) {
 			EXPECT_EQ (before, saved ());
-			EXPECT_EQ (depth, s->undo_depth ());
+			EXPECT_EQ (depth, s->undo ().undo_depth ());
 			continue;
 		}
 		ASSERT_EQ (1u, playlist ()->n_regions ());
@@ -291,9 +292,9 @@ TEST_F (TimeFXDragsTest, PitchShiftRaisesTheRegionsToneAsOneUndoStep)
 		EXPECT_EQ (pos, now->position ());
 		EXPECT_NEAR ((double) len, (double) now->length (), len * 0.01);
 		EXPECT_NEAR (2.0 * before_crossings, (double) crossings (*now), before_crossings * 0.05);
-		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ ("pitch shift", s->next_undo ());
-		s->undo (1);
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+		EXPECT_EQ ("pitch shift", s->undo ().next_undo ());
+		s->undo ().undo (1);
 		run_pending ();
 		EXPECT_EQ (before, saved ());
 	}
@@ -385,7 +386,7 @@ TEST_F (TimeFXDragsTest, CancelWhileTheStretchRunsLeavesTheSessionAsItWas)
 	settle ();
 
 	std::string const before = saved ();
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	size_t const sources = s->sources ().size ();
 	ASSERT_NO_FATAL_FAILURE (press_and_move (at (len * 3 / 4), at (len * 2)));
 	Answer a { true };
@@ -398,7 +399,7 @@ TEST_F (TimeFXDragsTest, CancelWhileTheStretchRunsLeavesTheSessionAsItWas)
 	ASSERT_TRUE (a.cancelled) << "the run ended before Cancel was clicked";
 	EXPECT_EQ (-1, current_timefx (*ed)->run_status);
 	EXPECT_EQ (before, saved ());
-	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (sources, s->sources ().size ());
 	ed->set_mouse_mode (MouseObject, true);
 }

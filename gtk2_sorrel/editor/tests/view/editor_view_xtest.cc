@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
 #include "config/ui_configuration.h"
@@ -613,23 +614,23 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 {
 	ASSERT_TRUE (ranges ().empty ());
 	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
-	size_t const depth = s->undo_depth ();
+	size_t const depth = s->undo ().undo_depth ();
 
 	add_location_from_region (*ed);
 	run_pending ();
 	ASSERT_EQ (1u, ranges ().size ());
 	EXPECT_EQ (10000, ranges ()[0]->start ());
 	EXPECT_EQ (77999, ranges ()[0]->end ()) << "to the last sample";
-	EXPECT_EQ ("add marker", s->next_undo ());
-	s->undo (1);
+	EXPECT_EQ ("add marker", s->undo ().next_undo ());
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_TRUE (ranges ().empty ());
 
 	add_locations_from_region (*ed);
 	run_pending ();
 	ASSERT_EQ (2u, ranges ().size ());
-	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step for both";
-	EXPECT_EQ ("add markers", s->next_undo ());
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one step for both";
+	EXPECT_EQ ("add markers", s->undo ().next_undo ());
 	std::set<std::pair<samplepos_t, samplepos_t>> spans;
 	for (SORREL::Location* l : ranges ()) {
 		spans.insert (std::make_pair (l->start (), l->end ()));
@@ -639,11 +640,11 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 	clear_locations (*ed);
 	run_pending ();
 	EXPECT_TRUE (ranges ().empty ());
-	EXPECT_EQ ("clear locations", s->next_undo ());
-	s->undo (1);
+	EXPECT_EQ ("clear locations", s->undo ().next_undo ());
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (2u, ranges ().size ()) << "cleared, then undone";
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_TRUE (ranges ().empty ());
 	ed->get_selection ().clear ();
@@ -661,8 +662,8 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 	ASSERT_EQ (1u, ranges ().size ());
 	EXPECT_EQ (1000, ranges ()[0]->start ());
 	EXPECT_EQ (9000, ranges ()[0]->end ());
-	EXPECT_EQ ("add marker", s->next_undo ());
-	s->undo (1);
+	EXPECT_EQ ("add marker", s->undo ().next_undo ());
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_TRUE (ranges ().empty ());
 	ed->pointer ().set_clicked_axisview (nullptr);
@@ -670,11 +671,11 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 
 	ASSERT_TRUE (locate (24000));
 	size_t const before = s->locations ()->list ().size ();
-	size_t const d = s->undo_depth ();
+	size_t const d = s->undo ().undo_depth ();
 	set_mark (*ed);
 	run_pending ();
 	EXPECT_EQ (before + 1, s->locations ()->list ().size ());
-	EXPECT_EQ (d, s->undo_depth ()) << "not undoable";
+	EXPECT_EQ (d, s->undo ().undo_depth ()) << "not undoable";
 	s->locations ()->remove (s->locations ()->current ());
 	run_pending ();
 }

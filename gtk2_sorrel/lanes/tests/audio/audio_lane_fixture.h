@@ -17,6 +17,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 
@@ -172,7 +173,7 @@ protected:
 		screenshot (shot);
 
 		/* undoing the capture takes the view away again */
-		s->undo (1);
+		s->undo ().undo (1);
 		ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().empty (); }));
 		track->rec_enable_control ()->set_value (0.0);
 		UIConfiguration::instance ().set_show_waveforms_while_recording (true);

@@ -26,6 +26,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 #include "tableau/text.h"
@@ -445,12 +446,12 @@ TEST_F (AudioLaneTest, TheAudioRegionEditorEditsTheGainAndShowsThePeak)
 	/* the spin sets the region's gain, without an undo step */
 	r->set_scale_amplitude (1.f);
 	ASSERT_TRUE (run_until ([&] { return re->gain_spin ().get_text () == "0.0"; }));
-	size_t const steps = s->history ().undo_depth ();
+	size_t const steps = s->undo ().history ().undo_depth ();
 	re->gain_spin ().set_value (-40.0);
 	EXPECT_FLOAT_EQ (0.01f, r->scale_amplitude ());
 	re->gain_spin ().set_value (0.0);
 	EXPECT_FLOAT_EQ (1.f, r->scale_amplitude ());
-	EXPECT_EQ (steps, s->history ().undo_depth ());
+	EXPECT_EQ (steps, s->undo ().history ().undo_depth ());
 
 	/* trims ask for new peaks, each in turn, the last one shown; a move asks for none */
 	for (SORREL::samplecnt_t len : { 6000, 12000, 36000 }) {

@@ -2,6 +2,7 @@
  * its menu, the fill. */
 #include "automation_lane_fixture.h"
 
+#include "sorrel/session_undo.h"
 #include "sorrel/value_as_string.h"
 
 #include "editor/visual_change_queue.h"
@@ -38,10 +39,10 @@ TEST_F (AutomationLaneTest, PointsAreAddedDraggedAndRemovedAsUndoSteps)
 	EXPECT_NEAR (line.nth (1)->get_x (), ed->sample_to_pixel_unrounded (48000), 1e-6);
 
 	/* a click where a point is adds nothing and no undo step */
-	const size_t steps = s->undo_depth ();
+	const size_t steps = s->undo ().undo_depth ();
 	click_add (*atv, 96000, 0.2);
 	EXPECT_EQ (3u, list->size ());
-	EXPECT_EQ (steps, s->undo_depth ());
+	EXPECT_EQ (steps, s->undo ().undo_depth ());
 
 	/* drag the middle point down to a quarter, one step */
 	ControlPoint* cp = line.nth (1);
@@ -60,17 +61,17 @@ TEST_F (AutomationLaneTest, PointsAreAddedDraggedAndRemovedAsUndoSteps)
 	line.remove_point (*line.nth (1));
 	EXPECT_EQ (2u, list->size ());
 	ASSERT_TRUE (run_until ([&] { return line.npoints () == 2; }));
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (3u, list->size ());
 	EXPECT_NEAR (quarter, points_of (*list)[1].second, 1e-3);
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_NEAR (t->gain_control ()->upper (), points_of (*list)[1].second, 1e-6);
 	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3; }));
-	s->redo (1);
+	s->undo ().redo (1);
 	EXPECT_NEAR (quarter, points_of (*list)[1].second, 1e-3);
 
 	/* undoing the drag and the two additions leaves the list empty, and the line too */
-	s->undo (3);
+	s->undo ().undo (3);
 	EXPECT_TRUE (list->empty ());
 	EXPECT_TRUE (run_until ([&] { return line.npoints () == 0 && !line.line_item ().visible (); }));
 	ed->set_snap_mode (Editing::SnapNormal);
@@ -100,7 +101,7 @@ TEST_F (AutomationLaneTest, ADrawClickOnARegionsGhostAddsAPoint)
 	ASSERT_TRUE (click_at (x, y));
 	ASSERT_TRUE (run_until ([&] { return !list->empty (); })) << "the click reached the lane";
 	EXPECT_NEAR (24000 + 48000, points_of (*list).back ().first, 2 * 480) << "where the click was";
-	EXPECT_EQ ("add automation event", s->next_undo ());
+	EXPECT_EQ ("add automation event", s->undo ().next_undo ());
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	ed->set_snap_mode (Editing::SnapNormal);
 }
@@ -152,12 +153,12 @@ TEST_F (AutomationLaneTest, StateAndInterpolationMenusAndClear)
 
 	gain->alist ()->add (0, 1.0, false, false);
 	gain->alist ()->add (1000, 0.5, false, false);
-	const size_t steps = s->undo_depth ();
+	const size_t steps = s->undo ().undo_depth ();
 	atv->clear_clicked ();
 	EXPECT_TRUE (gain->alist ()->empty ());
 	EXPECT_EQ (SORREL::Off, gain->automation_state ());
-	EXPECT_EQ (steps + 1, s->undo_depth ()) << "one step";
-	s->undo (1);
+	EXPECT_EQ (steps + 1, s->undo ().undo_depth ()) << "one step";
+	s->undo ().undo (1);
 	EXPECT_EQ (2u, gain->alist ()->size ());
 
 	atv->hide_clicked ();

@@ -7,6 +7,7 @@
 #include "sorrel/event_type_map.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 
 #include "editor/ops/clipboard.h"
 
@@ -521,7 +522,7 @@ TEST_F (AutomationLaneTest, TheLineIsDraggedAndClickedThroughTheEditor)
 	EXPECT_GT (v[0].second, 0.5);
 	EXPECT_NEAR (v[0].second, v[1].second, 1e-6) << "both ends of the segment moved alike";
 	EXPECT_EQ (48000.0, v[0].first);
-	EXPECT_EQ ("automation range move", s->next_undo ());
+	EXPECT_EQ ("automation range move", s->undo ().next_undo ());
 
 	ASSERT_TRUE (run_until ([&] { return !line.update_pending (); }));
 	double const f1 = 1.0 - line.nth (0)->get_y () / line.height ();
@@ -535,7 +536,7 @@ TEST_F (AutomationLaneTest, TheLineIsDraggedAndClickedThroughTheEditor)
 	ASSERT_EQ (3u, v.size ()) << "the click added a point";
 	EXPECT_NEAR (96000.0, v[1].first, 480);
 	EXPECT_NEAR (v[0].second, v[1].second, 1e-2) << "at the line's height";
-	EXPECT_EQ ("add automation event", s->next_undo ());
+	EXPECT_EQ ("add automation event", s->undo ().next_undo ());
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	ed->set_snap_mode (Editing::SnapNormal);
 }
@@ -568,7 +569,7 @@ TEST_F (AutomationLaneTest, ATertiaryClickOnAPointResetsTheSelectedPoints)
 		ed->drags ()->end_grab (&r);
 		run_pending ();
 	};
-	const size_t steps = s->undo_depth ();
+	const size_t steps = s->undo ().undo_depth ();
 	click (line.nth (0), 0);
 	ASSERT_EQ (1u, ed->get_selection ().points.size ()) << "a plain click selects the point";
 	EXPECT_EQ (48000.0, (*ed->get_selection ().points.front ()->model ())->when);
@@ -581,7 +582,7 @@ TEST_F (AutomationLaneTest, ATertiaryClickOnAPointResetsTheSelectedPoints)
 		EXPECT_EQ (want[i].first, v[i].first) << i;
 		EXPECT_NEAR (want[i].second, v[i].second, 1e-6) << i;
 	}
-	EXPECT_EQ (steps, s->undo_depth ()) << "no undo step";
+	EXPECT_EQ (steps, s->undo ().undo_depth ()) << "no undo step";
 	ASSERT_TRUE (run_until ([&] { return !line.update_pending (); }));
 	EXPECT_NEAR (line.nth (0)->get_y (), line.nth (2)->get_y (), 1e-6) << "the line follows";
 	EXPECT_NE (line.nth (0)->get_y (), line.nth (1)->get_y ());
@@ -622,7 +623,7 @@ TEST_F (AutomationLaneTest, TheEditorsCutCopyAndPasteReachTheLanes)
 	EXPECT_EQ (was, points_of (*list)) << "a copy changes nothing";
 	ASSERT_EQ (1u, ed->get_cut_buffer ().lines.size ());
 	EXPECT_EQ (2u, ed->get_cut_buffer ().lines.front ()->size ());
-	const size_t steps = s->undo_depth ();
+	const size_t steps = s->undo ().undo_depth ();
 
 	/* no lane selected: the lanes from the copy's track on */
 	paste_internal (*ed, 300000, 1.0f, 0);
@@ -631,8 +632,8 @@ TEST_F (AutomationLaneTest, TheEditorsCutCopyAndPasteReachTheLanes)
 	paste_internal (*ed, 300000, 1.0f, 0);
 	EXPECT_NEAR (0.5, value_at (348000), 1e-3) << "a second paste there goes one copy further";
 	EXPECT_NEAR (0.25, value_at (396000), 1e-3);
-	EXPECT_EQ (steps + 2, s->undo_depth ());
-	s->undo (2);
+	EXPECT_EQ (steps + 2, s->undo ().undo_depth ());
+	s->undo ().undo (2);
 	ASSERT_EQ (3u, list->size ());
 	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3 && !line.update_pending (); }));
 
@@ -643,9 +644,9 @@ TEST_F (AutomationLaneTest, TheEditorsCutCopyAndPasteReachTheLanes)
 	ASSERT_EQ (2u, v.size ());
 	EXPECT_EQ (144000.0, v[1].first);
 	EXPECT_TRUE (ed->get_selection ().points.empty ());
-	EXPECT_EQ ("cut objects", s->next_undo ());
+	EXPECT_EQ ("cut objects", s->undo ().next_undo ());
 	EXPECT_EQ (1u, ed->get_cut_buffer ().lines.size ());
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (3u, list->size ());
 	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3 && !line.update_pending (); }));
 
@@ -659,9 +660,9 @@ TEST_F (AutomationLaneTest, TheEditorsCutCopyAndPasteReachTheLanes)
 	EXPECT_EQ (48000.0, v[0].first);
 	EXPECT_EQ (90000.0, v[1].first) << "the points in the range went, the line's ends there stay";
 	EXPECT_EQ (150000.0, v[2].first);
-	EXPECT_EQ ("delete range", s->next_undo ());
+	EXPECT_EQ ("delete range", s->undo ().next_undo ());
 	EXPECT_EQ (1u, ed->get_cut_buffer ().lines.size ()) << "a delete leaves the cut buffer alone";
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_EQ (3u, list->size ());
 	ed->get_selection ().clear ();
 	ed->get_cut_buffer ().clear ();
@@ -713,12 +714,12 @@ TEST_F (AutomationLaneTest, RangesAreCutCopiedAndPasted)
 		fill ();
 		cb.clear ();
 		std::vector<std::pair<double, double>> const was = points_of (*list);
-		const size_t steps = s->undo_depth ();
-		s->begin_reversible_command ("clip");
+		const size_t steps = s->undo ().undo_depth ();
+		s->undo ().begin_reversible_command ("clip");
 		fader->cut_copy_clear (sel, c.op);
-		s->commit_reversible_command ();
+		s->undo ().commit_reversible_command ();
 		EXPECT_EQ (c.changes, points_of (*list) != was);
-		EXPECT_EQ (c.changes ? steps + 1 : steps, s->undo_depth ());
+		EXPECT_EQ (c.changes ? steps + 1 : steps, s->undo ().undo_depth ());
 		EXPECT_EQ (c.buffered ? 1u : 0u, cb.lines.size ());
 	}
 

@@ -17,6 +17,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 #include "tableau/rectangle.h"
@@ -306,13 +307,13 @@ TEST_F (FadesTest, DraggingAFadeHandleSetsTheFadeAndUndoes)
 	EXPECT_TRUE (r->fade_in_active ()) << "a dragged fade is switched on";
 	EXPECT_TRUE (rv->start_xfade_shown ());
 	EXPECT_NEAR (12000 / 48, rv->get_start_xfade_rect ()->get ().x1, 1.0);
-	EXPECT_EQ ("change fade in length", s->next_undo ());
+	EXPECT_EQ ("change fade in length", s->undo ().next_undo ());
 
 	drag (new FadeOutDrag (ed, rv->get_fade_out_handle (), rv, { rv }), at (4800 + 36000 - 64),
 	      at (4800 + 36000 - 6000), [] {});
 	EXPECT_NEAR (6000, r->fade_out_length (), 48);
 	EXPECT_TRUE (rv->end_xfade_shown ());
-	EXPECT_EQ ("change fade out length", s->next_undo ());
+	EXPECT_EQ ("change fade out length", s->undo ().next_undo ());
 	rv->entered ();
 	screenshot ("fades-dragged");
 
@@ -365,7 +366,7 @@ TEST_F (FadesTest, APressOnAFadeHandleStartsItsDrag)
 		run_pending ();
 		EXPECT_FALSE (ed->drag_active ());
 		EXPECT_NEAR (c.length, c.in ? r->fade_in_length () : r->fade_out_length (), 48);
-		EXPECT_EQ (c.in ? "change fade in length" : "change fade out length", s->next_undo ());
+		EXPECT_EQ (c.in ? "change fade in length" : "change fade out length", s->undo ().next_undo ());
 	}
 }
 

@@ -25,6 +25,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/poly_line.h"
 #include "tableau/rectangle.h"
@@ -194,11 +195,11 @@ TEST_F (GainLineTest, AClickOnTheLineAddsAPointAndSwitchesTheEnvelopeOn)
 	EXPECT_NEAR (1.0, points ()[1].second, 0.02);
 	EXPECT_TRUE (r->envelope_active ());
 	EXPECT_EQ (1u, ed->get_selection ().points.size ());
-	EXPECT_EQ ("add gain control point", s->next_undo ());
+	EXPECT_EQ ("add gain control point", s->undo ().next_undo ());
 	/* the step, saved and read back, still finds the envelope through its line */
 	ASSERT_EQ (0, s->save_state ());
-	ASSERT_EQ (0, s->restore_history (""));
-	EXPECT_EQ ("add gain control point", s->next_undo ());
+	ASSERT_EQ (0, s->undo ().restore_history (""));
+	EXPECT_EQ ("add gain control point", s->undo ().next_undo ());
 	UIConfiguration const& c (UIConfiguration::instance ());
 	EXPECT_EQ (c.color ("gain line"), line ().get_line_color ())
 		<< "the line rebuilt with a selected point still shows the envelope on";
@@ -215,7 +216,7 @@ TEST_F (GainLineTest, AClickOnTheLineAddsAPointAndSwitchesTheEnvelopeOn)
 	ASSERT_EQ (2u, p.size ());
 	EXPECT_LT (p[0].second, 0.9);
 	EXPECT_NEAR (p[0].second, p[1].second, 1e-6) << "both ends moved alike";
-	EXPECT_EQ ("automation range move", s->next_undo ());
+	EXPECT_EQ ("automation range move", s->undo ().next_undo ());
 }
 
 /* Dragging a point of an inactive envelope leaves the envelope on, and the
@@ -233,7 +234,7 @@ TEST_F (GainLineTest, DraggingAPointSwitchesTheEnvelopeOnAndUndoTakesItBack)
 	EXPECT_NEAR (12000, p[1].first, 96);
 	EXPECT_LT (p[1].second, 0.5);
 	EXPECT_TRUE (r->envelope_active ());
-	EXPECT_EQ ("automation event move", s->next_undo ());
+	EXPECT_EQ ("automation event move", s->undo ().next_undo ());
 
 	undo ();
 	p = points ();
@@ -283,7 +284,7 @@ TEST_F (GainLineTest, TheEndsOfTheEnvelopeStay)
 	remove_control_point (line ().nth (1)->item ());
 	EXPECT_EQ (2u, r->envelope ()->size ());
 	EXPECT_TRUE (r->envelope_active ());
-	EXPECT_EQ ("remove control point", s->next_undo ());
+	EXPECT_EQ ("remove control point", s->undo ().next_undo ());
 	undo ();
 	EXPECT_EQ (3u, r->envelope ()->size ());
 	EXPECT_FALSE (r->envelope_active ());
@@ -317,7 +318,7 @@ TEST_F (GainLineTest, TheControlPointDialogTakesDecibels)
 		line ().modify_point_y (*mid, d.get_y_fraction ());
 		run_pending ();
 		EXPECT_NEAR (c.gain, points ()[1].second, 1e-3);
-		EXPECT_EQ ("automation event move", s->next_undo ());
+		EXPECT_EQ ("automation event move", s->undo ().next_undo ());
 	}
 
 	int response = 0;
@@ -425,7 +426,7 @@ TEST_F (GainLineTest, ThePointMenuEditsAndKeepsTheEnds)
 	menu.popdown ();
 	run_pending ();
 	EXPECT_EQ (2u, r->envelope ()->size ());
-	EXPECT_EQ ("remove control point", s->next_undo ());
+	EXPECT_EQ ("remove control point", s->undo ().next_undo ());
 }
 
 /* A selected point of a region's gain line shows as selected on it, is

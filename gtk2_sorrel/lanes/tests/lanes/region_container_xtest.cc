@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/polygon.h"
 #include "tableau/rectangle.h"
@@ -268,10 +269,10 @@ TEST_F (LaneTest, ARegionContainerShowsThePlaylistAtTheZoomAndRestacksOnALayerCh
 	/* a moved region's view follows, and undo brings it back */
 	b->clear_changes ();
 	b->set_position (400000);
-	s->add_command (new Kiln::StatefulDiffCommand (b));
+	s->undo ().add_command (new Kiln::StatefulDiffCommand (b));
 	ASSERT_TRUE (run_until (
 		[&] { return sv.find_view (b)->get_canvas_group ()->position ().x == std::round (400000 / 480.0); }));
-	s->undo (1);
+	s->undo ().undo (1);
 	ASSERT_TRUE (run_until ([&] { return sv.find_view (b)->get_canvas_group ()->position ().x == 200; }));
 
 	/* a region taken off the playlist takes its view along */
@@ -618,7 +619,7 @@ TEST_F (LaneTest, ThePlaylistSelectorGroupsByTrackAndSwitchesTheServedOne)
 
 	/* a group row switches nothing; a playlist row switches and hides */
 	ps.tree ().expand_all ();
-	size_t const steps = s->history ().undo_depth ();
+	size_t const steps = s->undo ().history ().undo_depth ();
 	ps.tree ().get_selection ()->select (ps.tree ().get_model ()->children ().begin ());
 	EXPECT_EQ (second, track->playlist ());
 	EXPECT_TRUE (ps.get_mapped ());
@@ -627,7 +628,7 @@ TEST_F (LaneTest, ThePlaylistSelectorGroupsByTrackAndSwitchesTheServedOne)
 	EXPECT_EQ (first, track->playlist ());
 	ASSERT_TRUE (run_until ([&] { return !ps.get_mapped () && ps.tree ().get_model ()->children ().empty (); }))
 		<< "hiding empties it";
-	EXPECT_EQ (steps, s->history ().undo_depth ()) << "no undo step";
+	EXPECT_EQ (steps, s->undo ().history ().undo_depth ()) << "no undo step";
 
 	/* reopened for the other track: its group first */
 	PlainLane next (*ed, s, other);
@@ -683,11 +684,11 @@ TEST_F (LaneTest, TheRegionEditorShowsAndEditsItsRegionOneUndoStepEach)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.step);
-		unsigned long const before = s->history ().undo_depth ();
+		unsigned long const before = s->undo ().history ().undo_depth ();
 		c.clock.set (c.value, true);
 		c.edited ();
-		EXPECT_EQ (before + 1, s->history ().undo_depth ());
-		EXPECT_EQ (c.step, s->history ().next_undo ());
+		EXPECT_EQ (before + 1, s->undo ().history ().undo_depth ());
+		EXPECT_EQ (c.step, s->undo ().history ().next_undo ());
 		EXPECT_EQ (c.position, r->position ());
 		EXPECT_EQ (c.length, r->length ());
 		EXPECT_EQ (c.sync, r->sync_position ());
@@ -695,7 +696,7 @@ TEST_F (LaneTest, TheRegionEditorShowsAndEditsItsRegionOneUndoStepEach)
 		EXPECT_EQ (r->position () + r->length () - 1, re->end_clock ().current_time ());
 		EXPECT_EQ (c.sync, re->sync_offset_absolute_clock ().current_time ());
 	}
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (97000, re->sync_offset_absolute_clock ().current_time ()) << "an undo refreshes the window too";
 
@@ -719,17 +720,17 @@ TEST_F (LaneTest, TheRegionEditorShowsAndEditsItsRegionOneUndoStepEach)
 	boost::shared_ptr<SORREL::Region> lone = SORREL::AudioRegion::create (*s, sources, "lone", 0, 6000);
 	lone->set_position (96000);
 	RegionEditor own (s, lone);
-	unsigned long const off = s->history ().undo_depth ();
+	unsigned long const off = s->undo ().history ().undo_depth ();
 	own.length_clock ().set (100, true);
 	own.length_clock_changed ();
 	EXPECT_EQ (6000, own.length_clock ().current_time ());
 	own.position_clock ().set (5, true);
 	own.position_clock_changed ();
 	EXPECT_EQ (96000, lone->position ());
-	EXPECT_EQ (off, s->history ().undo_depth ());
+	EXPECT_EQ (off, s->undo ().history ().undo_depth ());
 	own.sync_offset_relative_clock ().set (10, true);
 	own.sync_offset_relative_clock_changed ();
-	EXPECT_EQ (off + 1, s->history ().undo_depth ());
+	EXPECT_EQ (off + 1, s->undo ().history ().undo_depth ());
 	EXPECT_EQ (96010, lone->sync_position ());
 }
 

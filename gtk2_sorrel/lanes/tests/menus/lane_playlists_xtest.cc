@@ -6,6 +6,7 @@
 
 #include "sorrel/route_group.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 
 #include "tests/dialog_answers.h"
 #include "tests/pointer.h"
@@ -51,10 +52,10 @@ TEST_F (LaneMenuTest, NewCopyClearAndRenameFromTheMenuUndo)
 	EXPECT_EQ (0.f, rendered ()) << "the new playlist is silent";
 	EXPECT_EQ (1u, first->n_regions ()) << "the old one keeps its region";
 	EXPECT_NE (std::string::npos, lane->playlist_button ().get_tooltip_text ().find ("Solo.1"));
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (first, t->playlist ()) << "undone, the track has its old playlist again";
-	s->redo (1);
+	s->undo ().redo (1);
 	run_pending ();
 	EXPECT_EQ ("Solo.1", t->playlist ()->name ());
 
@@ -83,12 +84,12 @@ TEST_F (LaneMenuTest, NewCopyClearAndRenameFromTheMenuUndo)
 	EXPECT_EQ (48000, t->playlist ()->region_list ().front ()->position ());
 
 	/* cleared in one undo step */
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	playlist_menu_items (*lane);
 	choose (*lane, "Clear Current");
 	EXPECT_TRUE (t->playlist ()->empty ());
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	s->undo (1);
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (1u, t->playlist ()->n_regions ());
 
@@ -159,23 +160,23 @@ TEST_F (LaneMenuTest, AGroupSharingSelectionMakesAndSwitchesTakes)
 	EXPECT_EQ ("New Take", items[4]);
 	EXPECT_EQ ("Copy Take", items[5]);
 
-	uint32_t const depth = s->undo_depth ();
+	uint32_t const depth = s->undo ().undo_depth ();
 	choose (*kl, "Copy Take");
 	EXPECT_EQ ("Kick.Drums.5", kick->playlist ()->name ()) << "no question for a group";
 	EXPECT_EQ ("Snare.Drums.5", snare->playlist ()->name ());
 	EXPECT_EQ (1u, snare->playlist ()->n_regions ()) << "copies";
-	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step for the group";
+	EXPECT_EQ (depth + 1, s->undo ().undo_depth ()) << "one step for the group";
 	EXPECT_EQ ("Take: Drums.5", kl->playlist_button ().get_tooltip_text ());
 	g->set_select (false);
 	kl->update_playlist_tip ();
 	EXPECT_EQ ("Playlist: Kick.Drums.5", kl->playlist_button ().get_tooltip_text ()) << "no takes unshared";
 	g->set_select (true);
 	kl->update_playlist_tip ();
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (k0, kick->playlist ());
 	EXPECT_EQ (s0, snare->playlist ());
-	s->redo (1);
+	s->undo ().redo (1);
 	run_pending ();
 
 	/* the snare's take 4 chosen on its lane: the kick has none, so it

@@ -2,6 +2,7 @@
 #include "selection_fixture.h"
 
 #include "editor/visual_change_queue.h"
+#include "sorrel/session_undo.h"
 
 TEST_F (SelectionTest, LaneListsAddOnceAndGiveRoutesAndUniquePlaylists)
 {
@@ -377,10 +378,10 @@ TEST_F (SelectionTest, TheMementoUndoesAndRedoesASelectionChange)
 	sel->set (rv);
 	ed->commit_reversible_command ();
 	sel->set (5, 6);
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t>> { { 1000, 2000 } }), ranges (sel->time));
-	s->redo (1);
+	s->undo ().redo (1);
 	run_pending ();
 	EXPECT_TRUE (sel->selected (rv));
 }

@@ -26,6 +26,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -336,13 +337,13 @@ TEST_F (AutomationRegionsTest, ARampDrawnWithThePointerPlaysAsDrawnAndAsMovedAnd
 	std::vector<int> values;
 	for (Click const& c : clicks) {
 		SCOPED_TRACE (c.beats);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (click (at (2 * beat + c.beats * beat, c.y)));
 		want.push_back (Pt { Horolog::Beats::ticks (c.beats * B), (uint16_t) value_at (c.y) });
 		values.push_back (value_at (c.y));
 		ASSERT_TRUE (run_until ([&] { return points (r).size () == want.size (); }));
-		EXPECT_EQ (s->undo_depth (), depth + 1) << "one step of undo";
-		EXPECT_EQ (s->next_undo (), "add automation event");
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1) << "one step of undo";
+		EXPECT_EQ (s->undo ().next_undo (), "add automation event");
 	}
 	EXPECT_EQ (points (r), want) << "at the beats clicked, the values of the heights";
 	for (size_t i = 1; i < values.size (); ++i) {
@@ -393,14 +394,14 @@ TEST_F (AutomationRegionsTest, ARampDrawnWithThePointerPlaysAsDrawnAndAsMovedAnd
 	const Duple spot = line->canvas_group ().item_to_window (Duple (third->get_x (), third->get_y ()));
 	ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (spot.x - 6, spot.y + 12)));
 	ASSERT_NO_FATAL_FAILURE (pointer_to (spot));
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	xdo_step ("keydown shift");
 	xdo_step ("click 3");
 	xdo_step ("keyup shift");
 	std::vector<Pt> fewer = want;
 	fewer.erase (fewer.begin () + 2);
 	ASSERT_TRUE (run_until ([&] { return points (r) == fewer; })) << "the point deleted";
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 	std::vector<int> left = values;
 	left.erase (left.begin () + 2);
 	EXPECT_EQ (played (*probe), left);
@@ -432,11 +433,11 @@ TEST_F (AutomationRegionsTest, ADraggedPointIsUndoneWithTheLaneHiddenOrItsLineGo
 	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 2; }));
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	settle ();
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	ASSERT_NO_FATAL_FAILURE (drag_up (*line, 1, 30));
 	ASSERT_TRUE (run_until ([&] { return points (r).size () == 2 && points (r)[1].value > 80; }));
 	const std::vector<Pt> moved = points (r);
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 
 	cc_lane->hide_button ().signal_clicked ();
 	ASSERT_TRUE (run_until ([&] { return !cc_lane->marked_for_display (); }));
@@ -485,14 +486,14 @@ TEST_F (AutomationRegionsTest, AnUndoRightAfterAnEditTakesItBack)
 	MidiAutomationLine* line = view_of (r)->midi_line ();
 	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 2; }));
 	line->modify_point_y (*line->nth (1), 0.9);
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	ASSERT_TRUE (run_until ([&] {
 		boost::shared_ptr<SORREL::AutomationList> l = line->the_list ();
 		return !line->update_pending () && l->size () == 2 && l->events ().back ()->value == 80;
 	})) << "the line shows the points undone";
 	EXPECT_EQ (points (r), cc);
-	s->redo (1);
+	s->undo ().redo (1);
 	ASSERT_TRUE (run_until ([&] { return points (r).size () == 2 && points (r)[1].value > 100; }));
 }
 
@@ -546,7 +547,7 @@ TEST_F (AutomationRegionsTest, TheViewsFollowTheRegionsOfTheTrack)
 		return !line->update_pending () &&
 		       positions (*line) == std::vector<samplepos_t> { 9 * beat, 10 * beat };
 	}));
-	s->undo ();
+	s->undo ().undo ();
 	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 1; }));
 
 	/* a second region of its own source, then the first one removed */
@@ -578,7 +579,7 @@ TEST_F (AutomationRegionsTest, ARubberBandOverARegionSelectsItsPointsInside)
 	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 3; }));
 	ed->set_mouse_mode (Editing::MouseContent, true);
 	settle ();
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	/* from half a beat into the region near its top to beat 4 near the
 	 * bottom of the line: the points of beats 1 and 3 */
@@ -604,7 +605,7 @@ TEST_F (AutomationRegionsTest, ARubberBandOverARegionSelectsItsPointsInside)
 	}
 	EXPECT_EQ (picked, (std::vector<bool> { true, true, false }));
 	EXPECT_EQ (points (r), cc) << "a selection moves no point";
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 }
 
 /* In Draw mode a drag inside the time selection of a controller lane
@@ -625,7 +626,7 @@ TEST_F (AutomationRegionsTest, ARangeDragOverARegionRaisesItsPointsInside)
 	ed->get_selection ().set (4 * beat, 8 * beat);
 	settle ();
 	ASSERT_FALSE (ed->get_selection ().time.empty ());
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	const double y = line->nth (1)->get_y ();
 
 	auto drag = [&] (bool escape) {
@@ -661,8 +662,8 @@ TEST_F (AutomationRegionsTest, ARangeDragOverARegionRaisesItsPointsInside)
 	for (int i : { 2, 4, 5 }) {
 		EXPECT_EQ (got[i].value, got[3].value) << "as one: " << i;
 	}
-	EXPECT_EQ (s->next_undo (), "automation range move");
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().next_undo (), "automation range move");
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 	undo ();
 	ASSERT_TRUE (run_until ([&] { return points (r) == cc; })) << "undo gives the points back";
 
@@ -671,7 +672,7 @@ TEST_F (AutomationRegionsTest, ARangeDragOverARegionRaisesItsPointsInside)
 	ASSERT_NO_FATAL_FAILURE (drag (true));
 	run_pending ();
 	EXPECT_EQ (points (r), cc) << "Escape changes nothing";
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 }
 
 /* The line between two points of a region, dragged up with the pointer
@@ -685,7 +686,7 @@ TEST_F (AutomationRegionsTest, TheLineBetweenTwoPointsOfARegionMovesUpAsOne)
 	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 2; }));
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	settle ();
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	ControlPoint* first = line->nth (0);
 	const Duple from = line->canvas_group ().item_to_window (Duple (first->get_x () + 50, first->get_y ()));
 	ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x - 6, from.y + 12)));
@@ -705,7 +706,7 @@ TEST_F (AutomationRegionsTest, TheLineBetweenTwoPointsOfARegionMovesUpAsOne)
 	EXPECT_EQ (got[1].value, got[0].value) << "as one";
 	EXPECT_EQ (got[0].time, cc[0].time);
 	EXPECT_EQ (got[1].time, cc[1].time);
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 	undo ();
 	ASSERT_TRUE (run_until ([&] { return points (r) == cc; }));
 }
@@ -741,21 +742,21 @@ TEST_F (AutomationRegionsTest, CopiedPointsPasteIntoTheRegionUnderThePointer)
 	ASSERT_EQ (ed->get_cut_buffer ().lines.size (), 1u) << "the range of a's line";
 	EXPECT_EQ (points (a), cc) << "a copy leaves the points";
 
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	ASSERT_NO_FATAL_FAILURE (key_at (14 * beat, "ctrl+v"));
 	const std::vector<Pt> once = { Pt { Beats (2, 0), 40 }, Pt { Beats (3, 0), 80 }, Pt { Beats (4, 0), 100 } };
 	ASSERT_TRUE (run_until ([&] { return points (b) == once; })) << points (b).size ();
 	EXPECT_EQ (points (a), cc) << "the region copied from is untouched";
-	EXPECT_EQ (s->undo_depth (), depth + 1);
-	EXPECT_EQ (s->next_undo (), "paste");
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().next_undo (), "paste");
 
 	/* again at the same place: after the first copy's two beats */
 	ASSERT_NO_FATAL_FAILURE (key_at (14 * beat, "ctrl+v"));
 	const std::vector<Pt> twice = { Pt { Beats (2, 0), 40 }, Pt { Beats (3, 0), 80 }, Pt { Beats (4, 0), 40 },
 					Pt { Beats (5, 0), 80 }, Pt { Beats (6, 0), 100 } };
 	ASSERT_TRUE (run_until ([&] { return points (b) == twice; })) << points (b).size ();
-	EXPECT_EQ (s->undo_depth (), depth + 2);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 2);
 
 	undo ();
 	ASSERT_TRUE (run_until ([&] { return points (b) == once; })) << "undo takes one paste away";
@@ -845,10 +846,10 @@ TEST_F (AutomationRegionsTest, NotesAndPointsPasteTogetherIntoTheRegion)
 			ed->get_selection ().clear_tracks ();
 		}
 		ASSERT_NO_FATAL_FAILURE (pointer_to (at ((12 + c.at) * beat, 20)));
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		paste (*ed, 1.0f, false);
 		run_pending ();
-		EXPECT_EQ (s->undo_depth (), depth + 1) << "one step";
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1) << "one step";
 		EXPECT_EQ (notes_of (b), (std::vector<int64_t> { 0, c.at * Beats::PPQN })) << "the note at the pointer";
 		const std::vector<Pt> once = { Pt { Beats (c.at, 0), 40 }, Pt { Beats (c.at + 1, 0), 80 },
 					       Pt { Beats (c.at + 2, 0), 100 } };
@@ -918,7 +919,7 @@ TEST_F (AutomationRegionsTest, TheCutKeyTakesPointsOutOfARegionForThePasteKey)
 			ASSERT_EQ (ed->get_selection ().points.size (), 1u) << "the click selects the point";
 		}
 		settle ();
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		xdo_step ("key ctrl+x");
 		ASSERT_TRUE (run_until ([&] { return points (a) == c.left; })) << [&] {
 			std::string d;
@@ -927,15 +928,15 @@ TEST_F (AutomationRegionsTest, TheCutKeyTakesPointsOutOfARegionForThePasteKey)
 			}
 			return d;
 		}();
-		EXPECT_EQ (s->undo_depth (), depth + 1) << "the cut is one step";
-		EXPECT_EQ (s->next_undo (), c.cut_undo);
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1) << "the cut is one step";
+		EXPECT_EQ (s->undo ().next_undo (), c.cut_undo);
 		ASSERT_EQ (ed->get_cut_buffer ().lines.size (), 1u);
 
 		ASSERT_NO_FATAL_FAILURE (pointer_to (at (14 * beat, 20)));
 		xdo_step ("key ctrl+v");
 		ASSERT_TRUE (run_until ([&] { return points (b) == c.pasted; })) << points (b).size ();
 		EXPECT_EQ (points (a), c.left) << "the paste leaves a as cut";
-		EXPECT_EQ (s->undo_depth (), depth + 2) << "the paste is one step";
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 2) << "the paste is one step";
 
 		undo ();
 		ASSERT_TRUE (run_until ([&] { return points (b).empty (); }));
@@ -1016,7 +1017,7 @@ TEST_F (AutomationRegionsTest, PointsCopiedInContentModeLandAtTheirBeatsAtAnothe
 			notes->select_all_notes ();
 		}
 		ASSERT_NO_FATAL_FAILURE (pointer_to (at (S + S / 2, 20)));
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		xdo_step (std::string ("key ") + c.key);
 		ASSERT_TRUE (run_until ([&] { return ed->get_cut_buffer ().lines.size () == 1; }));
 		std::vector<double> times;
@@ -1035,7 +1036,7 @@ TEST_F (AutomationRegionsTest, PointsCopiedInContentModeLandAtTheirBeatsAtAnothe
 			}
 			return d;
 		}();
-		while (s->undo_depth () > depth) {
+		while (s->undo ().undo_depth () > depth) {
 			undo ();
 		}
 		ASSERT_TRUE (run_until ([&] { return points (b).empty () && points (a) == cc; }));

@@ -25,6 +25,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 #include "tableau/line_set.h"
@@ -731,7 +732,7 @@ TEST_F (MidiLaneTest, ACopyDragAddsACopyAndLeavesTheRegionOnce)
 		SCOPED_TRACE (dest->name ());
 		MidiRegionView* v = view_of (from_lane, r);
 		ASSERT_TRUE (v);
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		drag_in_steps (new RegionMoveDrag (ed, v->get_canvas_group (), v, { v }, false, true),
 			       at (from_lane, 50000), at (dest_lane, 50000 + 200 * 480),
 			       Guikit::Keyboard::CopyModifier);
@@ -755,7 +756,7 @@ TEST_F (MidiLaneTest, ACopyDragAddsACopyAndLeavesTheRegionOnce)
 		ASSERT_EQ (1u, ed->get_selection ().regions.size ());
 		EXPECT_EQ (cv, ed->get_selection ().regions.front ()) << "the copy is selected";
 		EXPECT_EQ (view_of (from_lane, r), v) << "the region's view stays";
-		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
 		screenshot ("midi-region-copied");
 
 		ActionManager::get_action ("Editor", "undo")->activate ();

@@ -22,6 +22,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
@@ -318,8 +319,8 @@ protected:
 
 	void undo_back_to (uint32_t depth, size_t notes)
 	{
-		while (s->undo_depth () > depth) {
-			s->undo ();
+		while (s->undo ().undo_depth () > depth) {
+			s->undo ().undo ();
 		}
 		ASSERT_TRUE (run_until ([&] { return v->events ().size () == notes; }));
 		v->clear_selection ();
@@ -411,11 +412,11 @@ TEST_F (NoteDragTest, EachDragIsOneUndoStepOfTheModel)
 		/* the notes go to the grid: snapping on */
 		ed->set_snap_mode (Editing::SnapNormal);
 		run_pending ();
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (drag (c.b0, c.n0, c.b1, c.n1, c.held));
-		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; })) << "one step";
+		ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; })) << "one step";
 		EXPECT_EQ (notes_of (m), c.after);
-		s->undo ();
+		s->undo ().undo ();
 		EXPECT_EQ (notes_of (m), before) << "undone";
 		ASSERT_TRUE (run_until ([&] { return v->events ().size () == before.size (); }));
 		v->clear_selection ();
@@ -424,10 +425,10 @@ TEST_F (NoteDragTest, EachDragIsOneUndoStepOfTheModel)
 
 	/* the start dragged past the end leaves the note and the undo list */
 	ed->set_mouse_mode (Editing::MouseContent, true);
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	ASSERT_NO_FATAL_FAILURE (drag (2.1, 62, 6.0, 62));
 	EXPECT_EQ (notes_of (m), before);
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 }
 
 /* Notes dropped on rows the lane does not show make it show all it holds,
@@ -457,10 +458,10 @@ TEST_F (NoteDragTest, NotesDroppedOffTheShownRowsWidenTheLane)
 		}
 		ASSERT_TRUE (item);
 		v->unique_select (item);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		v->note_dropped (item, 0, (int8_t) c.rows, false);
 		run_pending ();
-		ASSERT_EQ (s->undo_depth (), depth + 1);
+		ASSERT_EQ (s->undo ().undo_depth (), depth + 1);
 		ASSERT_EQ (notes_of (m), (std::vector<N> { N (2 * B, 2 * B, to), N (8 * B, B, 65) }));
 		if (c.widens) {
 			EXPECT_LE (v->lowest_shown_note (), to);
@@ -563,7 +564,7 @@ TEST_F (NoteDragTest, AClickWithTheInsertNoteModifierPutsInANote)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		Keyboard::set_insert_note_modifier (c.mod);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		int x, y;
 		ASSERT_NO_FATAL_FAILURE (screen (14.5, 60, x, y));
 		ASSERT_TRUE (move_pointer (x - 20, y));
@@ -581,13 +582,13 @@ TEST_F (NoteDragTest, AClickWithTheInsertNoteModifierPutsInANote)
 		ASSERT_TRUE (clicked);
 		EXPECT_EQ (ghost, c.adds) << "a ghost note while the modifier is held";
 		if (c.adds) {
-			ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; })) << "one step";
+			ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; })) << "one step";
 			EXPECT_EQ (notes_of (m), (std::vector<N> { N (2 * B, 2 * B, 62), N (14 * B, B, 60) }));
-			s->undo ();
+			s->undo ().undo ();
 			ASSERT_TRUE (run_until ([&] { return v->events ().size () == before.size (); }));
 		} else {
 			run_pending ();
-			EXPECT_EQ (s->undo_depth (), depth);
+			EXPECT_EQ (s->undo ().undo_depth (), depth);
 		}
 		EXPECT_EQ (notes_of (m), before);
 		v->clear_selection ();
@@ -624,7 +625,7 @@ TEST_F (NoteDragTest, TheInsertNoteModifierHoldsThePencilAndTakesItsGhostWithIt)
 		SCOPED_TRACE (c.what);
 		ed->set_mouse_mode (c.mode, true);
 		run_pending ();
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		int x, y;
 		ASSERT_NO_FATAL_FAILURE (screen (14.5, 60, x, y));
 		ASSERT_TRUE (move_pointer (x - 20, y));
@@ -663,8 +664,8 @@ TEST_F (NoteDragTest, TheInsertNoteModifierHoldsThePencilAndTakesItsGhostWithIt)
 			run_pending ();
 		}
 		EXPECT_EQ (v->ghost_note () != nullptr, c.ghost_after_release) << "the ghost after the key went up";
-		while (s->undo_depth () > depth) {
-			s->undo ();
+		while (s->undo ().undo_depth () > depth) {
+			s->undo ().undo ();
 		}
 		ASSERT_TRUE (run_until ([&] { return v->events ().size () == 1; }));
 		v->clear_selection ();
@@ -707,12 +708,12 @@ TEST_F (NoteDragTest, KeysChangeLengthsNudgeAndStepTheSelection)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.key);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		int x, y;
 		ASSERT_NO_FATAL_FAILURE (screen (3, 62, x, y));
 		ASSERT_TRUE (click_at (x, y));
 		ASSERT_TRUE (run_until ([&] { return selected () == std::vector<int64_t> { 2 }; }));
-		ASSERT_EQ (s->undo_depth (), depth) << "a click on a note changes nothing";
+		ASSERT_EQ (s->undo ().undo_depth (), depth) << "a click on a note changes nothing";
 		const size_t steps = ed->edit_history ().selection_op_history_length ();
 		xdo_step (std::string ("key --clearmodifiers ") + c.key);
 		std::vector<N> after = { c.first, N (6 * B, B, 64), N (10 * B, B, 60) };
@@ -720,7 +721,7 @@ TEST_F (NoteDragTest, KeysChangeLengthsNudgeAndStepTheSelection)
 		const bool edit = after != before;
 		ASSERT_TRUE (run_until ([&] { return notes_of (m) == after && selected () == c.selection; }))
 			<< "selected from " << (selected ().empty () ? -1 : selected ().front ());
-		EXPECT_EQ (s->undo_depth (), depth + (edit ? 1 : 0));
+		EXPECT_EQ (s->undo ().undo_depth (), depth + (edit ? 1 : 0));
 		const bool stepping = std::string (c.key).find ("Tab") != std::string::npos;
 		if (!edit) {
 			/* (an edit starts the selection history again) */
@@ -728,7 +729,7 @@ TEST_F (NoteDragTest, KeysChangeLengthsNudgeAndStepTheSelection)
 				<< "a step is one selection step";
 		}
 		if (edit) {
-			s->undo ();
+			s->undo ().undo ();
 		}
 		EXPECT_EQ (notes_of (m), before);
 		v->clear_selection ();
@@ -855,15 +856,15 @@ TEST_F (NoteDragTest, AResizeShowsTheLengthItWouldGive)
 		EXPECT_TRUE (until ([&] { return ed->verbose_cursor ()->visible () && readout->text () == st.text; }))
 			<< readout->text ();
 	}
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	xdo_step ("click 4");
 	EXPECT_EQ (velocity (), 100) << "no velocity step under a drag";
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
 	ASSERT_TRUE (run_until ([&] { return notes_of (m) == std::vector<N> { N (2 * B, B, 62) }; }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 	EXPECT_FALSE (ed->verbose_cursor ()->visible ());
-	s->undo ();
+	s->undo ().undo ();
 	v->clear_selection ();
 	run_pending ();
 }
@@ -892,11 +893,11 @@ TEST_F (NoteDragTest, TheNoteSizeModifierSendsEveryEndToThePressedOnes)
 		}
 		run_pending ();
 		ASSERT_EQ (v->selected_notes ().size (), 2u);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (drag (3.9, 62, 8.2, 62, c.held));
-		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+		ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
 		EXPECT_EQ (notes_of (m), c.after);
-		s->undo ();
+		s->undo ().undo ();
 		ASSERT_TRUE (run_until ([&] { return notes_of (m) == before && v->events ().size () == 2u; }));
 		v->clear_selection ();
 		run_pending ();
@@ -923,16 +924,16 @@ TEST_F (NoteDragTest, WithNoGridNotesFollowThePointer)
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.what);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (drag (c.from, 62, c.to, 62));
-		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+		ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
 		const std::vector<N> got = notes_of (m);
 		ASSERT_EQ (got.size (), 1u);
 		const double start = std::get<0> (got[0]) / (double) B;
 		const double end = (std::get<0> (got[0]) + std::get<1> (got[0])) / (double) B;
 		EXPECT_NEAR (start, c.start, 0.1);
 		EXPECT_NEAR (end, c.end, 0.1);
-		s->undo ();
+		s->undo ().undo ();
 		ASSERT_TRUE (run_until ([&] { return notes_of (m) == std::vector<N> { N (2 * B, 2 * B, 62) }; }));
 		v->clear_selection ();
 		run_pending ();
@@ -1022,7 +1023,7 @@ TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 	ASSERT_NO_FATAL_FAILURE (make_region ("Band", { { 2, 1, 60 }, { 4, 1, 62 }, { 6, 1, 64 }, { 10, 1, 60 } }));
 	ed->set_mouse_mode (Editing::MouseContent, true);
 	run_pending ();
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	const size_t steps = ed->edit_history ().selection_op_history_length ();
 	/* from before the first note, below its row, to after the third, above its row */
 	ASSERT_NO_FATAL_FAILURE (drag (1.5, 59, 7.5, 65));
@@ -1031,7 +1032,7 @@ TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 		picked.insert ((int) n->note ()->time ().to_ticks () / B);
 	}
 	EXPECT_EQ (picked, (std::set<int> { 2, 4, 6 }));
-	EXPECT_EQ (s->undo_depth (), depth) << "selecting changes no note";
+	EXPECT_EQ (s->undo ().undo_depth (), depth) << "selecting changes no note";
 	EXPECT_EQ (ed->edit_history ().selection_op_history_length (), steps + 1) << "one selection step";
 
 	/* a band with the tertiary modifier adds the fourth */
@@ -1050,24 +1051,24 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 	/* the first two, with a band */
 	ASSERT_NO_FATAL_FAILURE (drag (0.5, 59, 3.5, 63));
 	ASSERT_EQ (v->selected_notes ().size (), 2u);
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	act ("editor-copy");
 	run_pending ();
-	EXPECT_EQ (s->undo_depth (), depth) << "a copy changes no note";
+	EXPECT_EQ (s->undo ().undo_depth (), depth) << "a copy changes no note";
 	ASSERT_EQ (ed->get_cut_buffer ().midi_notes.size (), 1u);
 
 	/* two pastes at beat 5 follow on by the two beats the notes span */
 	s->request_locate (5 * 24000);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 5 * 24000; }));
 	act ("editor-paste");
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
 	const std::vector<N> once = { N (B, B, 60), N (2 * B, B, 62), N (5 * B, B, 60), N (6 * B, B, 62),
 				      N (12 * B, 2 * B, 64) };
 	EXPECT_EQ (notes_of (m), once);
 	EXPECT_EQ (v->selected_notes ().size (), 2u) << "the pasted notes, selected";
 	act ("editor-paste");
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 2; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 2; }));
 	std::vector<N> twice = once;
 	twice.emplace_back (7 * B, B, 60);
 	twice.emplace_back (8 * B, B, 62);
@@ -1076,7 +1077,7 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 
 	/* a cut takes the selected (last pasted) notes out, one step */
 	act ("editor-cut");
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 3; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 3; }));
 	EXPECT_EQ (notes_of (m), once);
 	ASSERT_EQ (ed->get_cut_buffer ().midi_notes.size (), 1u);
 
@@ -1084,7 +1085,7 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 	s->request_locate (19 * 24000);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 19 * 24000; }));
 	act ("editor-paste");
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 4; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 4; }));
 	std::vector<N> grown = once;
 	grown.emplace_back (19 * B, B, 60);
 	grown.emplace_back (20 * B, B, 62);
@@ -1092,22 +1093,22 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 	EXPECT_EQ (notes_of (m), grown);
 	EXPECT_EQ (region->length (), 21 * 24000);
 
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (m), once);
 	EXPECT_EQ (region->length (), 480000) << "the length comes back with the notes";
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (m), twice);
-	s->undo ();
-	s->undo ();
+	s->undo ().undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (B, B, 60), N (2 * B, B, 62), N (12 * B, 2 * B, 64) }));
 
 	/* a paste right at the region's end still goes into the region */
 	ASSERT_EQ (region->position () + region->length (), 20 * 24000);
 	s->request_locate (20 * 24000);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 20 * 24000; }));
-	const uint32_t before_end = s->undo_depth ();
+	const uint32_t before_end = s->undo ().undo_depth ();
 	act ("editor-paste");
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == before_end + 1; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == before_end + 1; }));
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (B, B, 60), N (2 * B, B, 62), N (12 * B, 2 * B, 64),
 						   N (20 * B, B, 60), N (21 * B, B, 62) }));
 	EXPECT_EQ (region->length (), 22 * 24000);
@@ -1137,20 +1138,20 @@ TEST_F (NoteDragTest, NotesOfTwoRegionsPasteIntoTwoRegions)
 
 	s->request_locate (10 * 24000);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 10 * 24000; }));
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	act ("editor-paste");
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
 	EXPECT_EQ (notes_of (upper_region->midi_source ()->model ()),
 		   (std::vector<N> { N (B, B, 60), N (10 * B, B, 60) }));
 	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64), N (10 * B, B, 64) }));
 
 	paste_internal (*ed, 12 * 24000, 0.5f, 0);
-	EXPECT_EQ (s->undo_depth (), depth + 2) << "an empty step";
-	EXPECT_EQ (s->next_undo (), "paste");
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 2) << "an empty step";
+	EXPECT_EQ (s->undo ().next_undo (), "paste");
 	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64), N (10 * B, B, 64) }));
 
-	s->undo ();
-	s->undo ();
+	s->undo ().undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (upper_region->midi_source ()->model ()), (std::vector<N> { N (B, B, 60) }));
 	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64) }));
 	ed->get_selection ().clear ();
@@ -1193,10 +1194,10 @@ TEST_F (NoteDragTest, TheClipboardKeysPasteNotesAtTheEditPointsBeat)
 		return base;
 	};
 	const std::vector<N> before = with (three_at (2 * B), { N (12 * B, B, 60) });
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	xdo_step ("key ctrl+c");
 	ASSERT_TRUE (run_until ([&] { return ed->get_cut_buffer ().midi_notes.size () == 1; }));
-	EXPECT_EQ (s->undo_depth (), depth) << "a copy is no step";
+	EXPECT_EQ (s->undo ().undo_depth (), depth) << "a copy is no step";
 	EXPECT_EQ (notes_of (m), before);
 
 	struct Step {
@@ -1233,9 +1234,9 @@ TEST_F (NoteDragTest, TheClipboardKeysPasteNotesAtTheEditPointsBeat)
 		s->request_locate (st.playhead);
 		ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == st.playhead; }));
 		run_pending ();
-		const uint32_t d = s->undo_depth ();
+		const uint32_t d = s->undo ().undo_depth ();
 		xdo_step (std::string ("key ") + st.key);
-		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == d + 1; })) << "one step";
+		ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == d + 1; })) << "one step";
 		EXPECT_EQ (notes_of (m), st.after);
 		EXPECT_EQ (region->length (), st.length);
 		if (std::string (st.key) == "ctrl+v") {
@@ -1246,13 +1247,13 @@ TEST_F (NoteDragTest, TheClipboardKeysPasteNotesAtTheEditPointsBeat)
 	EXPECT_EQ (ed->get_cut_buffer ().midi_notes.size (), 1u);
 	for (size_t n = steps.size (); n > 0; --n) {
 		SCOPED_TRACE (steps[n - 1].what);
-		s->undo ();
+		s->undo ().undo ();
 		EXPECT_EQ (notes_of (m), states[n - 1].first) << "undo";
 		EXPECT_EQ (region->length (), states[n - 1].second);
 	}
 	for (size_t n = 0; n < steps.size (); ++n) {
 		SCOPED_TRACE (steps[n].what);
-		s->redo ();
+		s->undo ().redo ();
 		EXPECT_EQ (notes_of (m), states[n + 1].first) << "redo";
 		EXPECT_EQ (region->length (), states[n + 1].second);
 	}
@@ -1281,7 +1282,7 @@ TEST_F (NoteDragTest, ChannelAndVelocityDialogsSetTheSelectedNotes)
 		return got;
 	};
 	typedef std::vector<std::tuple<int, int, int>> V;
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	/* channel 10 by a click on its button, then OK */
 	answer_next<MidiChannelDialog> ([] (MidiChannelDialog& d) {
@@ -1292,7 +1293,7 @@ TEST_F (NoteDragTest, ChannelAndVelocityDialogsSetTheSelectedNotes)
 	});
 	v->channel_edit ();
 	EXPECT_EQ (values (), (V { { 60, 9, 100 }, { 62, 9, 100 }, { 64, 0, 100 } }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 
 	/* a velocity typed past the top is kept at 127; Return accepts */
 	answer_next<MidiVelocityDialog> ([] (MidiVelocityDialog& d) {
@@ -1302,17 +1303,17 @@ TEST_F (NoteDragTest, ChannelAndVelocityDialogsSetTheSelectedNotes)
 	});
 	v->velocity_edit ();
 	EXPECT_EQ (values (), (V { { 60, 9, 127 }, { 62, 9, 127 }, { 64, 0, 100 } }));
-	EXPECT_EQ (s->undo_depth (), depth + 2);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 2);
 
 	answer_next<MidiVelocityDialog> ([] (MidiVelocityDialog& d) {
 		d.spinner ().set_value (5);
 		d.response (Gtk::RESPONSE_CANCEL);
 	});
 	v->velocity_edit ();
-	EXPECT_EQ (s->undo_depth (), depth + 2) << "cancelled";
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 2) << "cancelled";
 
-	s->undo ();
-	s->undo ();
+	s->undo ().undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (values (), (V { { 60, 0, 100 }, { 62, 0, 100 }, { 64, 0, 100 } }));
 }
 
@@ -1325,7 +1326,7 @@ TEST_F (NoteDragTest, StepEntryPutsNotesAtTheCursor)
 	SORREL::MidiModel& m = src->model ();
 	ed->set_mouse_mode (Editing::MouseContent, true);
 	run_pending ();
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	Horolog::Beats at (4, 0);
 	const Horolog::Beats width (0, 960);
 	v->set_step_edit_cursor_width (width);
@@ -1346,7 +1347,7 @@ TEST_F (NoteDragTest, StepEntryPutsNotesAtTheCursor)
 	EXPECT_NEAR (v->step_edit_cursor ()->get ().x0, 275.0, 1.0) << "after the third note";
 	EXPECT_EQ (notes_of (m),
 		   (std::vector<N> { N (4 * B, B / 2, 60), N (4 * B + B / 2, B / 2, 64), N (5 * B, B + B / 2, 67) }));
-	EXPECT_EQ (s->undo_depth (), depth + 4);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 4);
 	ASSERT_EQ (v->selected_notes ().size (), 1u) << "the last note entered";
 	EXPECT_EQ ((*v->selected_notes ().begin ())->note ()->note (), 67);
 
@@ -1375,10 +1376,10 @@ TEST_F (NoteDragTest, StepEntryPutsNotesAtTheCursor)
 	v->hide_step_edit_cursor ();
 	EXPECT_FALSE (v->step_edit_cursor ()->visible ());
 
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (region->length (), 22 * 24000) << "the room made for the note stays";
-	s->undo ();
-	s->undo ();
+	s->undo ().undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (m),
 		   (std::vector<N> { N (4 * B, B / 2, 60), N (4 * B + B / 2, B / 2, 64), N (5 * B, B / 2, 67) }))
 		<< "the sustain undone";
@@ -1424,7 +1425,7 @@ TEST_F (NoteDragTest, APressOnANoteStartsTheEditorsNoteDrags)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		const NoteBase::NotePtr n = first_note ();
 		ASSERT_NO_FATAL_FAILURE (press_and_move (c.b0, 62, c.b1, c.to, c.held));
 		Drag* d = the_drag ();
@@ -1437,11 +1438,11 @@ TEST_F (NoteDragTest, APressOnANoteStartsTheEditorsNoteDrags)
 		EXPECT_TRUE (until ([&] { return ed->verbose_cursor ()->visible () && readout->text () == text; }))
 			<< readout->text ();
 		ASSERT_NO_FATAL_FAILURE (release (c.held));
-		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; })) << "one step";
-		EXPECT_EQ (s->next_undo (), c.step);
+		ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; })) << "one step";
+		EXPECT_EQ (s->undo ().next_undo (), c.step);
 		EXPECT_EQ (notes_of (m), c.after);
 		EXPECT_FALSE (ed->drags ()->active ());
-		s->undo ();
+		s->undo ().undo ();
 		ASSERT_TRUE (run_until ([&] { return notes_of (m) == before && v->events ().size () == 1u; }));
 		v->clear_selection ();
 		run_pending ();
@@ -1476,7 +1477,7 @@ TEST_F (NoteDragTest, AnAbortedNoteDragLeavesNotesAndHistory)
 		v->add_to_selection (v->events ().begin ()->second);
 		pointer_to_corner ();
 		const Glib::RefPtr<Gdk::Pixbuf> shown = grab_pixels (canvas_widget ());
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (press_and_move (c.b0, 62, c.b1, c.to, c.held));
 		ASSERT_TRUE (the_drag ());
 		EXPECT_GT (differing_pixels (shown, grab_pixels (canvas_widget ()), clipped (where, shown)), 20)
@@ -1485,7 +1486,7 @@ TEST_F (NoteDragTest, AnAbortedNoteDragLeavesNotesAndHistory)
 		EXPECT_FALSE (ed->drags ()->active ());
 		ASSERT_NO_FATAL_FAILURE (release (c.held));
 		EXPECT_EQ (notes_of (m), before);
-		EXPECT_EQ (s->undo_depth (), depth);
+		EXPECT_EQ (s->undo ().undo_depth (), depth);
 		pointer_to_corner ();
 		EXPECT_EQ (differing_pixels (shown, grab_pixels (canvas_widget ()), clipped (where, shown)), 0)
 			<< "all as it was";
@@ -1517,13 +1518,13 @@ TEST_F (NoteDragTest, TheSnapDeltaModifierKeepsANotesOffsetFromTheGrid)
 	} cases[] = { { "", 4 * B }, { "super", 4 * B + B / 4 } };
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.held);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		/* in the note's middle, away from the ends a press resizes */
 		ASSERT_NO_FATAL_FAILURE (press_and_move (2.75, 62, 4.75, 62, c.held));
 		ASSERT_NO_FATAL_FAILURE (release (c.held));
-		EXPECT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+		EXPECT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
 		EXPECT_EQ (notes_of (m), std::vector<N> { N (c.start, B, 62) });
-		s->undo ();
+		s->undo ().undo ();
 		ASSERT_TRUE (run_until ([&] { return notes_of (m) == before && v->events ().size () == 1u; }));
 		v->clear_selection ();
 		run_pending ();
@@ -1606,16 +1607,16 @@ TEST_F (NoteDragTest, ClicksOnNotesSelectAtTheReleaseAndDeleteClicksRemove)
 	v->clear_selection ();
 	run_pending ();
 
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	ASSERT_NO_FATAL_FAILURE (screen (6.5, 64, x, y));
 	ASSERT_TRUE (move_pointer (x, y));
 	ASSERT_TRUE (xdo ({ "keydown", "shift" }));
 	ASSERT_TRUE (click_at (x, y, 3));
 	ASSERT_TRUE (xdo ({ "keyup", "shift" }));
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
-	EXPECT_EQ (s->next_undo (), "delete note");
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
+	EXPECT_EQ (s->undo ().next_undo (), "delete note");
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (2 * B, 2 * B, 62), N (10 * B, B, 60) }));
-	s->undo ();
+	s->undo ().undo ();
 	run_pending ();
 }
 
@@ -1649,14 +1650,14 @@ TEST_F (NoteDragTest, ANoteIsDrawnOnTheGridAsOneUndoStep)
 		SCOPED_TRACE (c.what);
 		ed->set_snap_mode (c.snap ? Editing::SnapNormal : Editing::SnapOff);
 		run_pending ();
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		std::vector<Duple> path;
 		for (double b : c.path) {
 			path.push_back (at (b, 60));
 		}
 		drive (new NoteCreateDrag (ed, v->get_canvas_group (), v), path);
-		ASSERT_EQ (s->undo_depth (), depth + 1) << "one step";
-		EXPECT_EQ (s->next_undo (), "Create Note");
+		ASSERT_EQ (s->undo ().undo_depth (), depth + 1) << "one step";
+		EXPECT_EQ (s->undo ().next_undo (), "Create Note");
 		std::vector<N> want = { N (2 * B, B, 62), c.want };
 		std::sort (want.begin (), want.end ());
 		EXPECT_EQ (notes_of (m), want);
@@ -1687,9 +1688,9 @@ TEST_F (NoteDragTest, AClickAnywhereWithoutSnappingDrawsAWholeGridStep)
 		run_pending ();
 		for (double b = 4.03; b < 10.5; b += 0.137) {
 			SCOPED_TRACE (std::to_string (bpm) + " bpm, beat " + std::to_string (b));
-			const uint32_t depth = s->undo_depth ();
+			const uint32_t depth = s->undo ().undo_depth ();
 			drive (new NoteCreateDrag (ed, v->get_canvas_group (), v), { at (b, 60) });
-			ASSERT_EQ (s->undo_depth (), depth + 1);
+			ASSERT_EQ (s->undo ().undo_depth (), depth + 1);
 			std::vector<N> const notes = notes_of (m);
 			ASSERT_EQ (notes.size (), 2u);
 			N const& drawn = std::get<2> (notes[0]) == 60 ? notes[0] : notes[1];
@@ -1713,7 +1714,7 @@ TEST_F (NoteDragTest, TheDrawnNotesRectangleShowsUntilTheDragIsAborted)
 	run_pending ();
 	Gtk::Widget& canvas = *dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
 	const Glib::RefPtr<Gdk::Pixbuf> before = grab_pixels (canvas);
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	NoteCreateDrag* d = new NoteCreateDrag (ed, v->get_canvas_group (), v);
 	drive (d, { at (6.6, 60), at (9.2, 60) }, 0, false);
@@ -1732,7 +1733,7 @@ TEST_F (NoteDragTest, TheDrawnNotesRectangleShowsUntilTheDragIsAborted)
 	ed->drags ()->abort ();
 	run_pending ();
 	EXPECT_EQ (differing_pixels (before, grab_pixels (canvas), box), 0) << "and goes";
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 62) }));
 	ed->set_snap_mode (Editing::SnapOff);
 }
@@ -1774,7 +1775,7 @@ TEST_F (NoteDragTest, HitsAreAddedAtEachGridPointThePointerReaches)
 		SCOPED_TRACE (c.what);
 		ed->set_snap_mode (c.snap ? Editing::SnapNormal : Editing::SnapOff);
 		run_pending ();
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		std::vector<Duple> path;
 		for (double b : c.path) {
 			path.push_back (at (b, 60));
@@ -1789,11 +1790,11 @@ TEST_F (NoteDragTest, HitsAreAddedAtEachGridPointThePointerReaches)
 		std::sort (want.begin (), want.end ());
 		EXPECT_EQ (notes_of (m), want);
 		if (c.added.empty ()) {
-			EXPECT_EQ (s->undo_depth (), depth) << "no step";
+			EXPECT_EQ (s->undo ().undo_depth (), depth) << "no step";
 			continue;
 		}
-		ASSERT_EQ (s->undo_depth (), depth + 1) << "one step";
-		EXPECT_EQ (s->next_undo (), "Create Hit");
+		ASSERT_EQ (s->undo ().undo_depth (), depth + 1) << "one step";
+		EXPECT_EQ (s->undo ().next_undo (), "Create Hit");
 		ASSERT_NO_FATAL_FAILURE (undo_back_to (depth, 1));
 		EXPECT_EQ (notes_of (m), (std::vector<N> { N (12 * B, B, 62) })) << "undone";
 	}
@@ -1841,22 +1842,22 @@ TEST_F (NoteDragTest, DrawingAtTheCanvasFootLeavesTheLanesWhereTheyAre)
 		SCOPED_TRACE (c.what);
 		lane->set_note_mode (c.mode);
 		run_pending ();
-		uint32_t const depth = s->undo_depth ();
+		uint32_t const depth = s->undo ().undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (press_and_move (c.from, 60, c.to, 60, ""));
 		EXPECT_TRUE (ed->drags ()->active ()) << "a drag holds the pointer";
 		EXPECT_FALSE (ed->autoscroll_active ()) << "no autoscroll";
 		EXPECT_EQ (value, adj.get_value ()) << "while drawing";
 		ASSERT_NO_FATAL_FAILURE (release (""));
 		EXPECT_EQ (value, adj.get_value ()) << "after drawing";
-		ASSERT_GT (s->undo_depth (), depth) << "something drawn";
+		ASSERT_GT (s->undo ().undo_depth (), depth) << "something drawn";
 		if (std::get<2> (c.drawn)) {
 			std::vector<N> const got = notes_of (m);
 			EXPECT_NE (std::find (got.begin (), got.end (), c.drawn), got.end ()) << "on the row pressed";
 		} else {
 			EXPECT_EQ (2u, track->playlist ()->n_regions ());
 		}
-		while (s->undo_depth () > depth) {
-			s->undo ();
+		while (s->undo ().undo_depth () > depth) {
+			s->undo ().undo ();
 		}
 		run_pending ();
 	}
@@ -1916,10 +1917,10 @@ TEST_F (NoteDragTest, SelectionBandsSelectByTimeAndRowOrByRowsAlone)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		drive (c.make (), c.path, c.state);
 		EXPECT_EQ (selected_beats (), c.want);
-		EXPECT_EQ (s->undo_depth (), depth) << "selecting changes no note";
+		EXPECT_EQ (s->undo ().undo_depth (), depth) << "selecting changes no note";
 	}
 }
 

@@ -4,6 +4,7 @@
  * ticked; an unchanged dialog or Cancel records nothing. */
 #include "midi/edit_note_dialog.h"
 #include "note_window_fixture.h"
+#include "sorrel/session_undo.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F (NoteDialogTest, SeveralNotesGetTheAgreedAndTickedFieldsInOneStep)
 	SORREL::MidiModel& m = src->model ();
 	const Ns before = { N (2 * B, B, 60, 0, 100), N (4 * B, 2 * B, 62, 0, 100) };
 	ASSERT_EQ (notes_of (m), before);
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	EditNoteDialog* d = open_on ({ 2, 4 });
 	ASSERT_TRUE (d);
@@ -107,10 +108,10 @@ TEST_F (NoteDialogTest, SeveralNotesGetTheAgreedAndTickedFieldsInOneStep)
 	ASSERT_NO_FATAL_FAILURE (press (d, Gtk::RESPONSE_ACCEPT));
 
 	EXPECT_EQ (notes_of (m), (Ns { N (2 * B, 3 * B, 60, 2, 50), N (4 * B, 3 * B, 62, 2, 50) }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 	EXPECT_EQ (selected_starts (), (std::set<int64_t> { 2 * B, 4 * B })) << "the edited notes stay selected";
 
-	s->undo ();
+	s->undo ().undo ();
 	run_pending ();
 	EXPECT_EQ (notes_of (m), before);
 }
@@ -120,7 +121,7 @@ TEST_F (NoteDialogTest, OneNoteMovesAndKeepsItsLength)
 	ASSERT_NO_FATAL_FAILURE (make_region ("One", { { 2 * B, 2 * B, 64 }, { 10 * B, B, 65 } }));
 	SORREL::MidiModel& m = src->model ();
 	const Ns before = { N (2 * B, 2 * B, 64, 0, 100), N (10 * B, B, 65, 0, 100) };
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	EditNoteDialog* d = open_on ({ 2 });
 	ASSERT_TRUE (d);
@@ -132,9 +133,9 @@ TEST_F (NoteDialogTest, OneNoteMovesAndKeepsItsLength)
 	d->pitch_box ().set_text ("66");
 	ASSERT_NO_FATAL_FAILURE (press (d, Gtk::RESPONSE_ACCEPT));
 	EXPECT_EQ (notes_of (m), (Ns { N (6 * B, 2 * B, 66, 0, 100), N (10 * B, B, 65, 0, 100) }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 
-	s->undo ();
+	s->undo ().undo ();
 	run_pending ();
 	EXPECT_EQ (notes_of (m), before);
 }
@@ -144,12 +145,12 @@ TEST_F (NoteDialogTest, UnchangedOrCancelledRecordsNothing)
 	ASSERT_NO_FATAL_FAILURE (make_region ("Same", { { 2 * B, B, 60 }, { 4 * B, B, 62 } }));
 	SORREL::MidiModel& m = src->model ();
 	const Ns before = notes_of (m);
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	EditNoteDialog* d = open_on ({ 2, 4 });
 	ASSERT_TRUE (d);
 	ASSERT_NO_FATAL_FAILURE (press (d, Gtk::RESPONSE_ACCEPT));
-	EXPECT_EQ (s->undo_depth (), depth) << "no change, no step";
+	EXPECT_EQ (s->undo ().undo_depth (), depth) << "no change, no step";
 	EXPECT_EQ (notes_of (m), before);
 	EXPECT_EQ (selected_starts (), (std::set<int64_t> { 2 * B, 4 * B })) << "selected again";
 
@@ -157,7 +158,7 @@ TEST_F (NoteDialogTest, UnchangedOrCancelledRecordsNothing)
 	ASSERT_TRUE (d);
 	d->velocity_box ().set_text ("7");
 	ASSERT_NO_FATAL_FAILURE (press (d, Gtk::RESPONSE_CANCEL));
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 	EXPECT_EQ (notes_of (m), before);
 
 	/* nothing selected: no dialog */

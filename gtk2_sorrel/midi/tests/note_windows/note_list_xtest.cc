@@ -12,6 +12,7 @@
 #include "guikit/keyboard.h"
 #include "sorrel/parameter_descriptor.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/session_undo.h"
 
 #include "config/ui_configuration.h"
 #include "editor/region_actions.h"
@@ -203,7 +204,7 @@ TEST_F (NoteListTest, RowsAreTheRegionsNotesInOrder)
 	v->change_note_note (v->find_canvas_note (list->note_at (Gtk::TreeModel::Path ("0"))), 61, false);
 	v->apply_diff ();
 	ASSERT_TRUE (run_until ([&] { return shown ()[0][2] == "61"; }));
-	s->undo ();
+	s->undo ().undo ();
 	ASSERT_TRUE (run_until ([&] { return shown ()[0][2] == "60"; }));
 }
 
@@ -245,12 +246,12 @@ TEST_F (NoteListTest, ATypedCellChangesTheSelectedNotesByTheSameDifference)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (type_into (0, c.column, c.text, { 0, 1 }));
 		EXPECT_EQ (notes_of (m), c.after);
-		EXPECT_EQ (s->undo_depth (), depth + (c.after == same ? 0 : 1));
-		if (s->undo_depth () > depth) {
-			s->undo ();
+		EXPECT_EQ (s->undo ().undo_depth (), depth + (c.after == same ? 0 : 1));
+		if (s->undo ().undo_depth () > depth) {
+			s->undo ().undo ();
 			run_pending ();
 		}
 		EXPECT_EQ (notes_of (m), before);
@@ -264,15 +265,15 @@ TEST_F (NoteListTest, TheDeleteKeyTakesTheSelectedNotesOutAsOneStep)
 	SORREL::MidiModel& m = src->model ();
 	const Ns before = notes_of (m);
 	ASSERT_NO_FATAL_FAILURE (open_list ());
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	select_rows ({ 0, 1 });
 	key_release (GDK_Delete);
 	EXPECT_EQ (notes_of (m), (Ns { N (6 * B, B, 70, 0, 100) }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 	EXPECT_EQ (list->rows ()->children ().size (), 1u);
 
-	s->undo ();
+	s->undo ().undo ();
 	run_pending ();
 	EXPECT_EQ (notes_of (m), before);
 	EXPECT_EQ (list->rows ()->children ().size (), 3u);
@@ -284,7 +285,7 @@ TEST_F (NoteListTest, AWheelTurnStepsTheNotesUnderIt)
 	SORREL::MidiModel& m = src->model ();
 	const Ns before = notes_of (m);
 	ASSERT_NO_FATAL_FAILURE (open_list ());
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	/* up over the velocity of a selected row: every selected note, and
 	 * the same rows selected again */
@@ -292,7 +293,7 @@ TEST_F (NoteListTest, AWheelTurnStepsTheNotesUnderIt)
 	Gdk::Rectangle r = screen_cell (list->view (), "0", 4);
 	ASSERT_TRUE (move_pointer (r.get_x () + r.get_width () / 2, r.get_y () + r.get_height () / 2));
 	ASSERT_TRUE (xdo ({ "click", "4" }));
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
 	EXPECT_EQ (notes_of (m),
 		   (Ns { N (2 * B, B, 60, 0, 101), N (4 * B, B / 4, 64, 0, 100), N (6 * B, B, 70, 0, 101) }));
 	EXPECT_EQ (list->view ().get_selection ()->count_selected_rows (), 2);
@@ -302,15 +303,15 @@ TEST_F (NoteListTest, AWheelTurnStepsTheNotesUnderIt)
 	r = screen_cell (list->view (), "1", 5);
 	ASSERT_TRUE (move_pointer (r.get_x () + r.get_width () / 2, r.get_y () + r.get_height () / 2));
 	ASSERT_TRUE (xdo ({ "click", "5" }));
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 2; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 2; }));
 	EXPECT_EQ (std::get<1> (notes_of (m)[1]), 0);
 	EXPECT_EQ (list->view ().get_selection ()->count_selected_rows (), 1) << "only the row under the pointer";
 	ASSERT_TRUE (xdo ({ "click", "5" }));
-	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 3; }));
+	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 3; }));
 	EXPECT_EQ (std::get<1> (notes_of (m)[1]), 1);
 
 	for (int i = 0; i < 3; ++i) {
-		s->undo ();
+		s->undo ().undo ();
 	}
 	run_pending ();
 	EXPECT_EQ (notes_of (m), before);
@@ -392,7 +393,7 @@ TEST_F (NoteListTest, TheLengthCellTakesTicksBeatsAndNames)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.text);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		/* the texts a length name or a count can be, as a text
 		 * cell's entry would give them */
 		select_rows ({ c.row });
@@ -402,13 +403,13 @@ TEST_F (NoteListTest, TheLengthCellTakesTicksBeatsAndNames)
 		list->edited (std::to_string (c.row), c.text);
 		run_pending ();
 		if (c.length) {
-			ASSERT_EQ (s->undo_depth (), depth + 1);
-			EXPECT_EQ (s->next_undo (), "change note length");
+			ASSERT_EQ (s->undo ().undo_depth (), depth + 1);
+			EXPECT_EQ (s->undo ().next_undo (), "change note length");
 			EXPECT_EQ (std::get<1> (notes_of (m)[c.row]), c.length);
-			s->undo ();
+			s->undo ().undo ();
 			run_pending ();
 		} else {
-			EXPECT_EQ (s->undo_depth (), depth);
+			EXPECT_EQ (s->undo ().undo_depth (), depth);
 		}
 		EXPECT_EQ (notes_of (m), before);
 	}
@@ -432,7 +433,7 @@ TEST_F (NoteListTest, TheLengthCellTakesTicksBeatsAndNames)
 	EXPECT_EQ (edited_cell ().second, -1);
 	EXPECT_EQ (std::get<1> (notes_of (m)[0]), B / 2);
 	EXPECT_EQ (shown ()[0][5], "Half");
-	s->undo ();
+	s->undo ().undo ();
 	run_pending ();
 	EXPECT_FALSE (gtk_grab_get_current ()) << "no menu of the cell is left up";
 }
@@ -446,14 +447,14 @@ TEST_F (NoteListTest, KeysInsertUndoAndMoveTheEdit)
 	SORREL::MidiModel& m = src->model ();
 	const Ns before = notes_of (m);
 	ASSERT_NO_FATAL_FAILURE (open_list ());
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	list->view ().set_cursor (Gtk::TreeModel::Path ("0"));
 	run_pending ();
 	key_release (GDK_Insert);
 	EXPECT_EQ (notes_of (m),
 		   (Ns { N (2 * B, B, 60, 0, 100), N (2 * B, B, 60, 0, 100), N (4 * B, B / 4, 64, 0, 100) }));
-	EXPECT_EQ (s->next_undo (), "insert new note");
+	EXPECT_EQ (s->undo ().next_undo (), "insert new note");
 	EXPECT_EQ (edited_cell (), std::make_pair (std::string ("1"), 2)) << "the copy's number is being edited";
 	{
 		SORREL::MidiModel::ReadLock lm (m.read_lock ());
@@ -476,7 +477,7 @@ TEST_F (NoteListTest, KeysInsertUndoAndMoveTheEdit)
 	EXPECT_EQ (notes_of (m).size (), 3u) << "upper-case Z is not taken";
 	key_release (GDK_z, primary);
 	EXPECT_EQ (notes_of (m), before);
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 	key_release (GDK_r, primary);
 	EXPECT_EQ (notes_of (m).size (), 3u);
 	key_release (GDK_z, primary);
@@ -504,14 +505,14 @@ TEST_F (NoteListTest, KeysInsertUndoAndMoveTheEdit)
 		EXPECT_FALSE (gtk_grab_get_current ()) << "no menu of the cell is left up";
 	}
 	EXPECT_EQ (notes_of (m), before) << "moving the edit changes no note";
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 
 	/* after the edit, BackSpace takes the selected notes */
 	select_rows ({ 0, 1 });
 	key_release (GDK_BackSpace);
 	EXPECT_TRUE (notes_of (m).empty ());
-	EXPECT_EQ (s->next_undo (), "delete notes (from list)");
-	s->undo ();
+	EXPECT_EQ (s->undo ().next_undo (), "delete notes (from list)");
+	s->undo ().undo ();
 	run_pending ();
 }
 
@@ -544,7 +545,7 @@ TEST_F (NoteListTest, AWheelTurnOverAStartMovesTheNoteUnderIt)
 		SCOPED_TRACE (c.row * 10 + c.dir);
 		select_rows ({ 1 - c.row });
 		EXPECT_TRUE (scroll_cell (std::to_string (c.row), 0, c.dir, c.state));
-		EXPECT_EQ (s->next_undo (), "edit note start");
+		EXPECT_EQ (s->undo ().next_undo (), "edit note start");
 		Ns want = before;
 		std::get<0> (want[c.row]) = c.start;
 		std::sort (want.begin (), want.end ());
@@ -552,7 +553,7 @@ TEST_F (NoteListTest, AWheelTurnOverAStartMovesTheNoteUnderIt)
 		const std::vector<Gtk::TreeModel::Path> sel = list->view ().get_selection ()->get_selected_rows ();
 		ASSERT_EQ (sel.size (), 1u) << "only the row under the pointer";
 		EXPECT_EQ (sel[0].to_string (), std::to_string (c.row));
-		s->undo ();
+		s->undo ().undo ();
 		run_pending ();
 		ASSERT_EQ (notes_of (m), before);
 	}
@@ -589,7 +590,7 @@ TEST_F (NoteListTest, AWheelStepIsExactFromAnyTick)
 		ASSERT_EQ (notes_of (m).size (), 1u);
 		EXPECT_EQ (std::get<0> (notes_of (m)[0]), c.start);
 		EXPECT_EQ (std::get<1> (notes_of (m)[0]), c.length);
-		s->undo ();
+		s->undo ().undo ();
 		run_pending ();
 		ASSERT_EQ (notes_of (m), before);
 	}

@@ -14,6 +14,7 @@
 #include "midi/edit_note_dialog.h"
 #include "midi/midi_note_dialogs.h"
 #include "note_window_fixture.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
 namespace {
@@ -181,15 +182,15 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 	v->add_to_selection (note_at_beat (2));
 	v->add_to_selection (note_at_beat (4));
 	{
-		const uint32_t before = s->undo_depth ();
+		const uint32_t before = s->undo ().undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (right_click (note_at_beat (4)));
 		entry (ed->context_menus ().note_context_menu (), "Legatize")->activate ();
 		ed->context_menus ().note_context_menu ().popdown ();
 		run_pending ();
 		EXPECT_EQ (notes_of (src->model ()).front (), N (2 * B, 2 * B, 60, 0, 100));
-		EXPECT_EQ (s->undo_depth (), before + 1);
-		EXPECT_EQ (s->next_undo (), "legatize");
-		s->undo ();
+		EXPECT_EQ (s->undo ().undo_depth (), before + 1);
+		EXPECT_EQ (s->undo ().next_undo (), "legatize");
+		s->undo ().undo ();
 		run_pending ();
 		EXPECT_EQ (notes_of (src->model ()).front (), N (2 * B, B, 60, 0, 100));
 	}
@@ -198,14 +199,14 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 	v->clear_selection ();
 	v->add_to_selection (note_at_beat (2));
 	v->add_to_selection (note_at_beat (4));
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	ASSERT_NO_FATAL_FAILURE (right_click (note_at_beat (2)));
 	entry (ed->context_menus ().note_context_menu (), "Delete")->activate ();
 	ed->context_menus ().note_context_menu ().popdown ();
 	run_pending ();
 	EXPECT_EQ (notes_of (src->model ()), Ns ({ N (6 * B, B, 64, 0, 100) }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
-	s->undo ();
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (src->model ()).size (), 3u);
 }
 
@@ -232,7 +233,7 @@ TEST_F (NoteMenuTest, TheCAndVKeysAskForAChannelAndAVelocity)
 		ASSERT_TRUE (move_pointer (x + (int) r.x1 + 400, y + (int) r.y1));
 		ASSERT_TRUE (move_pointer (x + (int) r.x1 + 20, y + (int) r.y1));
 	}
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	struct Case {
 		char const* key;
 		std::function<void (Gtk::Dialog*)> answer;
@@ -280,7 +281,7 @@ TEST_F (NoteMenuTest, TheCAndVKeysAskForAChannelAndAVelocity)
 		EXPECT_TRUE (run_until ([&] { return answered; }));
 		poll.disconnect ();
 		EXPECT_TRUE (run_until ([&] { return notes_of (src->model ()) == c.want; }));
-		EXPECT_EQ (s->next_undo (), c.undo_name);
+		EXPECT_EQ (s->undo ().next_undo (), c.undo_name);
 	}
-	EXPECT_EQ (s->undo_depth (), depth + 2);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 2);
 }

@@ -18,6 +18,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
@@ -207,7 +208,7 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 	ed->set_mouse_mode (Editing::MouseDraw, true);
 	ed->set_snap_mode (Editing::SnapNormal);
 	run_pending ();
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	SORREL::MidiModel& m = src->model ();
 
 	/* four clicks, each half way into a beat: the notes start on the beat */
@@ -221,7 +222,7 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 		std::sort (drawn.begin (), drawn.end ());
 		ASSERT_TRUE (run_until ([&] { return notes_of (m).size () == drawn.size (); })) << "click " << i;
 		EXPECT_EQ (notes_of (m), drawn);
-		EXPECT_EQ (s->undo_depth (), depth + 1 + i);
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1 + i);
 	}
 
 	/* the second note, dragged eight beats later in its row */
@@ -234,7 +235,7 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 	const std::vector<N> moved = { N (1920, 1920, lo + 1), N (5 * 1920, 1920, lo + 3), N (7 * 1920, 1920, lo + 4),
 				       N (11 * 1920, 1920, lo + 2) };
 	ASSERT_TRUE (run_until ([&] { return notes_of (m) == moved; })) << "moved";
-	EXPECT_EQ (s->undo_depth (), depth + 5);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 5);
 
 	/* the fourth, removed by a delete click */
 	{
@@ -248,7 +249,7 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 	}
 	const std::vector<N> left = { N (1920, 1920, lo + 1), N (5 * 1920, 1920, lo + 3), N (11 * 1920, 1920, lo + 2) };
 	ASSERT_TRUE (run_until ([&] { return notes_of (m) == left; })) << "deleted";
-	EXPECT_EQ (s->undo_depth (), depth + 6);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 6);
 	run_until ([&] { return v->events ().size () == 3; });
 	EXPECT_EQ (v->events ().size (), 3u) << "an item per note";
 
@@ -260,15 +261,15 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 	EXPECT_EQ (notes_of (back), left);
 
 	/* undo takes each step back */
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (m), moved);
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (m), drawn);
 	for (int i = 3; i >= 0; --i) {
-		s->undo ();
+		s->undo ().undo ();
 		EXPECT_EQ (notes_of (m).size (), (size_t) i);
 	}
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 	ASSERT_TRUE (run_until ([&] { return v->events ().empty (); })) << "the items go with their notes";
 }
 
@@ -407,7 +408,7 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 	boost::shared_ptr<SORREL::MidiRegion> r = one.region;
 	MidiRegionView* v = one.view;
 	SORREL::MidiModel& m = src->model ();
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	ed->set_mouse_mode (Editing::MouseContent, true);
 	run_pending ();
@@ -415,11 +416,11 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 	screen (v, at (v, 3.0, 62), x, y);
 	ASSERT_TRUE (click_at (x, y));
 	ASSERT_TRUE (run_until ([&] { return v->selected_notes ().size () == 1; })) << "the click selects the note";
-	EXPECT_EQ (s->undo_depth (), depth) << "a click on a note changes nothing";
+	EXPECT_EQ (s->undo ().undo_depth (), depth) << "a click on a note changes nothing";
 
 	xdo_step ("key Up");
 	ASSERT_TRUE (run_until ([&] { return notes_of (m) == std::vector<N> { N (3840, 3840, 63) }; }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 	EXPECT_EQ (v->selected_notes ().size (), 1u) << "still selected";
 
 	/* the wheel: a step of 1 up, then 1 down */
@@ -430,7 +431,7 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 	ASSERT_EQ (velocity (), 100);
 	xdo_step ("click 4");
 	ASSERT_TRUE (run_until ([&] { return velocity () == 101; })) << "wheel up";
-	EXPECT_EQ (s->undo_depth (), depth + 2);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 2);
 	/* the read-out gives the new velocity */
 	SorrelCanvas::Text const* readout =
 		dynamic_cast<SorrelCanvas::Text const*> (ed->verbose_cursor ()->canvas_item ());
@@ -439,10 +440,10 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 	EXPECT_EQ (readout->text (), "Vel 101");
 	xdo_step ("click 5");
 	ASSERT_TRUE (run_until ([&] { return velocity () == 100; })) << "wheel down";
-	EXPECT_EQ (s->undo_depth (), depth + 3);
-	s->undo ();
-	s->undo ();
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 3);
+	s->undo ().undo ();
+	s->undo ().undo ();
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 
 	/* while the note is being dragged, Delete leaves it */
 	ASSERT_EQ (v->selected_notes ().size (), 1u);
@@ -452,24 +453,24 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 	settle (3);
 	xdo_step ("key Delete");
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 63) }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 	/* back where it was pressed, so the release moves nothing */
 	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
 	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
 	settle (3);
 	ASSERT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 63) }));
-	ASSERT_EQ (s->undo_depth (), depth + 1);
+	ASSERT_EQ (s->undo ().undo_depth (), depth + 1);
 	ASSERT_EQ (v->selected_notes ().size (), 1u);
 
 	xdo_step ("key Delete");
 	ASSERT_TRUE (run_until ([&] { return notes_of (m).empty (); }));
-	EXPECT_EQ (s->undo_depth (), depth + 2);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 2);
 	EXPECT_FALSE (ed->verbose_cursor ()->visible ()) << "the read-out goes with the note";
 	EXPECT_EQ (r->playlist ()->region_list ().size (), 1u) << "the region stays";
 
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 63) }));
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 62) }));
 
 	/* a read-out of the region's notes goes with the region's view */
@@ -515,7 +516,7 @@ TEST_F (NoteEditTest, SelectAllCommandsInContentModeSelectNotes)
 	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
 	ASSERT_TRUE (run_until ([&] { return v->events ().size () == 3; }));
 	run_pending ();
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	auto act = [] (char const* name) {
 		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", name);
 		ASSERT_TRUE (a) << name;
@@ -572,7 +573,7 @@ TEST_F (NoteEditTest, SelectAllCommandsInContentModeSelectNotes)
 	act ("select-all-objects");
 	EXPECT_EQ (selected (), (std::vector<int> { 60, 61, 62 }));
 	EXPECT_TRUE (ed->get_selection ().regions.empty ());
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 	ed->set_edit_point_preference (was, true);
 }
 

@@ -24,6 +24,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 #include "tableau/flag.h"
@@ -396,23 +397,23 @@ TEST_F (PatchFlagTest, EditsThroughTheFlagAreUndoStepsAndAreSaved)
 
 	std::vector<std::vector<P>> states = { patches_of (m) };
 	ASSERT_EQ (states.back (), std::vector<P> ({ P (4 * beat, 0, 4, 0) }));
-	std::vector<uint32_t> depths = { s->undo_depth () };
+	std::vector<uint32_t> depths = { s->undo ().undo_depth () };
 	for (Step const& st : steps) {
 		SCOPED_TRACE (st.what);
 		ASSERT_TRUE (st.edit);
 		st.edit ();
 		run_pending ();
 		EXPECT_EQ (patches_of (m), st.want);
-		EXPECT_EQ (s->undo_depth (), depths.back () + (st.undo_name ? 1 : 0));
+		EXPECT_EQ (s->undo ().undo_depth (), depths.back () + (st.undo_name ? 1 : 0));
 		if (st.undo_name) {
-			EXPECT_EQ (s->next_undo (), st.undo_name);
+			EXPECT_EQ (s->undo ().next_undo (), st.undo_name);
 		}
 		EXPECT_EQ (v->patch_change_items ().size (), st.want.size ()) << "a flag for each";
 		for (auto const& i : v->patch_change_items ()) {
 			EXPECT_NEAR (i.second->flag ()->position ().x, i.first->time ().to_double () * 50, 0.5);
 		}
 		states.push_back (patches_of (m));
-		depths.push_back (s->undo_depth ());
+		depths.push_back (s->undo ().undo_depth ());
 	}
 
 	/* the file as saved holds none; an earlier state is saved with the patches */
@@ -423,7 +424,7 @@ TEST_F (PatchFlagTest, EditsThroughTheFlagAreUndoStepsAndAreSaved)
 		back.rebuild_notes ();
 		EXPECT_EQ (patches_of (back), std::vector<P> ());
 	}
-	s->undo (2);
+	s->undo ().undo (2);
 	ASSERT_EQ (patches_of (m), states[states.size () - 3]);
 	ASSERT_EQ (s->save_state (""), 0);
 	{
@@ -432,13 +433,13 @@ TEST_F (PatchFlagTest, EditsThroughTheFlagAreUndoStepsAndAreSaved)
 		back.rebuild_notes ();
 		EXPECT_EQ (patches_of (back), states[states.size () - 3]) << "read back";
 	}
-	s->redo (2);
+	s->undo ().redo (2);
 
 	/* undo takes each step back */
 	for (size_t i = steps.size (); i-- > 0;) {
 		SCOPED_TRACE (steps[i].what);
 		if (steps[i].undo_name) {
-			s->undo ();
+			s->undo ().undo ();
 		}
 		run_pending ();
 		EXPECT_EQ (patches_of (m), states[i]);
@@ -478,12 +479,12 @@ TEST_F (PatchFlagTest, TheFlagsMenuOffersTheInstrumentsPatches)
 			choices = bank->get_submenu ();
 			EXPECT_EQ (labels (*choices), k.first_bank);
 		}
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		dynamic_cast<Gtk::MenuItem*> (std::vector<Gtk::Widget*> (choices->get_children ()).back ())
 			->activate ();
 		run_pending ();
 		EXPECT_EQ (patches_of (src->model ()), std::vector<P> ({ P (0, 0, 1, 0) })) << "Organ, program 1";
-		EXPECT_EQ (s->undo_depth (), depth + 1);
+		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 		ASSERT_TRUE (flag_at (v, 0));
 		EXPECT_EQ (flag_at (v, 0)->flag ()->text (), "Organ");
 		s->remove_route (track);
@@ -507,12 +508,12 @@ TEST_F (PatchFlagTest, ThePointerDragsAFlagAlongItsRegion)
 	ASSERT_TRUE (canvas && screen_origin (*canvas, x, y));
 	/* on the box, at the foot of the pole */
 	const Duple at = f->flag ()->item_to_window (Duple (2, f->flag ()->height () - 3));
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	ASSERT_TRUE (drag_between (x + (int) at.x, y + (int) at.y, x + (int) at.x + 100, y + (int) at.y));
 	EXPECT_TRUE (
 		run_until ([&] { return patches_of (src->model ()) == std::vector<P> ({ P (6 * 1920, 0, 4, 0) }); }));
-	EXPECT_EQ (s->undo_depth (), depth + 1);
-	EXPECT_EQ (s->next_undo (), "move patch change");
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
+	EXPECT_EQ (s->undo ().next_undo (), "move patch change");
 	ASSERT_TRUE (flag_at (v, 6 * 1920));
 	EXPECT_NEAR (flag_at (v, 6 * 1920)->flag ()->position ().x, 300, 0.5);
 
@@ -525,8 +526,8 @@ TEST_F (PatchFlagTest, ThePointerDragsAFlagAlongItsRegion)
 	ASSERT_TRUE (xdo ({ "click", "4" }));
 	EXPECT_TRUE (
 		run_until ([&] { return patches_of (src->model ()) == std::vector<P> ({ P (6 * 1920, 0, 6, 0) }); }));
-	EXPECT_EQ (s->undo_depth (), depth + 3);
-	EXPECT_EQ (s->next_undo (), "alter patch change");
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 3);
+	EXPECT_EQ (s->undo ().next_undo (), "alter patch change");
 }
 
 /* A patch change added in the view is saved with the session and comes
@@ -593,21 +594,21 @@ TEST_F (PatchFlagTest, AFlagDragStaysInItsRegionAndADoubleClickEditsIt)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		const uint32_t depth = s->undo_depth ();
+		const uint32_t depth = s->undo ().undo_depth ();
 		const Duple from = flag ()->flag ()->item_to_window (Duple (1, 5));
 		drag_in_steps (new PatchChangeDrag (ed, flag (), v), from, from.translate (Duple (c.dx, 0)));
-		ASSERT_EQ (s->undo_depth (), depth + 1);
+		ASSERT_EQ (s->undo ().undo_depth (), depth + 1);
 		std::vector<P> got = patches_of (m);
 		ASSERT_EQ (got.size (), 1u);
 		EXPECT_NEAR (std::get<0> (got[0]), c.want, 1);
-		s->undo ();
+		s->undo ().undo ();
 		run_pending ();
 		ASSERT_EQ (patches_of (m), before);
 		ASSERT_TRUE (flag ());
 	}
 
 	/* Escape during the drag */
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	const Duple from = flag ()->flag ()->item_to_window (Duple (1, 5));
 	drag_in_steps (new PatchChangeDrag (ed, flag (), v), from, from.translate (Duple (150, 0)), 0, false);
 	EXPECT_NEAR (flag ()->flag ()->position ().x, home_x + 150, 1) << "the flag follows";
@@ -615,7 +616,7 @@ TEST_F (PatchFlagTest, AFlagDragStaysInItsRegionAndADoubleClickEditsIt)
 	run_pending ();
 	EXPECT_NEAR (flag ()->flag ()->position ().x, home_x, 0.5) << "and goes back";
 	EXPECT_EQ (patches_of (m), before);
-	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (s->undo ().undo_depth (), depth);
 
 	/* the dialog sets program 50 if it opens */
 	for (bool twice : { false, true }) {

@@ -17,6 +17,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 
@@ -106,7 +107,7 @@ TEST_F (StepEditorTest, NotesGoInStepByStepAtTheStepPosition)
 	ASSERT_EQ (s->sample_rate (), 48000u);
 	s->request_locate (at);
 	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == at; }));
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	t->set_step_editing (true);
 	run_pending ();
@@ -115,7 +116,7 @@ TEST_F (StepEditorTest, NotesGoInStepByStepAtTheStepPosition)
 	ASSERT_TRUE (se->step_region ());
 	EXPECT_EQ (se->step_region ()->position (), at);
 	EXPECT_EQ (se->step_region ()->length (), 4 * 24000) << "a bar of 4/4";
-	EXPECT_EQ (s->undo_depth (), depth + 1) << "the new region is a step of its own";
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1) << "the new region is a step of its own";
 	EXPECT_EQ (se->beat_position (), Beats ());
 	ASSERT_TRUE (se->step_region_view ()) << "the region's view came with it";
 	MidiRegionView* v = se->step_region_view ();
@@ -132,7 +133,7 @@ TEST_F (StepEditorTest, NotesGoInStepByStepAtTheStepPosition)
 	const std::vector<N> four = { N (0, 1920, 60), N (1920, 1920, 62), N (3840, 1920, 64), N (5760, 1920, 65) };
 	EXPECT_EQ (notes_of (model), four);
 	EXPECT_EQ (se->beat_position (), Beats (4, 0));
-	EXPECT_EQ (s->undo_depth (), depth + 5) << "one step a note";
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 5) << "one step a note";
 	EXPECT_EQ (se->step_region ()->length (), 4 * 24000) << "four beats fit";
 
 	/* a chord past the bar: its notes a tick apart, the region grown */
@@ -166,8 +167,8 @@ TEST_F (StepEditorTest, NotesGoInStepByStepAtTheStepPosition)
 	EXPECT_EQ (se->beat_position (), Beats::from_double (se->step_region ()->length () / 24000.0));
 
 	/* each note undoes on its own */
-	s->undo ();
-	s->undo ();
+	s->undo ().undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes_of (model).size (), want.size () - 2);
 
 	t->set_step_editing (false);

@@ -22,6 +22,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "tableau/rectangle.h"
 #include "xdo.h"
 
@@ -216,7 +217,7 @@ TEST_F (StepEntryWindowTest, ARightClickOnTheRecordButtonOpensItsMenuAlone)
 TEST_F (StepEntryWindowTest, FourPianoKeysAtQuarterNotesGoInAtBeatsZeroToThreeEachOneUndoStep)
 {
 	ASSERT_NO_FATAL_FAILURE (new_track ("Four"));
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 	StepEntry* w = open ();
 	ASSERT_TRUE (w);
 	EXPECT_EQ ("Step Entry: Four", w->get_title ());
@@ -225,7 +226,7 @@ TEST_F (StepEntryWindowTest, FourPianoKeysAtQuarterNotesGoInAtBeatsZeroToThreeEa
 	EXPECT_EQ (80, w->velocity_adjustment ().get_value ());
 	EXPECT_TRUE (w->length_button (2).get_active ()) << "the quarter note";
 	EXPECT_TRUE (w->velocity_button (4).get_active ()) << "mezzo-forte";
-	EXPECT_EQ (s->undo_depth (), depth + 1) << "the step region";
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 1) << "the step region";
 
 	/* the first with the pointer on the piano, then its computer keys; a
 	 * press alone enters nothing */
@@ -247,9 +248,9 @@ TEST_F (StepEntryWindowTest, FourPianoKeysAtQuarterNotesGoInAtBeatsZeroToThreeEa
 	EXPECT_EQ (notes (), (std::vector<N> { N (0, Q, 60, 80, 0), N (Q, Q, 62, 80, 2), N (2 * Q, Q, 64, 80, 2),
 					       N (3 * Q, Q, 65, 80, 2) }));
 	EXPECT_EQ (position (), Beats (4, 0));
-	EXPECT_EQ (s->undo_depth (), depth + 5);
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 5);
 
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (notes ().size (), 3u) << "the last note alone";
 
 	/* the item closes it; the window stays for the next time */
@@ -359,7 +360,7 @@ TEST_F (StepEntryWindowTest, AChordRestsAndStepsBackByTheirKeys)
 	StepEntry* w = open ();
 	ASSERT_TRUE (w);
 	ASSERT_EQ (w->note_length (), Beats (1, 0));
-	const uint32_t depth = s->undo_depth ();
+	const uint32_t depth = s->undo ().undo_depth ();
 
 	/* a chord at one position (each a tick on, so that none hides another);
 	 * leaving it moves on by the chord's length */
@@ -393,10 +394,10 @@ TEST_F (StepEntryWindowTest, AChordRestsAndStepsBackByTheirKeys)
 	ASSERT_TRUE (run_until ([&] { return notes ().size () == 4; }));
 	EXPECT_EQ (std::get<0> (notes ().back ()), after_chord.to_ticks ());
 	EXPECT_EQ (std::get<2> (notes ().back ()), 52);
-	EXPECT_EQ (s->undo_depth (), depth + 4) << "a step a note, none for rests and moves";
+	EXPECT_EQ (s->undo ().undo_depth (), depth + 4) << "a step a note, none for rests and moves";
 
 	for (size_t left : { 3u, 2u, 1u, 0u }) {
-		s->undo ();
+		s->undo ().undo ();
 		EXPECT_EQ (notes ().size (), left);
 	}
 }

@@ -33,6 +33,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
 
 #include "app/gtk_sorrel_enums.h"
@@ -209,25 +210,25 @@ TEST_F (MeterWidgetTest, TypedGainsAndFaderDragsAreOneUndoStepEach)
 	};
 	for (Typed const& t : typed) {
 		SCOPED_TRACE (t.text);
-		uint32_t const depth = session->undo_depth ();
+		uint32_t const depth = session->undo ().undo_depth ();
 		double const before = c->get_value ();
 		g.gain_display.set_text (t.text);
 		g.gain_activated ();
 		EXPECT_NEAR (c->get_value (), t.gain, 1e-5);
 		EXPECT_TRUE (until ([&] { return g.gain_display.get_text () == t.shown; }))
 			<< g.gain_display.get_text ();
-		EXPECT_EQ (depth + 1, session->undo_depth ());
-		session->undo (1);
+		EXPECT_EQ (depth + 1, session->undo ().undo_depth ());
+		session->undo ().undo (1);
 		EXPECT_NEAR (c->get_value (), before, 1e-6);
-		session->redo (1);
+		session->undo ().redo (1);
 		EXPECT_NEAR (c->get_value (), t.gain, 1e-5);
 	}
 	/* text that is no number changes nothing, and makes no step */
-	uint32_t const depth = session->undo_depth ();
+	uint32_t const depth = session->undo ().undo_depth ();
 	g.gain_display.set_text ("loud");
 	g.gain_activated ();
 	EXPECT_NEAR (c->get_value (), pow (10.0, -0.3), 1e-5);
-	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (depth, session->undo ().undo_depth ());
 	GdkEventKey key = {};
 	key.type = GDK_KEY_PRESS;
 	key.keyval = GDK_a;
@@ -238,12 +239,12 @@ TEST_F (MeterWidgetTest, TypedGainsAndFaderDragsAreOneUndoStepEach)
 	/* a drag moves the gain; one undo puts it back */
 	c->set_value (1.0, Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (until ([&] { return g.gain_display.get_text () == "0.0"; }));
-	uint32_t const before_drag = session->undo_depth ();
+	uint32_t const before_drag = session->undo ().undo_depth ();
 	ASSERT_TRUE (drag (g.fader (), 0, 40));
 	EXPECT_LT (c->get_value (), 0.9);
 	EXPECT_FALSE (c->touching ()) << "the release ended the touch";
-	EXPECT_EQ (before_drag + 1, session->undo_depth ()) << "the whole drag is one step";
-	session->undo (1);
+	EXPECT_EQ (before_drag + 1, session->undo ().undo_depth ()) << "the whole drag is one step";
+	session->undo ().undo (1);
 	EXPECT_NEAR (c->get_value (), 1.0, 1e-6);
 	EXPECT_TRUE (until ([&] { return g.gain_display.get_text () == "0.0"; })) << "the fader follows the undo";
 }
@@ -1004,12 +1005,12 @@ TEST_F (MeterWidgetTest, AMixerStripsFaderDragIsOneUndoStep)
 	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
 	settle ();
 	boost::shared_ptr<AutomationControl> c = quiet->gain_control ();
-	uint32_t const depth = session->undo_depth ();
+	uint32_t const depth = session->undo ().undo_depth ();
 	/* the fader on screen is the fader section's */
 	ASSERT_TRUE (drag (*s->fader_section ()->fader_section ()->fader, 0, 40));
 	EXPECT_LT (c->get_value (), 0.9);
-	EXPECT_EQ (depth + 1, session->undo_depth ());
-	session->undo (1);
+	EXPECT_EQ (depth + 1, session->undo ().undo_depth ());
+	session->undo ().undo (1);
 	EXPECT_NEAR (c->get_value (), 1.0, 1e-6);
 	window->remove ();
 	delete s;

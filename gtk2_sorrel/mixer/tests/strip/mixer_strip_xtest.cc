@@ -34,6 +34,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/speakers.h"
 
@@ -1757,7 +1758,7 @@ TEST_F (MixerStripTest, ThePannersLearningProxiesHoldThePositionAndLeaveTheBindG
 	az->set_value (0.5, Kiln::Controllable::NoGroup);
 	saz->set_value (0.5, Kiln::Controllable::NoGroup);
 	pump_events ();
-	const uint32_t depth = session->undo_depth ();
+	const uint32_t depth = session->undo ().undo_depth ();
 	int started = 0;
 	mp->DragStarted.connect ([&] () { ++started; });
 	sp->PositionDragStarted.connect ([&] () { ++started; });
@@ -1777,7 +1778,7 @@ TEST_F (MixerStripTest, ThePannersLearningProxiesHoldThePositionAndLeaveTheBindG
 	EXPECT_EQ (0, started) << "the gesture started no drag";
 	EXPECT_FALSE (mp->dragging ());
 	EXPECT_FALSE (sp->dragging ());
-	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_EQ (depth, session->undo ().undo_depth ());
 }
 
 /* The right-hand box of the stereo panner dragged outwards: with the

@@ -44,6 +44,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/transport_master.h"
 #include "tableau/canvas.h"
 
@@ -2232,7 +2233,7 @@ TEST_F (PreferencesTest, TheUndoRowsLimitAndSaveTheHistory)
 	EXPECT_TRUE (u->limit_button ().get_active ());
 	EXPECT_EQ (u->limit_spin ().get_value (), 40);
 	EXPECT_EQ (c->get_history_depth (), 40) << "showing it stored nothing";
-	EXPECT_EQ (ui->session ()->history ().depth (), 40u);
+	EXPECT_EQ (ui->session ()->undo ().history ().depth (), 40u);
 
 	u->limit_button ().set_active (false);
 	run_pending ();
@@ -2242,7 +2243,7 @@ TEST_F (PreferencesTest, TheUndoRowsLimitAndSaveTheHistory)
 	run_pending ();
 	EXPECT_EQ (c->get_history_depth (), 16) << "not the 40 chosen before";
 	EXPECT_EQ (u->limit_spin ().get_value (), 16);
-	EXPECT_EQ (ui->session ()->history ().depth (), 16u);
+	EXPECT_EQ (ui->session ()->undo ().history ().depth (), 16u);
 	u->limit_spin ().set_value (0);
 	run_pending ();
 	EXPECT_EQ (c->get_history_depth (), 0);

@@ -9,6 +9,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_undo.h"
 
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
@@ -134,7 +135,7 @@ TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::AudioTrack> track = tl.front ();
 	size_t const files_before = audio_files ();
-	size_t const undo_before = s->undo_depth ();
+	size_t const undo_before = s->undo ().undo_depth ();
 
 	track->rec_enable_control ()->set_value (1.0);
 	transport ("Record");
@@ -155,7 +156,7 @@ TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
 	}
 	EXPECT_EQ (0u, track->playlist ()->n_regions ()) << "no region of the capture";
 	EXPECT_EQ (files_before, audio_files ()) << "no file of the capture";
-	EXPECT_EQ (undo_before, s->undo_depth ()) << "nothing to undo";
+	EXPECT_EQ (undo_before, s->undo ().undo_depth ()) << "nothing to undo";
 	EXPECT_NE (SORREL::Session::Recording, s->record_status ());
 
 	/* while stopped it does nothing at all */

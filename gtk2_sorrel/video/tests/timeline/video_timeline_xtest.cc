@@ -10,6 +10,7 @@
 
 #include "sorrel/filename_extensions.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_undo.h"
 
 using SorrelCanvas::Duple;
 
@@ -166,7 +167,7 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 	tl->set_offset_samples (4800);
 	tl->save_undo ();
 	ed->begin_reversible_command ("Move Video");
-	s->add_command (new MementoCommand<VideoTimeLine> (*tl, before, &tl->get_state ()));
+	s->undo ().add_command (new MementoCommand<VideoTimeLine> (*tl, before, &tl->get_state ()));
 	ed->commit_reversible_command ();
 	tl->set_offset_locked (true);
 	ed->set_video_timeline_height (6);
@@ -187,8 +188,8 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 	EXPECT_EQ (6, ed->get_videotl_bar_height ());
 	EXPECT_EQ ((int64_t) 250 * s->nominal_sample_rate () / 25, tl->duration_samples ());
 	/* the saved step finds the lane of the loaded session */
-	EXPECT_EQ ("Move Video", s->next_undo ());
-	s->undo (1);
+	EXPECT_EQ ("Move Video", s->undo ().next_undo ());
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (offset_before, tl->offset_samples ());
 
@@ -260,9 +261,9 @@ TEST_F (VideoTest, DraggingTheBarMovesTheVideoByWholeFrames)
 	EXPECT_GT (moved, 0);
 	EXPECT_NEAR ((double) moved, (x1 - x0) * ed->get_current_zoom (), apv ());
 	EXPECT_NEAR (std::fmod ((double) moved, (double) apv ()), 0.0, 1.0) << "a whole number of frames";
-	EXPECT_EQ ("Move Video", s->next_undo ());
+	EXPECT_EQ ("Move Video", s->undo ().next_undo ());
 
-	s->undo (1);
+	s->undo ().undo (1);
 	run_pending ();
 	EXPECT_EQ (0, tl->offset_samples ());
 

@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 
 using namespace SORREL;
@@ -220,10 +221,47 @@ session_request_locate (Session* s, samplepos_t pos, bool roll)
 	s->request_locate (pos, roll);
 }
 
+/* scripts reach the session's undo through the session's own names */
+void
+session_begin_reversible (Session* s, std::string const& name)
+{
+	s->undo ().begin_reversible_command (name);
+}
+
 void
 session_commit_reversible (Session* s)
 {
-	s->commit_reversible_command ();
+	s->undo ().commit_reversible_command ();
+}
+
+void
+session_abort_reversible (Session* s)
+{
+	s->undo ().abort_reversible_command ();
+}
+
+void
+session_undo (Session* s, uint32_t n)
+{
+	s->undo ().undo (n);
+}
+
+void
+session_redo (Session* s, uint32_t n)
+{
+	s->undo ().redo (n);
+}
+
+uint32_t
+session_undo_depth (Session const* s)
+{
+	return s->undo ().undo_depth ();
+}
+
+uint32_t
+session_redo_depth (Session const* s)
+{
+	return s->undo ().redo_depth ();
 }
 
 /* Locations */
@@ -778,13 +816,13 @@ LuaBindings::session (lua_State* L)
 		.addFunction ("request_stop", static_cast<void (Session::*) ()> (&Session::request_stop))
 		.addExtFunction ("request_locate", &session_request_locate)
 		.addFunction ("goto_start", &Session::goto_start)
-		.addFunction ("begin_reversible_command", &Session::begin_reversible_command)
+		.addExtFunction ("begin_reversible_command", &session_begin_reversible)
 		.addExtFunction ("commit_reversible_command", &session_commit_reversible)
-		.addFunction ("abort_reversible_command", &Session::abort_reversible_command)
-		.addFunction ("undo", &Session::undo)
-		.addFunction ("redo", &Session::redo)
-		.addFunction ("undo_depth", &Session::undo_depth)
-		.addFunction ("redo_depth", &Session::redo_depth)
+		.addExtFunction ("abort_reversible_command", &session_abort_reversible)
+		.addExtFunction ("undo", &session_undo)
+		.addExtFunction ("redo", &session_redo)
+		.addExtFunction ("undo_depth", &session_undo_depth)
+		.addExtFunction ("redo_depth", &session_redo_depth)
 		.addExtFunction ("save_state", &session_save_state)
 		.endClass ()
 		.endNamespace ()

@@ -14,6 +14,7 @@
 #include "sorrel/event_type_map.h"
 #include "sorrel/file_source.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 namespace SORREL {
 
@@ -220,17 +221,17 @@ MidiModel::new_patch_change_diff_command (std::string const& name)
 void
 MidiModel::apply_command (Session& s, ::Command* cmd)
 {
-	s.begin_reversible_command (cmd->name ());
+	s.undo ().begin_reversible_command (cmd->name ());
 	(*cmd) ();
-	s.add_command (cmd);
-	s.commit_reversible_command ();
+	s.undo ().add_command (cmd);
+	s.undo ().commit_reversible_command ();
 }
 
 void
 MidiModel::apply_command_as_subcommand (Session& s, ::Command* cmd)
 {
 	(*cmd) ();
-	s.add_command (cmd);
+	s.undo ().add_command (cmd);
 }
 
 MidiModel::NoteDiffCommand::NoteDiffCommand (MidiModel& m, std::string const& name)

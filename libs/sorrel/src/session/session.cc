@@ -6,6 +6,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 #include "sorrel/transport_master.h"
@@ -218,7 +219,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	}
 	/* the ports the session makes are looked at once it is made */
 	PortManager::RefreshHold hold (_engine);
-	init_history ();
+	_undo.reset (new SessionUndo (*this));
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
 	setup_click_io ();
@@ -405,7 +406,7 @@ Session::~Session ()
 		_unplaced_regions.clear ();
 		_sources.clear ();
 	}
-	destroy_history ();
+	_undo.reset ();
 }
 
 /* names and paths */
@@ -1192,7 +1193,7 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 	}
 	remove_stale_temporary_files ();
 	if (!pending) {
-		save_history (snap);
+		_undo->save_history (snap);
 		const std::string p = Glib::build_filename (_path, snap + pending_suffix);
 		::unlink (p.c_str ());
 		if (switch_to_snapshot) {

@@ -1,6 +1,7 @@
 /* Clean-up: the session's files that no snapshot uses go to the dead
  * folder, and flushing the wastebasket deletes them from there. */
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -329,10 +330,8 @@ Session::cleanup_sources (CleanupReport& rep)
 	}
 
 	/* the undo history holds regions that no playlist has */
-	if (_current_trans) {
-		abort_reversible_command ();
-	}
-	_history->clear ();
+	_undo->abort_reversible_command ();
+	_undo->history ().clear ();
 
 	/* what only the deleted playlists used is unused from here on */
 	for (boost::shared_ptr<Playlist> const& p : doomed) {

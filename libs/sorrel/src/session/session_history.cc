@@ -11,6 +11,7 @@
 #include <kiln/compose.h>
 #include <kiln/demangle.h>
 #include <kiln/error.h>
+#include <kiln/file_utils.h>
 #include <kiln/memento_command.h>
 #include <kiln/stateful_diff_command.h>
 #include <kiln/undo.h>
@@ -25,9 +26,11 @@
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -177,7 +180,7 @@ command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::s
 		auto r = regions.find (id);
 		return r == regions.end () ? nullptr : memento (*r->second, node);
 	}
-	if (Kiln::StatefulDestructible* o = s.memento_command_object (id)) {
+	if (Kiln::StatefulDestructible* o = s.undo ().memento_command_object (id)) {
 		return memento (*o, node);
 	}
 	/* a region's fade or gain line, which no view has shown yet */
@@ -205,7 +208,7 @@ command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::s
 }
 
 void
-Session::register_with_memento_command_factory (Kiln::ID id, Kiln::StatefulDestructible* object)
+SessionUndo::register_with_memento_command_factory (Kiln::ID id, Kiln::StatefulDestructible* object)
 {
 	_memento_objects[id] = object;
 	object->Destroyed.connect_same_thread (_memento_object_connections[id],
@@ -213,17 +216,17 @@ Session::register_with_memento_command_factory (Kiln::ID id, Kiln::StatefulDestr
 }
 
 Kiln::StatefulDestructible*
-Session::memento_command_object (Kiln::ID const& id) const
+SessionUndo::memento_command_object (Kiln::ID const& id) const
 {
 	auto i = _memento_objects.find (id);
 	return i == _memento_objects.end () ? nullptr : i->second;
 }
 
 int
-Session::restore_history (std::string const& snapshot)
+SessionUndo::restore_history (std::string const& snapshot)
 {
-	std::string const name = snapshot.empty () ? _snapshot_name : snapshot;
-	std::string const path = Glib::build_filename (_path, name + history_suffix);
+	std::string const name = snapshot.empty () ? _session.snapshot_name () : snapshot;
+	std::string const path = Glib::build_filename (_session.path (), name + history_suffix);
 	if (!Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
 		return 0;
 	}
@@ -233,7 +236,7 @@ Session::restore_history (std::string const& snapshot)
 		return -1;
 	}
 	_history->clear ();
-	std::map<Kiln::ID, boost::shared_ptr<Region>> const regions = RegionFactory::region_map (*this);
+	std::map<Kiln::ID, boost::shared_ptr<Region>> const regions = RegionFactory::region_map (_session);
 	std::map<std::string, Kiln::StatefulDestructible*> singles;
 	std::set<std::string> several;
 	for (auto const& o : _memento_objects) {
@@ -257,7 +260,7 @@ Session::restore_history (std::string const& snapshot)
 		ut->set_timestamp (tv);
 		bool whole = true;
 		for (XMLNode const* c : t->children ()) {
-			Command* cmd = command_from_state (*this, *c, regions, singles);
+			Command* cmd = command_from_state (_session, *c, regions, singles);
 			if (!cmd) {
 				/* half a step would undo only part of an edit */
 				whole = false;
@@ -278,6 +281,28 @@ Session::restore_history (std::string const& snapshot)
 			      << endmsg;
 	}
 	return 0;
+}
+
+void
+SessionUndo::save_history (std::string const& snapshot)
+{
+	const std::string path = Glib::build_filename (_session.path (), snapshot + history_suffix);
+	if (!Config->get_save_history ()) {
+		return;
+	}
+	std::string refused;
+	if (!Kiln::may_replace_file (path, refused)) {
+		Kiln::warning << "The undo history was not saved: " << refused << endmsg;
+		return;
+	}
+	/* a depth of 0 saves an empty history, not every step */
+	XMLTree tree;
+	tree.set_root (&_history->get_state (std::max (0, Config->get_save_history_depth ())));
+	/* a failed write leaves the last history */
+	if (!tree.write (path)) {
+		Kiln::warning << "The undo history of \"" << snapshot << "\" could not be saved to \"" << path << "\""
+			      << endmsg;
+	}
 }
 
 } // namespace SORREL

@@ -1,8 +1,9 @@
 /* The engine options the session follows while it is open: the undo
- * history's depth and what is saved of it, the disk buffers of the
- * tracks, and the metronome's sounds and output. */
+ * history's depth, the disk buffers of the tracks, and the metronome's
+ * sounds and output. */
 #include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,7 +85,7 @@ void
 Session::rc_option_changed (std::string const& p)
 {
 	if (p == "history-depth") {
-		_history->set_depth ((uint32_t) std::max (0, Config->get_history_depth ()));
+		_undo->history ().set_depth ((uint32_t) std::max (0, Config->get_history_depth ()));
 	} else if (p == "buffering-preset") {
 		/* seconds of buffering per track for each session size */
 		float seconds = 0.f;
@@ -189,28 +190,6 @@ Session::rt_deliver_click (pframes_t nframes, bool sounding)
 	}
 	if (AudioPort* p = _click_io->audio_rt (0)) {
 		p->publish (nframes);
-	}
-}
-
-void
-Session::save_history (std::string const& snapshot)
-{
-	const std::string path = Glib::build_filename (_path, snapshot + history_suffix);
-	if (!Config->get_save_history ()) {
-		return;
-	}
-	std::string refused;
-	if (!Kiln::may_replace_file (path, refused)) {
-		Kiln::warning << "The undo history was not saved: " << refused << endmsg;
-		return;
-	}
-	/* a depth of 0 saves an empty history, not every step */
-	XMLTree tree;
-	tree.set_root (&_history->get_state (std::max (0, Config->get_save_history_depth ())));
-	/* a failed write leaves the last history */
-	if (!tree.write (path)) {
-		Kiln::warning << "The undo history of \"" << snapshot << "\" could not be saved to \"" << path << "\""
-			      << endmsg;
 	}
 }
 

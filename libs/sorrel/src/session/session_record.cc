@@ -1,6 +1,7 @@
 /* The session's record state and the recording time left on its disk. */
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include <sys/statvfs.h>
 
@@ -326,7 +327,7 @@ Session::finish_capture (bool discard)
 			continue;
 		}
 		if (!begun) {
-			begin_reversible_command ("capture");
+			_undo->begin_reversible_command ("capture");
 			begun = true;
 		}
 		boost::shared_ptr<Playlist> pl = t->playlist ();
@@ -400,7 +401,7 @@ Session::finish_capture (bool discard)
 			}
 		}
 		if (changed) {
-			add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+			_undo->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
 		} else {
 			/* a take within its tape changed no playlist: what it wrote
 			 * over is gone, there is nothing to undo */
@@ -408,7 +409,7 @@ Session::finish_capture (bool discard)
 		}
 	}
 	if (begun) {
-		commit_reversible_command ();
+		_undo->commit_reversible_command ();
 	}
 	if (made) {
 		_last_capture = last;

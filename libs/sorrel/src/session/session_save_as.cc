@@ -1,5 +1,6 @@
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_undo.h"
 
 #include <set>
 
@@ -161,7 +162,7 @@ Session::save_as (SaveAs& req)
 	if (req.include_media && req.switch_to) {
 		/* this session is the new one now: its history starts again */
 		_lock.swap (new_lock);
-		_history->clear ();
+		_undo->history ().clear ();
 		set_clean ();
 		return 0;
 	}

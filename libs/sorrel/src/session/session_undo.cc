@@ -1,28 +1,38 @@
-#include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 
 #include <sys/time.h>
 
 #include <kiln/undo.h>
 
+#include "sorrel/session.h"
+
 namespace SORREL {
 
-void
-Session::init_history ()
+SessionUndo::SessionUndo (Session& s)
+	: _session (s)
+	, _history (new ::UndoHistory ())
 {
-	_history.reset (new ::UndoHistory ());
 }
 
-void
-Session::destroy_history ()
+SessionUndo::~SessionUndo ()
 {
 	delete _current_trans;
-	_current_trans = nullptr;
-	_trans_depth = 0;
-	_history.reset ();
+}
+
+SessionUndo&
+Session::undo ()
+{
+	return *_undo;
+}
+
+SessionUndo const&
+Session::undo () const
+{
+	return *_undo;
 }
 
 void
-Session::begin_reversible_command (std::string const& name)
+SessionUndo::begin_reversible_command (std::string const& name)
 {
 	if (!_current_trans) {
 		_current_trans = new ::UndoTransaction ();
@@ -32,7 +42,7 @@ Session::begin_reversible_command (std::string const& name)
 }
 
 void
-Session::commit_reversible_command (::Command* cmd)
+SessionUndo::commit_reversible_command (::Command* cmd)
 {
 	if (!_current_trans) {
 		if (!cmd) {
@@ -59,11 +69,11 @@ Session::commit_reversible_command (::Command* cmd)
 	_current_trans->set_timestamp (now);
 	_history->add (_current_trans);
 	_current_trans = nullptr;
-	set_dirty ();
+	_session.set_dirty ();
 }
 
 void
-Session::abort_reversible_command ()
+SessionUndo::abort_reversible_command ()
 {
 	delete _current_trans;
 	_current_trans = nullptr;
@@ -71,7 +81,7 @@ Session::abort_reversible_command ()
 }
 
 void
-Session::add_command (::Command* cmd)
+SessionUndo::add_command (::Command* cmd)
 {
 	if (!cmd) {
 		return;
@@ -85,36 +95,36 @@ Session::add_command (::Command* cmd)
 }
 
 void
-Session::undo (uint32_t n)
+SessionUndo::undo (uint32_t n)
 {
 	_history->undo (n);
-	set_dirty ();
+	_session.set_dirty ();
 }
 
 void
-Session::redo (uint32_t n)
+SessionUndo::redo (uint32_t n)
 {
 	_history->redo (n);
-	set_dirty ();
+	_session.set_dirty ();
 }
 
 std::string
-Session::next_undo () const
+SessionUndo::next_undo () const
 {
 	return _history->next_undo ();
 }
 std::string
-Session::next_redo () const
+SessionUndo::next_redo () const
 {
 	return _history->next_redo ();
 }
 uint32_t
-Session::undo_depth () const
+SessionUndo::undo_depth () const
 {
 	return (uint32_t) _history->undo_depth ();
 }
 uint32_t
-Session::redo_depth () const
+SessionUndo::redo_depth () const
 {
 	return (uint32_t) _history->redo_depth ();
 }

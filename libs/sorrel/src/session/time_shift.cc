@@ -9,6 +9,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -27,14 +28,14 @@ public:
 	void open ()
 	{
 		if (!_open) {
-			_session.begin_reversible_command (_name);
+			_session.undo ().begin_reversible_command (_name);
 			_open = true;
 		}
 	}
 	bool commit ()
 	{
 		if (_open) {
-			_session.commit_reversible_command ();
+			_session.undo ().commit_reversible_command ();
 		}
 		return _open;
 	}
@@ -49,7 +50,7 @@ template <class T>
 void
 add_memento (Session& s, T& obj, XMLNode* before)
 {
-	s.add_command (new MementoCommand<T> (obj, before, &obj.get_state ()));
+	s.undo ().add_command (new MementoCommand<T> (obj, before, &obj.get_state ()));
 }
 
 bool
@@ -122,7 +123,7 @@ public:
 			return;
 		}
 		cmd.open ();
-		s.add_command (new MementoCommand<Locations> (*_locs, _before, after));
+		s.undo ().add_command (new MementoCommand<Locations> (*_locs, _before, after));
 		_before = nullptr;
 	}
 

@@ -21,6 +21,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/speakers.h"
 
 #include "../session_fixture.h"
@@ -500,7 +501,7 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 		       rec->input ()->audio (0)->public_latency_range (false).max == (uint32_t) latency;
 	}));
 
-	const size_t undo_before = s->undo_depth ();
+	const size_t undo_before = s->undo ().undo_depth ();
 	rec->rec_enable_control ()->set_value (1.0);
 	s->maybe_enable_record ();
 	{
@@ -515,9 +516,9 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > frames + 4096; }));
 	s->request_stop ();
 	/* the take is on the playlist once the command is in the history */
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->undo_depth () == undo_before + 1; }));
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->undo ().undo_depth () == undo_before + 1; }));
 	ASSERT_EQ (rec->playlist ()->region_list ().size (), 1u);
-	EXPECT_EQ (s->next_undo (), "capture");
+	EXPECT_EQ (s->undo ().next_undo (), "capture");
 
 	boost::shared_ptr<AudioRegion> take =
 		boost::dynamic_pointer_cast<AudioRegion> (rec->playlist ()->region_list ().front ());
@@ -545,7 +546,7 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	EXPECT_LT (pos, 1024) << "the take starts with the roll";
 
 	/* one undo takes the take away */
-	s->undo (1);
+	s->undo ().undo (1);
 	EXPECT_TRUE (rec->playlist ()->region_list ().empty ());
 }
 

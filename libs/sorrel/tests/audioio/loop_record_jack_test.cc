@@ -13,6 +13,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 
 #include "jack_session_fixture.h"
 
@@ -71,7 +72,7 @@ TEST_F (LoopRecordJackTest, EachPassRoundTheLoopIsARegionOfItsOwnStackedOverTheL
 		Location* loop = new Location (*s, ls, le, "Loop", Location::IsAutoLoop);
 		s->locations ()->add (loop);
 		s->set_auto_loop_location (loop);
-		const uint32_t undo_before = s->undo_depth ();
+		const uint32_t undo_before = s->undo ().undo_depth ();
 		t->rec_enable_control ()->set_value (1.0);
 		s->maybe_enable_record ();
 		s->request_play_loop (true, true);
@@ -79,7 +80,7 @@ TEST_F (LoopRecordJackTest, EachPassRoundTheLoopIsARegionOfItsOwnStackedOverTheL
 		ASSERT_TRUE (SorrelTest::eventually ([&] { return t->get_captured_samples (2) > len / 4; }));
 		EXPECT_EQ (s->record_status (), Session::Recording);
 		s->request_play_loop (false, true);
-		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->undo_depth () == undo_before + 1; }))
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->undo ().undo_depth () == undo_before + 1; }))
 			<< "the passes are one undo step";
 
 		std::vector<boost::shared_ptr<AudioRegion>> passes;

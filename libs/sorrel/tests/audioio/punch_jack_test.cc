@@ -12,6 +12,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 
 #include "jack_session_fixture.h"
 
@@ -48,7 +49,7 @@ TEST_F (PunchJackTest, TheTakeCoversExactlyThePunchRange)
 	s->config.set_punch_in (true);
 	s->config.set_punch_out (true);
 
-	const uint32_t undo_before = s->undo_depth ();
+	const uint32_t undo_before = s->undo ().undo_depth ();
 	t->rec_enable_control ()->set_value (1.0);
 	s->maybe_enable_record ();
 	s->request_locate (0, true);
@@ -56,7 +57,7 @@ TEST_F (PunchJackTest, TheTakeCoversExactlyThePunchRange)
 		SorrelTest::eventually ([&] { return s->transport_sample () > pe + t->capture_latency () + 4096; }));
 	EXPECT_EQ (s->record_status (), Session::Recording);
 	s->request_stop ();
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->undo_depth () == undo_before + 1; }));
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->undo ().undo_depth () == undo_before + 1; }));
 
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<AudioRegion> take =

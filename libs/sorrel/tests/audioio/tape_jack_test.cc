@@ -18,6 +18,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/tape_writer.h"
 
 #include "jack_session_fixture.h"
@@ -97,9 +98,9 @@ TEST_F (TapeJackTest, TakesGoOverTheTapeInPlaceWithCrossfades)
 
 	/* the first take makes the tape: a file from the timeline's start */
 	const samplepos_t a = rate / 2 + 77, b = 2 * rate + 1001;
-	const uint32_t undo0 = s->undo_depth ();
+	const uint32_t undo0 = s->undo ().undo_depth ();
 	ASSERT_NO_FATAL_FAILURE (take (*s, *t, sending, 0.25f, a, b));
-	EXPECT_EQ (s->undo_depth (), undo0 + 1) << "the tape's region came";
+	EXPECT_EQ (s->undo ().undo_depth (), undo0 + 1) << "the tape's region came";
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<AudioRegion> tape = t->tape_region ();
 	ASSERT_TRUE (tape);
@@ -116,7 +117,7 @@ TEST_F (TapeJackTest, TakesGoOverTheTapeInPlaceWithCrossfades)
 	file->PeaksReady.connect_same_thread (told, [&] { ++peaks; });
 	const samplepos_t c = rate + 333, d = rate + rate / 2 + 5;
 	ASSERT_NO_FATAL_FAILURE (take (*s, *t, sending, -0.5f, c, d));
-	EXPECT_EQ (s->undo_depth (), undo0 + 1) << "a take inside the tape changes no region";
+	EXPECT_EQ (s->undo ().undo_depth (), undo0 + 1) << "a take inside the tape changes no region";
 	EXPECT_EQ (t->tape_region (), tape);
 	EXPECT_EQ (tape->length (), b - a);
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return peaks.load () > 0; })) << "the peaks are made again";
@@ -138,7 +139,7 @@ TEST_F (TapeJackTest, TakesGoOverTheTapeInPlaceWithCrossfades)
 	/* the third goes past the tape's end: the region grows, undoably */
 	const samplepos_t e = b - rate / 4, f = b + rate / 2;
 	ASSERT_NO_FATAL_FAILURE (take (*s, *t, sending, 0.125f, e, f));
-	EXPECT_EQ (s->undo_depth (), undo0 + 2);
+	EXPECT_EQ (s->undo ().undo_depth (), undo0 + 2);
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	EXPECT_EQ (t->tape_region (), tape);
 	EXPECT_EQ (tape->position (), a);
@@ -147,9 +148,9 @@ TEST_F (TapeJackTest, TakesGoOverTheTapeInPlaceWithCrossfades)
 	ASSERT_EQ (got.size (), (size_t) f);
 	EXPECT_NEAR (got[e + (f - e) / 2], 0.125f, 1e-6);
 	EXPECT_NEAR (got[e - 10], 0.25f, 1e-6) << "before the punch, as it was";
-	s->undo ();
+	s->undo ().undo ();
 	EXPECT_EQ (tape->position () + tape->length (), b) << "undone, the region as it was";
-	s->redo ();
+	s->undo ().redo ();
 	EXPECT_EQ (tape->position () + tape->length (), f);
 
 	/* a take stopped and forgotten cannot give back what it went over,
