@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <kiln/memento_command.h>
+
 #include "luabridge/luabridge.h"
 
 #include "sorrel/audio_track.h"
@@ -16,6 +18,7 @@
 #include "sorrel/luastate.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
+#include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
 
@@ -95,6 +98,35 @@ TEST_F (LuaBindingsSessionTest, AScriptBuildsAndChangesASession)
 		back = load_session ("Scripted");
 	}
 	EXPECT_NEAR (back->route_by_name ("Gtr")->gain_control ()->get_value (), 0.501187, 1e-5);
+}
+
+TEST_F (LuaBindingsSessionTest, AScriptUndoesAndRedoesThroughTheSessionsOwnNames)
+{
+	std::unique_ptr<Session> s = make_session ("Undone");
+	LuaBindings::set_session (lua.getState (), s.get ());
+	Locations& ls = *s->locations ();
+	XMLNode* before = &ls.get_state ();
+
+	EXPECT_EQ (run ("n0 = #Session:locations ():list ()\n"
+			"Session:begin_reversible_command ('cue')\n"
+			"Session:locations ():add_mark (Session, 500, 'cue')"),
+		   "");
+	EXPECT_EQ (s->undo ().reversible_command_depth (), 1u);
+	s->undo ().add_command (new MementoCommand<Locations> (ls, before, &ls.get_state ()));
+
+	std::string const report =
+		" print (Session:undo_depth (), Session:redo_depth (), #Session:locations ():list () - n0)";
+	EXPECT_EQ (run ("Session:commit_reversible_command ()" + report), "1\t0\t1");
+	EXPECT_EQ (s->undo ().next_undo (), "cue");
+	EXPECT_EQ (run ("Session:undo (1)" + report), "0\t1\t0");
+	EXPECT_EQ (run ("Session:redo (1)" + report), "1\t0\t1");
+	/* an aborted bracket adds no step, and a commit after it none either */
+	EXPECT_EQ (run ("Session:begin_reversible_command ('none') Session:abort_reversible_command ()"
+			" Session:commit_reversible_command ()" +
+			report),
+		   "1\t0\t1");
+	EXPECT_EQ (s->undo ().reversible_command_depth (), 0u);
+	LuaBindings::set_session (lua.getState (), 0);
 }
 
 TEST_F (LuaBindingsSessionTest, EveryArgumentIsCheckedBeforeTheEngineSeesIt)
