@@ -51,7 +51,6 @@
 
 namespace SORREL {
 
-class Amp;
 class BufferSet;
 class Delivery;
 class InternalSend;
