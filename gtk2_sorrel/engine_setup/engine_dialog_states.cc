@@ -222,29 +222,11 @@ EngineControl::set_current_state (State const& s)
 void
 EngineControl::set_default_state ()
 {
-	vector<AudioEngine::BackendInfo const*> backends = AudioEngine::instance ()->available_backends ();
-	/* a back end that runs without being set up (a JACK server already
-	 * running) comes first; otherwise the dummy, which starts anywhere:
-	 * starting a server or opening a card is the user's choice */
-	string chosen = "None (Dummy)";
+	AudioEngine* e = AudioEngine::instance ();
 	/* choosing a back end stops the engine: one that runs already (the
 	 * dialog first opened after a start without it) stays the choice */
-	AudioEngine* e = AudioEngine::instance ();
-	if (e->running () && e->current_backend ()) {
-		backends.clear ();
-		chosen = e->current_backend_name ();
-	}
-	for (auto const* b : backends) {
-		if (b->name == chosen) {
-			continue;
-		}
-		boost::shared_ptr<AudioBackend> be =
-			AudioEngine::instance ()->set_backend (b->name, downcase (PROGRAM_NAME), "");
-		if (be && !be->setup_required ()) {
-			chosen = b->name;
-			break;
-		}
-	}
+	string chosen = e->running () && e->current_backend () ? e->current_backend_name ()
+							       : e->available_backends ().front ()->name;
 	if (!set_active_text_if_present (backend_combo, chosen)) {
 		backend_combo.set_active (0);
 	}

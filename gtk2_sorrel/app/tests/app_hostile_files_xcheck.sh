@@ -10,7 +10,8 @@ set -uo pipefail
 . "$(dirname "$0")/xcheck_common.sh"
 limit=120
 
-config_text='<?xml version="1.0"?><Sorrel><Config><Option name="max-recent-sessions" value="7"/><Option name="click'
+# what is read of the configuration before the cut: the dummy back end last used
+config_text='<?xml version="1.0"?><Sorrel><Extra>'"$(engine_state "None (Dummy)" "" Default)"'</Extra><Config><Option name="max-recent-sessions" value="7"/><Option name="click'
 keys_text='<KeyBindings version="1"><Set name="Global"><Key chord="Primary-F7" action="Common/Quit"/><Key chord="Primary-F8" act'
 printf '%s' "$config_text" >"$cfg/config"
 printf '%s' "$keys_text" >"$cfg/martenzeta.keys"

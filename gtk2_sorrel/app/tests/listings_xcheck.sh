@@ -10,8 +10,10 @@ prog="$MZ_RUN_DIR/bin/MartenZeta"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg" TMPDIR="$tmp/t"
-# this version ran here before: no new-user wizard
+# this version ran here before, last on the dummy back end: no new-user wizard
 mkdir -p "$XDG_CONFIG_HOME/martenzeta/6" && touch "$XDG_CONFIG_HOME/martenzeta/6/.a6"
+. "$(dirname "$0")/engine_state.sh"
+last_used_backend "$XDG_CONFIG_HOME/martenzeta/6" "None (Dummy)" "" Default
 mkdir -p "$tmp/bin" "$tmp/t" "$tmp/cfg/martenzeta/6"
 # a user who manages the strip scale alone: no question at start-up
 printf '<?xml version="1.0"?>\n<Sorrel><UI><Option name="marten-screen-height-warning" value="0"/></UI></Sorrel>\n' \

@@ -1,8 +1,9 @@
 # Sourced by the checks that drive the program in a real window: a
-# private home and configuration folder (this version ran before, so no
-# new-user wizard), the program found from its run tree as from a bundle,
-# cleanup of what was started, and bounded waits on windows. Each check
-# sets `limit` (seconds a wait may take) after sourcing this.
+# private home and configuration folder (this version ran before, last
+# on the dummy back end, so no new-user wizard and Return on the engine
+# set-up starts the dummy), the program found from its run tree as from
+# a bundle, cleanup of what was started, and bounded waits on windows.
+# Each check sets `limit` (seconds a wait may take) after sourcing this.
 prog="$MZ_RUN_DIR/bin/MartenZeta"
 tmp=$(mktemp -d)
 pid=
@@ -16,6 +17,8 @@ trap cleanup EXIT
 export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
 cfg="$XDG_CONFIG_HOME/martenzeta/6"
 mkdir -p "$cfg" && touch "$cfg/.a6"
+. "$(dirname "${BASH_SOURCE[0]}")/engine_state.sh"
+last_used_backend "$cfg" "None (Dummy)" "" Default
 unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
 fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
 limit=90

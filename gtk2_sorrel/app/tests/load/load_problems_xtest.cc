@@ -680,6 +680,8 @@ TEST_F (LoadProblems, AnotherRateWithASessionOpenWaitsForTheEngineSetupDialog)
 	EngineControl* ec = ui->engine_dialog_ptr (true);
 	ASSERT_TRUE (ec);
 	if (!e->running ()) {
+		/* run alone: no sound card here, the dummy */
+		ec->backend_combo_ref ().set_active_text ("None (Dummy)");
 		e->set_sample_rate (48000);
 		ASSERT_EQ (0, e->start ());
 	}

@@ -620,8 +620,13 @@ TEST_F (SessionActionsTest, OpenCloseNewAndRecentReplaceTheSessionAskingAboutCha
 	auto name_it = [] (const char* n) {
 		return [n] (Gtk::Dialog* d) { static_cast<SessionDialog*> (d)->name_entry_ref ().set_text (n); };
 	};
-	/* the dummy back end wants setting up before a new session: Start */
-	auto start = [] (Gtk::Dialog* d) { static_cast<EngineControl*> (d)->start_button_ref ().signal_clicked (); };
+	/* the back end wants setting up before a new session: the dummy (no
+	 * sound card here) and Start */
+	auto start = [] (Gtk::Dialog* d) {
+		EngineControl* ec = static_cast<EngineControl*> (d);
+		ec->backend_combo_ref ().set_active_text ("None (Dummy)");
+		ec->start_button_ref ().signal_clicked ();
+	};
 	EXPECT_EQ (0u, run_answering ("Main", "New",
 				      { { "Session Setup", "", accept, name_it ("Fresh") },
 					{ "Audio/MIDI Setup", "", Gtk::RESPONSE_OK, start } }));

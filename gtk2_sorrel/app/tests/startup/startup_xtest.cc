@@ -85,8 +85,8 @@ shown_chooser (SORREL_UI* ui)
 	return c;
 }
 
-/* the engine set-up, which a new session on the dummy back end needs:
- * Start, as the user would */
+/* the engine set-up, which a new session needs: the dummy (this machine
+ * has no sound card) and Start, as the user would */
 bool
 start_engine_in_setup_dialog ()
 {
@@ -103,6 +103,7 @@ start_engine_in_setup_dialog ()
 		return false;
 	}
 	screenshot ("engine_setup");
+	ec->backend_combo_ref ().set_active_text ("None (Dummy)");
 	return click (ec->start_button_ref ());
 }
 

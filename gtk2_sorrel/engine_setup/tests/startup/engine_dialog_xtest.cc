@@ -73,8 +73,11 @@ TEST (StartupPhase, EngineStates)
 
 	std::unique_ptr<EngineControl> ec (new EngineControl);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
-	EXPECT_EQ (ec->backend_combo_ref ().get_active_text (), "None (Dummy)") << "no server runs: the dummy";
+	/* a first start that just presses Start gets the first back end, not the silent dummy */
+	EXPECT_EQ (ec->backend_combo_ref ().get_active_text (), e->available_backends ().front ()->name);
+	EXPECT_EQ (e->current_backend_name (), e->available_backends ().front ()->name);
 	ec->show ();
+	choose (ec->backend_combo_ref (), "None (Dummy)");
 	choose (ec->sample_rate_combo_ref (), "44.1 kHz");
 	choose (ec->buffer_size_combo_ref (), "256 samples");
 	ASSERT_TRUE (click (ec->start_button_ref ()));
@@ -407,6 +410,7 @@ TEST (StartupPhase, SetupShowAndClose)
 	ec.show ();
 	EXPECT_FALSE (marked ()) << "the engine is stopped: the page is built again";
 
+	choose (ec.backend_combo_ref (), "None (Dummy)");
 	ASSERT_TRUE (click (ec.start_button_ref ()));
 	ASSERT_TRUE (e->running ());
 	ASSERT_TRUE (run_until ([&] () { return ec.status_label_ref ().get_text () == "Running"; }));
@@ -454,6 +458,7 @@ TEST (StartupPhase, PushWhileRunning)
 	EngineControl ec;
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 	ec.show ();
+	choose (ec.backend_combo_ref (), "None (Dummy)");
 	choose (ec.sample_rate_combo_ref (), "48 kHz");
 	ASSERT_TRUE (click (ec.start_button_ref ()));
 	ASSERT_TRUE (e->running ());

@@ -105,7 +105,7 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 	const std::string gig = home + "/Gig";
 	SORREL::BusProfile bp;
 	bp.master_out_channels = 2;
-	/* the dummy back end wants setting up: a new session waits for the
+	/* a back end that wants setting up: a new session waits for the
 	 * engine setup dialog; closing it builds nothing, Start builds it */
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 	for (bool start : { false, true }) {
@@ -119,6 +119,8 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 		EXPECT_FALSE (e->running ());
 		EXPECT_FALSE (ui->session ());
 		if (start) {
+			/* no sound card here: the dummy */
+			ec->backend_combo_ref ().set_active_text ("None (Dummy)");
 			ec->start_button_ref ().signal_clicked ();
 		} else {
 			ec->response (Gtk::RESPONSE_DELETE_EVENT);

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,8 +19,6 @@
 #include <jack/uuid.h>
 
 #include "alsa_backend.h"
-
-extern char** environ;
 
 namespace SORREL {
 
@@ -364,14 +362,58 @@ JackBackend::launch_server ()
 	}
 	argv.push_back (nullptr);
 
-	posix_spawn_file_actions_t fa;
-	posix_spawn_file_actions_init (&fa);
-	posix_spawn_file_actions_addopen (&fa, 0, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_addopen (&fa, 1, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_addopen (&fa, 2, "/dev/null", O_WRONLY, 0);
-	pid_t pid;
-	const int err = posix_spawnp (&pid, "jackd", &fa, nullptr, argv.data (), environ);
-	posix_spawn_file_actions_destroy (&fa);
+	/* the server is ours: it must end with this process however that ends
+	 * (a kill, a crash), not outlive it; the child tells an exec failure
+	 * through a pipe that closes on a successful exec */
+	int const null_in = open ("/dev/null", O_RDONLY | O_CLOEXEC);
+	int const null_out = open ("/dev/null", O_WRONLY | O_CLOEXEC);
+	int report[2] = { -1, -1 };
+	if (null_in < 0 || null_out < 0 || pipe2 (report, O_CLOEXEC)) {
+		int const err = errno;
+		for (int fd : { null_in, null_out, report[0], report[1] }) {
+			if (fd >= 0) {
+				close (fd);
+			}
+		}
+		set_error (std::string ("cannot start the JACK server (jackd): ") + strerror (err));
+		return -1;
+	}
+	pid_t const parent = getpid ();
+	pid_t const pid = fork ();
+	if (pid == 0) {
+		/* only async-signal-safe calls from here on */
+		prctl (PR_SET_PDEATHSIG, SIGTERM);
+		int err = 0;
+		if (getppid () != parent) {
+			_exit (127);
+		}
+		if (dup2 (null_in, 0) < 0 || dup2 (null_out, 1) < 0 || dup2 (null_out, 2) < 0) {
+			err = errno;
+		} else {
+			execvp ("jackd", argv.data ());
+			err = errno;
+		}
+		ssize_t const n = write (report[1], &err, sizeof (err));
+		(void) n;
+		_exit (127);
+	}
+	int const fork_err = errno;
+	close (null_in);
+	close (null_out);
+	close (report[1]);
+	int err = pid < 0 ? fork_err : 0;
+	if (pid > 0) {
+		ssize_t n;
+		do {
+			n = read (report[0], &err, sizeof (err));
+		} while (n < 0 && errno == EINTR);
+		if (n != (ssize_t) sizeof (err)) {
+			err = 0; /* closed by the exec: jackd runs */
+		} else {
+			waitpid (pid, nullptr, 0);
+		}
+	}
+	close (report[0]);
 	if (err) {
 		set_error (std::string ("cannot start the JACK server (jackd): ") + strerror (err));
 		return -1;

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The program on a JACK server it starts itself (its engine set-up last
+# ran JACK on the server's dummy driver, under the private server name
+# the test gives): the server is the program's child and ends with it,
+# when the program quits and when it is killed.
+set -uo pipefail
+. "$(dirname "$0")/xcheck_common.sh"
+command -v jackd >/dev/null || fail "no jackd to start"
+last_used_backend "$cfg" JACK Dummy Default
+# a user who manages the strip scale alone: no question at start-up
+printf '<?xml version="1.0"?>\n<Sorrel><UI><Option name="marten-screen-height-warning" value="0"/></UI></Sorrel>\n' \
+	>"$cfg/ui_config"
+server=
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; cleanup' EXIT
+
+# the program's own server once it runs: its child
+own_server () {
+	local s= end=$((SECONDS + limit))
+	while [ -z "$s" ]; do
+		kill -0 "$pid" 2>/dev/null || return 1
+		[ $SECONDS -lt $end ] || return 1
+		s=$(pgrep -P "$pid" -x jackd | head -1)
+		[ -n "$s" ] || sleep 0.1
+	done
+	echo "$s"
+}
+# a process that ended and waits for its parent to reap it is gone too
+alive () { [ -r "/proc/$1/stat" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+ends () {
+	local end=$((SECONDS + limit))
+	while alive "$1"; do
+		[ $SECONDS -lt $end ] || return 1
+		sleep 0.1
+	done
+}
+# Return on the engine set-up, which starts the engine and its server
+start () {
+	"$prog" -a "$@" >"$tmp/out.log" 2>&1 &
+	pid=$!
+	local w
+	w=$(window_named '^Audio/MIDI Setup$') || fail "no engine set-up"
+	key_until_gone "$w" Return || fail "the engine set-up did not start the engine"
+	main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the session"
+	server=$(own_server) || fail "the program started no JACK server of its own"
+}
+
+start_wm
+
+start --new "$tmp/Demo"
+end=$((SECONDS + limit))
+while kill -0 "$pid" 2>/dev/null; do
+	[ $SECONDS -lt $end ] || fail "Ctrl+Q did not end the program"
+	timeout 5 xdotool windowactivate --sync "$main" >/dev/null 2>&1
+	send_key "$main" ctrl+q
+	for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+done
+wait "$pid"
+status=$?
+pid=
+[ "$status" = 0 ] || fail "quit ended with status $status"
+ends "$server" || fail "the JACK server outlived the program's quit"
+
+# a program that is killed leaves no server behind either
+start -n "$tmp/Demo"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+pid=
+ends "$server" || fail "the JACK server outlived the killed program"
+server=
+echo OK
