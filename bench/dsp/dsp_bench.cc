@@ -71,7 +71,8 @@ const std::vector<Kind> kKinds = {
 	  "ours do more per sample than the peer, as their design asks: a chain of filter sections, the level "
 	  "control, the clipper and the saturation follower" },
 	{ "eq", "equalisers", "band" },
-	{ "comp", "compressors", "", "whole processors on the same stereo program, ours with their detector kernel named" },
+	{ "comp", "compressors", "",
+	  "whole processors on the same stereo program, ours with their detector kernel named" },
 	{ "limiter", "master limiter", "" },
 	{ "phaser", "phasers", "stage",
 	  "per stage: ours a second-order section, swh's lfoPhaser a first-order all-pass; mono subjects run as a "
@@ -351,13 +352,15 @@ public:
 			}
 		}
 		if (s.lv2) {
-			lv2_ = std::make_unique<mzbench::Lv2BenchHost> (s.where, mzbench::Lv2BenchOptions{ kRate, kBlock });
+			lv2_ = std::make_unique<mzbench::Lv2BenchHost> (s.where,
+									mzbench::Lv2BenchOptions { kRate, kBlock });
 			if (!lv2_->ok ())
 				error_ = lv2_->error ();
 		} else {
 			// Our silence cases load a private copy: an empty noise table is the
 			// worst case for decay into denormals.
-			ladspa_ = std::make_unique<mzbench::LadspaBenchHost> (s.where, s.label, s.silence && s.ours (), kRate, kBlock);
+			ladspa_ = std::make_unique<mzbench::LadspaBenchHost> (s.where, s.label, s.silence && s.ours (),
+									      kRate, kBlock);
 			if (!ladspa_->ok ())
 				error_ = ladspa_->error ();
 		}
@@ -597,12 +600,11 @@ print_kind (const Kind& kind, const std::vector<const Subject*>& list, const std
 void
 usage ()
 {
-	std::fprintf (
-		stderr,
-		"usage: dsp_bench [--rounds N] [--batch-ms MS] [--frames N] [--silence] [--off] [--instructions FILE] [KIND...]\n"
-		"       dsp_bench --list [--silence] [--off] [KIND...]\n"
-		"       dsp_bench --count ID [--blocks N] [--frames N]\n"
-		"kinds:");
+	std::fprintf (stderr, "usage: dsp_bench [--rounds N] [--batch-ms MS] [--frames N] [--silence] [--off] "
+			      "[--instructions FILE] [KIND...]\n"
+			      "       dsp_bench --list [--silence] [--off] [KIND...]\n"
+			      "       dsp_bench --count ID [--blocks N] [--frames N]\n"
+			      "kinds:");
 	for (const Kind& k : kKinds)
 		std::fprintf (stderr, " %s", k.id.c_str ());
 	std::fprintf (stderr, "\n");
@@ -636,8 +638,7 @@ main (int argc, char** argv)
 				return 2;
 			}
 			kBlock = static_cast<unsigned> (f);
-		}
-		else if (a == "--instructions" && more)
+		} else if (a == "--instructions" && more)
 			instructions = argv[++i];
 		else if (a == "--count" && more)
 			count = argv[++i];
