@@ -31,17 +31,7 @@ main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the sessi
 q=$(window_named '^Mixer Strip Scale$') || fail "the strip scale was not questioned"
 key_until_gone "$q" Escape || fail "the strip scale question could not be closed"
 
-end=$((SECONDS + limit))
-while kill -0 "$pid" 2>/dev/null; do
-	[ $SECONDS -lt $end ] || fail "Ctrl+Q did not end the program"
-	timeout 5 xdotool windowactivate --sync "$main" >/dev/null 2>&1
-	xdotool key --clearmodifiers --window "$main" ctrl+q >/dev/null 2>&1
-	xdotool keyup ctrl+q >/dev/null 2>&1
-	for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-done
-wait "$pid"
-status=$?
-pid=
+quit_with_ctrl_q "$main" || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"
 
 grep -q "martenzeta.keys\" is a FIFO" "$tmp/out.log" || fail "the key bindings were not said to be a FIFO"

@@ -24,17 +24,6 @@ spin_scripts () {
 }
 spin_scripts
 
-quit_with () { # window: Ctrl+Q on it until the program ends
-	local end=$((SECONDS + limit))
-	while kill -0 "$pid" 2>/dev/null; do
-		[ $SECONDS -lt $end ] || return 1
-		timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1
-		xdotool key --clearmodifiers --window "$1" ctrl+q >/dev/null 2>&1
-		xdotool keyup ctrl+q >/dev/null 2>&1
-		for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-	done
-}
-
 start_wm
 
 "$prog" -a --new "$tmp/Demo" >"$tmp/out.log" 2>&1 &
@@ -67,10 +56,7 @@ while :; do
 	esac
 	sleep 0.1
 done
-quit_with "$main" || fail "Ctrl+Q did not end the program"
-wait "$pid"
-status=$?
-pid=
+quit_with_ctrl_q "$main" || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"
 
 grep -q 'marten-strip-scale": the value "1000"' "$tmp/out.log" || fail "the strip scale out of range was not told"

@@ -47,16 +47,7 @@ start () {
 start_wm
 
 start --new "$tmp/Demo"
-end=$((SECONDS + limit))
-while kill -0 "$pid" 2>/dev/null; do
-	[ $SECONDS -lt $end ] || fail "Ctrl+Q did not end the program"
-	timeout 5 xdotool windowactivate --sync "$main" >/dev/null 2>&1
-	send_key "$main" ctrl+q
-	for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-done
-wait "$pid"
-status=$?
-pid=
+quit_with_ctrl_q "$main" || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"
 ends "$server" || fail "the JACK server outlived the program's quit"
 

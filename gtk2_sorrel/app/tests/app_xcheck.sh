@@ -7,24 +7,8 @@ set -uo pipefail
 . "$(dirname "$0")/xcheck_common.sh"
 # every wait is bounded, so a lost event fails with a reason, not a time-out
 limit=90
-# Ask the program to quit with "$@" until it ends; a key press can land
-# before the window has focus, so it is sent again.
-quit_with () {
-	local end=$((SECONDS + limit))
-	while kill -0 "$pid" 2>/dev/null; do
-		[ $SECONDS -lt $end ] || return 1
-		timeout 5 xdotool windowactivate --sync "$main" >/dev/null 2>&1
-		"$@" >/dev/null 2>&1
-		for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-	done
-	wait "$pid"
-	status=$?
-	pid=
-}
-
 # The engine set-up shows at each start (the dummy back end needs one):
 # Return on it starts the engine.
-
 start_engine () {
 	local w
 	w=$(window_named '^Audio/MIDI Setup$') || return 1
@@ -118,7 +102,7 @@ grep -q 'sample-rate="48000"' "$tmp/Demo/Demo.sorrel" || fail "no session state 
 width=$(xdotool getwindowgeometry "$main" | awk '/Geometry/ { split($2, a, "x"); print a[1] }')
 [ -n "$width" ] && [ "$width" -le 1280 ] || fail "the main window is ${width:-?} pixels wide on a 1280-pixel screen"
 
-quit_with send_key "$main" ctrl+q || fail "Ctrl+Q did not end the program"
+quit_with_ctrl_q "$main" || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"
 grep -q '<UI status-bar=' "$tmp/cfg/martenzeta/6/config" || fail "the configuration was not saved"
 grep -q '<Main ' "$tmp/cfg/martenzeta/6/instant.xml" || fail "the main window's state was not saved"
@@ -173,7 +157,7 @@ pid=$!
 start_engine || fail "no engine set-up for the new session"
 main=$(window_named '^Nothing - MartenZeta$') || fail "a missing session was not made as a new one"
 [ -f "$tmp/Nothing/Nothing.sorrel" ] || fail "the new session has no state file"
-quit_with send_key "$main" ctrl+q || fail "Ctrl+Q did not end the program"
+quit_with_ctrl_q "$main" || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"
 
 echo OK

@@ -42,6 +42,21 @@ window_named () {
 	done
 	echo "$w"
 }
+# Ctrl+Q on the window until the program ends (1 when it does not within
+# the limit): a key can land before the window has focus, so it is sent
+# again. The program's exit status is left in $status.
+quit_with_ctrl_q () {
+	local end=$((SECONDS + limit))
+	while kill -0 "$pid" 2>/dev/null; do
+		[ $SECONDS -lt $end ] || return 1
+		timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1
+		send_key "$1" ctrl+q
+		for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+	done
+	wait "$pid"
+	status=$?
+	pid=
+}
 # a search over all windows can come back empty while others come and
 # go: ask the window itself
 viewable () { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }

@@ -184,6 +184,29 @@ PortManager::disconnect (std::string const& a, std::string const& b)
 
 namespace {
 
+/* One port's term of a connection hash kept as a sum: the sum follows the
+ * term's change, and a zero term is not kept. */
+template <typename Map>
+void
+set_term (Map& terms, uint64_t& sum, typename Map::key_type const& key, uint64_t t)
+{
+	auto i = terms.find (key);
+	sum += t - (i == terms.end () ? 0 : i->second);
+	if (!t) {
+		if (i != terms.end ()) {
+			terms.erase (i);
+		}
+	} else if (i == terms.end ()) {
+		terms.emplace (key, t);
+	} else {
+		i->second = t;
+	}
+}
+
+} // namespace
+
+namespace {
+
 std::pair<std::string, std::string>
 either_way (std::string const& a, std::string const& b)
 {
@@ -599,17 +622,7 @@ PortManager::note_port_touched (std::string const& full_name)
 void
 PortManager::set_record_term (Port* p, uint64_t t)
 {
-	auto i = _record_terms.find (p);
-	_record_sum += t - (i == _record_terms.end () ? 0 : i->second);
-	if (!t) {
-		if (i != _record_terms.end ()) {
-			_record_terms.erase (i);
-		}
-	} else if (i == _record_terms.end ()) {
-		_record_terms.emplace (p, t);
-	} else {
-		i->second = t;
-	}
+	set_term (_record_terms, _record_sum, p, t);
 }
 
 void
@@ -761,17 +774,7 @@ PortManager::refresh_ports ()
 				}
 			}
 			const uint64_t t = exists ? backend_term (*pe, n, to) : 0;
-			auto i = _backend_terms.find (n);
-			_backend_sum += t - (i == _backend_terms.end () ? 0 : i->second);
-			if (!t) {
-				if (i != _backend_terms.end ()) {
-					_backend_terms.erase (i);
-				}
-			} else if (i == _backend_terms.end ()) {
-				_backend_terms.emplace (n, t);
-			} else {
-				i->second = t;
-			}
+			set_term (_backend_terms, _backend_sum, n, t);
 		}
 	}
 	uint64_t picture;
