@@ -9,6 +9,7 @@
 #include "guikit/keyboard.h"
 #include "sorrel/midi_track.h"
 
+#include "config/piano_keyboard.h"
 #include "config/ui_configuration.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
@@ -23,21 +24,6 @@ PianoRollHeader::Color PianoRollHeader::black_shade_light (0.46f, 0.46f, 0.46f);
 PianoRollHeader::Color PianoRollHeader::black_shade_dark (0.1f, 0.1f, 0.1f);
 
 namespace {
-
-bool
-is_black (int note)
-{
-	switch (note % 12) {
-	case 1:
-	case 3:
-	case 6:
-	case 8:
-	case 10:
-		return true;
-	default:
-		return false;
-	}
-}
 
 void
 path (Cairo::RefPtr<Cairo::Context> const& cr, double x[], double y[], int from, int to)
@@ -259,7 +245,7 @@ PianoRollHeader::on_expose_event (GdkEventExpose* ev)
 	for (int i = lowest; i <= highest; ++i) {
 		const bool lit = i == _hover_note;
 		const bool down = _key_down[i];
-		if (is_black (i)) {
+		if (APianoKeyboard::is_black (i)) {
 			Color const& face = lit ? black_highlight : black;
 			Color const& tl = down ? black_shade_dark : black_shade_light;
 			Color const& br = down ? black_shade_light : black_shade_dark;
@@ -333,7 +319,7 @@ PianoRollHeader::invalidate_note_range (int lowest, int highest)
 		lowest -= 1;
 	}
 	lowest = std::max (lowest, (int) _view.lowest_note ());
-	if (is_black (highest)) {
+	if (APianoKeyboard::is_black (highest)) {
 		highest += 1;
 	} else if (highest % 12 != 4 && highest % 12 != 11) {
 		highest += 2;
