@@ -140,22 +140,33 @@ wav_data_offset (int fd, int64_t want_bytes)
 	return -1;
 }
 
+/* The regular file at path opened for reading, or -1 with the reason in
+ * why; without O_NONBLOCK opening a FIFO waits for a writer. */
+int
+open_regular_file (std::string const& path, struct stat& st, std::string& why)
+{
+	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		why = strerror (errno);
+		return -1;
+	}
+	if (::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode)) {
+		::close (fd);
+		why = "it is not a regular file";
+		return -1;
+	}
+	return fd;
+}
+
 } // namespace
 
 SNDFILE*
 AudioFileSource::open_for_reading (std::string const& path, SF_INFO& info, std::string& why)
 {
 	memset (&info, 0, sizeof (info));
-	/* without O_NONBLOCK opening a FIFO waits for a writer */
-	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0) {
-		why = strerror (errno);
-		return nullptr;
-	}
 	struct stat st;
-	if (::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode)) {
-		::close (fd);
-		why = "it is not a regular file";
+	const int fd = open_regular_file (path, st, why);
+	if (fd < 0) {
 		return nullptr;
 	}
 	SNDFILE* sf = sf_open_fd (fd, SFM_READ, &info, SF_TRUE);
@@ -275,16 +286,9 @@ thread_local std::map<std::string, HeaderFacts>* kept_headers = nullptr;
 bool
 read_header (std::string const& path, HeaderFacts& facts, std::string& why)
 {
-	/* without O_NONBLOCK opening a FIFO waits for a writer */
-	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0) {
-		why = strerror (errno);
-		return false;
-	}
 	struct stat st;
-	if (::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode)) {
-		::close (fd);
-		why = "it is not a regular file";
+	const int fd = open_regular_file (path, st, why);
+	if (fd < 0) {
 		return false;
 	}
 	if (kept_headers) {
@@ -414,9 +418,10 @@ AudioFileSource::map_samples (SF_INFO const& info, samplecnt_t frames)
 		 * multichannel file picked out of its frames where they lie) */
 		const int64_t stride = info.channels;
 		const int64_t bytes = frames * stride * (int64_t) sizeof (Sample);
-		const int fd = ::open (_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 		struct stat st;
-		if (fd >= 0 && frames > 0 && ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode)) {
+		std::string why;
+		const int fd = frames > 0 ? open_regular_file (_path, st, why) : -1;
+		if (fd >= 0) {
 			const int64_t off = wav_data_offset (fd, bytes);
 			if (off >= 0 && off + bytes <= (int64_t) st.st_size) {
 				void* m = ::mmap (nullptr, (size_t) st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -473,12 +478,10 @@ AudioFileSource::set_path (std::string const& p)
 bool
 AudioFileSource::open_handle () const
 {
-	const int fd = ::open (_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	struct stat st;
-	if (fd < 0 || ::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode)) {
-		if (fd >= 0) {
-			::close (fd);
-		}
+	std::string why;
+	const int fd = open_regular_file (_path, st, why);
+	if (fd < 0) {
 		return false;
 	}
 	if (_data_offset < 0) {
