@@ -100,15 +100,18 @@ protected:
 		start_session ();
 	}
 
-	/* The program on a JACK server of the suite's own (48 kHz, 256 frames)
-	 * with a new session "Song" in a fresh folder made from tmpl; no
-	 * server without jackd. A server in step with its clients (synced)
-	 * delays the engine's cycle on a loaded machine instead of skipping
-	 * it. before_engine runs once the program is made. Defined in
-	 * jack_app_fixture.h, for the programs that run a server. */
+	/* The program on a JACK server of the suite's own (48 kHz, 256 frames,
+	 * two capture and two playback ports) with a new session "Song" in a
+	 * fresh folder made from tmpl; no server without jackd. A server in
+	 * step with its clients (synced) delays the engine's cycle on a loaded
+	 * machine instead of skipping it. before_engine runs once the program
+	 * is made; client names the program's JACK client (empty: its own
+	 * name). Defined in jack_app_fixture.h, for the programs that run a
+	 * server. */
 	static inline SorrelTest::JackTestServer* jack_server = nullptr;
 	static void start_on_jack_session (std::string const& tmpl, bool synced,
-					   std::function<void ()> const& before_engine = {});
+					   std::function<void ()> const& before_engine = {},
+					   std::string const& client = "test");
 	/* the engine and the server stopped, the folder gone */
 	static void stop_jack_session ();
 

@@ -13,7 +13,8 @@
 #include "tests/app_fixture.h"
 
 inline void
-AppFixture::start_on_jack_session (std::string const& tmpl, bool synced, std::function<void ()> const& before_engine)
+AppFixture::start_on_jack_session (std::string const& tmpl, bool synced, std::function<void ()> const& before_engine,
+				   std::string const& client)
 {
 	if (Glib::find_program_in_path ("jackd").empty () || !fresh_folders (tmpl)) {
 		return;
@@ -22,7 +23,8 @@ AppFixture::start_on_jack_session (std::string const& tmpl, bool synced, std::fu
 	if (synced) {
 		server_args.insert (server_args.end (), { "--sync", "-t", "10000" });
 	}
-	jack_server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" }, server_args);
+	jack_server =
+		new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" }, server_args);
 	setenv ("JACK_DEFAULT_SERVER", jack_server->name ().c_str (), 1);
 	ASSERT_TRUE (jack_server->start ()) << jack_server->error ();
 	start_ui ();
@@ -30,7 +32,7 @@ AppFixture::start_on_jack_session (std::string const& tmpl, bool synced, std::fu
 		ASSERT_NO_FATAL_FAILURE (before_engine ());
 	}
 	SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-	ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
+	ASSERT_TRUE (e->set_backend ("JACK", client, ""));
 	ASSERT_EQ (0, e->start ());
 	ui->post_engine ();
 	SORREL::BusProfile bp;

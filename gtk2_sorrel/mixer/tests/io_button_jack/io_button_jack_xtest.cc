@@ -6,21 +6,18 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 
 #include <glibmm/spawn.h>
 
 #include "sorrel/audio_track.h"
-#include "sorrel/audioengine.h"
 #include "sorrel/io.h"
 #include "sorrel/port.h"
 #include "sorrel/session.h"
 
 #include "io_strip.h"
-#include "jack_test_server.h"
-#include "tests/app_fixture.h"
+#include "tests/jack_app_fixture.h"
 
 namespace {
 
@@ -53,42 +50,8 @@ connections_seen_by_the_server (std::string const& port)
 class IOButtonJackTest : public AppFixture
 {
 protected:
-	static inline SorrelTest::JackTestServer* server = nullptr;
-
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-iobutton-jack-XXXXXX")) {
-			return;
-		}
-		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" },
-							 { "--no-realtime" });
-		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
-		ASSERT_TRUE (server->start ()) << server->error ();
-		start_ui ();
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("JACK", "", ""));
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
-		ui->post_engine ();
-		SORREL::BusProfile bp;
-		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
-		run_pending ();
-	}
-
-	static void TearDownTestSuite ()
-	{
-		/* the program's client goes before its server, as at a quit */
-		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
-			e->stop ();
-		}
-		if (server) {
-			server->stop ();
-			delete server;
-			server = nullptr;
-		}
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void SetUpTestSuite () { start_on_jack_session ("/tmp/mz-iobutton-jack-XXXXXX", false, {}, ""); }
+	static void TearDownTestSuite () { stop_jack_session (); }
 };
 
 TEST_F (IOButtonJackTest, TheInputButtonOffersAndConnectsTheServersCapturePorts)

@@ -3,20 +3,17 @@
  * the test's that registers ports of other programs. */
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <jack/jack.h>
 
-#include "jack_test_server.h"
 #include "routing/port_matrix_body.h"
-#include "tests/app_fixture.h"
+#include "tests/jack_app_fixture.h"
 
 class RoutingFixture : public AppFixture
 {
 protected:
-	static inline SorrelTest::JackTestServer* server = nullptr;
 	/* clients of other programs, by name */
 	static inline std::vector<jack_client_t*> clients;
 
@@ -27,22 +24,7 @@ protected:
 			return;
 		}
 		::testing::AddGlobalTestEnvironment (new Ending);
-		if (!fresh_folders ("/tmp/mz-routing-XXXXXX")) {
-			return;
-		}
-		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" },
-							 { "--no-realtime" });
-		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
-		ASSERT_TRUE (server->start ()) << server->error ();
-		start_ui ();
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("JACK", "", ""));
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
-		ui->post_engine ();
-		SORREL::BusProfile bp;
-		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
-		run_pending ();
+		start_on_jack_session ("/tmp/mz-routing-XXXXXX", false, {}, "");
 	}
 
 	struct Ending : public ::testing::Environment {
@@ -55,17 +37,7 @@ protected:
 			jack_client_close (c);
 		}
 		clients.clear ();
-		/* the program's client goes before its server, as at a quit */
-		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
-			e->stop ();
-		}
-		if (server) {
-			server->stop ();
-			delete server;
-			server = nullptr;
-		}
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
+		stop_jack_session ();
 	}
 
 	/* a port of another program: "client:port" */
