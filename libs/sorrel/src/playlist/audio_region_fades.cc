@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include <boost/make_shared.hpp>
+
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
@@ -47,36 +49,55 @@ mirror (FadeShape s)
 	return s == FadeFast ? FadeSlow : (s == FadeSlow ? FadeFast : s);
 }
 
-/* The list of a fade of shape s and length len: the fade-in rising from
- * 0 to 1, or the fade-out falling from 1 to 0; with inverse, the gain
- * that the layers under the region keep. */
+int
+fade_points (FadeShape s)
+{
+	return (s == FadeLinear ? 1 : curve_points) + 1;
+}
+
+/* point i of a fade of shape s and length len: the fade-in rising from 0
+ * to 1, or the fade-out falling from 1 to 0; with inverse, the gain that
+ * the layers under the region keep */
+std::pair<double, double>
+fade_point (FadeShape s, double len, bool in, bool inverse, int i)
+{
+	const int n = fade_points (s) - 1;
+	const double x = (double) i / n;
+	double g = in ? AudioRegion::fade_in_gain (s, x) : AudioRegion::fade_in_gain (mirror (s), 1.0 - x);
+	if (inverse) {
+		g = AudioRegion::inverse_gain (s, g);
+	}
+	return { x * len, std::min (1.0, std::max (0.0, g)) };
+}
+
 Tessera::ControlList
 make_fade (Tessera::ControlList const& like, FadeShape s, double len, bool in, bool inverse)
 {
 	Tessera::ControlList l (like.parameter (), Tessera::ControlList::Linear);
 	l.set_range (0.0, 1.0);
-	const int n = s == FadeLinear ? 1 : curve_points;
-	for (int i = 0; i <= n; ++i) {
-		const double x = (double) i / n;
-		double g = in ? AudioRegion::fade_in_gain (s, x) : AudioRegion::fade_in_gain (mirror (s), 1.0 - x);
-		if (inverse) {
-			g = AudioRegion::inverse_gain (s, g);
-		}
-		l.fast_simple_add (x * len, g);
+	for (int i = 0; i < fade_points (s); ++i) {
+		const std::pair<double, double> p = fade_point (s, len, in, inverse, i);
+		l.fast_simple_add (p.first, p.second);
 	}
 	return l;
 }
 
+/* whether l holds the points of that fade; checked in place, as every
+ * loaded region asks it of both its fades */
 bool
-same_points (Tessera::ControlList const& a, Tessera::ControlList const& b)
+is_fade (Tessera::ControlList const& l, FadeShape s, double len, bool in)
 {
-	if (a.size () != b.size ()) {
+	if ((int) l.size () != fade_points (s)) {
 		return false;
 	}
-	return std::equal (
-		a.begin (), a.end (), b.begin (), [] (Tessera::ControlEvent const* x, Tessera::ControlEvent const* y) {
-			return std::fabs (x->when - y->when) < 1e-6 && std::fabs (x->value - y->value) < 1e-6;
-		});
+	int i = 0;
+	for (Tessera::ControlEvent const* e : l.events ()) {
+		const std::pair<double, double> p = fade_point (s, len, in, false, i++);
+		if (!(std::fabs (e->when - p.first) < 1e-6 && std::fabs (e->value - p.second) < 1e-6)) {
+			return false;
+		}
+	}
+	return true;
 }
 
 } // namespace
@@ -112,11 +133,12 @@ AudioRegion::inverse_gain (FadeShape s, double g)
 void
 AudioRegion::init_lists (bool fades)
 {
-	_fade_in.reset (new AutomationList (Tessera::Parameter (FadeInAutomation)));
-	_fade_out.reset (new AutomationList (Tessera::Parameter (FadeOutAutomation)));
-	_inverse_fade_in.reset (new AutomationList (Tessera::Parameter (FadeInAutomation)));
-	_inverse_fade_out.reset (new AutomationList (Tessera::Parameter (FadeOutAutomation)));
-	_envelope.reset (new AutomationList (Tessera::Parameter (EnvelopeAutomation)));
+	/* each list and its count in one block: a session has many regions */
+	_fade_in = boost::make_shared<AutomationList> (Tessera::Parameter (FadeInAutomation));
+	_fade_out = boost::make_shared<AutomationList> (Tessera::Parameter (FadeOutAutomation));
+	_inverse_fade_in = boost::make_shared<AutomationList> (Tessera::Parameter (FadeInAutomation));
+	_inverse_fade_out = boost::make_shared<AutomationList> (Tessera::Parameter (FadeOutAutomation));
+	_envelope = boost::make_shared<AutomationList> (Tessera::Parameter (EnvelopeAutomation));
 	for (auto const& l : { _fade_in, _fade_out, _inverse_fade_in, _inverse_fade_out }) {
 		l->set_range (0.0, 1.0);
 	}
@@ -231,10 +253,13 @@ AudioRegion::fade_list_restored (bool in)
 	const double len = l->length ();
 	/* an undone shape change: the list tells which shape it was */
 	FadeShape& shape = in ? _fade_in_shape : _fade_out_shape;
-	for (int s = FadeLinear; s <= FadeSymmetric; ++s) {
-		if (same_points (*l, make_fade (*l, (FadeShape) s, len, in, false))) {
-			shape = (FadeShape) s;
-			break;
+	{
+		std::shared_lock<std::shared_mutex> lm (l->lock ());
+		for (int s = FadeLinear; s <= FadeSymmetric; ++s) {
+			if (is_fade (*l, (FadeShape) s, len, in)) {
+				shape = (FadeShape) s;
+				break;
+			}
 		}
 	}
 	(in ? _fade_in_length : _fade_out_length) = len;

@@ -285,8 +285,11 @@ collect_value_problems (XMLNode const& node, std::vector<std::string>& out)
 			size_t const len = strlen (r->attribute);
 			bool const channels = len && r->attribute[len - 1] == '-';
 			for (XMLProperty const* p : node.properties ()) {
-				if (channels ? !channel_attribute (p->name (), r->attribute, len)
-					     : p->name () != r->attribute) {
+				/* the length first: a region has two dozen attributes and as
+				 * many rules */
+				std::string const& pn = p->name ();
+				if (channels ? !channel_attribute (pn, r->attribute, len)
+					     : pn.size () != len || pn.compare (0, len, r->attribute) != 0) {
 					continue;
 				}
 				if (holds (r->kind, p->value ())) {
