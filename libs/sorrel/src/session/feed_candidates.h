@@ -19,10 +19,12 @@
 namespace SORREL {
 
 /* Indices into routes: for each route, in increasing order, without
- * repeats; `more` (by index) adds targets known elsewhere. */
+ * repeats; `more` (by index) adds targets known elsewhere; `procs` (by
+ * index) are the routes' processors when the caller has them already. */
 inline std::vector<std::vector<size_t>>
 feed_candidates (std::vector<boost::shared_ptr<Route>> const& routes,
-		 std::vector<std::vector<size_t>> const& more = std::vector<std::vector<size_t>> ())
+		 std::vector<std::vector<size_t>> const& more = std::vector<std::vector<size_t>> (),
+		 std::vector<ProcessorList> const* procs = nullptr)
 {
 	const size_t n = routes.size ();
 	std::unordered_map<Route const*, size_t> index;
@@ -38,10 +40,11 @@ feed_candidates (std::vector<boost::shared_ptr<Route>> const& routes,
 		}
 	}
 	std::vector<std::vector<size_t>> out (n);
+	ProcessorList own;
 	for (size_t i = 0; i < n; ++i) {
 		std::vector<size_t>& c = out[i];
 		c = shared;
-		for (auto const& p : routes[i]->processors ()) {
+		for (auto const& p : procs ? (*procs)[i] : (own = routes[i]->processors ())) {
 			InternalSend const* s = dynamic_cast<InternalSend const*> (p.get ());
 			if (!s || !s->is_aux ()) {
 				continue;

@@ -35,10 +35,16 @@ feeds (Route const& from, Route const& to, AutomationControl const** level)
 	return from.feeds (to, level);
 }
 
+/* the stages of a graph, by feed */
+typedef std::map<std::pair<Route const*, Route const*>, boost::shared_ptr<FeedStage>> Stages;
+
 /* The dependencies of the nodes and a stage for every feed, so that
- * routes may run in parallel on blocks of up to `frames`. */
+ * routes may run in parallel on blocks of up to `frames`; procs: the
+ * nodes' processors. A feed of the graph before keeps its stage while
+ * the stage's shape fits: a large session does not allocate and clear
+ * them all anew for every route added. */
 void
-schedule (ProcessGraph& g, pframes_t frames)
+schedule (ProcessGraph& g, pframes_t frames, std::vector<ProcessorList> const& procs, Stages const& old_stages)
 {
 	std::map<Route const*, uint32_t> index;
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
@@ -53,16 +59,18 @@ schedule (ProcessGraph& g, pframes_t frames)
 				continue;
 			}
 			const uint32_t to = index[f.to];
-			f.stage.reset (new FeedStage (std::min (n.route->n_buffers (), f.to->n_buffers ()), frames));
+			const uint32_t channels = std::min (n.route->n_buffers (), f.to->n_buffers ());
+			auto o = old_stages.find (std::make_pair (n.route.get (), (Route const*) f.to));
+			if (o != old_stages.end () && o->second->bufs.size () == channels &&
+			    (channels == 0 || o->second->bufs[0].size () == frames)) {
+				f.stage = o->second;
+			} else {
+				f.stage.reset (new FeedStage (channels, frames));
+			}
 			after[k].insert (to);
 			/* feeders come in the graph's order, as they mix in series */
 			g.nodes[to].incoming.push_back (f.stage.get ());
 		}
-	}
-	/* each route's processors taken once: a copy of the list a time */
-	std::vector<ProcessorList> procs (g.nodes.size ());
-	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
-		procs[k] = g.nodes[k].route->processors ();
 	}
 	/* a side chain's source has played its block before the plug-in reads it */
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
@@ -279,49 +287,63 @@ struct PortKey {
 	boost::shared_ptr<Send> send;
 };
 
-/* what each route's side-chain ports are connected to, by route */
+/* what each route's side-chain ports are connected to, by route; procs:
+ * the routes' processors */
 std::map<Route const*, std::vector<PortKey>>
-port_keys (std::vector<boost::shared_ptr<Route>> const& routes)
+port_keys (std::vector<boost::shared_ptr<Route>> const& routes, std::vector<ProcessorList> const& procs)
 {
+	std::map<Route const*, std::vector<PortKey>> keys;
+	/* the side chains first: without one, no route's ports are named */
+	std::vector<std::pair<size_t, boost::shared_ptr<PluginInsert>>> chains;
+	for (size_t i = 0; i < routes.size (); ++i) {
+		for (auto const& proc : procs[i]) {
+			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (proc);
+			if (pi && pi->sidechain_input ()) {
+				chains.push_back (std::make_pair (i, pi));
+			}
+		}
+	}
+	if (chains.empty ()) {
+		return keys;
+	}
 	std::map<std::string, std::pair<Route const*, boost::shared_ptr<Send>>> senders;
-	for (auto const& r : routes) {
+	for (size_t i = 0; i < routes.size (); ++i) {
+		Route const* r = routes[i].get ();
 		for (std::string const& n :
 		     r->output () ? r->output ()->port_full_names () : std::vector<std::string> ()) {
-			senders[n] = std::make_pair (r.get (), boost::shared_ptr<Send> ());
+			senders[n] = std::make_pair (r, boost::shared_ptr<Send> ());
 		}
-		for (auto const& proc : r->processors ()) {
+		for (auto const& proc : procs[i]) {
 			boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (proc);
 			if (send && send->output ()) {
 				for (std::string const& n : send->output ()->port_full_names ()) {
-					senders[n] = std::make_pair (r.get (), send);
+					senders[n] = std::make_pair (r, send);
 				}
 			}
 		}
 	}
-	std::map<Route const*, std::vector<PortKey>> keys;
 	std::vector<std::string> others;
-	for (auto const& r : routes) {
-		for (auto const& proc : r->processors ()) {
-			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (proc);
-			boost::shared_ptr<IO> io = pi ? pi->sidechain_input () : boost::shared_ptr<IO> ();
-			if (!io) {
-				continue;
+	for (auto const& c : chains) {
+		Route const* r = routes[c.first].get ();
+		boost::shared_ptr<PluginInsert> const& pi = c.second;
+		boost::shared_ptr<IO> io = pi->sidechain_input ();
+		if (!io) {
+			continue;
+		}
+		std::vector<PortKey>& mine = keys[r];
+		const uint32_t n = io->n_ports ().n_audio ();
+		for (uint32_t k = 0; k < n; ++k) {
+			boost::shared_ptr<AudioPort> port = io->audio (k);
+			/* a port fed by no route of ours is read as it is */
+			mine.push_back (PortKey { pi, k, nullptr, {} });
+			others.clear ();
+			if (port) {
+				port->get_connections (others);
 			}
-			std::vector<PortKey>& mine = keys[r.get ()];
-			const uint32_t n = io->n_ports ().n_audio ();
-			for (uint32_t k = 0; k < n; ++k) {
-				boost::shared_ptr<AudioPort> port = io->audio (k);
-				/* a port fed by no route of ours is read as it is */
-				mine.push_back (PortKey { pi, k, nullptr, {} });
-				others.clear ();
-				if (port) {
-					port->get_connections (others);
-				}
-				for (std::string const& o : others) {
-					auto j = senders.find (o);
-					if (j != senders.end () && j->second.first != r.get ()) {
-						mine.push_back (PortKey { pi, k, j->second.first, j->second.second });
-					}
+			for (std::string const& o : others) {
+				auto j = senders.find (o);
+				if (j != senders.end () && j->second.first != r) {
+					mine.push_back (PortKey { pi, k, j->second.first, j->second.second });
 				}
 			}
 		}
@@ -329,16 +351,24 @@ port_keys (std::vector<boost::shared_ptr<Route>> const& routes)
 	return keys;
 }
 
-/* false when the feeds form a loop */
+/* false when the feeds form a loop; node_procs: each node's processors,
+ * in the graph's order */
 bool
-build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::vector<SidechainFeed>& key_feeds)
+build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::vector<SidechainFeed>& key_feeds,
+       std::vector<ProcessorList>& node_procs)
 {
 	const std::vector<boost::shared_ptr<Route>> routes (rl.begin (), rl.end ());
 	AutomationControl const* level = nullptr;
+	/* each route's processors taken once: a copy of the list a time */
+	std::vector<ProcessorList> procs (routes.size ());
+	for (size_t i = 0; i < routes.size (); ++i) {
+		procs[i] = routes[i]->processors ();
+	}
 	/* side chains: the plug-ins of each route that another route keys */
 	std::map<Route const*, std::vector<std::pair<boost::shared_ptr<PluginInsert>, Route const*>>> keyed;
-	for (auto const& r : routes) {
-		for (auto const& p : r->processors ()) {
+	for (size_t i = 0; i < routes.size (); ++i) {
+		boost::shared_ptr<Route> const& r = routes[i];
+		for (auto const& p : procs[i]) {
 			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
 			if (!pi) {
 				continue;
@@ -351,7 +381,7 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 			}
 		}
 	}
-	const std::map<Route const*, std::vector<PortKey>> by_port = port_keys (routes);
+	const std::map<Route const*, std::vector<PortKey>> by_port = port_keys (routes, procs);
 	auto keys = [&] (Route const& from, Route const& to) {
 		auto i = keyed.find (&to);
 		if (i != keyed.end ()) {
@@ -397,7 +427,7 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 			}
 		}
 	}
-	const std::vector<std::vector<size_t>> candidates = feed_candidates (routes, keyed_to);
+	const std::vector<std::vector<size_t>> candidates = feed_candidates (routes, keyed_to, &procs);
 	/* the monitor bus comes after everything it may hear */
 	const auto rel = [&] (size_t a, size_t b) {
 		return feeds (*routes[a], *routes[b], &level) || keys (*routes[a], *routes[b]) ||
@@ -451,6 +481,7 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 
 	g = ProcessGraph ();
 	g.sorted = sorted;
+	node_procs.clear ();
 	std::vector<size_t> place_of (routes.size ());
 	for (size_t k = 0; k < order.size (); ++k) {
 		place_of[order[k]] = k;
@@ -534,6 +565,7 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 			g.master = r.get ();
 		}
 		g.nodes.push_back (node);
+		node_procs.push_back (std::move (procs[order[k]]));
 	}
 	add_late_feeds (routes, late, old_late, g);
 
@@ -715,6 +747,14 @@ Session::rebuild_process_graph (bool tell)
 		std::lock_guard<std::recursive_mutex> gl (_graph_lock);
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
 		boost::shared_ptr<RouteList> rl = _routes.reader ();
+		Stages old_stages;
+		for (auto const& n : g->nodes) {
+			for (auto const& f : n.feeds) {
+				if (f.stage) {
+					old_stages[std::make_pair (n.route.get (), (Route const*) f.to)] = f.stage;
+				}
+			}
+		}
 		for (auto const& r : *rl) {
 			r->resolve_foldback_sends ();
 			r->sync_internal_sends (dropped);
@@ -725,11 +765,14 @@ Session::rebuild_process_graph (bool tell)
 			listening.routes = _listened;
 			listening.pre = _listen_pre;
 		}
-		sorted = build (*rl, listening, *g, key_feeds);
+		std::vector<ProcessorList> procs;
+		sorted = build (*rl, listening, *g, key_feeds, procs);
 		if (_process_pool && _process_pool->workers () > 0) {
 			/* stages for the engine's blocks, and for a render's */
-			schedule (*g, std::min<pframes_t> (Route::max_block,
-							   std::max<pframes_t> (1024, _engine.samples_per_cycle ())));
+			schedule (*g,
+				  std::min<pframes_t> (Route::max_block,
+						       std::max<pframes_t> (1024, _engine.samples_per_cycle ())),
+				  procs, old_stages);
 		}
 		for (boost::shared_ptr<VCA> const& v : vca_manager ().vcas ()) {
 			g->vca_gains.push_back (v->gain_control ());
