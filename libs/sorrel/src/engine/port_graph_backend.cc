@@ -111,6 +111,9 @@ PortGraphBackend::add_port (GraphPort* p)
 	_ports.emplace_back (p);
 	_by_name.emplace (p->name, p);
 	_handles.insert (p);
+	if (p->flags & IsPhysical) {
+		_physical.push_back (p);
+	}
 	touch (p);
 	return p;
 }
@@ -182,6 +185,7 @@ PortGraphBackend::unregister_port (PortHandle h)
 		}
 		touch (gp);
 		forget_port (gp);
+		_physical.erase (std::remove (_physical.begin (), _physical.end (), gp), _physical.end ());
 		for (GraphPort* o : gp->connections) {
 			o->connections.erase (std::remove (o->connections.begin (), o->connections.end (), gp),
 					      o->connections.end ());
@@ -273,15 +277,24 @@ PortGraphBackend::get_ports (std::string const& pattern, DataType t, PortFlags f
 	}
 	std::lock_guard<std::mutex> lm (_lock);
 	int n = 0;
-	for (auto const& p : _ports) {
+	auto take = [&] (GraphPort const* p) {
 		if ((t.symbol () != DataType::NIL && p->type != t) || (p->flags & f) != f) {
-			continue;
+			return;
 		}
 		if (!pattern.empty () && !std::regex_search (p->name, re)) {
-			continue;
+			return;
 		}
 		out.push_back (p->name);
 		++n;
+	};
+	if (f & IsPhysical) {
+		for (GraphPort const* p : _physical) {
+			take (p);
+		}
+	} else {
+		for (auto const& p : _ports) {
+			take (p.get ());
+		}
 	}
 	return n;
 }
@@ -536,6 +549,7 @@ PortGraphBackend::erase_ports (std::vector<GraphPort*> const& gone)
 	for (GraphPort* g : gone) {
 		touch (g);
 		forget_port (g);
+		_physical.erase (std::remove (_physical.begin (), _physical.end (), g), _physical.end ());
 		for (auto& p : _ports) {
 			p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), g),
 					      p->connections.end ());

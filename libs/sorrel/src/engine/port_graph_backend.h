@@ -127,6 +127,9 @@ private:
 	std::vector<GraphPort*> _capture;
 	std::vector<GraphPort*> _playback;
 	std::vector<GraphPort*> _midi_physical;
+	/* the device's ports in the order of _ports: a look for them (one
+	 * for every track made) need not walk the session's ports */
+	std::vector<GraphPort*> _physical;
 	std::vector<std::string> _touched;
 	/* what a port's buffer holds: a block of the engine's, or the
 	 * device's when that is longer (the back ends' periods) */
