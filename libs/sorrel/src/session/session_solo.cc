@@ -76,17 +76,25 @@ Session::update_route_solo_state ()
 	const size_t n = routes.size ();
 	const bool listen = Config->get_solo_control_is_listen_control ();
 
-	/* who feeds whom, straight */
+	/* who feeds whom, straight: found only for a solo or an isolate,
+	 * which most changes of a large session come without */
 	std::vector<std::vector<size_t>> out (n), in (n);
-	const std::vector<std::vector<size_t>> candidates = feed_candidates (routes);
-	for (size_t a = 0; a < n; ++a) {
-		for (size_t b : candidates[a]) {
-			if (a != b && routes[a]->feeds (*routes[b])) {
-				out[a].push_back (b);
-				in[b].push_back (a);
+	bool have_edges = false;
+	auto find_edges = [&] () {
+		if (have_edges) {
+			return;
+		}
+		have_edges = true;
+		const std::vector<std::vector<size_t>> candidates = feed_candidates (routes);
+		for (size_t a = 0; a < n; ++a) {
+			for (size_t b : candidates[a]) {
+				if (a != b && routes[a]->feeds (*routes[b])) {
+					out[a].push_back (b);
+					in[b].push_back (a);
+				}
 			}
 		}
-	}
+	};
 	/* every route reached from `from` along the edges, once each */
 	auto reach = [n] (size_t from, std::vector<std::vector<size_t>> const& edges, std::vector<uint32_t>& count) {
 		std::vector<bool> seen (n, false);
@@ -113,6 +121,7 @@ Session::update_route_solo_state ()
 			++soloed;
 			if (!listen) {
 				/* what it feeds passes it on; what feeds it is heard in it */
+				find_edges ();
 				reach (i, out, upstream);
 				reach (i, in, downstream);
 			}
@@ -120,6 +129,7 @@ Session::update_route_solo_state ()
 		boost::shared_ptr<SoloIsolateControl> ic = routes[i]->solo_isolate_control ();
 		if (ic && ic->self_solo_isolated ()) {
 			++isolated;
+			find_edges ();
 			reach (i, out, isolated_up);
 		}
 	}
