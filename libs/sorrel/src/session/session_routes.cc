@@ -16,10 +16,12 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/port.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session_playlists.h"
@@ -123,18 +125,35 @@ Session::end_connection_batch ()
 	if (changes.empty () || _deletion_in_progress.load ()) {
 		return;
 	}
-	std::unordered_set<std::string> ours;
-	for (auto const& r : *_routes.reader ()) {
-		for (boost::shared_ptr<IO> const& io : { r->input (), r->output () }) {
-			for (std::string const& n : io ? io->port_full_names () : std::vector<std::string> ()) {
-				ours.insert (n);
+	/* the changed ports of ours, then a route whose inputs or outputs hold
+	 * one, by pointer and from the routes made last (which a batch mostly
+	 * connects): no name is made for every port of a large session */
+	std::unordered_set<Port const*> changed;
+	for (auto const& c : changes) {
+		for (std::string const* n : { &c.first, &c.second }) {
+			if (Port const* p = _engine.find_port (*n)) {
+				changed.insert (p);
 			}
 		}
 	}
-	for (auto const& c : changes) {
-		if (ours.count (c.first) || ours.count (c.second)) {
-			RoutesReconnected (); /* EMIT SIGNAL */
-			return;
+	if (changed.empty ()) {
+		return;
+	}
+	boost::shared_ptr<RouteList> const routes = _routes.reader ();
+	for (auto r = routes->rbegin (); r != routes->rend (); ++r) {
+		for (boost::shared_ptr<IO> const& io : { (*r)->input (), (*r)->output () }) {
+			if (!io) {
+				continue;
+			}
+			bool ours = changed.count (io->midi_port ()) > 0;
+			for (uint32_t i = 0, n = io->n_ports ().n_audio (); i < n && !ours; ++i) {
+				boost::shared_ptr<AudioPort> p = io->audio (i);
+				ours = p && changed.count (p.get ()) > 0;
+			}
+			if (ours) {
+				RoutesReconnected (); /* EMIT SIGNAL */
+				return;
+			}
 		}
 	}
 }
