@@ -113,6 +113,25 @@ TEST (AutomationList, SavesExactlyAndRestoresWithoutTrustingDamage)
 	EXPECT_THROW (AutomationList (XMLNode ("Region"), Tessera::Parameter (1)), std::runtime_error);
 }
 
+/* A list restored from a slot of another list's restore gets its own
+ * points, and the other keeps its. */
+TEST (AutomationList, ARestoreBegunDuringAnotherKeepsEachListsPoints)
+{
+	auto saved = [] (const char* events) {
+		std::unique_ptr<XMLNode> n (new XMLNode ("AutomationList"));
+		n->set_property ("state", "Play");
+		n->add_child ("events")->add_content (events);
+		return n;
+	};
+	const std::unique_ptr<XMLNode> na = saved ("0 0.25\n10 0.5\n"), nb = saved ("0 1\n5 0\n");
+	AutomationList a (Tessera::Parameter (1)), b (Tessera::Parameter (1));
+	Kiln::ScopedConnectionList c;
+	a.automation_state_changed.connect_same_thread (c, [&] (AutoState) { EXPECT_EQ (b.set_state (*nb, 0), 0); });
+	EXPECT_EQ (a.set_state (*na, 0), 0);
+	EXPECT_EQ (points (b), (std::vector<std::pair<double, double>> { { 0, 1 }, { 5, 0 } }));
+	EXPECT_EQ (points (a), (std::vector<std::pair<double, double>> { { 0, 0.25 }, { 10, 0.5 } }));
+}
+
 /* The saved events are read as a stream reads them, damage and all. */
 TEST (AutomationList, EventsAreReadAsAStreamReadsThem)
 {

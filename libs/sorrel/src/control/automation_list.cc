@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -331,6 +332,41 @@ read_double (char const*& in, double& v)
 	return r.ec == std::errc () && r.ptr == p;
 }
 
+thread_local bool scratch_busy = false;
+
+/* Where a restore builds the new points before they go in whole: a list
+ * kept a thread, so that loading many lists makes no signals for each; a
+ * restore begun from a slot during another builds in a list of its own. */
+class Scratch
+{
+public:
+	Scratch (Tessera::Parameter const& p, Tessera::ControlList::InterpolationStyle s)
+	{
+		thread_local Tessera::ControlList kept (p);
+		if (scratch_busy) {
+			_own.reset (new Tessera::ControlList (p, s));
+			_l = _own.get ();
+			return;
+		}
+		scratch_busy = true;
+		_l = &kept;
+		_l->set_parameter (p);
+		_l->set_interpolation (s);
+	}
+	~Scratch ()
+	{
+		if (!_own) {
+			_l->clear ();
+			scratch_busy = false;
+		}
+	}
+	Tessera::ControlList& list () { return *_l; }
+
+private:
+	Tessera::ControlList* _l;
+	std::unique_ptr<Tessera::ControlList> _own;
+};
+
 } // namespace
 
 int
@@ -357,7 +393,8 @@ AutomationList::restore (XMLNode const& node, bool need_points)
 	}
 	/* events in time order, each a time and a finite value; a damaged
 	 * line ends the list there */
-	ControlList fresh (parameter (), (InterpolationStyle) style);
+	Scratch scratch (parameter (), (InterpolationStyle) style);
+	ControlList& fresh = scratch.list ();
 	fresh.set_range (lower (), upper ());
 	for (XMLNode const* c : node.children ()) {
 		if (c->name () != "events") {
