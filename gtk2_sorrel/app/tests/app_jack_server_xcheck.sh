@@ -11,7 +11,7 @@ last_used_backend "$cfg" JACK Dummy Default
 printf '<?xml version="1.0"?>\n<Sorrel><UI><Option name="marten-screen-height-warning" value="0"/></UI></Sorrel>\n' \
 	>"$cfg/ui_config"
 server=
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; cleanup' EXIT
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null && kill -CONT "$server"; cleanup' EXIT
 
 # the program's own server once it runs: its child
 own_server () {
@@ -50,6 +50,14 @@ start --new "$tmp/Demo"
 quit_with_ctrl_q "$main" || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"
 ends "$server" || fail "the JACK server outlived the program's quit"
+
+# a server that no longer answers (stopped here) holds up neither the
+# quit nor its own end
+start -n "$tmp/Demo"
+kill -STOP "$server"
+quit_with_ctrl_q "$main" || fail "Ctrl+Q hung on a JACK server that does not answer"
+[ "$status" = 0 ] || fail "quit ended with status $status"
+ends "$server" || fail "the stopped JACK server outlived the program's quit"
 
 # a program that is killed leaves no server behind either
 start -n "$tmp/Demo"

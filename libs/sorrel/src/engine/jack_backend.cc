@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <system_error>
 #include <thread>
 
 #include <jack/metadata.h>
@@ -84,6 +87,17 @@ server_name ()
 	return s && *s ? s : "default";
 }
 
+/* a server that runs answers a request at once; one that keeps a
+ * request this long is stopped or hangs */
+constexpr std::chrono::seconds answer_time (5);
+
+struct Request {
+	std::mutex lock;
+	std::condition_variable answered;
+	bool done = false;
+	int rv = -1;
+};
+
 } // namespace
 
 JackBackend::JackBackend (Client& client, std::string const& client_name)
@@ -100,6 +114,66 @@ JackBackend::JackBackend (Client& client, std::string const& client_name)
 JackBackend::~JackBackend ()
 {
 	stop ();
+}
+
+JackBackend*
+JackBackend::linked (void* arg)
+{
+	Link* l = static_cast<Link*> (arg);
+	return l->cut.load () ? nullptr : l->backend;
+}
+
+int
+JackBackend::ask_server (std::function<int (jack_client_t*)> request)
+{
+	if (!_jack || _unanswered.load ()) {
+		return -1;
+	}
+	/* the request may outlive this call on a server that does not answer:
+	 * it shares nothing with the caller but the request's own state */
+	auto r = std::make_shared<Request> ();
+	jack_client_t* const c = _jack;
+	auto run = [r, c, request = std::move (request)] () {
+		int const rv = request (c);
+		std::lock_guard<std::mutex> lm (r->lock);
+		r->rv = rv;
+		r->done = true;
+		r->answered.notify_all ();
+	};
+	try {
+		std::thread (run).detach ();
+	} catch (std::system_error const&) {
+		run ();
+	}
+	std::unique_lock<std::mutex> lm (r->lock);
+	if (r->answered.wait_for (lm, answer_time, [&] { return r->done; })) {
+		return r->rv;
+	}
+	lm.unlock ();
+	_unanswered = true;
+	set_error ("the JACK server \"" + server_name () + "\" does not answer");
+	/* one of ours serves no one any more */
+	stop_server ();
+	return -1;
+}
+
+void
+JackBackend::close_client ()
+{
+	if (!_jack) {
+		return;
+	}
+	if (ask_server ([] (jack_client_t* c) { return jack_client_close (c); }) != 0 && _unanswered.load ()) {
+		/* left to a server that may still call it back, to no one */
+		_link->cut = true;
+	} else {
+		delete _link;
+	}
+	_jack = nullptr;
+	_link = nullptr;
+	std::lock_guard<std::mutex> lm (_ports_lock);
+	_own_ports.clear ();
+	_own_capture_latency.clear ();
 }
 
 bool
@@ -257,7 +331,7 @@ JackBackend::set_buffer_size (uint32_t n)
 		return -1;
 	}
 	if (_jack) {
-		return jack_set_buffer_size (_jack, n) == 0 ? 0 : -1;
+		return ask_server ([n] (jack_client_t* c) { return jack_set_buffer_size (c, n); }) == 0 ? 0 : -1;
 	}
 	_block = n;
 	return 0;
@@ -445,6 +519,8 @@ JackBackend::stop_server ()
 		return;
 	}
 	kill (_server_pid, SIGTERM);
+	/* a stopped server ends too */
+	kill (_server_pid, SIGCONT);
 	for (int i = 0; i < 100; ++i) {
 		int status;
 		if (waitpid (_server_pid, &status, WNOHANG) == _server_pid) {
@@ -464,14 +540,8 @@ JackBackend::start (bool)
 	if (_running.load ()) {
 		return 0;
 	}
-	if (_jack) {
-		/* the client of a server that went away */
-		jack_client_close (_jack);
-		_jack = nullptr;
-		std::lock_guard<std::mutex> lm (_ports_lock);
-		_own_ports.clear ();
-		_own_capture_latency.clear ();
-	}
+	/* the client of a server that went away */
+	close_client ();
 	if (!server_running () && launch_server ()) {
 		return -1;
 	}
@@ -482,23 +552,27 @@ JackBackend::start (bool)
 		stop_server ();
 		return -1;
 	}
+	_unanswered = false;
+	_link = new Link { this };
 	_jack_block = jack_get_buffer_size (_jack);
 	_sample_time = 0;
-	jack_set_process_callback (_jack, process_thunk, this);
-	jack_on_info_shutdown (_jack, shutdown_thunk, this);
-	jack_set_xrun_callback (_jack, xrun_thunk, this);
-	jack_set_port_registration_callback (_jack, registration_thunk, this);
-	jack_set_port_connect_callback (_jack, connect_thunk, this);
-	jack_set_buffer_size_callback (_jack, buffer_size_thunk, this);
-	jack_set_freewheel_callback (_jack, freewheel_thunk, this);
-	jack_set_latency_callback (_jack, latency_thunk, this);
+	jack_set_process_callback (_jack, process_thunk, _link);
+	jack_on_info_shutdown (_jack, shutdown_thunk, _link);
+	jack_set_xrun_callback (_jack, xrun_thunk, _link);
+	jack_set_port_registration_callback (_jack, registration_thunk, _link);
+	jack_set_port_connect_callback (_jack, connect_thunk, _link);
+	jack_set_buffer_size_callback (_jack, buffer_size_thunk, _link);
+	jack_set_freewheel_callback (_jack, freewheel_thunk, _link);
+	jack_set_latency_callback (_jack, latency_thunk, _link);
 	_running = true;
-	if (jack_activate (_jack)) {
+	if (ask_server (jack_activate)) {
 		_running = false;
-		jack_client_close (_jack);
-		_jack = nullptr;
+		const bool unanswered = _unanswered.load ();
+		close_client ();
 		stop_server ();
-		set_error ("the JACK server refused to run this client");
+		if (!unanswered) {
+			set_error ("the JACK server refused to run this client");
+		}
 		return -1;
 	}
 	return 0;
@@ -518,16 +592,10 @@ JackBackend::stop ()
 		_block = _jack_block.load ();
 		_rate = (float) jack_get_sample_rate (_jack);
 		if (_running.load ()) {
-			jack_deactivate (_jack);
+			ask_server (jack_deactivate);
 		}
-		jack_client_close (_jack);
-		_jack = nullptr;
 	}
-	{
-		std::lock_guard<std::mutex> lm (_ports_lock);
-		_own_ports.clear ();
-		_own_capture_latency.clear ();
-	}
+	close_client ();
 	_running = false;
 	_freewheeling = false;
 	stop_server ();
@@ -540,7 +608,7 @@ JackBackend::freewheel (bool onoff)
 	if (!_jack) {
 		return -1;
 	}
-	if (jack_set_freewheel (_jack, onoff ? 1 : 0)) {
+	if (ask_server ([onoff] (jack_client_t* c) { return jack_set_freewheel (c, onoff ? 1 : 0); })) {
 		return -1;
 	}
 	_freewheeling = onoff;
@@ -550,7 +618,10 @@ JackBackend::freewheel (bool onoff)
 int
 JackBackend::process_thunk (jack_nframes_t n, void* arg)
 {
-	JackBackend* b = static_cast<JackBackend*> (arg);
+	JackBackend* b = linked (arg);
+	if (!b) {
+		return 0;
+	}
 	/* closing the client may cancel this thread; an unwind through the
 	 * engine's cycle would end the program, so it waits for the server's
 	 * own code */
@@ -571,7 +642,10 @@ JackBackend::process_thunk (jack_nframes_t n, void* arg)
 void
 JackBackend::shutdown_thunk (jack_status_t, const char* reason, void* arg)
 {
-	JackBackend* b = static_cast<JackBackend*> (arg);
+	JackBackend* b = linked (arg);
+	if (!b) {
+		return;
+	}
 	in_jack_shutdown = true;
 	b->_running = false;
 	b->_client.halted_callback (reason && *reason ? reason : "the JACK server went away");
@@ -581,20 +655,27 @@ JackBackend::shutdown_thunk (jack_status_t, const char* reason, void* arg)
 int
 JackBackend::xrun_thunk (void* arg)
 {
-	static_cast<JackBackend*> (arg)->_client.xrun_callback ();
+	if (JackBackend* b = linked (arg)) {
+		b->_client.xrun_callback ();
+	}
 	return 0;
 }
 
 void
 JackBackend::registration_thunk (jack_port_id_t, int, void* arg)
 {
-	static_cast<JackBackend*> (arg)->_client.ports_changed_callback ();
+	if (JackBackend* b = linked (arg)) {
+		b->_client.ports_changed_callback ();
+	}
 }
 
 void
 JackBackend::connect_thunk (jack_port_id_t a, jack_port_id_t b, int yn, void* arg)
 {
-	JackBackend* self = static_cast<JackBackend*> (arg);
+	JackBackend* self = linked (arg);
+	if (!self) {
+		return;
+	}
 	/* a port gone by now has no name to tell: the look below sees the rest */
 	jack_port_t* pa = self->_jack ? jack_port_by_id (self->_jack, a) : nullptr;
 	jack_port_t* pb = self->_jack ? jack_port_by_id (self->_jack, b) : nullptr;
@@ -607,14 +688,18 @@ JackBackend::connect_thunk (jack_port_id_t a, jack_port_id_t b, int yn, void* ar
 int
 JackBackend::buffer_size_thunk (jack_nframes_t n, void* arg)
 {
-	static_cast<JackBackend*> (arg)->_jack_block = n;
+	if (JackBackend* b = linked (arg)) {
+		b->_jack_block = n;
+	}
 	return 0;
 }
 
 void
 JackBackend::freewheel_thunk (int on, void* arg)
 {
-	static_cast<JackBackend*> (arg)->_freewheeling = on != 0;
+	if (JackBackend* b = linked (arg)) {
+		b->_freewheeling = on != 0;
+	}
 }
 
 void
@@ -623,7 +708,10 @@ JackBackend::latency_thunk (jack_latency_callback_mode_t mode, void* arg)
 	/* JACK would take every input of ours to feed every output; our ports
 	 * start their own paths: what they add is the engine's to say (the
 	 * processing up to each output) */
-	JackBackend* b = static_cast<JackBackend*> (arg);
+	JackBackend* b = linked (arg);
+	if (!b) {
+		return;
+	}
 	const int flag = mode == JackCaptureLatency ? JackPortIsOutput : JackPortIsInput;
 	std::lock_guard<std::mutex> lm (b->_ports_lock);
 	for (jack_port_t* p : b->_own_ports) {
@@ -653,8 +741,13 @@ JackBackend::register_port (std::string const& shortname, DataType t, PortFlags 
 		return nullptr;
 	}
 	const char* type = t.symbol () == DataType::MIDI ? JACK_DEFAULT_MIDI_TYPE : JACK_DEFAULT_AUDIO_TYPE;
-	jack_port_t* p = jack_port_register (_jack, shortname.c_str (), type,
-					     (unsigned long) (f & (IsInput | IsOutput | IsTerminal)), 0);
+	unsigned long const flags = (unsigned long) (f & (IsInput | IsOutput | IsTerminal));
+	auto made = std::make_shared<jack_port_t*> (nullptr);
+	ask_server ([made, shortname, type, flags] (jack_client_t* c) {
+		*made = jack_port_register (c, shortname.c_str (), type, flags, 0);
+		return 0;
+	});
+	jack_port_t* p = *made;
 	if (p) {
 		std::lock_guard<std::mutex> lm (_ports_lock);
 		_own_ports.insert (p);
@@ -671,14 +764,18 @@ JackBackend::unregister_port (PortHandle h)
 			_own_ports.erase (static_cast<jack_port_t*> (h));
 			_own_capture_latency.erase (static_cast<jack_port_t*> (h));
 		}
-		jack_port_unregister (_jack, static_cast<jack_port_t*> (h));
+		jack_port_t* const p = static_cast<jack_port_t*> (h);
+		ask_server ([p] (jack_client_t* c) { return jack_port_unregister (c, p); });
 	}
 }
 
 int
 JackBackend::set_port_name (PortHandle h, std::string const& shortname)
 {
-	return _jack && h ? jack_port_rename (_jack, static_cast<jack_port_t*> (h), shortname.c_str ()) : -1;
+	jack_port_t* const p = static_cast<jack_port_t*> (h);
+	return h ? ask_server (
+			   [p, shortname] (jack_client_t* c) { return jack_port_rename (c, p, shortname.c_str ()); })
+		 : -1;
 }
 
 std::string
@@ -737,8 +834,10 @@ JackBackend::set_pretty_name (PortHandle h, std::string const& pretty)
 	if (!_jack || !h) {
 		return -1;
 	}
-	return jack_set_property (_jack, jack_port_uuid (static_cast<jack_port_t*> (h)), JACK_METADATA_PRETTY_NAME,
-				  pretty.c_str (), "text/plain");
+	jack_uuid_t const id = jack_port_uuid (static_cast<jack_port_t*> (h));
+	return ask_server ([id, pretty] (jack_client_t* c) {
+		return jack_set_property (c, id, JACK_METADATA_PRETTY_NAME, pretty.c_str (), "text/plain");
+	});
 }
 
 int
@@ -768,8 +867,10 @@ JackBackend::connect (std::string const& a, std::string const& b)
 	}
 	jack_port_t* pa = jack_port_by_name (_jack, a.c_str ());
 	const bool a_out = pa && (jack_port_flags (pa) & JackPortIsOutput);
+	std::string const src = a_out ? a : b;
+	std::string const dst = a_out ? b : a;
 	const int rv =
-		a_out ? jack_connect (_jack, a.c_str (), b.c_str ()) : jack_connect (_jack, b.c_str (), a.c_str ());
+		ask_server ([src, dst] (jack_client_t* c) { return jack_connect (c, src.c_str (), dst.c_str ()); });
 	return rv == 0 || rv == EEXIST ? 0 : -1;
 }
 
@@ -781,8 +882,10 @@ JackBackend::disconnect (std::string const& a, std::string const& b)
 	}
 	jack_port_t* pa = jack_port_by_name (_jack, a.c_str ());
 	const bool a_out = pa && (jack_port_flags (pa) & JackPortIsOutput);
-	return (a_out ? jack_disconnect (_jack, a.c_str (), b.c_str ())
-		      : jack_disconnect (_jack, b.c_str (), a.c_str ())) == 0
+	std::string const src = a_out ? a : b;
+	std::string const dst = a_out ? b : a;
+	return ask_server ([src, dst] (jack_client_t* c) { return jack_disconnect (c, src.c_str (), dst.c_str ()); }) ==
+			       0
 		       ? 0
 		       : -1;
 }
@@ -790,7 +893,8 @@ JackBackend::disconnect (std::string const& a, std::string const& b)
 int
 JackBackend::disconnect_all (PortHandle h)
 {
-	return _jack && h ? jack_port_disconnect (_jack, static_cast<jack_port_t*> (h)) : -1;
+	jack_port_t* const p = static_cast<jack_port_t*> (h);
+	return h ? ask_server ([p] (jack_client_t* c) { return jack_port_disconnect (c, p); }) : -1;
 }
 
 bool

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -113,6 +114,19 @@ private:
 	static void freewheel_thunk (int, void*);
 	static void latency_thunk (jack_latency_callback_mode_t, void*);
 
+	/* what the server's threads call back with; a client left to a server
+	 * that stopped answering keeps its link, cut off from us */
+	struct Link {
+		JackBackend* backend;
+		std::atomic<bool> cut { false };
+	};
+	static JackBackend* linked (void*);
+	/* runs a request that waits on the server, -1 when the server does not
+	 * answer in time: such a server (stopped, hung) must not hold the
+	 * caller, at quit the GUI thread, for ever */
+	int ask_server (std::function<int (jack_client_t*)>);
+	void close_client ();
+
 	bool server_running () const;
 	int launch_server ();
 	void stop_server ();
@@ -126,6 +140,9 @@ private:
 	/* what the engine's path adds up to each of our outputs */
 	std::map<jack_port_t*, jack_latency_range_t> _own_capture_latency;
 	jack_client_t* _jack = nullptr;
+	Link* _link = nullptr;
+	/* the server let a request of the current client wait too long */
+	std::atomic<bool> _unanswered { false };
 	pid_t _server_pid = -1;
 
 	std::string _driver;

@@ -1,11 +1,19 @@
 /* The JACK back end on servers the tests start themselves ("jackd -d
  * dummy" under a private name), with a client of the test's own beside
  * the engine to listen and to come and go. */
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -435,6 +443,81 @@ TEST_F (JackTest, StartsAServerWithTheChosenDriver)
 	if (probe) {
 		jack_client_close (probe);
 	}
+}
+
+namespace {
+
+/* a jackd this process started itself, by its command's name */
+pid_t
+own_jackd ()
+{
+	DIR* d = opendir ("/proc");
+	pid_t found = -1;
+	for (struct dirent* e; d && found < 0 && (e = readdir (d));) {
+		std::ifstream stat (std::string ("/proc/") + e->d_name + "/stat");
+		pid_t pid, ppid;
+		std::string comm;
+		char state;
+		if (stat >> pid >> comm >> state >> ppid && ppid == getpid () && comm == "(jackd)") {
+			found = pid;
+		}
+	}
+	if (d) {
+		closedir (d);
+	}
+	return found;
+}
+
+/* what a server that answers would let end at once, while the server is
+ * stopped; when it does not end in time the server is continued, so the
+ * test fails instead of hanging */
+bool
+ends_while_stopped (pid_t server, std::function<void ()> what)
+{
+	kill (server, SIGSTOP);
+	std::promise<void> done;
+	std::future<void> ended = done.get_future ();
+	std::thread t ([&] {
+		what ();
+		done.set_value ();
+	});
+	const bool in_time = ended.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
+	kill (server, SIGCONT);
+	t.join ();
+	return in_time;
+}
+
+} // namespace
+
+TEST_F (JackTest, AServerThatStopsAnsweringHoldsNeitherSessionNorEngine)
+{
+	auto s = make_session ("stopped");
+	ASSERT_TRUE (ends_while_stopped (server.pid (), [&] {
+		s.reset ();
+		engine->stop ();
+	}));
+	EXPECT_FALSE (engine->running ());
+	EXPECT_NE (engine->last_backend_error ().find ("does not answer"), std::string::npos)
+		<< engine->last_backend_error ();
+}
+
+TEST_F (JackTest, AServerOfItsOwnThatStopsAnsweringEndsWithTheEngine)
+{
+	ASSERT_EQ (engine->stop (), 0);
+	server.stop ();
+	ASSERT_TRUE (engine->set_backend ("None (Dummy)", "Unit-Test", ""));
+	boost::shared_ptr<AudioBackend> b = engine->set_backend ("JACK", "Unit-Test", "");
+	ASSERT_TRUE (b);
+	ASSERT_EQ (b->set_driver ("Dummy"), 0);
+	ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
+	const pid_t own = own_jackd ();
+	ASSERT_GT (own, 0);
+	auto s = make_session ("own");
+	ASSERT_TRUE (ends_while_stopped (own, [&] {
+		s.reset ();
+		engine->stop ();
+	}));
+	EXPECT_NE (kill (own, 0), 0) << "the server went with the engine";
 }
 
 namespace {
