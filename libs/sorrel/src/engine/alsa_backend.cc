@@ -67,6 +67,41 @@ add_hinted_devices (std::vector<std::pair<std::string, std::string>>& out, bool 
 	snd_device_name_free_hint (hints);
 }
 
+bool never_blocks_named (std::string const& pcm, int depth);
+
+/* follows the chain of slaves down to the PCM that does the work */
+bool
+never_blocks_at (snd_config_t* pcm, int depth)
+{
+	snd_config_t* n;
+	const char* type = nullptr;
+	if (snd_config_search (pcm, "type", &n) >= 0 && snd_config_get_string (n, &type) >= 0 && type &&
+	    std::string (type) == "null") {
+		return true;
+	}
+	if (depth > 8 || snd_config_search (pcm, "slave.pcm", &n) < 0) {
+		return false;
+	}
+	if (snd_config_get_type (n) == SND_CONFIG_TYPE_COMPOUND) {
+		return never_blocks_at (n, depth + 1);
+	}
+	const char* slave = nullptr;
+	return snd_config_get_string (n, &slave) >= 0 && slave && never_blocks_named (slave, depth + 1);
+}
+
+bool
+never_blocks_named (std::string const& pcm, int depth)
+{
+	snd_config_t* conf;
+	/* one that cannot be resolved is for opening it to tell */
+	if (snd_config_update () < 0 || snd_config_search_definition (snd_config, "pcm", pcm.c_str (), &conf) < 0) {
+		return false;
+	}
+	const bool r = never_blocks_at (conf, depth);
+	snd_config_delete (conf);
+	return r;
+}
+
 } // namespace
 
 AlsaBackend::AlsaBackend (Client& client, std::string const& client_name)
@@ -100,6 +135,12 @@ AlsaBackend::pcm_name (std::string const& shown)
 		return shown.substr (open + 2, shown.size () - open - 3);
 	}
 	return shown;
+}
+
+bool
+AlsaBackend::never_blocks (std::string const& pcm)
+{
+	return never_blocks_named (pcm, 0);
 }
 
 std::vector<AudioBackend::DeviceStatus>

@@ -34,6 +34,9 @@ public:
 	static std::vector<std::pair<std::string, std::string>> device_list (bool capture);
 	/* the ALSA PCM name behind a shown name (a PCM name stays itself) */
 	static std::string pcm_name (std::string const& shown);
+	/* a PCM that ends in the "null" plug-in, which takes and gives every
+	 * period at once: nothing that runs on it is paced */
+	static bool never_blocks (std::string const& pcm);
 
 	bool use_separate_input_and_output_devices () const override { return true; }
 	std::vector<DeviceStatus> enumerate_devices () const override;

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -107,6 +108,12 @@ JackBackend::JackBackend (Client& client, std::string const& client_name)
 	keep_jack_quiet ();
 	std::vector<std::string> d = enumerate_drivers ();
 	_driver = d.empty () ? std::string () : d.front ();
+	/* without a sound card a first start runs on the driver that keeps
+	 * time by itself */
+	if (_driver == "ALSA" && enumerate_devices ().empty () &&
+	    std::find (d.begin (), d.end (), "Dummy") != d.end ()) {
+		_driver = "Dummy";
+	}
 	_device = get_standard_device_name (DeviceDefault);
 	_midi_option = get_standard_device_name (DeviceNone);
 }
@@ -248,7 +255,10 @@ JackBackend::enumerate_devices () const
 	std::vector<DeviceStatus> r;
 	if (_driver == "ALSA") {
 		for (auto const& d : AlsaBackend::device_list (false)) {
-			r.emplace_back (d.first, true);
+			/* the server would run its cycles back to back, at full load */
+			if (!AlsaBackend::never_blocks (d.second)) {
+				r.emplace_back (d.first, true);
+			}
 		}
 		return r;
 	}

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstdlib>
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include "../../src/engine/alsa_backend.h"
 #include "../../src/engine/alsa_pcm.h"
+#include "../../src/engine/jack_backend.h"
 
 #include "../session_fixture.h"
 
@@ -28,6 +30,7 @@ protected:
 			"pcm.mz_plug { type plug slave { pcm \"null\" rate 48000 format S16_LE channels 2 }\n"
 			"  hint { show on description \"Test plug\" } }\n"
 			"pcm.mz_linear { type linear slave { pcm \"null\" format S16_LE } }\n"
+			"pcm.mz_hw { type hw card 0 hint { show on description \"Test card\" } }\n"
 			"pcm.mz_file { type file slave.pcm \"null\" file \"" +
 				out_file +
 				"\" format \"raw\"\n"
@@ -154,6 +157,37 @@ TEST_F (AlsaTest, ListsDevicesOfTheConfiguration)
 		b.available_sample_rates (AudioBackend::get_standard_device_name (AudioBackend::DeviceNone)).empty ());
 	EXPECT_EQ (AlsaBackend::pcm_name ("HDA Intel PCH ALC (plughw:0,0)"), "plughw:0,0");
 	EXPECT_EQ (AlsaBackend::pcm_name ("null"), "null");
+}
+
+/* a JACK server runs its cycles at its device's pace: on one that never
+ * blocks (null, or plug-ins over it) it would run them back to back */
+TEST_F (AlsaTest, JackServerIsOfferedOnlyDevicesThatPaceIt)
+{
+	NullClient client;
+	JackBackend b (client, "test");
+	EXPECT_EQ (b.driver_name (), "ALSA") << "there is a device to run on";
+	ASSERT_EQ (b.set_driver ("ALSA"), 0);
+	std::vector<AudioBackend::DeviceStatus> const d = b.enumerate_devices ();
+	auto offered = [&] (std::string const& n) {
+		return std::any_of (d.begin (), d.end (),
+				    [&] (AudioBackend::DeviceStatus const& s) { return s.name == n; });
+	};
+	for (const char* never : { "null", "mz_plug", "mz_file" }) {
+		EXPECT_FALSE (offered (never)) << never;
+	}
+	EXPECT_TRUE (offered ("mz_hw"));
+
+	/* the system's configuration alone on a machine without a card:
+	 * nothing paces the server, and a first start keeps its own time */
+	int card = -1;
+	if (snd_card_next (&card) == 0 && card >= 0) {
+		return;
+	}
+	const std::string ours = getenv ("ALSA_CONFIG_PATH");
+	setenv ("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf", 1);
+	JackBackend bare (client, "test");
+	setenv ("ALSA_CONFIG_PATH", ours.c_str (), 1);
+	EXPECT_EQ (bare.driver_name (), "Dummy");
 }
 
 TEST_F (AlsaTest, RefusesSettingsItCannotRun)

@@ -406,7 +406,10 @@ TEST_F (JackTest, ServerDeathHaltsTheEngine)
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return halted.load () > 0; }));
 	EXPECT_FALSE (engine->running ());
 	EXPECT_EQ (engine->stop (), 0);
-	EXPECT_NE (engine->start (), 0) << "no server to run on";
+	/* with no server to run on, one of its own that cannot start */
+	ASSERT_EQ (engine->current_backend ()->set_driver ("ALSA"), 0);
+	ASSERT_EQ (engine->current_backend ()->set_device_name ("nosuchdevice"), 0);
+	EXPECT_NE (engine->start (), 0);
 	EXPECT_FALSE (engine->last_backend_error ().empty ());
 
 	/* a new server: the engine runs on it with the session's ports */
