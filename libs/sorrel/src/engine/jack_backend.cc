@@ -270,6 +270,8 @@ int
 JackBackend::set_device_name (std::string const& d)
 {
 	if (d.empty ()) {
+		/* the set-up shows this as the reason its start failed */
+		set_error ("no device to run the JACK server on");
 		return -1;
 	}
 	_device = d;

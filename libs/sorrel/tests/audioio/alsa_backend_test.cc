@@ -176,6 +176,9 @@ TEST_F (AlsaTest, JackServerIsOfferedOnlyDevicesThatPaceIt)
 		EXPECT_FALSE (offered (never)) << never;
 	}
 	EXPECT_TRUE (offered ("mz_hw"));
+	/* an empty device drop-down: the refusal tells why */
+	EXPECT_NE (b.set_device_name (""), 0);
+	EXPECT_FALSE (b.last_error ().empty ());
 
 	/* the system's configuration alone on a machine without a card:
 	 * nothing paces the server, and a first start keeps its own time */
