@@ -135,6 +135,14 @@ public:
 		std::vector<FeedStage const*> incoming;
 		/* the loop-closing feeds into this route, a block late */
 		std::vector<LateFeed const*> late_incoming;
+		/* a bus's input ports connected to output ports of routes played
+		 * before it: the channel, the route and the index of its port */
+		struct PortFeed {
+			uint32_t channel;
+			boost::shared_ptr<Route> from;
+			uint32_t port;
+		};
+		std::vector<PortFeed> port_incoming;
 	};
 
 	std::vector<Node> nodes;

@@ -399,6 +399,8 @@ public:
 	void clear_input (pframes_t nframes);
 	void mix_into_input (Route const& from, gain_t gain, pframes_t nframes);
 	void mix_into_input (Sample const* const* chans, uint32_t n, gain_t gain, pframes_t nframes);
+	/* one channel of its input, from a port connected to it */
+	void mix_into_input (uint32_t chn, Sample const* src, pframes_t nframes);
 	/* the gain glides from `from` to `to` over the block; each channel c
 	 * is scaled by chan_gain[c] as well, when given */
 	void mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain_t to, pframes_t nframes,
@@ -413,6 +415,10 @@ public:
 	void set_output_latency (samplecnt_t l) { _output_latency.store (l); }
 	Sample* buffer (uint32_t chn) { return _bufs[chn].data (); }
 	Sample const* buffer (uint32_t chn) const { return _bufs[chn].data (); }
+	/* Audio thread: what the output port of that index carries (null past
+	 * them), however the route's buffers were resized since the port was
+	 * looked at. */
+	Sample const* output_buffer (uint32_t n) const { return n < _pan_ptrs.size () ? _pan_ptrs[n] : nullptr; }
 	/* read by the graph's rebuild in other threads while a reshape of the
 	 * route resizes the buffers: published once they exist */
 	uint32_t n_buffers () const { return _n_bufs.load (std::memory_order_acquire); }

@@ -7,6 +7,8 @@
 
 #include "kiln/tsan_lock.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/decibels.h"
+#include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/meter.h"
 #include "sorrel/playlist.h"
@@ -435,6 +437,86 @@ TEST_F (SessionTest, TheProcessThreadPlaysFeedersFirstWhateverTheListOrder)
 			      }),
 		   0);
 	EXPECT_LT (rms (off.chans[0], rate / 6, rate * 5 / 12), 1e-3);
+}
+
+/* A bus hears the output ports connected to its input ports, each on the
+ * channel of its input port, two ports on one channel adding up; a bus
+ * listed before its senders still hears them in the same block, and a
+ * disconnection leaves it silent. The master hears only what is assigned
+ * to it, whatever is connected to its ports. */
+TEST_F (SessionTest, ABusHearsTheOutputPortsConnectedToItsInputs)
+{
+	auto s = make_session ("ports");
+	RouteList b = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	ASSERT_EQ (b.size (), 1u);
+	boost::shared_ptr<Route> bus = b.front ();
+	boost::shared_ptr<AudioTrack> quiet = add_tone_track (*s, 2, 0.1, rate / 2, "Quiet");
+	boost::shared_ptr<AudioTrack> loud = add_tone_track (*s, 2, 0.3, rate / 2, "Loud");
+	ASSERT_TRUE (quiet && loud);
+	std::vector<boost::shared_ptr<Route>> const metered { bus, quiet, loud, s->master_out () };
+	for (auto const& r : metered) {
+		r->set_meter_point (r == bus ? MeterInput : MeterOutput);
+	}
+	/* the peaks of every metered route's two channels over a render */
+	auto peaks = [&] () {
+		for (auto const& r : metered) {
+			r->peak_meter ()->reset_max ();
+		}
+		Rendered out;
+		EXPECT_EQ (s->render (0, rate / 2,
+				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+					      return out.collect (ch, n, nf);
+				      }),
+			   0);
+		std::vector<std::vector<double>> v;
+		for (auto const& r : metered) {
+			v.push_back ({ dB_to_coefficient (r->peak_meter ()->meter_level (0, MeterMaxPeak)),
+				       dB_to_coefficient (r->peak_meter ()->meter_level (1, MeterMaxPeak)) });
+		}
+		return v;
+	};
+	quiet->master_assign_control ()->set_value (0.0);
+	loud->master_assign_control ()->set_value (0.0);
+	bus->master_assign_control ()->set_value (0.0);
+	for (auto const& t : { quiet, loud }) {
+		t->output ()->disconnect (nullptr);
+	}
+	/* the quiet track's left into the bus's right, the loud one's left
+	 * into the bus's left */
+	ASSERT_EQ (0, quiet->output ()->connect (0, bus->input ()->audio (1)->full_name ()));
+	ASSERT_EQ (0, loud->output ()->connect (0, bus->input ()->audio (0)->full_name ()));
+	std::vector<std::vector<double>> v = peaks ();
+	double const q = v[1][0], l = v[2][0];
+	ASSERT_GT (q, 0.05);
+	ASSERT_GT (l, 2 * q);
+	EXPECT_NEAR (v[0][0], l, 0.01 * l);
+	EXPECT_NEAR (v[0][1], q, 0.01 * q);
+	EXPECT_LT (v[3][0], 1e-4) << "nothing is assigned to the master";
+
+	/* both into the bus's left: the same tone in phase adds up */
+	ASSERT_EQ (0, quiet->output ()->connect (1, bus->input ()->audio (0)->full_name ()));
+	v = peaks ();
+	EXPECT_NEAR (v[0][0], l + q, 0.01 * (l + q));
+	EXPECT_NEAR (v[0][1], q, 0.01 * q);
+
+	/* the bus passes on to the master what it hears once assigned, and
+	 * the master is not fed twice through its ports */
+	bus->master_assign_control ()->set_value (1.0);
+	bus->output ()->disconnect (nullptr);
+	ASSERT_EQ (0, bus->output ()->connect (0, s->master_out ()->input ()->audio (0)->full_name ()));
+	v = peaks ();
+	double const once = v[3][0];
+	bus->output ()->disconnect (nullptr);
+	v = peaks ();
+	EXPECT_GT (v[3][0], 0.05);
+	EXPECT_NEAR (once, v[3][0], 0.01 * v[3][0]);
+
+	for (auto const& t : { quiet, loud }) {
+		t->output ()->disconnect (nullptr);
+	}
+	v = peaks ();
+	EXPECT_LT (v[0][0], 1e-4);
+	EXPECT_LT (v[0][1], 1e-4);
 }
 
 TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanBefore)

@@ -53,6 +53,18 @@ Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t gain, pfra
 }
 
 void
+Route::mix_into_input (uint32_t chn, Sample const* src, pframes_t nframes)
+{
+	if (chn >= _in_bufs.size () || !src) {
+		return;
+	}
+	Sample* dst = _in_bufs[chn].data ();
+	for (pframes_t i = 0; i < nframes; ++i) {
+		dst[i] += src[i];
+	}
+}
+
+void
 Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain_t to, pframes_t nframes,
 		       gain_t const* chan_gain)
 {

@@ -302,8 +302,9 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	/* the stages hold the engine's blocks */
 	_engine.BufferSizeChanged.connect_same_thread (_block_size_connection,
 						       [this] (pframes_t) { rebuild_process_graph (false); });
-	/* routes connected port to port keep their order, and a side chain
-	 * reads its ports once what feeds them plays first */
+	/* routes connected port to port keep their order, a bus hears what
+	 * its input ports are connected to, and a side chain reads its ports
+	 * once what feeds them plays first */
 	_engine.PortConnectedOrDisconnected.connect_same_thread (
 		_port_order_connection, [this] (std::string const& a, std::string const& b, bool) {
 			if (!a.empty () && (!_engine.find_port (a) || !_engine.find_port (b))) {
@@ -312,7 +313,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 			if (_connection_batch.load () > 0) {
 				std::lock_guard<std::mutex> lm (_batch_lock);
 				_batch_graph = true;
-			} else if (_process_pool || has_sidechain_ports ()) {
+			} else {
 				rebuild_process_graph (false);
 			}
 		});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include <boost/make_shared.hpp>
@@ -287,6 +288,78 @@ struct PortKey {
 	boost::shared_ptr<Send> send;
 };
 
+/* A bus hears what the output ports connected to its input ports carry;
+ * the master, the monitor and the foldback busses only what is sent or
+ * assigned to them. */
+bool
+hears_its_ports (Route const& r)
+{
+	return !r.is_track () && !r.is_master () && !r.is_monitor () && !r.is_foldback_bus ();
+}
+
+/* an output port of a route connected to an input port of a bus */
+struct PortLink {
+	Route const* bus;
+	uint32_t channel;
+	boost::shared_ptr<Route> from;
+	uint32_t port;
+
+	bool operator<(PortLink const& o) const
+	{
+		return std::tie (bus, channel, from, port) < std::tie (o.bus, o.channel, o.from, o.port);
+	}
+};
+
+/* every connection between a route's audio output port and a bus's
+ * audio input port, whichever end it was made from */
+std::set<PortLink>
+port_links (std::vector<boost::shared_ptr<Route>> const& routes)
+{
+	/* without such a bus no port is named */
+	if (std::none_of (routes.begin (), routes.end (),
+			  [] (boost::shared_ptr<Route> const& r) { return hears_its_ports (*r); })) {
+		return std::set<PortLink> ();
+	}
+	/* each port by its name: its route, its index and the port */
+	struct End {
+		boost::shared_ptr<Route> route;
+		uint32_t index;
+		boost::shared_ptr<AudioPort> port;
+	};
+	std::unordered_map<std::string, End> outs, ins;
+	auto gather = [] (boost::shared_ptr<Route> const& r, boost::shared_ptr<IO> const& io,
+			  std::unordered_map<std::string, End>& m) {
+		for (uint32_t i = 0, n = io ? io->n_ports ().n_audio () : 0; i < n; ++i) {
+			if (boost::shared_ptr<AudioPort> p = io->audio (i)) {
+				m[p->full_name ()] = End { r, i, p };
+			}
+		}
+	};
+	for (auto const& r : routes) {
+		gather (r, r->output (), outs);
+		if (hears_its_ports (*r)) {
+			gather (r, r->input (), ins);
+		}
+	}
+	std::set<PortLink> links;
+	std::vector<std::string> others;
+	for (bool from_out : { true, false }) {
+		for (auto const& e : from_out ? outs : ins) {
+			others.clear ();
+			e.second.port->get_connections (others);
+			for (std::string const& other : others) {
+				auto o = from_out ? outs.find (e.first) : outs.find (other);
+				auto i = from_out ? ins.find (other) : ins.find (e.first);
+				if (o != outs.end () && i != ins.end () && o->second.route != i->second.route) {
+					links.insert ({ i->second.route.get (), i->second.index, o->second.route,
+							o->second.index });
+				}
+			}
+		}
+	}
+	return links;
+}
+
 /* what each route's side-chain ports are connected to, by route; procs:
  * the routes' processors */
 std::map<Route const*, std::vector<PortKey>>
@@ -382,7 +455,16 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 		}
 	}
 	const std::map<Route const*, std::vector<PortKey>> by_port = port_keys (routes, procs);
+	const std::set<PortLink> links = port_links (routes);
+	std::map<Route const*, std::set<Route const*>> port_fed;
+	for (PortLink const& l : links) {
+		port_fed[l.bus].insert (l.from.get ());
+	}
 	auto keys = [&] (Route const& from, Route const& to) {
+		auto f = port_fed.find (&to);
+		if (f != port_fed.end () && f->second.count (&from)) {
+			return true;
+		}
 		auto i = keyed.find (&to);
 		if (i != keyed.end ()) {
 			for (auto const& k : i->second) {
@@ -425,6 +507,11 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 			if (p.source) {
 				keyed_from (p.source, k.first);
 			}
+		}
+	}
+	for (auto const& f : port_fed) {
+		for (Route const* from : f.second) {
+			keyed_from (from, f.first);
 		}
 	}
 	const std::vector<std::vector<size_t>> candidates = feed_candidates (routes, keyed_to, &procs);
@@ -487,9 +574,10 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 		place_of[order[k]] = k;
 	}
 	std::vector<size_t> targets;
+	std::set<Route const*> placed_routes;
 	for (size_t k = 0; k < order.size (); ++k) {
 		boost::shared_ptr<Route> const& r = routes[order[k]];
-		ProcessGraph::Node node { r, !r->is_track (), {}, {}, {}, {} };
+		ProcessGraph::Node node { r, !r->is_track (), {}, {}, {}, {}, {} };
 		for (boost::shared_ptr<VCA> const& m : r->all_masters ()) {
 			node.master_gains.push_back (m->gain_control ());
 		}
@@ -564,6 +652,13 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 		if (r->is_master ()) {
 			g.master = r.get ();
 		}
+		/* a bus hears the ports of the routes played before it */
+		for (PortLink const& l : links) {
+			if (l.bus == r.get () && placed_routes.count (l.from.get ())) {
+				node.port_incoming.push_back ({ l.channel, l.from, l.port });
+			}
+		}
+		placed_routes.insert (r.get ());
 		g.nodes.push_back (node);
 		node_procs.push_back (std::move (procs[order[k]]));
 	}

@@ -64,6 +64,9 @@ Session::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_
 			r.mix_into_input (in->ptrs.data (), in->n, 1.f, nframes);
 		}
 	}
+	for (auto const& in : n.port_incoming) {
+		r.mix_into_input (in.channel, in.from->output_buffer (in.port), nframes);
+	}
 	for (LateFeed const* in : n.late_incoming) {
 		/* the loop's send as it was a block before */
 		r.mix_into_input (in->ready ().ptrs.data (), in->ready ().n, 1.f,

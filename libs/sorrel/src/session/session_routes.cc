@@ -119,7 +119,7 @@ Session::end_connection_batch ()
 		_batch_graph = false;
 		changes.swap (_batch_changes);
 	}
-	if (graph && (_process_pool || has_sidechain_ports ())) {
+	if (graph) {
 		rebuild_process_graph (false);
 	}
 	if (changes.empty () || _deletion_in_progress.load ()) {
