@@ -163,6 +163,12 @@ RouteUI::fan_out (bool to_busses, bool group)
 		outputs = std::max (outputs, (int) master->input ()->n_ports ().n_audio ());
 	}
 
+	/* a track widened to the instrument's outputs still plays only those
+	 * that fit its channels; each output gets a channel of its own, the
+	 * one its port sends out */
+	if (pi->output_streams ().n_audio () < n && !pi->custom_mapping ()) {
+		_route->plugin_preset_output (pi, ChanCount (DataType::AUDIO, n));
+	}
 	_route->output ()->disconnect (this);
 	if (boost::shared_ptr<PannerShell> ps = _route->panner_shell ()) {
 		ps->set_bypassed (true);

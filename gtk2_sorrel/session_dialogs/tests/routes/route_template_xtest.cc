@@ -19,7 +19,9 @@
 
 #include "kiln/xml++.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/decibels.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
@@ -36,6 +38,7 @@
 #include "session_dialogs/save_template_dialog.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/render_level.h"
 
 namespace {
 
@@ -307,7 +310,9 @@ TEST_F (RouteTemplateTest, AnInstrumentWithTwoOutputGroupsFansOutIntoTwoBusses)
 /* An instrument that names its port groups fans out into a bus per group,
  * named after the group, with an input for each of its ports, each
  * output wired to its channel in its group: a mono, a 5.1 and a group of
- * three whose ports interleave. */
+ * three whose ports interleave. A render plays each output on its own
+ * channel of its bus, the instrument's outputs past the track's first two
+ * included. */
 TEST_F (RouteTemplateTest, FanOutFollowsThePluginsPortGroups)
 {
 	SORREL::Session* s = ui->session ();
@@ -338,6 +343,27 @@ TEST_F (RouteTemplateTest, FanOutFollowsThePluginsPortGroups)
 					   t->output ()->audio (p)->connected_to (r->input ()->audio (c)->full_name ()))
 					<< "output " << p << " to input " << c;
 			}
+		}
+	}
+	std::vector<boost::shared_ptr<SORREL::Route>> heard;
+	for (Bus const& b : busses) {
+		if (boost::shared_ptr<SORREL::Route> r = s->route_by_name (b.name)) {
+			r->set_meter_point (SORREL::MeterInput);
+			r->peak_meter ()->reset_max ();
+			heard.push_back (r);
+		}
+	}
+	ASSERT_EQ (3u, heard.size ());
+	render_rms (*s);
+	for (size_t i = 0; i < heard.size (); ++i) {
+		SCOPED_TRACE (busses[i].name);
+		for (uint32_t c = 0; c < busses[i].outputs.size (); ++c) {
+			/* the probe's output k peaks at (k + 1) / 20 */
+			EXPECT_NEAR ((busses[i].outputs[c] + 1) / 20.0,
+				     SORREL::dB_to_coefficient (
+					     heard[i]->peak_meter ()->meter_level (c, SORREL::MeterMaxPeak)),
+				     0.01)
+				<< "input " << c;
 		}
 	}
 	for (Bus const& b : busses) {
