@@ -14,6 +14,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/track.h"
 #include "sorrel/transport_master.h"
 
@@ -1002,7 +1003,7 @@ void
 SORREL_UI::cancel_solo ()
 {
 	if (_session) {
-		_session->cancel_all_solo ();
+		_session->solo ().cancel_all_solo ();
 	}
 }
 

@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_solo.h"
 
 #include "app/sorrel_ui.h"
 #include "app/transport_bar.h"
@@ -76,7 +77,8 @@ SORREL_UI::solo_blink (bool phase)
 {
 	if (_session && _transport_bar) {
 		/* the third state: a route isolated from solo */
-		const bool any = _session->soloing () || _session->listening () || _session->solo_isolated ();
+		const bool any = _session->solo ().soloing () || _session->solo ().listening () ||
+				 _session->solo ().solo_isolated ();
 		_transport_bar->solo_alert_button.set_active (phase && any);
 	}
 }

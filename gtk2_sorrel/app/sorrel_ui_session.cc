@@ -30,6 +30,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
@@ -433,7 +434,7 @@ SORREL_UI::set_session (Session* s)
 		a->set_sensitive (true);
 	}
 	if (_transport_bar) {
-		_transport_bar->solo_alert_button.set_active (_session->soloing ());
+		_transport_bar->solo_alert_button.set_active (_session->solo ().soloing ());
 	}
 
 	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, _session->writable ());
@@ -474,7 +475,7 @@ SORREL_UI::set_session (Session* s)
 	setup_session_options ();
 	_session->RecordStateChanged.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { record_state_changed (); }, this);
-	_session->SoloActive.connect (
+	_session->solo ().SoloActive.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { soloing_changed (yn); }, this);
 	_session->AuditionActive.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { auditioning_changed (yn); }, this);

@@ -18,6 +18,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/vca.h"
 
 using namespace SORREL;
@@ -490,7 +491,7 @@ MartenBigToggle::set_controllable (boost::shared_ptr<Stripable> s, boost::shared
 		session = &v->session ();
 	}
 	if (session) {
-		session->SoloChanged.connect (
+		session->solo ().SoloChanged.connect (
 			solo_connections, invalidator (*this), [this] () { update_solo_display (); },
 			Guikit::UI::instance ());
 	}

@@ -19,6 +19,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_solo.h"
 
 #include "config/actions.h"
 #include "config/application_hooks.h"
@@ -84,11 +85,11 @@ Editor::time_selection_changed ()
 void
 Editor::track_selection_changed ()
 {
-	if (!_session || !_session->solo_selection_active ()) {
+	if (!_session || !_session->solo ().solo_selection_active ()) {
 		return;
 	}
 	if (_selection->tracks.empty () && _selection->regions.empty ()) {
-		_session->solo_selection (SORREL::StripableList (), false);
+		_session->solo ().solo_selection (SORREL::StripableList (), false);
 	} else {
 		play_solo_selection (false);
 	}

@@ -20,6 +20,7 @@
 #include "sorrel/region.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
 #include "sorrel/solo_safe_control.h"
@@ -1173,7 +1174,7 @@ EditorRoutes::set_session (Session* s)
 	Kiln::EventLoop* gui = Guikit::UI::instance ();
 	_session->RecordStateChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_rec_display (); }, gui);
-	_session->SoloChanged.connect (
+	_session->solo ().SoloChanged.connect (
 		_session_connections, invalidator (*this), [this] () { solo_changed_so_update_mute (); }, gui);
 	/* the editor hands on the presentation changes once its lanes follow them */
 }

@@ -15,6 +15,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -1188,8 +1189,8 @@ PointerDispatch::escape ()
 	} else if (session) {
 		_editor->get_selection ().clear ();
 		session->request_cancel_play_range ();
-		if (session->solo_selection_active ()) {
-			session->solo_selection (SORREL::StripableList (), false);
+		if (session->solo ().solo_selection_active ()) {
+			session->solo ().solo_selection (SORREL::StripableList (), false);
 		}
 	}
 	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {

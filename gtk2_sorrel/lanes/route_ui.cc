@@ -16,6 +16,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/track.h"
 
 #include "config/application_hooks.h"
@@ -166,7 +167,7 @@ RouteUI::init ()
 
 	Guikit::UI* gui = Guikit::UI::instance ();
 	if (SORREL::Session* s = session ()) {
-		s->SoloChanged.connect (
+		s->solo ().SoloChanged.connect (
 			_session_connections, invalidator (*this), [this] () { solo_changed_so_update_mute (); }, gui);
 		s->TransportStateChange.connect (
 			_session_connections, invalidator (*this), [this] () { check_rec_enable_sensitivity (); }, gui);

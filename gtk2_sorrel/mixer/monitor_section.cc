@@ -25,6 +25,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_solo.h"
 
 #include "mixer/io_button.h"
 #include "mixer/mixer_ui.h"
@@ -880,10 +881,10 @@ MonitorSection::solo_blink (bool v)
 	if (!_session) {
 		return;
 	}
-	if (_session->soloing () || _session->listening ()) {
+	if (_session->solo ().soloing () || _session->solo ().listening ()) {
 		rude_solo_button.set_active (v);
-		if (_session->soloing ()) {
-			rude_iso_button.set_active (_session->solo_isolated () && v);
+		if (_session->solo ().soloing ()) {
+			rude_iso_button.set_active (_session->solo ().solo_isolated () && v);
 		}
 	} else {
 		rude_solo_button.set_active (false);

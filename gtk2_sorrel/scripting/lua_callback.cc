@@ -24,6 +24,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_solo.h"
 
 #include "config/script_run_bounds.h"
 #include "guikit/gtk_ui.h"
@@ -475,10 +476,10 @@ LuaCallback::reconnect ()
 		HOOK1 (StateSaved, s->StateSaved, std::string, true);
 		HOOK1 (Xrun, s->Xrun, SORREL::samplepos_t, true);
 		HOOK0 (TransportLooped, s->TransportLooped, true);
-		HOOK1 (SoloActive, s->SoloActive, bool, true);
-		HOOK0 (SoloChanged, s->SoloChanged, true);
-		HOOK0 (IsolatedChanged, s->IsolatedChanged, true);
-		HOOK0 (MonitorChanged, s->MonitorChanged, true);
+		HOOK1 (SoloActive, s->solo ().SoloActive, bool, true);
+		HOOK0 (SoloChanged, s->solo ().SoloChanged, true);
+		HOOK0 (IsolatedChanged, s->solo ().IsolatedChanged, true);
+		HOOK0 (MonitorChanged, s->solo ().MonitorChanged, true);
 		HOOK0 (RecordStateChanged, s->RecordStateChanged, true);
 		HOOK0 (RecordArmStateChanged, s->RecordArmStateChanged, true);
 		HOOK1 (AudioLoopLocationChanged, s->auto_loop_location_changed, SORREL::Location*, true);

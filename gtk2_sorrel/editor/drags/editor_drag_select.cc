@@ -10,6 +10,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/tempo.h"
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
@@ -270,7 +271,7 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 			if (s->transport_rolling ()) {
 				/* an outside clock owns the transport while it rolls */
 				if (!s->config.get_external_sync ()) {
-					if (s->solo_selection_active ()) {
+					if (s->solo ().solo_selection_active ()) {
 						_editor->play_solo_selection (true);
 					} else if (follow && s->get_play_range ()) {
 						std::list<AudioRange> ranges (selection.time.begin (),

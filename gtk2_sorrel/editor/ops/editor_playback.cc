@@ -7,6 +7,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 
@@ -114,17 +115,17 @@ play_solo_selection (EditorContext& ed, bool restart)
 	}
 	Selection const& sel = ed.get_selection ();
 	if (!sel.tracks.empty () && !sel.time.empty () && sel.time.length () > 0) {
-		ed.session ()->solo_selection (tracks_of (sel.tracks), true);
+		ed.session ()->solo ().solo_selection (tracks_of (sel.tracks), true);
 		if (restart) {
 			ed.session ()->request_bounded_roll (sel.time.start (), sel.time.end_sample ());
 		}
 		return;
 	}
 	if (!sel.tracks.empty ()) {
-		ed.session ()->solo_selection (tracks_of (sel.tracks), true);
+		ed.session ()->solo ().solo_selection (tracks_of (sel.tracks), true);
 	} else if (!sel.regions.empty ()) {
 		/* the lanes of the selected regions, each playlist once */
-		ed.session ()->solo_selection (tracks_of (get_tracks_for_range_action (ed)), true);
+		ed.session ()->solo ().solo_selection (tracks_of (get_tracks_for_range_action (ed)), true);
 	}
 	ed.session ()->request_cancel_play_range ();
 	transition_to_rolling (ed, true);

@@ -83,6 +83,7 @@ class Location;
 class Locations;
 class SessionConfiguration;
 class SessionPlaylists;
+class SessionSolo;
 class SessionUndo;
 struct BusProfile;
 struct CleanupReport;
@@ -469,42 +470,9 @@ public:
 		}
 	}
 
-	/* Solo (non-audio threads). A route soloed by itself silences, at its
-	 * mute points and down to "solo-mute-gain", every route that is not
-	 * soloed itself, not downstream of a soloed route (fed by it, so its
-	 * signal reaches the outputs), not upstream of one (feeding it, so a
-	 * soloed bus hears its sources) and not solo-isolated or downstream
-	 * of an isolated route; the master and monitor busses are never
-	 * silenced. With "solo-mute-override" a soloed route's own mute gives
-	 * way. With "exclusive-solo" soloing a route unsolos every other
-	 * (but the members of its group when the group shares solo). With
-	 * "solo-control-is-listen-control" a solo control is the route's
-	 * listen instead: counted by listening(), muting nothing; the
-	 * listened routes reach the monitor bus after their fader ("listen-
-	 * position" AFL) or before it (PFL), and the main mix stays as it is. */
-	bool soloing () const { return _soloing.load (); }
-	bool listening () const { return _listen_cnt.load () > 0; }
-	/* some route is solo-isolated by itself */
-	bool solo_isolated () const { return _solo_isolated_cnt.load () > 0; }
-	/* every solo off, but the solo-safe routes' */
-	void cancel_all_solo ();
-	/* Solo selection: with new_state the listed routes are soloed and the
-	 * ones an earlier solo selection soloed that are not listed lose their
-	 * solo; without it, or with an empty list, the solo selection ends. */
-	void solo_selection (StripableList const&, bool new_state);
-	bool solo_selection_active () const { return !_solo_selection.empty (); }
-	/* whether something is soloed (in place) now; told when it changes */
-	Kiln::Signal1<void, bool> SoloActive;
-	/* a route's solo, listen or isolate state changed */
-	Kiln::Signal0<void> SoloChanged;
-	/* a route's own solo-isolate switch changed (after SoloChanged) */
-	Kiln::Signal0<void> IsolatedChanged;
-	/* a track's monitoring choice changed */
-	Kiln::Signal0<void> MonitorChanged;
-	/* the solo state of every route worked out anew from the self-solos,
-	 * the isolations and the feeds; the session calls it on every change
-	 * of them */
-	void update_route_solo_state ();
+	/* Solo, listen and solo-isolate (session_solo.h). */
+	SessionSolo& solo ();
+	SessionSolo const& solo () const;
 
 	/* Options the process thread follows, kept as atomics (any thread). */
 	MonitorChoice session_monitoring_rt () const
@@ -1142,6 +1110,9 @@ public:
 private:
 	/* first, so that it goes last: nothing of the session is written after */
 	std::unique_ptr<SessionLock> _lock;
+	friend class SessionSolo;
+	/* early, so that it goes late: routes and masters ask it as they go */
+	std::unique_ptr<SessionSolo> _solo; // complete type in the sources
 	void create_folders ();
 	void create_master_bus (uint32_t channels);
 	/* a new route's ports to the device as the auto-connect options say:
@@ -1506,8 +1477,6 @@ private:
 	Glib::Threads::Cond _render_cond;
 	std::vector<Sample const*> _master_ptrs;
 
-	/* solo bookkeeping */
-	void watch_solo (Route&);
 	/* a track's arming and monitoring told as the session's */
 	void watch_track_states (Route&);
 	/* whether the connection change concerns a route's port */
@@ -1532,7 +1501,6 @@ private:
 	std::recursive_mutex _graph_lock;
 	bool _batch_graph = false;
 	std::vector<std::pair<std::string, std::string>> _batch_changes;
-	void route_solo_changed (boost::weak_ptr<Route>);
 	void follow_options ();
 	void option_changed (std::string const& key);
 	/* process thread: the transport takes the current master's speed
@@ -1541,13 +1509,6 @@ private:
 	std::atomic<bool> _rt_external_sync { false };
 	/* the listened routes and their tap handed to the graph's builder */
 	void update_listening (std::vector<boost::shared_ptr<Route>> const&, bool listen);
-	std::atomic<bool> _soloing { false };
-	/* the routes the solo selection soloed (GUI thread) */
-	std::set<Kiln::ID> _solo_selection;
-	std::atomic<uint32_t> _listen_cnt { 0 };
-	std::atomic<uint32_t> _solo_isolated_cnt { 0 };
-	bool _clearing_for_exclusive = false;
-	Glib::Threads::RecMutex _solo_lock;
 	std::atomic<int> _rt_session_monitoring { MonitorAuto };
 	std::atomic<bool> _rt_auto_input { true };
 	std::atomic<bool> _rt_talkback { false };

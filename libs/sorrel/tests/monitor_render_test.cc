@@ -8,6 +8,7 @@
 #include "sorrel/monitor_processor.h"
 #include "sorrel/port.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_solo.h"
 
 #include "session_fixture.h"
 
@@ -228,7 +229,7 @@ MonitorRender::listen_case (std::string const& name)
 		SCOPED_TRACE (c.where == AfterFaderListen ? "AFL" : "PFL");
 		Config->set_listen_position (c.where);
 		a->solo_control ()->set_value (1.0);
-		ASSERT_TRUE (s->listening ());
+		ASSERT_TRUE (s->solo ().listening ());
 		const Both now = render (*s);
 		const auto mon = sides (now.monitor);
 		EXPECT_NEAR (c.a_on_monitor * heard.first, mon.first, 0.02 * heard.first);

@@ -8,6 +8,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/utils.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -48,7 +49,7 @@ TEST_F (SessionTest, EveryRouteHasItsControlsAndTheMasterCannotBeSoloed)
 
 	s->master_out ()->solo_control ()->set_value (1.0);
 	EXPECT_FALSE (s->master_out ()->solo_control ()->self_soloed ());
-	EXPECT_FALSE (s->soloing ());
+	EXPECT_FALSE (s->solo ().soloing ());
 	/* a group finds each member's control by its type */
 	EXPECT_EQ (t->mute_control (), t->control_of_type (MuteAutomation));
 	EXPECT_EQ (t->monitoring_control (), t->control_of_type (MonitoringAutomation));
@@ -84,13 +85,13 @@ TEST_F (SessionTest, SafeSwitchesHoldRecordEnableAndSolo)
 	t->solo_safe_control ()->set_value (1.0);
 	t->solo_control ()->set_value (0.0);
 	EXPECT_TRUE (t->solo_control ()->self_soloed ()) << "unsoloed while solo safe";
-	s->cancel_all_solo ();
+	s->solo ().cancel_all_solo ();
 	EXPECT_TRUE (t->solo_control ()->self_soloed ());
 	EXPECT_FALSE (u->solo_control ()->self_soloed ());
-	EXPECT_TRUE (s->soloing ());
+	EXPECT_TRUE (s->solo ().soloing ());
 	t->solo_safe_control ()->set_value (0.0);
-	s->cancel_all_solo ();
-	EXPECT_FALSE (s->soloing ());
+	s->solo ().cancel_all_solo ();
+	EXPECT_FALSE (s->solo ().soloing ());
 }
 
 /* UseGroup spreads a change over a group that shares it, InverseGroup
@@ -166,7 +167,7 @@ TEST_F (SessionTest, RouteControlsSurviveSaveAndReload)
 	EXPECT_EQ (MuteMaster::PreFader | MuteMaster::Main, t->mute_control ()->mute_points ());
 	EXPECT_TRUE (t->solo_control ()->self_soloed ());
 	EXPECT_TRUE (t->solo_safe_control ()->solo_safe ());
-	EXPECT_TRUE (s->soloing ()) << "the session's solo state follows the loaded routes";
+	EXPECT_TRUE (s->solo ().soloing ()) << "the session's solo state follows the loaded routes";
 	EXPECT_FALSE (t->phase_control ()->inverted (0));
 	EXPECT_TRUE (t->phase_control ()->inverted (1));
 	EXPECT_EQ (0.0, t->rec_enable_control ()->get_value ());
@@ -192,8 +193,8 @@ TEST_F (SessionTest, SoloReachesUpAndDownTheFeedsAndIsTold)
 	std::vector<bool> active;
 	int changes = 0;
 	Kiln::ScopedConnectionList cl;
-	s->SoloActive.connect_same_thread (cl, [&] (bool yn) { active.push_back (yn); });
-	s->SoloChanged.connect_same_thread (cl, [&] () { ++changes; });
+	s->solo ().SoloActive.connect_same_thread (cl, [&] (bool yn) { active.push_back (yn); });
+	s->solo ().SoloChanged.connect_same_thread (cl, [&] () { ++changes; });
 
 	bus->solo_control ()->set_value (1.0);
 	EXPECT_EQ (1u, a->solo_control ()->soloed_by_others_downstream ()) << "A feeds the soloed bus";
@@ -212,10 +213,10 @@ TEST_F (SessionTest, SoloReachesUpAndDownTheFeedsAndIsTold)
 	c->solo_isolate_control ()->set_value (1.0);
 	EXPECT_FALSE (c->mute_control ()->muted_by_others_soloing ());
 	EXPECT_EQ (1u, s->master_out ()->solo_isolate_control ()->solo_isolated_by_upstream ());
-	EXPECT_TRUE (s->solo_isolated ());
+	EXPECT_TRUE (s->solo ().solo_isolated ());
 
 	bus->solo_control ()->set_value (0.0);
-	EXPECT_FALSE (s->soloing ());
+	EXPECT_FALSE (s->solo ().soloing ());
 	EXPECT_EQ ((std::vector<bool> { true, false }), active);
 	EXPECT_FALSE (a->mute_control ()->muted ());
 }
@@ -281,8 +282,8 @@ TEST_F (SessionTest, IsolateArmMonitorAndRewiringAreToldByTheSession)
 	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voc").front ();
 	std::string told;
 	Kiln::ScopedConnectionList c;
-	s->IsolatedChanged.connect_same_thread (c, [&] () { told += "I"; });
-	s->MonitorChanged.connect_same_thread (c, [&] () { told += "M"; });
+	s->solo ().IsolatedChanged.connect_same_thread (c, [&] () { told += "I"; });
+	s->solo ().MonitorChanged.connect_same_thread (c, [&] () { told += "M"; });
 	s->RecordArmStateChanged.connect_same_thread (c, [&] () { told += "R"; });
 	s->RoutesReconnected.connect_same_thread (c, [&] () { told += "W"; });
 	std::string const in = t->input ()->audio (0)->full_name ();

@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/vca_manager.h"
 
 #include "session_fixture.h"
@@ -181,7 +182,7 @@ TEST_F (SoloMuteRender, WhatReachesTheMasterAsSoloAndMuteSay)
 		  [&] (Session& s, Mix& m) {
 			  solo (m.a);
 			  solo (m.c);
-			  s.cancel_all_solo ();
+			  s.solo ().cancel_all_solo ();
 		  },
 		  { 1, 1, 1 } },
 		{ "solo-mute-gain leaves the others down, twice through a bus",
@@ -228,7 +229,7 @@ TEST_F (SoloMuteRender, WhatReachesTheMasterAsSoloAndMuteSay)
 			  m.a->vca_assign (v);
 			  v->solo_control ()->set_value (1.0);
 			  EXPECT_TRUE (m.a->solo_control ()->soloed_by_masters ());
-			  EXPECT_TRUE (s.soloing ());
+			  EXPECT_TRUE (s.solo ().soloing ());
 		  },
 		  { 1, 0, 0 } },
 		{ "a route leaving its soloed master is no longer soloed",

@@ -22,6 +22,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -490,7 +491,7 @@ TEST_F (EditCommandsTest, SoloSelectionSolosTheSelectedTracksAndPlaysTheRange)
 	act ("Transport", "solo-selection");
 	EXPECT_TRUE (soloed (0));
 	EXPECT_FALSE (soloed (1));
-	EXPECT_TRUE (s->solo_selection_active ());
+	EXPECT_TRUE (s->solo ().solo_selection_active ());
 	EXPECT_TRUE (run_until ([this] { return s->transport_rolling (); })) << "the range plays";
 	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "and stops after it";
 
@@ -504,7 +505,7 @@ TEST_F (EditCommandsTest, SoloSelectionSolosTheSelectedTracksAndPlaysTheRange)
 	ed->pointer ().escape ();
 	run_pending ();
 	EXPECT_FALSE (soloed (1));
-	EXPECT_FALSE (s->solo_selection_active ());
+	EXPECT_FALSE (s->solo ().solo_selection_active ());
 	EXPECT_FALSE (s->transport_rolling ()) << "ending it with the selection starts nothing";
 }
 

@@ -15,6 +15,7 @@
 #include "kiln/error.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_safe_control.h"
 
@@ -452,7 +453,7 @@ TEST_F (MainWindowTest, TheSoloIndicatorFollowsSoloAndCancelSoloEndsIt)
 	b->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 	/* safe: its solo stays as it is */
 	b->solo_safe_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
-	ASSERT_TRUE (s->soloing ());
+	ASSERT_TRUE (s->solo ().soloing ());
 	EXPECT_TRUE (run_until ([&] { return indicator.get_active (); })) << "the indicator does not light";
 
 	ActionManager::do_action ("Main", "cancel-solo");
@@ -460,7 +461,7 @@ TEST_F (MainWindowTest, TheSoloIndicatorFollowsSoloAndCancelSoloEndsIt)
 	EXPECT_TRUE (b->solo_control ()->self_soloed ()) << "a solo-safe route keeps its solo";
 	b->solo_safe_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	ActionManager::do_action ("Main", "cancel-solo");
-	EXPECT_FALSE (s->soloing ());
+	EXPECT_FALSE (s->solo ().soloing ());
 	ui->solo_blink (true);
 	EXPECT_FALSE (indicator.get_active ()) << "nothing soloed, the indicator stays dark";
 	for (auto const& t : tracks) {

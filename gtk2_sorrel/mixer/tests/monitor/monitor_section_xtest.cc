@@ -41,6 +41,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_solo.h"
 
 #include "mixer/io_button.h"
 #include "mixer/monitor_section.h"
@@ -585,20 +586,20 @@ TEST_F (MonitorSectionTest, TheIndicatorsLightAndTheirClicksCancel)
 	shared_ptr<SORREL::Route> t1 = route ("Track 1"), t2 = route ("Track 2");
 	Config->set_solo_control_is_listen_control (true);
 	t1->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
-	ASSERT_TRUE (s->listening ());
+	ASSERT_TRUE (s->solo ().listening ());
 	EXPECT_TRUE (run_until ([&] { return ms->soloing_indicator ().get_active (); }));
 	ASSERT_TRUE (click (ms->soloing_indicator ()));
 	EXPECT_TRUE (run_until ([&] { return !t1->solo_control ()->self_soloed (); }));
-	EXPECT_FALSE (s->listening ());
+	EXPECT_FALSE (s->solo ().listening ());
 	EXPECT_TRUE (run_until ([&] { return !ms->soloing_indicator ().get_active (); }));
 
 	Config->set_solo_control_is_listen_control (false);
 	t2->solo_isolate_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 	t1->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
-	ASSERT_TRUE (s->soloing () && s->solo_isolated ());
+	ASSERT_TRUE (s->solo ().soloing () && s->solo ().solo_isolated ());
 	EXPECT_TRUE (run_until ([&] { return ms->isolated_indicator ().get_active (); }));
 	ASSERT_TRUE (click (ms->isolated_indicator ()));
-	EXPECT_TRUE (run_until ([&] { return !s->solo_isolated (); }));
+	EXPECT_TRUE (run_until ([&] { return !s->solo ().solo_isolated (); }));
 	EXPECT_TRUE (t1->solo_control ()->self_soloed ()) << "the solo stays";
 	t1->solo_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (run_until ([&] { return !ms->isolated_indicator ().get_active (); }));
@@ -628,7 +629,7 @@ TEST_F (MonitorSectionTest, TheIndicatorsBlinkAsConfiguredAndAuditioningCancels)
 
 	shared_ptr<SORREL::Route> t1 = route ("Track 1");
 	t1->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
-	ASSERT_TRUE (s->soloing ());
+	ASSERT_TRUE (s->solo ().soloing ());
 	uic.set_blink_alert_indicators (true);
 	EXPECT_EQ ((std::set<bool> { false, true }), states_of (ms->soloing_indicator ()));
 	uic.set_blink_alert_indicators (false);

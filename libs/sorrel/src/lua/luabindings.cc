@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 
@@ -262,6 +263,25 @@ uint32_t
 session_redo_depth (Session const* s)
 {
 	return s->undo ().redo_depth ();
+}
+
+/* scripts reach the session's solo through the session's own names */
+bool
+session_soloing (Session const* s)
+{
+	return s->solo ().soloing ();
+}
+
+bool
+session_listening (Session const* s)
+{
+	return s->solo ().listening ();
+}
+
+void
+session_cancel_all_solo (Session* s)
+{
+	s->solo ().cancel_all_solo ();
 }
 
 /* Locations */
@@ -808,9 +828,9 @@ LuaBindings::session (lua_State* L)
 		.addFunction ("update_session_range_from_playlists", &Session::update_session_range_from_playlists)
 		.addFunction ("transport_sample", &Session::transport_sample)
 		.addFunction ("transport_rolling", &Session::transport_rolling)
-		.addFunction ("soloing", &Session::soloing)
-		.addFunction ("listening", &Session::listening)
-		.addFunction ("cancel_all_solo", &Session::cancel_all_solo)
+		.addExtFunction ("soloing", &session_soloing)
+		.addExtFunction ("listening", &session_listening)
+		.addExtFunction ("cancel_all_solo", &session_cancel_all_solo)
 		.addFunction ("transport_speed", &Session::transport_speed)
 		.addExtFunction ("request_transport_speed", &session_request_transport_speed)
 		.addFunction ("request_stop", static_cast<void (Session::*) ()> (&Session::request_stop))
@@ -897,8 +917,8 @@ LuaBindings::process (lua_State* L)
 		.addFunction ("transport_sample", &Session::transport_sample)
 		.addFunction ("transport_rolling", &Session::transport_rolling)
 		.addFunction ("transport_speed", &Session::transport_speed)
-		.addFunction ("soloing", &Session::soloing)
-		.addFunction ("listening", &Session::listening)
+		.addExtFunction ("soloing", &session_soloing)
+		.addExtFunction ("listening", &session_listening)
 		.addExtFunction ("remove_route", &refused_in_process_thread<remove_route_name>)
 		.addExtFunction ("new_audio_track", &refused_in_process_thread<new_audio_track_name>)
 		.addExtFunction ("new_audio_route", &refused_in_process_thread<new_audio_route_name>)

@@ -12,6 +12,7 @@
 #include "sorrel/decibels.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_solo.h"
 
 namespace SORREL {
 
@@ -220,7 +221,7 @@ MonitorProcessor::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 	const bool all_dim = dim_all ();
 	const bool solo_active = monitor_active ();
 	const float dim = (float) _dim_level->get_value ();
-	const float boost = _session.listening () ? (float) _solo_boost->get_value () : 1.f;
+	const float boost = _session.solo ().listening () ? (float) _solo_boost->get_value () : 1.f;
 	for (uint32_t c = 0; c < n; ++c) {
 		Channel& ch = *_chan[c];
 		float target = boost;

@@ -5,6 +5,7 @@
 
 #include "sorrel/gain_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/vca.h"
 
 namespace SORREL {
@@ -62,7 +63,7 @@ Route::update_masters_mute_and_solo ()
 		_solo_control->Changed (false, Kiln::Controllable::NoGroup); /* EMIT SIGNAL */
 	}
 	/* a master's solo solos the route: the session works out the rest */
-	_session.update_route_solo_state ();
+	_session.solo ().update_route_solo_state ();
 }
 
 gain_t

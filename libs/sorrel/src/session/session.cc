@@ -6,6 +6,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -219,6 +220,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	}
 	/* the ports the session makes are looked at once it is made */
 	PortManager::RefreshHold hold (_engine);
+	_solo.reset (new SessionSolo (*this));
 	_undo.reset (new SessionUndo (*this));
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);

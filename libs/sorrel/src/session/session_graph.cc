@@ -1,4 +1,5 @@
 #include "sorrel/session.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -916,7 +917,7 @@ Session::watch_feeds (Route& r)
 							[this] (bool, Kiln::Controllable::GroupControlDisposition) {
 								rebuild_process_graph ();
 								/* a solo reaches along the feeds */
-								update_route_solo_state ();
+								_solo->update_route_solo_state ();
 							});
 		}
 	}

@@ -2,6 +2,7 @@
 #include "sorrel/core_selection.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_solo.h"
 #include "sorrel/source_factory.h"
 
 #include <kiln/undo.h>
@@ -49,13 +50,13 @@ Session::add_routes (RouteList& new_routes)
 			_monitor_out = r;
 		}
 		watch_feeds (*r);
-		watch_solo (*r);
+		_solo->watch_solo (*r);
 		watch_track_states (*r);
 		r->PresentationInfoChanged.connect_same_thread (_number_connections,
 								[this] () { reassign_track_numbers (); });
 	}
 	rebuild_process_graph ();
-	update_route_solo_state ();
+	_solo->update_route_solo_state ();
 	reassign_track_numbers ();
 	set_dirty ();
 	RouteAdded (new_routes); /* EMIT SIGNAL */
@@ -79,7 +80,7 @@ Session::watch_track_states (Route& r)
 		c->Changed.connect_same_thread (_feed_connections, tell (RecordArmStateChanged));
 	}
 	if (boost::shared_ptr<MonitorControl> c = r.monitoring_control ()) {
-		c->Changed.connect_same_thread (_feed_connections, tell (MonitorChanged));
+		c->Changed.connect_same_thread (_feed_connections, tell (_solo->MonitorChanged));
 	}
 }
 
@@ -193,7 +194,7 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	 * go now, once no cycle runs it */
 	_process_graph.wait_for_readers ();
 	r->release_ports ();
-	update_route_solo_state ();
+	_solo->update_route_solo_state ();
 	_selection->remove_stripable_by_id (r->id ());
 	if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 		t->removed_from_session ();

@@ -1,8 +1,7 @@
-/* The session's solo bookkeeping and the options the process thread
- * follows. Non-audio threads: the routes' controls, the options and the
- * feeds change here, and the process thread reads only what the routes'
- * mute masters hold. */
-#include "sorrel/session.h"
+/* The session's solo bookkeeping. Non-audio threads: the routes'
+ * controls, the options and the feeds change here, and the process thread
+ * reads only what the routes' mute masters hold. */
+#include "sorrel/session_solo.h"
 
 #include <algorithm>
 #include <deque>
@@ -10,19 +9,38 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
-#include "sorrel/session_configuration.h"
+#include "sorrel/session.h"
 
 #include "feed_candidates.h"
 
 namespace SORREL {
 
+SessionSolo::SessionSolo (Session& s)
+	: _session (s)
+{
+}
+
+SessionSolo::~SessionSolo () {}
+
+SessionSolo&
+Session::solo ()
+{
+	return *_solo;
+}
+
+SessionSolo const&
+Session::solo () const
+{
+	return *_solo;
+}
+
 void
-Session::watch_solo (Route& r)
+SessionSolo::watch_solo (Route& r)
 {
 	boost::weak_ptr<Route> w = boost::dynamic_pointer_cast<Route> (r.shared_from_this ());
 	if (r.solo_control ()) {
 		r.solo_control ()->Changed.connect_same_thread (
-			_feed_connections, [this, w] (bool self, Kiln::Controllable::GroupControlDisposition) {
+			_session._feed_connections, [this, w] (bool self, Kiln::Controllable::GroupControlDisposition) {
 				/* the counts this bookkeeping set are no news for it */
 				if (self) {
 					route_solo_changed (w);
@@ -31,7 +49,7 @@ Session::watch_solo (Route& r)
 	}
 	if (r.solo_isolate_control ()) {
 		r.solo_isolate_control ()->Changed.connect_same_thread (
-			_feed_connections, [this] (bool self, Kiln::Controllable::GroupControlDisposition) {
+			_session._feed_connections, [this] (bool self, Kiln::Controllable::GroupControlDisposition) {
 				if (self) {
 					update_route_solo_state ();
 					IsolatedChanged (); /* EMIT SIGNAL */
@@ -41,7 +59,7 @@ Session::watch_solo (Route& r)
 }
 
 void
-Session::route_solo_changed (boost::weak_ptr<Route> w)
+SessionSolo::route_solo_changed (boost::weak_ptr<Route> w)
 {
 	boost::shared_ptr<Route> r = w.lock ();
 	if (!r) {
@@ -52,7 +70,7 @@ Session::route_solo_changed (boost::weak_ptr<Route> w)
 		RouteGroup* g = r->route_group ();
 		const bool grouped = g && g->is_active () && g->is_solo ();
 		_clearing_for_exclusive = true;
-		boost::shared_ptr<RouteList> const routes = _routes.reader ();
+		boost::shared_ptr<RouteList> const routes = _session._routes.reader ();
 		for (auto const& o : *routes) {
 			if (o == r || !o->solo_control () || !o->solo_control ()->self_soloed ()) {
 				continue;
@@ -68,10 +86,10 @@ Session::route_solo_changed (boost::weak_ptr<Route> w)
 }
 
 void
-Session::update_route_solo_state ()
+SessionSolo::update_route_solo_state ()
 {
 	Glib::Threads::RecMutex::Lock lm (_solo_lock);
-	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	boost::shared_ptr<RouteList> rl = _session._routes.reader ();
 	const std::vector<boost::shared_ptr<Route>> routes (rl->begin (), rl->end ());
 	const size_t n = routes.size ();
 	const bool listen = Config->get_solo_control_is_listen_control ();
@@ -151,7 +169,7 @@ Session::update_route_solo_state ()
 						  solo_mute_gain);
 	}
 	_listen_cnt.store (listen ? soloed : 0);
-	update_listening (routes, listen);
+	_session.update_listening (routes, listen);
 	_solo_isolated_cnt.store (isolated);
 	const bool was = _soloing.exchange (soloing);
 	if (was != soloing) {
@@ -161,22 +179,22 @@ Session::update_route_solo_state ()
 }
 
 void
-Session::cancel_all_solo ()
+SessionSolo::cancel_all_solo ()
 {
 	boost::shared_ptr<ControlList> cl (new ControlList);
-	boost::shared_ptr<RouteList> const routes = _routes.reader ();
+	boost::shared_ptr<RouteList> const routes = _session._routes.reader ();
 	for (auto const& r : *routes) {
 		if (r->solo_control ()) {
 			cl->push_back (r->solo_control ());
 		}
 	}
 	/* the solo-safe routes refuse */
-	set_controls (cl, 0.0, Kiln::Controllable::NoGroup);
+	_session.set_controls (cl, 0.0, Kiln::Controllable::NoGroup);
 	update_route_solo_state ();
 }
 
 void
-Session::solo_selection (StripableList const& list, bool new_state)
+SessionSolo::solo_selection (StripableList const& list, bool new_state)
 {
 	boost::shared_ptr<ControlList> on (new ControlList), off (new ControlList);
 	std::set<Kiln::ID> now;
@@ -190,62 +208,15 @@ Session::solo_selection (StripableList const& list, bool new_state)
 		}
 	}
 	for (Kiln::ID const& id : _solo_selection) {
-		boost::shared_ptr<Route> r = route_by_id (id);
+		boost::shared_ptr<Route> r = _session.route_by_id (id);
 		if (r && r->solo_control () && !now.count (id)) {
 			off->push_back (r->solo_control ());
 		}
 	}
 	_solo_selection = now;
-	set_controls (off, 0.0, Kiln::Controllable::NoGroup);
-	set_controls (on, 1.0, Kiln::Controllable::NoGroup);
+	_session.set_controls (off, 0.0, Kiln::Controllable::NoGroup);
+	_session.set_controls (on, 1.0, Kiln::Controllable::NoGroup);
 	update_route_solo_state ();
-}
-
-void
-Session::follow_options ()
-{
-	Config->ParameterChanged.connect_same_thread (_option_connections,
-						      [this] (std::string key) { option_changed (key); });
-	config.ParameterChanged.connect_same_thread (_option_connections,
-						     [this] (std::string key) { option_changed (key); });
-	for (const char* key :
-	     { "session-monitoring", "auto-input", "auto-input-does-talkback", "monitoring-model", "external-sync" }) {
-		option_changed (key);
-	}
-	setup_solo_cut_control ();
-	/* a session saved with a monitor bus keeps it whatever the option
-	 * says: the monitor section turns the option on when it finds one */
-	if (Config->get_use_monitor_bus ()) {
-		add_monitor_section ();
-	}
-	update_route_solo_state ();
-}
-
-void
-Session::option_changed (std::string const& key)
-{
-	if (key == "session-monitoring") {
-		_rt_session_monitoring.store (config.get_session_monitoring ());
-	} else if (key == "external-sync") {
-		_rt_external_sync.store (config.get_external_sync ());
-	} else if (key == "auto-input") {
-		_rt_auto_input.store (config.get_auto_input ());
-	} else if (key == "auto-input-does-talkback") {
-		_rt_talkback.store (Config->get_auto_input_does_talkback ());
-	} else if (key == "monitoring-model") {
-		_rt_software_monitoring.store (Config->get_monitoring_model () == SoftwareMonitoring);
-	} else if (key == "solo-mute-gain" && _solo_cut_control) {
-		_solo_cut_control->set_value (std::max (0.f, Config->get_solo_mute_gain ()));
-		update_route_solo_state ();
-	} else if (key == "solo-control-is-listen-control" || key == "solo-mute-override" || key == "listen-position") {
-		update_route_solo_state ();
-	} else if (key == "use-monitor-bus") {
-		if (Config->get_use_monitor_bus ()) {
-			add_monitor_section ();
-		} else {
-			remove_monitor_section ();
-		}
-	}
 }
 
 } // namespace SORREL
