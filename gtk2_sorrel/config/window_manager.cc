@@ -116,7 +116,7 @@ Manager::show_visible () const
 			(*i)->drop_window ();
 			continue;
 		}
-		(*i)->show_all ();
+		/* as its menu item opens it: what the window hides stays hidden */
 		(*i)->present ();
 	}
 }

@@ -155,6 +155,7 @@ PortInsertWindow::PortInsertWindow (Session* s, boost::shared_ptr<PortInsert> pi
 	set_name ("IOSelectorWindow");
 	set_title (std::string (_ ("Port Insert ")) + pi->name ());
 	get_vbox ()->pack_start (_portinsertui, true, true);
+	_portinsertui.show_all ();
 	Gtk::Button* cancel_but = add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	Gtk::Button* ok_but = add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
 	cancel_but->signal_clicked ().connect (sigc::mem_fun (*this, &PortInsertWindow::cancel));

@@ -69,7 +69,7 @@ ReturnUIWindow::ReturnUIWindow (boost::shared_ptr<Return> r, Session* session)
 	_hpacker.set_spacing (0);
 	_hpacker.pack_start (*_ui, true, true);
 	add (_hpacker);
-	/* whoever shows the window shows the box */
+	_hpacker.show ();
 }
 
 ReturnUIWindow::~ReturnUIWindow ()

@@ -156,7 +156,8 @@ LuaScriptManager::session_going_away ()
 	SorrelWindow::session_going_away ();
 	_session_script_connection.disconnect ();
 	session_script_selection_changed ();
-	hide_all ();
+	/* the window only: its pages stay shown for the next time it opens */
+	hide ();
 }
 
 void

@@ -238,7 +238,8 @@ WindowProxy::present ()
 		if (was_built && !win->get_visible ()) {
 			set_pos_and_size ();
 		}
-		win->show_all ();
+		/* not show_all: what the window keeps hidden stays hidden */
+		win->show ();
 		win->present ();
 	}
 }

@@ -18,6 +18,11 @@ struct ToolWindow : public Gtk::Window, public SORREL::SessionHandlePtr {
 		++built;
 		set_title ("tool");
 		set_default_size (100, 60);
+		box.pack_start (shown);
+		box.pack_start (kept_hidden);
+		add (box);
+		box.show ();
+		shown.show ();
 	}
 	void set_session (SORREL::Session* s)
 	{
@@ -25,6 +30,8 @@ struct ToolWindow : public Gtk::Window, public SORREL::SessionHandlePtr {
 		_session = s;
 	}
 	int sessions = 0;
+	Gtk::VBox box;
+	Gtk::Label shown { "shown" }, kept_hidden { "kept hidden" };
 };
 
 struct SomeDialog : public SorrelDialog {
@@ -141,6 +148,10 @@ TEST_F (WindowManagerTest, SavedStateShowVisibleAndTemporaryProxies)
 	settle ();
 	ASSERT_NE (nullptr, tool.get ());
 	EXPECT_TRUE (tool.get ()->get_visible ());
+	ToolWindow* tw = dynamic_cast<ToolWindow*> (tool.get ());
+	ASSERT_NE (nullptr, tw);
+	EXPECT_TRUE (tw->shown.get_visible ());
+	EXPECT_FALSE (tw->kept_hidden.get_visible ()) << "reopened at start-up, what the window hid stays hidden";
 	EXPECT_EQ (nullptr, dialog.get ()) << "a dialog is built and dropped again";
 	EXPECT_EQ (2, built);
 	EXPECT_EQ (nullptr, nothing.get (true)) << "a creator that gives nothing";

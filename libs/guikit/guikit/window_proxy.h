@@ -40,6 +40,8 @@ public:
 	/* the window, built when create is set; none otherwise */
 	virtual Gtk::Window* get (bool create = false) = 0;
 
+	/* builds the window if need be, shows and raises it; its children
+	 * are the window's own business */
 	void present ();
 	void show_all ();
 	void hide ();

@@ -1,11 +1,13 @@
 /* The window proxy applies only the parts of its saved placement that its
  * state mask selects, and its toggle hides only a window that nothing
- * covers. */
+ * covers; presenting leaves hidden what the window hid. */
 #include "toolkit_fixture.h"
 
 #include <functional>
 
 #include <gdkmm/screen.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include "guikit/window_proxy.h"
@@ -129,4 +131,28 @@ TEST_F (WindowProxyTest, ToggleBringsACoveredWindowIntoViewAndHidesAnUncoveredOn
 	EXPECT_TRUE (p.fully_visible ());
 	p.toggle ();
 	EXPECT_TRUE (wait_for ([&] { return !win.get_visible (); }));
+}
+
+TEST_F (WindowProxyTest, PresentKeepsWhatTheWindowHidHidden)
+{
+	XMLNode saved ("UI");
+	PlainProxy p (saved);
+	Gtk::Window& win = *p.get (true);
+	Gtk::VBox box;
+	Gtk::Label shown ("shown"), hidden ("hidden");
+	box.pack_start (shown);
+	box.pack_start (hidden);
+	win.add (box);
+	box.show ();
+	shown.show ();
+
+	for (int round = 0; round < 2; ++round) {
+		p.present ();
+		ASSERT_TRUE (wait_for ([&] { return win.get_mapped (); })) << "round " << round;
+		EXPECT_TRUE (shown.get_mapped ()) << "round " << round;
+		EXPECT_FALSE (hidden.get_visible ()) << "round " << round;
+		p.hide ();
+		ASSERT_TRUE (wait_for ([&] { return !win.get_mapped (); }));
+	}
+	win.remove ();
 }

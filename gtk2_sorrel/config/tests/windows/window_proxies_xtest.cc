@@ -87,6 +87,87 @@ shown_window (std::string const& title)
 	return found;
 }
 
+/* marks a widget that was shown and then hidden on its own: its window
+ * hid it on purpose. One hidden after its parent was (hiding all of the
+ * window) is not. */
+GQuark const hid_quark = g_quark_from_static_string ("mz-test-hid");
+
+gboolean
+mark_hidden (GSignalInvocationHint*, guint, GValue const* params, gpointer)
+{
+	GtkWidget* w = GTK_WIDGET (g_value_get_object (&params[0]));
+	GtkWidget* parent = gtk_widget_get_parent (w);
+	bool const with_parent =
+		parent && !gtk_widget_get_visible (parent) && g_object_get_qdata (G_OBJECT (parent), hid_quark);
+	g_object_set_qdata (G_OBJECT (w), hid_quark, with_parent ? 0 : GINT_TO_POINTER (1));
+	return TRUE;
+}
+
+/* hidden by the toolkit itself, whatever shows the window: the parts a
+ * toolkit widget builds inside itself (scrollbars, a tree view's header,
+ * a file chooser's panes), and the tab labels of a notebook without tabs */
+bool
+toolkit_hides (GtkWidget* parent, GtkWidget* k)
+{
+	if (!g_str_has_prefix (G_OBJECT_TYPE_NAME (k), "gtkmm__")) {
+		return true;
+	}
+	return GTK_IS_NOTEBOOK (parent) && !gtk_notebook_get_show_tabs (GTK_NOTEBOOK (parent)) &&
+	       gtk_notebook_page_num (GTK_NOTEBOOK (parent), k) < 0;
+}
+
+/* what showing the window and all its children would show but stays
+ * hidden: a widget below shown ones that was never shown, and that
+ * neither the window (no_show_all, or hidden after being shown) nor the
+ * toolkit keeps hidden. Internal children count, as a notebook's tab
+ * labels, which showing all shows as well. */
+void
+collect_unshown (GtkWidget* w, std::string const& path, std::vector<std::string>& out)
+{
+	if (!GTK_IS_CONTAINER (w)) {
+		return;
+	}
+	struct Walk {
+		GtkWidget* parent;
+		std::string path;
+		std::vector<std::string>* out;
+	} walk = { w, path, &out };
+	gtk_container_forall (
+		GTK_CONTAINER (w),
+		[] (GtkWidget* k, gpointer data) {
+			Walk* wk = static_cast<Walk*> (data);
+			std::string p = wk->path + "/" + G_OBJECT_TYPE_NAME (k);
+			if (GTK_IS_LABEL (k)) {
+				p += "\"" + std::string (gtk_label_get_text (GTK_LABEL (k))) + "\"";
+			} else if (GTK_IS_BUTTON (k) && gtk_button_get_label (GTK_BUTTON (k))) {
+				p += "\"" + std::string (gtk_button_get_label (GTK_BUTTON (k))) + "\"";
+			}
+			if (gtk_widget_get_no_show_all (k)) {
+				return;
+			}
+			if (!gtk_widget_get_visible (k)) {
+				if (!g_object_get_qdata (G_OBJECT (k), hid_quark) && !toolkit_hides (wk->parent, k)) {
+					wk->out->push_back (p);
+				}
+				return;
+			}
+			collect_unshown (k, p, *wk->out);
+		},
+		&walk);
+}
+
+std::string
+unshown (Gtk::Window& w)
+{
+	std::vector<std::string> out;
+	collect_unshown (GTK_WIDGET (w.gobj ()), G_OBJECT_TYPE_NAME (w.gobj ()), out);
+	std::string r;
+	for (std::string const& s : out) {
+		r += "\n  " + s;
+	}
+	return r;
+}
+
 /* the registry's saved state, one node per proxy in its order */
 std::vector<XMLNode>
 saved_state ()
@@ -126,6 +207,8 @@ protected:
 		SORREL::Config->add_extra_xml (*saved);
 
 		start_ui ();
+		/* from here on, before any proxied window is built */
+		g_signal_add_emission_hook (g_signal_lookup ("hide", GTK_TYPE_WIDGET), 0, mark_hidden, 0, 0);
 	}
 
 	static void TearDownTestSuite ()
@@ -294,6 +377,9 @@ TEST_F (WindowProxiesTest, EachActionShowsAndHidesItsWindow)
 	for (Row const& r : rows) {
 		Gtk::Window* w = open (r);
 		ASSERT_NE (nullptr, w) << r.name << ": no window titled \"" << r.title << "\"";
+		/* the proxy shows the window alone: what it holds it shows itself,
+		 * and only what it keeps hidden stays hidden */
+		EXPECT_EQ ("", unshown (*w)) << r.name;
 		close (r);
 		EXPECT_FALSE (w->get_visible ()) << r.name;
 		EXPECT_EQ (w, open (r)) << r.name << ": the same window again";
