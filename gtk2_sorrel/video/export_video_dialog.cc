@@ -272,9 +272,6 @@ ExportVideoDialog::ExportVideoDialog ()
 	get_action_area ()->pack_start (transcode_button, false, false);
 	show_all_children ();
 	progress_box->hide ();
-	/* the window proxy shows the whole window when it maps: the progress
-	 * belongs to a run only */
-	progress_box->set_no_show_all (true);
 }
 
 ExportVideoDialog::~ExportVideoDialog ()
@@ -508,8 +505,6 @@ void
 ExportVideoDialog::remove_rows_widgets (bool show)
 {
 	for (Gtk::Widget* w : dvd_fixed) {
-		/* kept hidden when the whole window is shown again */
-		w->set_no_show_all (!show);
 		if (show) {
 			w->show ();
 		} else {

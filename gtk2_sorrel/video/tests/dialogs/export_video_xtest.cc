@@ -93,10 +93,11 @@ TEST_F (ExportVideoTest, OpensWithTheDefaultsAndKeepsItsSettings)
 	EXPECT_TRUE (d.keep_aspect_box ().get_active ());
 	EXPECT_FALSE (d.scale_box ().get_active ());
 	EXPECT_FALSE (d.progress_bar ().get_mapped ()) << "no progress before a run";
-	/* as the window proxy does when the dialog maps */
-	d.show_all ();
+	/* closed and opened again, as its menu item does */
+	d.hide ();
+	d.present ();
 	run_pending ();
-	EXPECT_FALSE (d.progress_bar ().get_mapped ()) << "the whole window shown: still no progress";
+	EXPECT_FALSE (d.progress_bar ().get_mapped ()) << "opened again: still no progress";
 
 	/* the input's size fills the size fields */
 	d.input_entry ().set_text (home + "/vga.mp4");
@@ -130,8 +131,9 @@ TEST_F (ExportVideoTest, OpensWithTheDefaultsAndKeepsItsSettings)
 		EXPECT_EQ (c.acodec, d.audio_codec_options ().get_active_text ());
 		EXPECT_EQ (c.optimizations, d.optimizations_text ().get_text ());
 		EXPECT_EQ (c.rows_shown, d.video_codec_options ().get_visible ());
-		d.show_all ();
-		EXPECT_EQ (c.rows_shown, d.video_codec_options ().get_visible ()) << "after the whole window is shown";
+		d.hide ();
+		d.present ();
+		EXPECT_EQ (c.rows_shown, d.video_codec_options ().get_visible ()) << "after it is opened again";
 		EXPECT_EQ (c.rows_shown, d.scale_box ().get_visible ());
 		EXPECT_EQ (c.rows_shown, d.scale_box ().get_sensitive ());
 		EXPECT_FALSE (d.audio_codec_options ().get_sensitive ()) << "a preset fixes the codecs";
