@@ -17,6 +17,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/decibels.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
 #include "strip/gain_meter.h"

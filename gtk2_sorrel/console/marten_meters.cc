@@ -6,6 +6,7 @@
 #include "guikit/colors.h"
 #include "sorrel/decibels.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
 
 using namespace SORREL;
 

@@ -12,6 +12,7 @@
 #include "console/marten_widgets.h"
 #include "guikit/colors.h"
 #include "sorrel/decibels.h"
+#include "sorrel/route.h"
 
 using namespace SORREL;
 

@@ -10,6 +10,7 @@
 #include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/event_loop.h"
+#include "sorrel/route.h"
 
 using namespace SORREL;
 

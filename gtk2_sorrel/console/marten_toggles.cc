@@ -16,6 +16,7 @@
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_solo.h"

@@ -18,6 +18,7 @@
 #include "kiln/event_loop.h"
 #include "sorrel/automation_type.h"
 #include "sorrel/decibels.h"
+#include "sorrel/route.h"
 #include "sorrel/session.h"
 
 using namespace SORREL;

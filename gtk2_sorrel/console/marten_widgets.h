@@ -26,15 +26,15 @@
 #include "kiln/property_basics.h"
 #include "kiln/signals.h"
 #include "sorrel/automation_control.h"
-#include "sorrel/route.h"
 #include "sorrel/stripable.h"
 #include "tableau/item.h"
 
 class StripView;
 
 namespace SORREL {
+class Route;
 class VCA;
-}
+} // namespace SORREL
 
 /* a scale's text as it is drawn: a leading hyphen becomes the minus sign,
  * since at the scales' size a hyphen is a dot that reads as nothing */

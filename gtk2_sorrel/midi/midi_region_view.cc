@@ -10,6 +10,7 @@
 #include "kiln/event_loop.h"
 #include "sorrel/instrument_info.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"

@@ -37,8 +37,9 @@
 #include <boost/shared_ptr.hpp>
 
 #include "kiln/scoped_connections.h"
+#include "sorrel/channel_mode.h"
 #include "sorrel/midi_source.h"
-#include "sorrel/midi_track.h"
+#include "sorrel/note_mode.h"
 #include "tableau/types.h"
 #include "tessera/sequence.h"
 

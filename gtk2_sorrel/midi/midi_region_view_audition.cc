@@ -5,6 +5,7 @@
 #include "lanes/time_axis_view.h"
 #include "midi/midi_region_view.h"
 #include "midi/note_player.h"
+#include "sorrel/midi_track.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "guikit/keyboard.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"

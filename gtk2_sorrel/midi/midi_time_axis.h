@@ -33,8 +33,9 @@
 #include "controls/sorrel_dropdown.h"
 #include "kiln/id.h"
 #include "sorrel/automation_type.h"
+#include "sorrel/channel_mode.h"
 #include "sorrel/midi_source.h"
-#include "sorrel/midi_track.h"
+#include "sorrel/note_mode.h"
 
 #include "lanes/route_time_axis.h"
 #include "midi/midi_streamview.h"

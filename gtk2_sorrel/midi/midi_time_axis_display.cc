@@ -12,6 +12,7 @@
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
 #include "midi/piano_roll_header.h"
+#include "sorrel/midi_track.h"
 
 void
 MidiTimeAxisView::pack_piano_roll ()

@@ -13,6 +13,7 @@
 #include <kiln/error.h>
 
 #include "sorrel/luascripting.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/template_utils.h"

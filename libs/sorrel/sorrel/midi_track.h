@@ -28,6 +28,7 @@
 
 #include "sorrel/channel_mode.h"
 #include "sorrel/midi_buffer.h"
+#include "sorrel/note_mode.h"
 #include "sorrel/rcu.h"
 #include "sorrel/track.h"
 
@@ -36,13 +37,6 @@ namespace SORREL {
 class MidiModel;
 class MidiRegion;
 class MidiSource;
-
-/* how the editor draws a MIDI track's notes: as bars from start to end, or
- * as hits at their start */
-enum NoteMode { Sustained = 0, Percussive = 1 };
-/* what colours the editor gives notes: by velocity, by channel, or the
- * track's own colour */
-enum ColorMode { MeterColors = 0, ChannelColors = 1, TrackColor = 2 };
 
 class MidiTrack : public Track
 {
