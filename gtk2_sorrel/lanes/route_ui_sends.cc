@@ -10,6 +10,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_sends.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -144,7 +145,7 @@ RouteUI::add_sends (SORREL::RouteList const& senders, SORREL::Placement placemen
 			continue;
 		}
 		if (placement == SORREL::PostFader) {
-			_session->add_internal_send (_route, -1, r);
+			_session->sends ().add_internal_send (_route, -1, r);
 			continue;
 		}
 		/* right before the strip's fader, which no shown index reaches */

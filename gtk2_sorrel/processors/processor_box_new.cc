@@ -30,6 +30,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_sends.h"
 #include "sorrel/unknown_processor.h"
 
 #include "config/actions.h"
@@ -161,7 +162,7 @@ ProcessorBox::build_bus_menu (bool foldback, bool existing, void (*chosen) (boos
 	if (!_session || !takes_new_io (_route)) {
 		return 0;
 	}
-	RouteList const rl = _session->get_routes_with_internal_returns ();
+	RouteList const rl = _session->sends ().get_routes_with_internal_returns ();
 	if (rl.empty ()) {
 		return 0;
 	}
@@ -392,7 +393,7 @@ ProcessorBox::choose_aux (boost::weak_ptr<Route> weak)
 	if (is_foldback (target)) {
 		_route->add_foldback_send (target);
 	} else {
-		_session->add_internal_send (target, _insert_position, _route);
+		_session->sends ().add_internal_send (target, _insert_position, _route);
 	}
 }
 

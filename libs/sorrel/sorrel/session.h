@@ -83,6 +83,7 @@ class Location;
 class Locations;
 class SessionConfiguration;
 class SessionPlaylists;
+class SessionSends;
 class SessionSolo;
 class SessionUndo;
 struct BusProfile;
@@ -432,19 +433,9 @@ public:
 	bool io_name_is_legal (std::string const&) const;
 	/* some plug-in of a route has side-chain ports (any non-audio thread) */
 	bool has_sidechain_ports () const;
-	/* a send to be removed once disconnected, one of whose ports is a or
-	 * b, leaves its route when its ports are connected to nothing */
-	void remove_disconnected_sends (std::string const& a, std::string const& b);
-	/* Sends and returns. The busses that take sends (every route but the
-	 * tracks, the monitor bus and the auditioner), in the session's order. */
-	RouteList get_routes_with_internal_returns () const;
-	/* An aux send from `sender` into `target` at the index-th place of
-	 * the sender's shown processors; none when refused (a track as the
-	 * target, a send there already, the sender itself). */
-	boost::shared_ptr<InternalSend> add_internal_send (boost::shared_ptr<Route> target, int index,
-							   boost::shared_ptr<Route> sender);
-	/* a send or insert came or went: the process graph follows */
-	void io_processors_changed () { rebuild_process_graph (); }
+	/* Sends and returns (session_sends.h). */
+	SessionSends& sends ();
+	SessionSends const& sends () const;
 	/* held while the process graph is made from the routes, and by a route
 	 * while its channels or ports change shape: a rebuild in another
 	 * thread never reads a route half reshaped */
@@ -1113,6 +1104,8 @@ private:
 	friend class SessionSolo;
 	/* early, so that it goes late: routes and masters ask it as they go */
 	std::unique_ptr<SessionSolo> _solo; // complete type in the sources
+	friend class SessionSends;
+	std::unique_ptr<SessionSends> _sends; // complete type in the sources
 	void create_folders ();
 	void create_master_bus (uint32_t channels);
 	/* a new route's ports to the device as the auto-connect options say:

@@ -8,6 +8,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/session_sends.h"
 #include "sorrel/unknown_processor.h"
 
 #include "session_fixture.h"
@@ -363,7 +364,7 @@ TEST_F (RouteProcessorEditTest, PluginsReloadInTheirPlaces)
 	ASSERT_EQ (0, a->add_processor (plugin ("Pre"), 0));
 	ASSERT_EQ (0, a->add_processors (ProcessorList { plugin ("Mid") }, strip));
 	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
-	ASSERT_TRUE (s->add_internal_send (bus, -1, a));
+	ASSERT_TRUE (s->sends ().add_internal_send (bus, -1, a));
 	bus.reset ();
 	ASSERT_EQ (0, a->add_processor (plugin ("Post")));
 	auto names = [] (Route const& r) {

@@ -15,6 +15,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/return.h"
 #include "sorrel/send.h"
+#include "sorrel/session_sends.h"
 
 #include "session_fixture.h"
 
@@ -54,12 +55,12 @@ TEST_F (SessionTest, AnAuxSendFeedsAnyBusAtItsLevel)
 	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	/* only the send reaches the bus */
 	t->master_assign_control ()->set_value (0.0);
-	boost::shared_ptr<InternalSend> send = s->add_internal_send (bus, -1, t);
+	boost::shared_ptr<InternalSend> send = s->sends ().add_internal_send (bus, -1, t);
 	ASSERT_TRUE (send);
 	EXPECT_TRUE (send->is_aux ());
 	EXPECT_EQ (send, t->internal_send_for (bus));
-	EXPECT_FALSE (s->add_internal_send (bus, 0, t)) << "one aux send per bus";
-	EXPECT_FALSE (s->add_internal_send (t, 0, bus)) << "a track takes no sends";
+	EXPECT_FALSE (s->sends ().add_internal_send (bus, 0, t)) << "one aux send per bus";
+	EXPECT_FALSE (s->sends ().add_internal_send (t, 0, bus)) << "a track takes no sends";
 	auto heard = boost::make_shared<Tap> (*s, (size_t) frames);
 	ASSERT_EQ (0, bus->add_processor (heard, 0));
 	auto sent = boost::make_shared<Tap> (*s, (size_t) frames);
@@ -130,7 +131,7 @@ TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
 		auto s = make_session ("io-state");
 		auto t = add_tone_track (*s, 2, 0.1, rate / 10);
 		boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
-		boost::shared_ptr<InternalSend> aux = s->add_internal_send (bus, 0, t);
+		boost::shared_ptr<InternalSend> aux = s->sends ().add_internal_send (bus, 0, t);
 		ASSERT_TRUE (aux);
 		aux->gain_control ()->set_value (0.3);
 		aux->set_allow_feedback (true);
@@ -403,7 +404,7 @@ TEST_F (SessionTest, ClearingByPlaceKeepsTheStrip)
 	ASSERT_FALSE (strip.empty ());
 	auto pre = boost::make_shared<Tap> (*s, 1);
 	ASSERT_EQ (0, t->add_processor (pre, 0)) << "before the strip";
-	ASSERT_TRUE (s->add_internal_send (bus, -1, t)) << "after the fader";
+	ASSERT_TRUE (s->sends ().add_internal_send (bus, -1, t)) << "after the fader";
 
 	t->clear_processors (PreFader);
 	std::vector<std::string> want = strip;
@@ -429,9 +430,9 @@ TEST_F (SessionTest, AFeedbackLoopClosesABlockLateOnlyWhereItsSendAllowsIt)
 	boost::shared_ptr<Route> a = s->new_audio_route (2, 2, nullptr, 1, "A").front ();
 	boost::shared_ptr<Route> b = s->new_audio_route (2, 2, nullptr, 1, "B").front ();
 	/* every send at the head of its chain: the busses' strips stay out of it */
-	boost::shared_ptr<InternalSend> ta = s->add_internal_send (a, 0, t);
-	boost::shared_ptr<InternalSend> ab = s->add_internal_send (b, 0, a);
-	boost::shared_ptr<InternalSend> ba = s->add_internal_send (a, 0, b);
+	boost::shared_ptr<InternalSend> ta = s->sends ().add_internal_send (a, 0, t);
+	boost::shared_ptr<InternalSend> ab = s->sends ().add_internal_send (b, 0, a);
+	boost::shared_ptr<InternalSend> ba = s->sends ().add_internal_send (a, 0, b);
 	ASSERT_TRUE (ta && ab && ba);
 	for (auto const& send : { ta, ab, ba }) {
 		boost::shared_ptr<Route> from = send->owner ();
@@ -465,7 +466,7 @@ TEST_F (SessionTest, AFeedbackLoopClosesABlockLateOnlyWhereItsSendAllowsIt)
 		ab->set_allow_feedback (row.ab_allows);
 		ba->set_allow_feedback (row.ba_allows);
 		loops = 0;
-		s->io_processors_changed ();
+		s->sends ().io_processors_changed ();
 		EXPECT_EQ (row.refused ? 1 : 0, loops.load ());
 		for (auto const& h : { heard_t, heard_a, heard_b }) {
 			h->clear ();

@@ -27,6 +27,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_sends.h"
 
 #include "processors/plugin_selector.h"
 #include "processors/processor_box.h"
@@ -370,7 +371,7 @@ TEST_F (ProcessorBoxTest, APastedAuxSendFeedsTheSameBusFromItsNewRoute)
 	SORREL::RouteList const made = s->new_audio_route (2, 2, 0, 1, "Aux Bus");
 	ASSERT_EQ (1u, made.size ());
 	shared_ptr<SORREL::Route> bus = made.front ();
-	shared_ptr<SORREL::InternalSend> aux = s->add_internal_send (bus, -1, route (0));
+	shared_ptr<SORREL::InternalSend> aux = s->sends ().add_internal_send (bus, -1, route (0));
 	ASSERT_TRUE (aux);
 	std::unique_ptr<XMLNode> state (&aux->get_state ());
 	XMLNodeList one (1, state.get ());

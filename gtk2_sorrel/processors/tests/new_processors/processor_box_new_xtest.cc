@@ -32,6 +32,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_sends.h"
 #include "sorrel/track.h"
 
 #include "config/ui_configuration.h"
@@ -326,7 +327,7 @@ TEST_F (ProcessorBoxNewTest, ANewAuxSendGoesToTheBusChosenInTheMenu)
  * post-fader clear takes it and the send after the confirmation only. */
 TEST_F (ProcessorBoxNewTest, ClearingAsksFirstAndKeepsTheStrip)
 {
-	ASSERT_TRUE (s->add_internal_send (bus (), -1, track ()));
+	ASSERT_TRUE (s->sends ().add_internal_send (bus (), -1, track ()));
 	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
 	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
 	ASSERT_TRUE (item ("newinsert")->get_sensitive ());
@@ -367,7 +368,7 @@ TEST_F (ProcessorBoxNewTest, NewPluginFromTheQuickMenu)
 {
 	SORREL::PluginManager::instance ().refresh ();
 	run_pending ();
-	ASSERT_TRUE (s->add_internal_send (bus (), -1, track ()));
+	ASSERT_TRUE (s->sends ().add_internal_send (bus (), -1, track ()));
 	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
 	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
 	Gtk::MenuItem* np = item ("newplugin");
@@ -476,7 +477,7 @@ TEST_F (ProcessorBoxNewTest, ANewExternalSendIsAddedWhenItsRoutingWindowCloses)
  * opens nothing. */
 TEST_F (ProcessorBoxNewTest, ADoubleClickOnASendOrAnInsertOpensItsEditor)
 {
-	shared_ptr<SORREL::InternalSend> aux = s->add_internal_send (bus (), -1, track ());
+	shared_ptr<SORREL::InternalSend> aux = s->sends ().add_internal_send (bus (), -1, track ());
 	ASSERT_TRUE (aux);
 	shared_ptr<SORREL::Send> ext = SORREL::Send::create_external (*s, track (), "ext");
 	ext->ensure_io (2);
@@ -567,7 +568,7 @@ TEST_F (ProcessorBoxNewTest, ADoubleClickOnASendOrAnInsertOpensItsEditor)
  * nothing. */
 TEST_F (ProcessorBoxNewTest, RenamingTakesTheFirstFreeName)
 {
-	ASSERT_TRUE (s->add_internal_send (bus (), -1, track ()));
+	ASSERT_TRUE (s->sends ().add_internal_send (bus (), -1, track ()));
 	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
 	struct Row {
 		char const* typed;
@@ -705,7 +706,7 @@ TEST_F (ProcessorBoxNewTest, TheSendWindowMetersTheSendWhileItLives)
 	}
 	EXPECT_FALSE (send->metering ()) << "off with the editor";
 
-	shared_ptr<SORREL::InternalSend> aux = s->add_internal_send (bus (), -1, track ());
+	shared_ptr<SORREL::InternalSend> aux = s->sends ().add_internal_send (bus (), -1, track ());
 	ASSERT_TRUE (aux);
 	SendUIWindow w (aux, s);
 	EXPECT_FALSE (w.ui ()->io ()) << "an aux send has no ports";
@@ -766,7 +767,7 @@ TEST_F (ProcessorBoxNewTest, TheDiskIOTogglesShowAndSetTheTracksPoint)
  * another kind of row selected it is insensitive. */
 TEST_F (ProcessorBoxNewTest, TheSendOptionsSwitchAnAuxSendsFeedbackPermission)
 {
-	shared_ptr<SORREL::InternalSend> send = s->add_internal_send (bus (), -1, track ());
+	shared_ptr<SORREL::InternalSend> send = s->sends ().add_internal_send (bus (), -1, track ());
 	ASSERT_TRUE (send);
 	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
 	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
@@ -841,7 +842,7 @@ TEST_F (ProcessorBoxNewTest, AReturnsRowOpensItsEditorWhichMetersItWhileItLives)
  * own; an aux send pastes once per bus, and a port insert is not copied. */
 TEST_F (ProcessorBoxNewTest, CopiedSendsAndReturnsPasteWithNamesOfTheirOwn)
 {
-	shared_ptr<SORREL::InternalSend> aux = s->add_internal_send (bus (), -1, track ());
+	shared_ptr<SORREL::InternalSend> aux = s->sends ().add_internal_send (bus (), -1, track ());
 	ASSERT_TRUE (aux);
 	aux->gain_control ()->set_value (0.3);
 	shared_ptr<SORREL::Send> ext = SORREL::Send::create_external (*s, track (), "ext");

@@ -29,6 +29,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_sends.h"
 #include "sorrel/sorrel.h"
 
 #include "lanes/editor_commands.h"
@@ -169,7 +170,7 @@ TEST_F (RouteTemplateTest, ATemplateSavedFromALaneMakesTheSameTrack)
 	}
 	/* after the strip's controls, of which the fader is one */
 	lead->gain_control ()->set_value (0.3);
-	boost::shared_ptr<SORREL::InternalSend> send = s->add_internal_send (verb, -1, lead);
+	boost::shared_ptr<SORREL::InternalSend> send = s->sends ().add_internal_send (verb, -1, lead);
 	ASSERT_TRUE (send);
 	send->gain_control ()->set_value (0.25, Kiln::Controllable::NoGroup);
 	run_pending ();

@@ -8,6 +8,7 @@
 #include "sorrel/io.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_sends.h"
 
 namespace SORREL {
 
@@ -90,7 +91,7 @@ PluginInsert::sidechain_changed ()
 	size_mapped_buffers ();
 	size_midi_key_lines ();
 	/* the sources play first from now on */
-	_session.io_processors_changed ();
+	_session.sends ().io_processors_changed ();
 	PluginConfigChanged (); /* EMIT SIGNAL */
 }
 

@@ -15,6 +15,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/session.h"
+#include "sorrel/session_sends.h"
 
 namespace SORREL {
 
@@ -223,7 +224,7 @@ Route::configure_processors ()
 	_panner_shell->configure (_main_outs->pans_required (), _main_outs->pan_outs ());
 	if (nbufs != was) {
 		/* the feeds and sends of the graph take the new channels */
-		_session.io_processors_changed ();
+		_session.sends ().io_processors_changed ();
 	}
 }
 

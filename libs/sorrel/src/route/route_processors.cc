@@ -18,6 +18,7 @@
 #include "sorrel/return.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_sends.h"
 
 namespace SORREL {
 
@@ -231,7 +232,7 @@ Route::add_processor (boost::shared_ptr<Processor> p, int index)
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
 	if (has_ports (p) || keyed (p)) {
-		_session.io_processors_changed ();
+		_session.sends ().io_processors_changed ();
 	}
 	return 0;
 }
@@ -288,7 +289,7 @@ Route::remove_processors (ProcessorList const& victims, ProcessorStreams* err)
 		rebuild = rebuild || has_ports (p) || keyed (p);
 	}
 	if (rebuild) {
-		_session.io_processors_changed ();
+		_session.sends ().io_processors_changed ();
 	}
 	/* `gone` lets the processors go here, outside the lock */
 	return 0;

@@ -19,6 +19,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_sends.h"
 
 namespace SORREL {
 
@@ -93,7 +94,7 @@ void
 InternalSend::set_allow_feedback (bool yn)
 {
 	if (_allow_feedback.exchange (yn) != yn) {
-		_session.io_processors_changed ();
+		_session.sends ().io_processors_changed ();
 	}
 }
 

@@ -6,6 +6,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_sends.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -221,6 +222,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	/* the ports the session makes are looked at once it is made */
 	PortManager::RefreshHold hold (_engine);
 	_solo.reset (new SessionSolo (*this));
+	_sends.reset (new SessionSends (*this));
 	_undo.reset (new SessionUndo (*this));
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
@@ -322,7 +324,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_engine.PortConnectedOrDisconnected.connect_same_thread (
 		_reconnect_connection, [this] (std::string const& a, std::string const& b, bool connected) {
 			if (!connected && !a.empty ()) {
-				remove_disconnected_sends (a, b);
+				_sends->remove_disconnected_sends (a, b);
 			}
 			if (_connection_batch.load () > 0) {
 				if (!a.empty ()) {

@@ -1,5 +1,6 @@
-/* Session: the busses that take sends, and new aux sends into them. */
-#include "sorrel/session.h"
+/* The busses that take sends, new aux sends into them, and the sends that
+ * go once disconnected. */
+#include "sorrel/session_sends.h"
 
 #include "sorrel/io.h"
 #include "sorrel/plugin_insert.h"
@@ -7,14 +8,40 @@
 #include "sorrel/return.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
+#include "sorrel/session.h"
 
 namespace SORREL {
 
+SessionSends::SessionSends (Session& s)
+	: _session (s)
+{
+}
+
+SessionSends::~SessionSends () {}
+
+SessionSends&
+Session::sends ()
+{
+	return *_sends;
+}
+
+SessionSends const&
+Session::sends () const
+{
+	return *_sends;
+}
+
+void
+SessionSends::io_processors_changed ()
+{
+	_session.rebuild_process_graph ();
+}
+
 RouteList
-Session::get_routes_with_internal_returns () const
+SessionSends::get_routes_with_internal_returns () const
 {
 	RouteList out;
-	for (auto const& r : get_routelist (true, PresentationInfo::MixerRoutes)) {
+	for (auto const& r : _session.get_routelist (true, PresentationInfo::MixerRoutes)) {
 		if (!r->is_track () && !r->is_monitor ()) {
 			out.push_back (r);
 		}
@@ -23,69 +50,24 @@ Session::get_routes_with_internal_returns () const
 }
 
 boost::shared_ptr<InternalSend>
-Session::add_internal_send (boost::shared_ptr<Route> target, int index, boost::shared_ptr<Route> sender)
+SessionSends::add_internal_send (boost::shared_ptr<Route> target, int index, boost::shared_ptr<Route> sender)
 {
 	if (!target || !sender || target == sender || target->is_track () || target->is_master () ||
 	    target->is_monitor () || sender->is_master () || sender->aux_send_for (*target)) {
 		return boost::shared_ptr<InternalSend> ();
 	}
-	boost::shared_ptr<InternalSend> s = InternalSend::create_aux (*this, sender, target);
+	boost::shared_ptr<InternalSend> s = InternalSend::create_aux (_session, sender, target);
 	return sender->add_processor_by_index (s, index) == 0 ? s : boost::shared_ptr<InternalSend> ();
 }
 
-bool
-Session::io_name_is_legal (std::string const& n) const
-{
-	if (n.empty () || route_by_name (n)) {
-		return false;
-	}
-	/* a send's or insert's ports are named after it */
-	boost::shared_ptr<RouteList> rl = _routes.reader ();
-	for (auto const& r : *rl) {
-		for (auto const& p : r->processors ()) {
-			if ((boost::dynamic_pointer_cast<PortInsert> (p) || boost::dynamic_pointer_cast<Return> (p) ||
-			     (boost::dynamic_pointer_cast<Send> (p) &&
-			      boost::dynamic_pointer_cast<Send> (p)->output ())) &&
-			    p->name () == n) {
-				return false;
-			}
-			/* a side chain's ports too */
-			if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
-				if (boost::shared_ptr<IO> io = pi->sidechain_input ()) {
-					if (io->name () == n) {
-						return false;
-					}
-				}
-			}
-		}
-	}
-	return true;
-}
-
-bool
-Session::has_sidechain_ports () const
-{
-	boost::shared_ptr<RouteList> rl = _routes.reader ();
-	for (auto const& r : *rl) {
-		for (auto const& p : r->processors ()) {
-			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-			boost::shared_ptr<IO> io = pi ? pi->sidechain_input () : boost::shared_ptr<IO> ();
-			if (io && io->n_ports ().n_audio () > 0) {
-				return true;
-			}
-		}
-	}
-	return false;
-}
-
 void
-Session::remove_disconnected_sends (std::string const& a, std::string const& b)
+SessionSends::remove_disconnected_sends (std::string const& a, std::string const& b)
 {
-	if (_deletion_in_progress.load ()) {
+	if (_session._deletion_in_progress.load ()) {
 		return;
 	}
 	std::vector<std::pair<boost::shared_ptr<Route>, boost::shared_ptr<Processor>>> gone;
-	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	boost::shared_ptr<RouteList> rl = _session._routes.reader ();
 	for (auto const& r : *rl) {
 		for (auto const& p : r->processors ()) {
 			boost::shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (p);
