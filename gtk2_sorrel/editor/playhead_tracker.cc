@@ -7,6 +7,7 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 
 #include "config/timers.h"
 #include "config/ui_configuration.h"
@@ -62,7 +63,7 @@ PlayheadTracker::super_rapid_screen_update ()
 	bool late = false;
 	samplepos_t p = session->audible_sample (&late);
 	int64_t const now = g_get_monotonic_time ();
-	if (session->rendering ()) {
+	if (session->renderer ().rendering ()) {
 		_last_update_time = 0;
 	}
 	if (session->transport_rolling () && !session->is_auditioning ()) {

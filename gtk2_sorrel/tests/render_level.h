@@ -6,6 +6,7 @@
 #include <glibmm/timer.h>
 
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 
 #include <atomic>
 #include <cmath>
@@ -22,7 +23,7 @@ render_sides (SORREL::Session& s)
 	double sum[2] = { 0, 0 };
 	size_t n = 0;
 	std::atomic<int> done (-1);
-	int r = s.start_render_from_reset (
+	int r = s.renderer ().start_render_from_reset (
 		rate / 4, rate / 2,
 		[&] (SORREL::Sample const* const* ch, uint32_t chans, SORREL::pframes_t nf, SORREL::samplepos_t) {
 			for (uint32_t c = 0; c < 2 && c < chans; ++c) {
@@ -41,7 +42,7 @@ render_sides (SORREL::Session& s)
 	}
 	EXPECT_EQ (done.load (), 1) << "the render did not complete";
 	if (done.load () < 0) {
-		s.end_render (); // its callback must not outlive this frame
+		s.renderer ().end_render (); // its callback must not outlive this frame
 	}
 	return n ? std::make_pair (std::sqrt (sum[0] / n), std::sqrt (sum[1] / n)) : std::make_pair (0.0, 0.0);
 }

@@ -1,7 +1,7 @@
 /* ExportHandler: runs exports of one session. Each export config pairs a
  * timespan with a channel configuration, a format and a file name; each
  * timespan is rendered once through the session's normal processing
- * (Session::start_render, freewheeling, faster than real time) and every
+ * (SessionRender::start_render, freewheeling, faster than real time) and every
  * config of it is written to its own file.
  *
  * Set-up and do_export() are for one non-audio thread and return at once;

@@ -12,6 +12,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/send.h"
+#include "sorrel/session_render.h"
 
 #include "session_fixture.h"
 
@@ -255,10 +256,9 @@ TEST_F (SessionTest, ASendsMeterRunsOnlyWhileMetering)
 
 	auto render = [&] (samplecnt_t frames) {
 		Rendered out;
-		EXPECT_EQ (0,
-			   s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-				   return out.collect (ch, n, nf);
-			   }));
+		EXPECT_EQ (0, s->renderer ().render (0, frames,
+						     [&] (Sample const* const* ch, uint32_t n, pframes_t nf,
+							  samplepos_t) { return out.collect (ch, n, nf); }));
 	};
 	auto peak_after_render = [&] () {
 		/* past the amp's glide to a new level */

@@ -7,6 +7,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_render.h"
 
 #include "session_fixture.h"
 
@@ -62,8 +63,9 @@ TEST_F (SessionTest, TheDiskIOPointIsWherePlaybackEntersTheChain)
 	};
 	auto heard_first = [&] () {
 		first->clear ();
-		EXPECT_EQ (0, s->render (0, frames,
-					 [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
+		EXPECT_EQ (0, s->renderer ().render (
+				      0, frames,
+				      [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
 		return first->got ();
 	};
 

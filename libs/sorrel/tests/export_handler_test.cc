@@ -39,6 +39,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 
 #include "session_fixture.h"
 
@@ -667,7 +668,7 @@ TEST_F (ExportSession, AnExportCutShortEndsWithAnError)
 			engine->died ();
 			break;
 		case CancelRender:
-			session->cancel_render ();
+			session->renderer ().cancel_render ();
 			break;
 		}
 		release = true;

@@ -7,6 +7,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/foldback_send.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/session_render.h"
 
 #include "session_fixture.h"
 
@@ -43,7 +44,7 @@ protected:
 		Out out;
 		std::atomic<bool> done { false };
 		std::vector<Sample const*> ptrs (bus->output ()->n_ports ().n_audio ());
-		EXPECT_EQ (0, s.start_render_from_reset (
+		EXPECT_EQ (0, s.renderer ().start_render_from_reset (
 				      0, frames,
 				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
 					      for (uint32_t c = 0; c < ptrs.size (); ++c) {

@@ -21,6 +21,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_processor_change.h"
 #include "sorrel/send.h"
+#include "sorrel/session_render.h"
 
 #include "session_fixture.h"
 
@@ -122,7 +123,7 @@ TEST_F (SessionTest, ParallelPathsIntoABusArriveTogether)
 
 		Rendered out;
 		std::atomic<bool> done { false };
-		ASSERT_EQ (s->start_render_from_reset (
+		ASSERT_EQ (s->renderer ().start_render_from_reset (
 				   0, frames,
 				   [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
 					   return out.collect (ch, n, nf);
@@ -181,9 +182,10 @@ TEST_F (SessionTest, AuxSendsIntoABusArriveTogether)
 	ASSERT_TRUE (eventually ([&] { return bus->output_latency () == 64; })) << bus->output_latency ();
 
 	Rendered out;
-	ASSERT_EQ (0, s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-		return out.collect (ch, n, nf);
-	}));
+	ASSERT_EQ (0, s->renderer ().render (0, frames,
+					     [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+						     return out.collect (ch, n, nf);
+					     }));
 	ASSERT_EQ (out.chans.size (), 2u);
 	std::vector<float> const& l = out.chans[0];
 	ASSERT_EQ ((size_t) frames, l.size ());
@@ -305,10 +307,9 @@ TEST_F (SessionTest, AnLv2PluginsLatencyIsOnThePortItsDescriptionMarks)
 			<< s->worst_output_latency ();
 
 		Rendered out;
-		ASSERT_EQ (0,
-			   s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-				   return out.collect (ch, n, nf);
-			   }));
+		ASSERT_EQ (0, s->renderer ().render (0, frames,
+						     [&] (Sample const* const* ch, uint32_t n, pframes_t nf,
+							  samplepos_t) { return out.collect (ch, n, nf); }));
 		ASSERT_EQ (out.chans.size (), 2u);
 		std::vector<float> const& l = out.chans[0];
 		ASSERT_EQ ((size_t) frames, l.size ());

@@ -7,6 +7,7 @@
 #include "sorrel/meter.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_render.h"
 
 #include "session_fixture.h"
 
@@ -388,9 +389,10 @@ TEST_F (MeterTest, TheMeterPointChoosesWhereTheRouteIsMetered)
 		t->set_meter_point (k.mp);
 		EXPECT_EQ (m->input_streams ().n_audio (), 2u);
 		m->reset_max ();
-		ASSERT_EQ (s->render (0, rate / 2,
-				      [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }),
-			   0);
+		ASSERT_EQ (
+			s->renderer ().render (
+				0, rate / 2, [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }),
+			0);
 		for (uint32_t n = 0; n < 2; ++n) {
 			EXPECT_NEAR (m->meter_level (n, MeterMaxPeak), k.want, 0.2)
 				<< "point " << k.mp << " channel " << n;

@@ -13,6 +13,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_render.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -98,7 +99,7 @@ TEST_F (SessionTest, MidiRegionsPlayThroughTheInstrument)
 	auto render = [&] () {
 		Rendered out;
 		std::atomic<bool> done { false };
-		EXPECT_EQ (s->start_render_from_reset (
+		EXPECT_EQ (s->renderer ().start_render_from_reset (
 				   0, 5 * rate,
 				   [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
 					   return out.collect (ch, n, nf);
@@ -414,7 +415,7 @@ TEST_F (SessionTest, DrawnControllerPointsPlayThroughTheInstrument)
 	auto played = [&] () {
 		probe->seen.clear ();
 		std::atomic<bool> done { false };
-		EXPECT_EQ (s->start_render_from_reset (
+		EXPECT_EQ (s->renderer ().start_render_from_reset (
 				   0, 5 * rate,
 				   [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; },
 				   [&] (bool) { done = true; }),
@@ -472,7 +473,7 @@ TEST_F (SessionTest, AControllersStateAndStyleDecideWhatPlays)
 	auto played = [&] () {
 		probe->seen.clear ();
 		std::atomic<bool> done { false };
-		EXPECT_EQ (s->start_render_from_reset (
+		EXPECT_EQ (s->renderer ().start_render_from_reset (
 				   0, 5 * rate,
 				   [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; },
 				   [&] (bool) { done = true; }),
@@ -559,7 +560,7 @@ TEST_F (SessionTest, SystemExclusiveMessagesPlayWhole)
 	t->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), "sysex", 0, 3 * rate), rate);
 
 	std::atomic<bool> done { false };
-	ASSERT_EQ (s->start_render_from_reset (
+	ASSERT_EQ (s->renderer ().start_render_from_reset (
 			   0, 5 * rate, [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; },
 			   [&] (bool) { done = true; }),
 		   0);

@@ -26,6 +26,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_render.h"
 #include "sorrel/silent_file_source.h"
 #include "sorrel/track.h"
 
@@ -75,7 +76,7 @@ render_all (Session& s, samplecnt_t len)
 	Rendered out;
 	std::atomic<bool> done { false };
 	bool completed = false;
-	EXPECT_EQ (s.start_render_from_reset (
+	EXPECT_EQ (s.renderer ().start_render_from_reset (
 			   0, len,
 			   [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
 				   return out.collect (ch, n, nf);

@@ -8,6 +8,7 @@
 #include "sorrel/monitor_processor.h"
 #include "sorrel/port.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_render.h"
 #include "sorrel/session_solo.h"
 
 #include "session_fixture.h"
@@ -95,7 +96,7 @@ protected:
 		std::atomic<bool> done { false };
 		boost::shared_ptr<Route> mon = s.monitor_out ();
 		std::vector<Sample const*> mon_ptrs (mon ? mon->output ()->n_ports ().n_audio () : 0);
-		EXPECT_EQ (0, s.start_render_from_reset (
+		EXPECT_EQ (0, s.renderer ().start_render_from_reset (
 				      0, frames,
 				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
 					      for (uint32_t c = 0; c < mon_ptrs.size (); ++c) {

@@ -14,6 +14,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
+#include "sorrel/session_render.h"
 #include "sorrel/speakers.h"
 
 #include "session_fixture.h"
@@ -104,7 +105,7 @@ protected:
 		}
 		std::vector<std::vector<float>> got (n);
 		std::atomic<bool> done { false };
-		EXPECT_EQ (0, s.start_render_from_reset (
+		EXPECT_EQ (0, s.renderer ().start_render_from_reset (
 				      0, frames,
 				      [&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t) {
 					      for (uint32_t o = 0; o < n; ++o) {

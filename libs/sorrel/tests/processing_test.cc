@@ -14,6 +14,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_render.h"
 
 #include "session_fixture.h"
 
@@ -70,10 +71,10 @@ TEST_F (SessionTest, ToneThroughTheStripsReachesTheMasterAsTheGainStageSays)
 		t->pan_azimuth_control ()->set_value (c.pan);
 
 		Rendered out;
-		ASSERT_EQ (s->render (0, rate,
-				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-					      return out.collect (ch, n, nf);
-				      }),
+		ASSERT_EQ (s->renderer ().render (0, rate,
+						  [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+							  return out.collect (ch, n, nf);
+						  }),
 			   0)
 			<< c.why;
 		ASSERT_EQ (out.chans.size (), 2u);
@@ -102,10 +103,10 @@ TEST_F (SessionTest, TrimAndMuteOfTheMasterAssignmentChangeTheMix)
 	auto t = add_tone_track (*s, 2, 0.1, rate / 2);
 	auto level = [&] () {
 		Rendered out;
-		EXPECT_EQ (s->render (0, rate / 2,
-				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-					      return out.collect (ch, n, nf);
-				      }),
+		EXPECT_EQ (s->renderer ().render (0, rate / 2,
+						  [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+							  return out.collect (ch, n, nf);
+						  }),
 			   0);
 		return rms (out.chans[0], rate / 6, rate * 5 / 12);
 	};
@@ -215,21 +216,21 @@ TEST_F (SessionTest, RenderWithoutARunningEngineUsesTheCallingThread)
 	engine->stop ();
 	Rendered out;
 	std::vector<samplepos_t> positions;
-	ASSERT_EQ (s->render (100, 1100,
-			      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t pos) {
-				      positions.push_back (pos);
-				      return out.collect (ch, n, nf);
-			      }),
+	ASSERT_EQ (s->renderer ().render (100, 1100,
+					  [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t pos) {
+						  positions.push_back (pos);
+						  return out.collect (ch, n, nf);
+					  }),
 		   0);
 	ASSERT_FALSE (positions.empty ());
 	EXPECT_EQ (positions.front (), 100);
 	EXPECT_EQ (out.chans[0].size (), 1000u);
 	/* a callback that asks to stop ends the render early */
 	int calls = 0;
-	EXPECT_NE (s->render (0, 10 * block,
-			      [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) {
-				      return ++calls == 2 ? 1 : 0;
-			      }),
+	EXPECT_NE (s->renderer ().render (0, 10 * block,
+					  [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) {
+						  return ++calls == 2 ? 1 : 0;
+					  }),
 		   0);
 	EXPECT_EQ (calls, 2);
 	EXPECT_EQ (s->transport_sample (), 0);
@@ -301,10 +302,10 @@ TEST_F (SessionTest, SendsFeedTheMixBusWhichFeedsTheMaster)
 
 	auto level = [&] () {
 		Rendered out;
-		EXPECT_EQ (s->render (0, rate / 2,
-				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-					      return out.collect (ch, n, nf);
-				      }),
+		EXPECT_EQ (s->renderer ().render (0, rate / 2,
+						  [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+							  return out.collect (ch, n, nf);
+						  }),
 			   0);
 		return rms (out.chans[0], rate / 6, rate * 5 / 12);
 	};
@@ -352,10 +353,10 @@ TEST_F (SessionTest, ASendsLevelPanAndPositionAreHeardAtItsBus)
 	t->master_assign_control ()->set_value (0.0);
 	auto levels = [&] () {
 		Rendered out;
-		EXPECT_EQ (s->render (0, rate / 2,
-				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-					      return out.collect (ch, n, nf);
-				      }),
+		EXPECT_EQ (s->renderer ().render (0, rate / 2,
+						  [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+							  return out.collect (ch, n, nf);
+						  }),
 			   0);
 		return std::vector<double> { rms (out.chans[0], rate / 6, rate * 5 / 12),
 					     rms (out.chans[1], rate / 6, rate * 5 / 12) };
@@ -422,19 +423,19 @@ TEST_F (SessionTest, TheProcessThreadPlaysFeedersFirstWhateverTheListOrder)
 	ASSERT_TRUE (engine->running ()) << "rendered by the process thread";
 
 	Rendered out;
-	ASSERT_EQ (s->render (0, rate / 2,
-			      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-				      return out.collect (ch, n, nf);
-			      }),
+	ASSERT_EQ (s->renderer ().render (0, rate / 2,
+					  [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+						  return out.collect (ch, n, nf);
+					  }),
 		   0);
 	EXPECT_GT (rms (out.chans[0], rate / 6, rate * 5 / 12), 0.01);
 	/* and the send switched off again leaves the graph the thread plays */
 	t->send_enable_control ((uint32_t) b.front ()->mix_bus_number () - 1)->set_value (0.0);
 	Rendered off;
-	ASSERT_EQ (s->render (0, rate / 2,
-			      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-				      return off.collect (ch, n, nf);
-			      }),
+	ASSERT_EQ (s->renderer ().render (0, rate / 2,
+					  [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+						  return off.collect (ch, n, nf);
+					  }),
 		   0);
 	EXPECT_LT (rms (off.chans[0], rate / 6, rate * 5 / 12), 1e-3);
 }
@@ -463,10 +464,10 @@ TEST_F (SessionTest, ABusHearsTheOutputPortsConnectedToItsInputs)
 			r->peak_meter ()->reset_max ();
 		}
 		Rendered out;
-		EXPECT_EQ (s->render (0, rate / 2,
-				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-					      return out.collect (ch, n, nf);
-				      }),
+		EXPECT_EQ (s->renderer ().render (0, rate / 2,
+						  [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+							  return out.collect (ch, n, nf);
+						  }),
 			   0);
 		std::vector<std::vector<double>> v;
 		for (auto const& r : metered) {
@@ -538,7 +539,7 @@ TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanB
 		Rendered out;
 		std::atomic<bool> done { false };
 		bool completed = false;
-		EXPECT_EQ (s->start_render_from_reset (
+		EXPECT_EQ (s->renderer ().start_render_from_reset (
 				   0, rate / 2,
 				   [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
 					   return out.collect (ch, n, nf);
@@ -601,8 +602,9 @@ TEST_F (SessionTest, DenormalProtectionFlushesSubnormalInputAndIsSaved)
 	t->set_meter_point (MeterInput);
 	auto highest_input = [&] () {
 		t->peak_meter ()->reset_max ();
-		EXPECT_EQ (s->render (0, rate / 4,
-				      [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }),
+		EXPECT_EQ (s->renderer ().render (
+				   0, rate / 4,
+				   [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }),
 			   0);
 		return t->peak_meter ()->meter_level (0, MeterMaxPeak);
 	};

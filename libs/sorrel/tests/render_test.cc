@@ -5,6 +5,7 @@
 #include <kiln/tsan_lock.h>
 
 #include "session_fixture.h"
+#include "sorrel/session_render.h"
 
 using namespace SORREL;
 using namespace SorrelTest;
@@ -31,19 +32,19 @@ TEST_F (SessionTest, ARenderKeepsItsPlaceWhenTheTransportIsStoppedOrMovedUnderIt
 	for (auto const& c : cases) {
 		std::vector<samplepos_t> positions;
 		samplecnt_t frames = 0;
-		const int r = s->render (start, start + length,
-					 [&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t pos) {
-						 positions.push_back (pos);
-						 frames += nf;
-						 if (positions.size () == 3) {
-							 if (c.locate) {
-								 s->request_locate (start);
-							 }
-							 s->request_transport_speed (0.0);
-						 }
-						 /* a render that lost its place would not end by itself */
-						 return frames > 2 * length ? 1 : 0;
-					 });
+		const int r = s->renderer ().render (
+			start, start + length, [&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t pos) {
+				positions.push_back (pos);
+				frames += nf;
+				if (positions.size () == 3) {
+					if (c.locate) {
+						s->request_locate (start);
+					}
+					s->request_transport_speed (0.0);
+				}
+				/* a render that lost its place would not end by itself */
+				return frames > 2 * length ? 1 : 0;
+			});
 		EXPECT_EQ (r, 0) << c.why;
 		EXPECT_EQ (frames, length) << c.why;
 		for (size_t i = 1; i < positions.size (); ++i) {
@@ -57,32 +58,32 @@ TEST_F (SessionTest, ARenderKeepsItsPlaceWhenTheTransportIsStoppedOrMovedUnderIt
 TEST_F (SessionTest, ARenderArmedForAnEngineThatStopsEndsUnrun)
 {
 	auto s = make_session ("orphan");
-	EXPECT_FALSE (s->render_orphaned ()) << "no render";
+	EXPECT_FALSE (s->renderer ().render_orphaned ()) << "no render";
 	bool called = false;
 	{
 		/* the process thread cannot take the render up while the process
 		 * lock is held */
 		Kiln::TsanLock lm (engine->process_lock ());
-		ASSERT_EQ (s->start_render (0, rate,
-					    [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) {
-						    called = true;
-						    return 0;
-					    }),
+		ASSERT_EQ (s->renderer ().start_render (0, rate,
+							[&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) {
+								called = true;
+								return 0;
+							}),
 			   0);
 		engine->stop ();
 	}
-	EXPECT_TRUE (s->render_orphaned ());
-	EXPECT_TRUE (s->end_render ());
-	EXPECT_FALSE (s->render_orphaned ());
-	EXPECT_FALSE (s->end_render ()) << "nothing left to end";
+	EXPECT_TRUE (s->renderer ().render_orphaned ());
+	EXPECT_TRUE (s->renderer ().end_render ());
+	EXPECT_FALSE (s->renderer ().render_orphaned ());
+	EXPECT_FALSE (s->renderer ().end_render ()) << "nothing left to end";
 	EXPECT_FALSE (engine->freewheeling ());
 
 	ASSERT_EQ (engine->start (), 0);
 	Rendered out;
-	EXPECT_EQ (s->render (0, 4 * block,
-			      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-				      return out.collect (ch, n, nf);
-			      }),
+	EXPECT_EQ (s->renderer ().render (0, 4 * block,
+					  [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+						  return out.collect (ch, n, nf);
+					  }),
 		   0)
 		<< "the next render runs";
 	EXPECT_FALSE (called) << "the dropped render's callback ran";
@@ -105,7 +106,7 @@ TEST_F (SessionTest, TransportRequestsMadeDuringARenderApplyAfterIt)
 		s->request_locate (4321);
 		s->request_stop ();
 		auto none = [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; };
-		ASSERT_EQ (s->start_render (0, 8 * block, none, [&] (bool) { done = true; }), 0);
+		ASSERT_EQ (s->renderer ().start_render (0, 8 * block, none, [&] (bool) { done = true; }), 0);
 	}
 	ASSERT_TRUE (eventually ([&] { return done.load (); }));
 	EXPECT_TRUE (eventually ([&] { return !s->transport_rolling (); })) << "the stop was lost";

@@ -15,6 +15,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_render.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/vca_manager.h"
 
@@ -179,7 +180,7 @@ TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
 	auto level = [&] () {
 		Rendered out;
 		std::atomic<bool> done { false };
-		EXPECT_EQ (0, s->start_render_from_reset (
+		EXPECT_EQ (0, s->renderer ().start_render_from_reset (
 				      0, 4800,
 				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
 					      return out.collect (ch, n, nf);

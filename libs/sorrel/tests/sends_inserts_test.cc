@@ -15,6 +15,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/return.h"
 #include "sorrel/send.h"
+#include "sorrel/session_render.h"
 #include "sorrel/session_sends.h"
 
 #include "session_fixture.h"
@@ -80,9 +81,10 @@ TEST_F (SessionTest, AnAuxSendFeedsAnyBusAtItsLevel)
 		heard->clear ();
 		sent->clear ();
 		Rendered out;
-		return s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-			return out.collect (ch, n, nf);
-		});
+		return s->renderer ().render (0, frames,
+					      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+						      return out.collect (ch, n, nf);
+					      });
 	};
 	const size_t from = (size_t) block * 8, to = (size_t) frames - (size_t) block;
 	for (Row const& row : rows) {
@@ -472,10 +474,9 @@ TEST_F (SessionTest, AFeedbackLoopClosesABlockLateOnlyWhereItsSendAllowsIt)
 			h->clear ();
 		}
 		Rendered out;
-		ASSERT_EQ (0,
-			   s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-				   return out.collect (ch, n, nf);
-			   }));
+		ASSERT_EQ (0, s->renderer ().render (0, frames,
+						     [&] (Sample const* const* ch, uint32_t n, pframes_t nf,
+							  samplepos_t) { return out.collect (ch, n, nf); }));
 		std::vector<float> const vt = heard_t->got (), va = heard_a->got (), vb = heard_b->got ();
 		ASSERT_EQ ((size_t) frames, va.size ());
 		ASSERT_GT (rms (vt, 0, burst), 0.1);

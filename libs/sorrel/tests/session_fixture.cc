@@ -21,6 +21,7 @@
 #include "sorrel/bus_profile.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/session_render.h"
 #include "sorrel/sorrel.h"
 
 namespace SorrelTest {
@@ -210,7 +211,7 @@ SessionTest::render_from_reset (SORREL::Session& s, SORREL::samplecnt_t frames)
 {
 	Rendered out;
 	std::atomic<bool> done { false };
-	EXPECT_EQ (0, s.start_render_from_reset (
+	EXPECT_EQ (0, s.renderer ().start_render_from_reset (
 			      0, frames,
 			      [&] (SORREL::Sample const* const* ch, uint32_t n, SORREL::pframes_t nf,
 				   SORREL::samplepos_t) { return out.collect (ch, n, nf); },

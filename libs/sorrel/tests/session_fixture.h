@@ -18,6 +18,7 @@
 #include "sorrel/plugin.h"
 #include "sorrel/processor.h"
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 
 namespace SorrelTest {
 
@@ -85,7 +86,7 @@ public:
 	}
 	void run (SORREL::BufferSet& bufs, SORREL::samplepos_t, SORREL::pframes_t n) noexcept override
 	{
-		if (_rendered_only && !_session.rendering ()) {
+		if (_rendered_only && !_session.renderer ().rendering ()) {
 			return;
 		}
 		/* acquire: what the test read before its clear () is done with */

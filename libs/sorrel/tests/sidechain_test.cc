@@ -24,6 +24,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
+#include "sorrel/session_render.h"
 #include "sorrel/source_factory.h"
 
 #include <glibmm/miscutils.h>
@@ -169,10 +170,9 @@ TEST_F (SessionTest, ASideChainFromAnotherTrackMeetsTheSignalAtThePlugin)
 
 		heard->clear ();
 		Rendered out;
-		ASSERT_EQ (0,
-			   s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-				   return out.collect (ch, n, nf);
-			   }));
+		ASSERT_EQ (0, s->renderer ().render (0, frames,
+						     [&] (Sample const* const* ch, uint32_t n, pframes_t nf,
+							  samplepos_t) { return out.collect (ch, n, nf); }));
 		std::vector<float> const l = heard->got ();
 		ASSERT_EQ ((size_t) frames, l.size ());
 		const size_t main_peak = loudest (l, 0, 2000);
@@ -218,10 +218,9 @@ TEST_F (SessionTest, EachSideChainPortIsFedByItsOwnSource)
 	auto key_level = [&] () {
 		heard->clear ();
 		Rendered out;
-		EXPECT_EQ (0,
-			   s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-				   return out.collect (ch, n, nf);
-			   }));
+		EXPECT_EQ (0, s->renderer ().render (0, frames,
+						     [&] (Sample const* const* ch, uint32_t n, pframes_t nf,
+							  samplepos_t) { return out.collect (ch, n, nf); }));
 		std::vector<float> const l = heard->got ();
 		return l.size () == (size_t) frames ? std::fabs (l[loudest (l, 0, (size_t) frames)]) / 100.f : -1.f;
 	};
@@ -312,8 +311,9 @@ TEST_F (SessionTest, AMidiSideChainPortHandsTheSourcesNotesToThePlugin)
 		ASSERT_TRUE (pi->set_sidechain_port_source (DataType::MIDI, 0,
 							    c.fed ? keys : boost::shared_ptr<Route> (), 0, bus.get ()));
 		probe->notes.store (0);
-		ASSERT_EQ (0, s->render (0, 2 * rate,
-					 [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
+		ASSERT_EQ (0, s->renderer ().render (
+				      0, 2 * rate,
+				      [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
 		EXPECT_EQ (c.fed ? 1 : 0, probe->notes.load ());
 		if (c.fed) {
 			EXPECT_EQ (64, probe->last.load ());
@@ -413,8 +413,9 @@ TEST_F (SessionTest, AMidiSideChainPortsNotesAreDelayedLikeAnAudioKey)
 		const samplecnt_t late = latent ? 64 : 0;
 		EXPECT_TRUE (eventually ([&] { return pi->sidechain_delay () == late; })) << pi->sidechain_delay ();
 		heard->clear ();
-		EXPECT_EQ (0, s->render (0, frames,
-					 [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
+		EXPECT_EQ (0, s->renderer ().render (
+				      0, frames,
+				      [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
 		std::vector<float> const l = heard->got ();
 		for (size_t i = 0; i < l.size (); ++i) {
 			if (l[i] > 0.5f) {
@@ -462,10 +463,9 @@ TEST_F (SessionTest, ASendIntoASideChainPortKeysThePluginAtTheSendsLevel)
 	auto key_level = [&] (Session& s) {
 		heard->clear ();
 		Rendered out;
-		EXPECT_EQ (0,
-			   s.render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-				   return out.collect (ch, n, nf);
-			   }));
+		EXPECT_EQ (0, s.renderer ().render (0, frames,
+						    [&] (Sample const* const* ch, uint32_t n, pframes_t nf,
+							 samplepos_t) { return out.collect (ch, n, nf); }));
 		std::vector<float> const l = heard->got ();
 		return l.size () == (size_t) frames ? std::fabs (l[loudest (l, 0, (size_t) frames)]) / 100.f : -1.f;
 	};

@@ -26,6 +26,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -220,10 +221,9 @@ protected:
 	std::vector<int> played (MidiProbe& probe)
 	{
 		probe.seen.clear ();
-		EXPECT_EQ (s->render (0, 10 * beat,
-				      [] (SORREL::Sample const* const*, uint32_t, SORREL::pframes_t, samplepos_t) {
-					      return 0;
-				      }),
+		EXPECT_EQ (s->renderer ().render (0, 10 * beat,
+						  [] (SORREL::Sample const* const*, uint32_t, SORREL::pframes_t,
+						      samplepos_t) { return 0; }),
 			   0);
 		std::vector<int> v;
 		for (std::vector<uint8_t> const& m : probe.seen) {
@@ -1190,17 +1190,17 @@ TEST_F (AutomationRegionsTest, TheLanesModeAndStatePlayAsShown)
 	/* the level of the master over each eighth of a beat */
 	auto levels = [&] () {
 		std::vector<double> sum (64, 0.0);
-		EXPECT_EQ (s->render (0, 8 * beat,
-				      [&] (SORREL::Sample const* const* ch, uint32_t n, SORREL::pframes_t nf,
-					   samplepos_t at) {
-					      for (SORREL::pframes_t i = 0; n > 0 && i < nf; ++i) {
-						      const size_t k = (size_t) ((at + i) * 8 / beat);
-						      if (k < sum.size ()) {
-							      sum[k] += (double) ch[0][i] * ch[0][i];
-						      }
-					      }
-					      return 0;
-				      }),
+		EXPECT_EQ (s->renderer ().render (0, 8 * beat,
+						  [&] (SORREL::Sample const* const* ch, uint32_t n,
+						       SORREL::pframes_t nf, samplepos_t at) {
+							  for (SORREL::pframes_t i = 0; n > 0 && i < nf; ++i) {
+								  const size_t k = (size_t) ((at + i) * 8 / beat);
+								  if (k < sum.size ()) {
+									  sum[k] += (double) ch[0][i] * ch[0][i];
+								  }
+							  }
+							  return 0;
+						  }),
 			   0);
 		for (double& v : sum) {
 			v = std::sqrt (v / (beat / 8.0));

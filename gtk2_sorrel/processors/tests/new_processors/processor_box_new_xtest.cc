@@ -32,6 +32,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/track.h"
 
@@ -86,7 +87,7 @@ public:
 	}
 	void run (SORREL::BufferSet& b, SORREL::samplepos_t pos, SORREL::pframes_t n) noexcept override
 	{
-		if (!_session.rendering () || pos < _from) {
+		if (!_session.renderer ().rendering () || pos < _from) {
 			return;
 		}
 		double e = sum.load ();
@@ -311,10 +312,9 @@ TEST_F (ProcessorBoxNewTest, ANewAuxSendGoesToTheBusChosenInTheMenu)
 	ASSERT_EQ (0, track ()->add_processor (sent));
 	ASSERT_EQ (0, bus ()->add_processor (heard, 0));
 	send->gain_control ()->set_value (0.5);
-	ASSERT_EQ (0, s->render (0, 48000 / 4,
-				 [] (SORREL::Sample const* const*, uint32_t, SORREL::pframes_t, SORREL::samplepos_t) {
-					 return 0;
-				 }));
+	ASSERT_EQ (0, s->renderer ().render (0, 48000 / 4,
+					     [] (SORREL::Sample const* const*, uint32_t, SORREL::pframes_t,
+						 SORREL::samplepos_t) { return 0; }));
 	ASSERT_GT (sent->sum.load (), 0.0);
 	EXPECT_NEAR (20.0 * std::log10 (0.5), 10.0 * std::log10 (heard->sum.load () / sent->sum.load ()), 0.05);
 	for (shared_ptr<Processor> p : { shared_ptr<Processor> (tone), shared_ptr<Processor> (sent) }) {

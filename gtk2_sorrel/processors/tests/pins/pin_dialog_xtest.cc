@@ -46,6 +46,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 #include "sorrel/sorrel.h"
 
 #include "app/gtk_sorrel_enums.h"
@@ -177,7 +178,7 @@ public:
 	}
 	void run (BufferSet& bufs, samplepos_t, pframes_t n) noexcept override
 	{
-		if (!_session.rendering ()) {
+		if (!_session.renderer ().rendering ()) {
 			return;
 		}
 		size_t k = _n.load (std::memory_order_acquire);
@@ -1190,8 +1191,8 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 
 	/* the key is heard only through the side chain */
 	key->master_assign_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
-	ASSERT_EQ (0, session->render (0, frames,
-				       [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
+	ASSERT_EQ (0, session->renderer ().render (
+			      0, frames, [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
 	std::vector<float> const l = tap->got ();
 	ASSERT_EQ ((size_t) frames, l.size ());
 	const double open = rms_db (l, frames / 4, frames / 2);

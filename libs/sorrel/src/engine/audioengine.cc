@@ -17,6 +17,7 @@
 
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 
 #include "alsa_backend.h"
 #include "dummy_backend.h"
@@ -390,7 +391,7 @@ void
 AudioEngine::freewheel_idle ()
 {
 	if (Session* s = _rt_session.load ()) {
-		s->wait_while_render_held ();
+		s->renderer ().wait_while_render_held ();
 	}
 }
 

@@ -28,6 +28,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_render.h"
 #include "sorrel/silent_file_source.h"
 
 #include "export_span_cursor.h"
@@ -395,14 +396,14 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 	/* a realtime span is heard as it goes, and its levels shown */
 	struct Unmetered {
 		Session& s;
-		~Unmetered () { s.set_render_unmetered (false); }
+		~Unmetered () { s.renderer ().set_render_unmetered (false); }
 	} const unmetered { session };
-	session.set_render_unmetered (!span->realtime ());
+	session.renderer ().set_render_unmetered (!span->realtime ());
 
 	bool ok = true;
 	bool started = false;
 	if (length > 0) {
-		int r = session.start_render_from_reset (
+		int r = session.renderer ().start_render_from_reset (
 			_span_start, _span_end,
 			[this] (Sample const* const* m, uint32_t n, pframes_t nf, samplepos_t pos) {
 				return process (m, n, nf, pos);
@@ -411,7 +412,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 				_render_done = true;
 				_wake->data.post ();
 			},
-			Session::SettledAndHeld);
+			SessionRender::SettledAndHeld);
 		if (r != 0) {
 			_status->add_error ("the session could not be rendered");
 			ok = false;
@@ -438,7 +439,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 			if (span->realtime () && session.engine ().running ()) {
 				session.engine ().freewheel (false);
 			}
-			session.release_render (_span_end + align);
+			session.renderer ().release_render (_span_end + align);
 		}
 	} else {
 		_render_done = true;
@@ -462,13 +463,13 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 			all_in = all_in && job->written >= length;
 		}
 		if (_status->aborted ()) {
-			session.cancel_render ();
+			session.renderer ().cancel_render ();
 			ok = false;
 		}
 		if (!ok || all_in || (finished && moved == 0)) {
 			break;
 		}
-		if (moved == 0 && session.render_orphaned ()) {
+		if (moved == 0 && session.renderer ().render_orphaned ()) {
 			engine_lost = true;
 			break;
 		}
@@ -485,7 +486,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 	 * before the jobs go. */
 	_stop_render = true;
 	if (started) {
-		session.end_render ();
+		session.renderer ().end_render ();
 	}
 
 	if (ok) {
@@ -623,7 +624,7 @@ ExportHandler::drain (Job& job, uint32_t& moved)
 		if (!job.writer->write (job.drained.data (), n)) {
 			_status->add_error (job.writer->error ());
 			_status->abort (true);
-			session.cancel_render ();
+			session.renderer ().cancel_render ();
 			return false;
 		}
 		avail -= n;
@@ -763,7 +764,7 @@ drop_export_handler (Session& s)
 	}
 	if (h->status ()->running ()) {
 		h->status ()->abort ();
-		s.cancel_render ();
+		s.renderer ().cancel_render ();
 	}
 	h->wait ();
 }

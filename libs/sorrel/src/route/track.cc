@@ -16,6 +16,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_render.h"
 
 namespace SORREL {
 
@@ -408,7 +409,7 @@ Track::render_processing (samplepos_t start, samplepos_t end, InterThreadInfo& i
 	bool finished = false;
 	bool complete = false;
 	_capture.store (&cap, std::memory_order_release);
-	const int r = _session.start_render_from_reset (
+	const int r = _session.renderer ().start_render_from_reset (
 		start, end,
 		[&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t pos) {
 			info.progress.store ((float) ((double) (pos + nf - start) / len));

@@ -6,6 +6,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_render.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_undo.h"
@@ -223,6 +224,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	PortManager::RefreshHold hold (_engine);
 	_solo.reset (new SessionSolo (*this));
 	_sends.reset (new SessionSends (*this));
+	_render.reset (new SessionRender (*this));
 	_undo.reset (new SessionUndo (*this));
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
@@ -1317,54 +1319,6 @@ std::vector<std::string>
 Session::possible_states () const
 {
 	return possible_states (_path);
-}
-
-int
-Session::start_render_from_reset (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-				  std::function<void (bool)> const& finished, RenderStart how)
-{
-	const int r = reset_and_start_render (start, end, cb, finished, how);
-	if (r != 0 || how != SettledAndHeld) {
-		return r;
-	}
-	/* the silence has run: the processors have told their latency */
-	while (!_render_settled.load () && !_render_done_flag.load () && !render_orphaned ()) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
-	}
-	/* always: another thread may have taken the change notice and not be
-	 * done with it yet */
-	_rt_latency_changed.store (false, std::memory_order_release);
-	update_latency_compensation ();
-	return 0;
-}
-
-int
-Session::reset_and_start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-				 std::function<void (bool)> const& finished, RenderStart how)
-{
-	Kiln::TsanLock pl (_engine.process_lock ());
-	boost::shared_ptr<RouteList> rl = get_routes ();
-	for (auto const& r : *rl) {
-		r->reset_processing ();
-	}
-	/* the feeds' delay lines too: nothing of a block before is heard. The
-	 * graph is held for the walk: the notifier may put a new one in place */
-	boost::shared_ptr<ProcessGraph> const graph = _process_graph.reader ();
-	for (auto const& n : graph->nodes) {
-		for (auto const& f : n.feeds) {
-			if (f.delay) {
-				f.delay->clear ();
-			}
-		}
-	}
-	_render_preroll_request = how == FromRest ? 0 : nominal_sample_rate ();
-	_render_hold = how == SettledAndHeld;
-	const int r = start_render (start, end, cb, finished);
-	_render_preroll_request = 0;
-	if (r != 0) {
-		_render_hold = false;
-	}
-	return r;
 }
 
 } // namespace SORREL

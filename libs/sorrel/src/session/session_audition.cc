@@ -1,6 +1,7 @@
 /* The session's auditions: what the auditioner plays, and what the butler
  * tells of it. */
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 
 #include <cmath>
 
@@ -41,7 +42,7 @@ void
 Session::rt_audition (pframes_t nframes)
 {
 	/* not into a render, which plays faster than the reader is filled */
-	if (_auditioner && !_render_active.load (std::memory_order_relaxed)) {
+	if (_auditioner && !_render->_render_active.load (std::memory_order_relaxed)) {
 		_auditioner->rt_run (nframes);
 	}
 }

@@ -1,6 +1,7 @@
 /* Clean-up: the session's files that no snapshot uses go to the dead
  * folder, and flushing the wastebasket deletes them from there. */
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 #include "sorrel/session_undo.h"
 
 #include <algorithm>
@@ -287,7 +288,7 @@ Session::cleanup_regions ()
 int
 Session::cleanup_sources (CleanupReport& rep)
 {
-	if (actively_recording () || rendering ()) {
+	if (actively_recording () || _render->rendering ()) {
 		Kiln::error << "Clean-up is not possible while recording or exporting" << endmsg;
 		return -1;
 	}

@@ -1,5 +1,6 @@
 #include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 #include "sorrel/tempo.h"
 
 #include <kiln/undo.h>
@@ -172,7 +173,7 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	}
 	if (_rt_count_in_left > 0) {
 		rt_count_in (nframes);
-	} else if (rolling && _rt_speed == 1.0 && !_render_active.load (std::memory_order_relaxed) &&
+	} else if (rolling && _rt_speed == 1.0 && !_render->_render_active.load (std::memory_order_relaxed) &&
 		   _clicking.load (std::memory_order_relaxed) &&
 		   (!_click_record_only.load (std::memory_order_relaxed) || actively_recording ())) {
 		rt_click (pos, nframes);
@@ -296,30 +297,30 @@ Session::process (pframes_t nframes)
 		rt_read_mmc (nframes);
 	}
 	run_session_scripts (nframes);
-	if (_render_armed.load ()) {
-		_render_armed = false;
-		_render_pos.store (_render_start);
-		_transport_sample.store (_render_start);
+	if (_render->_render_armed.load ()) {
+		_render->_render_armed = false;
+		_render->_render_pos.store (_render->_render_start);
+		_transport_sample.store (_render->_render_start);
 		_transport_speed.store (1.0);
-		_render_active = true;
+		_render->_render_active = true;
 	}
-	const bool rendering = _render_active.load ();
-	if (rendering && _render_preroll > 0) {
+	const bool rendering = _render->_render_active.load ();
+	if (rendering && _render->_render_preroll > 0) {
 		/* the routes run with the transport stopped: tracks give silence */
-		const pframes_t n = (pframes_t) std::min<samplecnt_t> (nframes, _render_preroll);
-		process_routes (n, _render_start, false);
-		_render_preroll -= n;
-		if (_render_preroll == 0) {
-			_render_settled.store (true);
+		const pframes_t n = (pframes_t) std::min<samplecnt_t> (nframes, _render->_render_preroll);
+		process_routes (n, _render->_render_start, false);
+		_render->_render_preroll -= n;
+		if (_render->_render_preroll == 0) {
+			_render->_render_settled.store (true);
 		}
-		if (_render_cancel.load ()) {
-			finish_render (false);
+		if (_render->_render_cancel.load ()) {
+			_render->finish_render (false);
 		}
 		return;
 	}
-	if (rendering && _render_hold.load ()) {
-		if (_render_cancel.load ()) {
-			finish_render (false);
+	if (rendering && _render->_render_hold.load ()) {
+		if (_render->_render_cancel.load ()) {
+			_render->finish_render (false);
 			return;
 		}
 		return;
@@ -363,7 +364,7 @@ Session::process (pframes_t nframes)
 		_counting_in.store (false);
 	}
 
-	const samplepos_t pos = rendering ? _render_pos.load () : _transport_sample.load ();
+	const samplepos_t pos = rendering ? _render->_render_pos.load () : _transport_sample.load ();
 	const double speed = rendering ? 1.0 : _transport_speed.load ();
 	if (!rendering && was == 0.0 && speed != 0.0) {
 		_roll_start.store (pos);
@@ -424,13 +425,13 @@ Session::process (pframes_t nframes)
 	 * (or still where the playhead stood) costs time, never samples. */
 	if (rendering && AudioEngine::in_process_callback () && !_engine.freewheeling ()) {
 		_rt_dir = 1;
-		const pframes_t want =
-			(pframes_t) std::max<samplecnt_t> (0, std::min<samplecnt_t> (nframes, _render_end - pos));
+		const pframes_t want = (pframes_t) std::max<samplecnt_t> (
+			0, std::min<samplecnt_t> (nframes, _render->_render_end - pos));
 		if (want > 0 && !seek_playback_rt (pos, want)) {
 			/* nothing runs meanwhile, as while the render is held: the
 			 * processors take up the span where the settling left them */
-			if (_render_cancel.load ()) {
-				finish_render (false);
+			if (_render->_render_cancel.load ()) {
+				_render->finish_render (false);
 			}
 			return;
 		}
@@ -438,7 +439,7 @@ Session::process (pframes_t nframes)
 
 	pframes_t n = nframes;
 	if (rendering) {
-		n = (pframes_t) std::max<samplecnt_t> (0, std::min<samplecnt_t> (nframes, _render_end - pos));
+		n = (pframes_t) std::max<samplecnt_t> (0, std::min<samplecnt_t> (nframes, _render->_render_end - pos));
 	}
 	if (!rendering && AudioEngine::in_process_callback ()) {
 		rt_send_timecode (pos, n, speed, rolling, loc >= 0);
@@ -448,23 +449,25 @@ Session::process (pframes_t nframes)
 	}
 
 	if (rendering) {
-		bool stop = _render_cancel.load () || n == 0;
+		bool stop = _render->_render_cancel.load () || n == 0;
 		if (!stop && _master_out) {
 			Route& m = *_master_out;
 			const uint32_t nch = m.output ()->n_audio_rt ();
-			for (uint32_t c = 0; c < nch && c < _master_ptrs.size (); ++c) {
-				_master_ptrs[c] = m.output ()->audio_rt (c)->buffer ().data ();
+			for (uint32_t c = 0; c < nch && c < _render->_master_ptrs.size (); ++c) {
+				_render->_master_ptrs[c] = m.output ()->audio_rt (c)->buffer ().data ();
 			}
 			/* the render callback runs here while freewheeling: no device
 			 * waits for this thread, so the callback may block */
-			if (_render_cb (_master_ptrs.data (), std::min<uint32_t> (nch, (uint32_t) _master_ptrs.size ()),
-					n, pos) != 0) {
+			if (_render->_render_cb (_render->_master_ptrs.data (),
+						 std::min<uint32_t> (nch, (uint32_t) _render->_master_ptrs.size ()), n,
+						 pos) != 0) {
 				stop = true;
 			}
 		}
-		_render_pos.store (pos + n);
-		if (stop || pos + n >= _render_end) {
-			finish_render (!stop || (pos + n >= _render_end && !_render_cancel.load ()));
+		_render->_render_pos.store (pos + n);
+		if (stop || pos + n >= _render->_render_end) {
+			_render->finish_render (!stop ||
+						(pos + n >= _render->_render_end && !_render->_render_cancel.load ()));
 			return; // the transport is back where it was
 		}
 		_transport_sample.store (pos + n);
@@ -585,156 +588,6 @@ Session::end_play_range_rt (samplepos_t pos, samplecnt_t advance)
 	}
 	_play_ranges.rt_leave ();
 	return stopped;
-}
-
-void
-Session::finish_render (bool completed)
-{
-	_render_completed = completed;
-	_render_active = false;
-	_transport_sample.store (_render_saved_position);
-	_transport_speed.store (_render_saved_speed);
-	if (_engine.running ()) {
-		_engine.freewheel (false);
-	}
-	if (_render_finished) {
-		_render_finished (completed);
-	}
-	_render_done_flag = true;
-}
-
-int
-Session::start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-		       std::function<void (bool)> const& finished)
-{
-	if (_render_active.load () || _render_armed.load () || !cb || end <= start || start < 0) {
-		return -1;
-	}
-	const uint32_t nch = _master_out ? _master_out->output ()->n_ports ().n_audio () : 0;
-	_master_ptrs.assign (nch, nullptr);
-	_render_cb = cb;
-	_render_finished = finished;
-	_render_start = start;
-	_render_end = end;
-	_render_pos = start;
-	_render_preroll = _render_preroll_request;
-	_render_preroll_request = 0;
-	_render_settled = _render_preroll == 0;
-	_render_cancel = false;
-	_render_done_flag = false;
-	_render_completed = false;
-	_render_saved_position = _transport_sample.load ();
-	if (_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
-		/* told by a block this thread ran itself */
-		update_latency_compensation ();
-	}
-	_render_saved_speed = _transport_speed.load ();
-
-	if (_engine.running () && _engine.session () == this) {
-		_engine.freewheel (true);
-		_render_armed = true;
-		return 0;
-	}
-	/* no process thread: render in this one (a held render up to where it
-	 * waits) */
-	_render_armed = true;
-	render_here ();
-	return 0;
-}
-
-void
-Session::render_here ()
-{
-	const pframes_t block = std::min<pframes_t> (_engine.samples_per_cycle (), Route::max_block);
-	while (!_render_done_flag.load () && !(_render_hold.load () && _render_settled.load ())) {
-		process (block);
-	}
-}
-
-void
-Session::release_render (samplepos_t end)
-{
-	if (!_render_hold.load ()) {
-		return;
-	}
-	_render_end = std::max (end, _render_start);
-	_render_hold.store (false);
-	wake_held_render ();
-	if (!(_engine.running () && _engine.session () == this)) {
-		render_here ();
-	}
-}
-
-void
-Session::wait_while_render_held ()
-{
-	/* freewheeling, the back end would only call again at once: wait for
-	 * the release a while instead. Never inside a block: whoever releases
-	 * may need the process lock or the back end's first. */
-	if (!_render_active.load () || !_render_hold.load ()) {
-		return;
-	}
-	Glib::Threads::Mutex::Lock lm (_render_lock);
-	if (_render_hold.load () && !_render_cancel.load ()) {
-		_render_cond.wait_until (_render_lock, g_get_monotonic_time () + 5000);
-	}
-}
-
-void
-Session::wake_held_render ()
-{
-	Glib::Threads::Mutex::Lock lm (_render_lock);
-	_render_cond.broadcast ();
-}
-
-int
-Session::render (samplepos_t start, samplepos_t end, RenderCallback const& cb)
-{
-	if (start_render (start, end, cb)) {
-		return -1;
-	}
-	while (!_render_done_flag.load ()) {
-		if (render_orphaned ()) {
-			end_render ();
-			break;
-		}
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
-	}
-	return _render_completed ? 0 : -1;
-}
-
-bool
-Session::render_orphaned () const
-{
-	if (!_render_armed.load () && !_render_active.load ()) {
-		return false;
-	}
-	return !_engine.running () || _engine.has_died () || _engine.running_session () != this;
-}
-
-bool
-Session::end_render ()
-{
-	/* a held block waiting for its release lets go of the process lock */
-	wake_held_render ();
-	/* with the process lock no block is under way, so nothing below races
-	 * the process thread */
-	Kiln::TsanLock pl (_engine.process_lock ());
-	const bool live = _render_armed.load () || _render_active.load ();
-	_render_hold = false;
-	if (live) {
-		_render_armed = false;
-		_render_active = false;
-		_render_completed = false;
-		_transport_sample.store (_render_saved_position);
-		_transport_speed.store (_render_saved_speed);
-		_engine.freewheel (false);
-		_render_done_flag = true;
-	}
-	/* their owner may go once the render is over: never call them again */
-	_render_cb = RenderCallback ();
-	_render_finished = std::function<void (bool)> ();
-	return live;
 }
 
 } // namespace SORREL

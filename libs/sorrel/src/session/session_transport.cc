@@ -1,4 +1,5 @@
 #include "sorrel/session.h"
+#include "sorrel/session_render.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,7 +189,7 @@ void
 Session::request_locate (samplepos_t target, bool with_roll)
 {
 	target = std::max<samplepos_t> (0, target);
-	with_roll = with_roll || (_auto_play_legal && config.get_auto_play () && !rendering ());
+	with_roll = with_roll || (_auto_play_legal && config.get_auto_play () && !_render->rendering ());
 	if (_engine.running () && _engine.session () == this) {
 		_requested_locate.store (target);
 		if (with_roll) {

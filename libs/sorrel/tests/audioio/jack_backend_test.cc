@@ -29,6 +29,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
+#include "sorrel/session_render.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/speakers.h"
 
@@ -569,12 +570,12 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	 * in (in this thread, with the engine stopped) */
 	SorrelTest::Rendered played;
 	ASSERT_EQ (engine->stop (), 0);
-	ASSERT_EQ (s->start_render_from_reset (
+	ASSERT_EQ (s->renderer ().start_render_from_reset (
 			   0, frames,
 			   [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
 				   return played.collect (ch, n, nf);
 			   },
-			   std::function<void (bool)> (), Session::FromRest),
+			   std::function<void (bool)> (), SessionRender::FromRest),
 		   0);
 	ASSERT_EQ (played.chans[0].size (), (size_t) frames);
 	ASSERT_EQ (engine->start (), 0);
