@@ -25,6 +25,7 @@
 #include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/track.h"
 
 #include <martenzeta_version.h>
@@ -250,7 +251,7 @@ copy_session_routes (std::string const& src_path, std::string const& src_name, s
 
 	/* the engine writes through a temporary file: a refused save leaves
 	 * the target as it was */
-	int const saved = s->save_state (dst_save, false, false, false, false, false);
+	int const saved = s->state ().save_state (dst_save, false, false, false, false, false);
 	if (saved != 0) {
 		fprintf (stderr, "Error: cannot save the target session as %s.\n",
 			 Glib::build_filename (dst_path, (dst_save.empty () ? dst_load : dst_save) + statefile_suffix)

@@ -29,6 +29,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
 #include <martenzeta_version.h>
@@ -570,7 +571,7 @@ main (int argc, char* argv[])
 	}
 	session = SessionUtils::load_session (folder, load_name, true);
 
-	if (session->save_state (outfile, false, true, false, false, false)) {
+	if (session->state ().save_state (outfile, false, true, false, false, false)) {
 		bail (" Could not save new snapshot: " + outfile + " in " + folder);
 	}
 	report (" Saved new snapshot: " + outfile + " in " + folder);
@@ -589,7 +590,7 @@ main (int argc, char* argv[])
 
 	/* both strategies save: the engine does not write the state when
 	 * sources are removed */
-	if (session->save_state (outfile, false, true, false, false, false)) {
+	if (session->state ().save_state (outfile, false, true, false, false, false)) {
 		bail (" Could not save snapshot: " + outfile + " in " + folder);
 	}
 	report (" Saved new snapshot: " + outfile + " in " + folder);

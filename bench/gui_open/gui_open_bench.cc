@@ -37,6 +37,7 @@
 #include "sorrel/bus_profile.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/source_factory.h"
 
@@ -102,7 +103,7 @@ generate (std::string const& folder, int tracks, int regions)
 				t->playlist ()->add_region (reg, (samplepos_t) r * (len + gap));
 			}
 		}
-		if (s.save_state ("")) {
+		if (s.state ().save_state ("")) {
 			fprintf (stderr, "the session was not saved\n");
 			return 1;
 		}

@@ -34,6 +34,7 @@
 #include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 
 #include "state_text.h"
@@ -76,7 +77,7 @@ struct Fixture {
 				t->playlist ()->add_region (reg, (samplepos_t) r * 48000);
 			}
 		}
-		s->save_state ("");
+		s->state ().save_state ("");
 	}
 
 	~Fixture ()
@@ -102,7 +103,7 @@ BM_SaveSession (benchmark::State& state)
 	Fixture& f = fixture ();
 	std::unique_ptr<Session> s (new Session (*f.engine, f.dir + "/big", "big"));
 	for (auto _ : state) {
-		if (s->save_state ("")) {
+		if (s->state ().save_state ("")) {
 			state.SkipWithError ("save failed");
 			break;
 		}

@@ -26,6 +26,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_state.h"
 #include "sorrel/transport_master.h"
 #include "transport/main_clock.h"
 
@@ -305,7 +306,7 @@ SORREL_UI::save_sorrel_state ()
 	 * built, before a session is loaded */
 	for (XMLNode* v : views) {
 		if (_session) {
-			_session->add_instant_xml (*new XMLNode (*v), true);
+			_session->state ().add_instant_xml (*new XMLNode (*v), true);
 		}
 		/* a selection names one session's regions and lanes */
 		if (v->name () == "Editor") {
@@ -321,7 +322,7 @@ SORREL_UI::save_sorrel_state ()
 	/* without a session these windows' settings are the program's own */
 	auto keep = [this] (XMLNode* node) {
 		if (_session) {
-			_session->add_instant_xml (*node, true);
+			_session->state ().add_instant_xml (*node, true);
 		} else {
 			SORREL::Config->add_instant_xml (*node, true);
 		}
@@ -338,7 +339,7 @@ SORREL_UI::save_sorrel_state ()
 		keep (node);
 	}
 	if (_session) {
-		_session->add_instant_xml (*new XMLNode (*main), true);
+		_session->state ().add_instant_xml (*new XMLNode (*main), true);
 	}
 	SORREL::Config->add_instant_xml (*main, true);
 

@@ -31,6 +31,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
@@ -226,7 +227,7 @@ SORREL_UI::load_session_stage_two (std::string const& path, std::string const& s
 			d.run ();
 		}
 	}
-	if (!s->writable ()) {
+	if (!s->state ().writable ()) {
 		run_load_message (_ ("This session has been opened in read-only mode.\n\nYou will not be able to "
 				     "record or save."),
 				  true, Gtk::BUTTONS_OK, _ ("Read-only Session"));
@@ -345,9 +346,9 @@ SORREL_UI::build_session_stage_two (std::string const& path, std::string const& 
 		if (n->name () == "Editor") {
 			n->remove_nodes_and_delete ("Selection");
 		}
-		s->add_instant_xml (*new XMLNode (*n), false);
+		s->state ().add_instant_xml (*new XMLNode (*n), false);
 	}
-	if (XMLNode* ed = s->instant_xml ("Editor")) {
+	if (XMLNode* ed = s->state ().instant_xml ("Editor")) {
 		ed->set_property ("playhead", "0");
 		ed->set_property ("left-frame", "0");
 	}
@@ -357,7 +358,7 @@ SORREL_UI::build_session_stage_two (std::string const& path, std::string const& 
 	if (!_session) {
 		return 0;
 	}
-	_session->save_state ("");
+	_session->state ().save_state ("");
 	if (scripted) {
 		meta_session_setup (session_template.substr (11));
 	}
@@ -423,7 +424,7 @@ SORREL_UI::set_session (Session* s)
 	}
 	/* a session bound while a session manager drives us is the manager's */
 	if (session_manager_client) {
-		_session->set_session_manager_controlled (session_manager_client->is_active ());
+		_session->state ().set_session_manager_controlled (session_manager_client->is_active ());
 	}
 	/* built now and kept hidden, so they follow the session from its start */
 	lua_script_window.get (true);
@@ -437,7 +438,7 @@ SORREL_UI::set_session (Session* s)
 		_transport_bar->solo_alert_button.set_active (_session->solo ().soloing ());
 	}
 
-	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, _session->writable ());
+	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, _session->state ().writable ());
 	ActionManager::ActionList* const selection_lists[] = {
 		&ActionManager::route_selection_sensitive_actions,
 		&ActionManager::track_selection_sensitive_actions,
@@ -458,14 +459,14 @@ SORREL_UI::set_session (Session* s)
 	_session->locations ()->removed.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (Location* l) { handle_locations_change (l); }, this);
 
-	_session->SaveSessionRequested.connect (
+	_session->state ().SaveSessionRequested.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (std::string n) { save_session_at_its_request (n); },
 		this);
 	_session->DirtyChanged.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { session_dirty_changed (); }, this);
 	_session->LatencyUpdated.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { session_latency_updated (); }, this);
-	_session->StateSaved.connect (
+	_session->state ().StateSaved.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (std::string) { update_title (); }, this);
 	_session->Xrun.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (samplepos_t w) { xrun_handler (w); }, this);
@@ -568,7 +569,7 @@ SORREL_UI::save_state_canfail (std::string const& name, bool switch_to_it)
 		if (ExportVideoDialog* evd = dynamic_cast<ExportVideoDialog*> (export_video_dialog.get (false))) {
 			_session->add_extra_xml (evd->get_state ());
 		}
-		if (const int r = _session->save_state (name, false, switch_to_it)) {
+		if (const int r = _session->state ().save_state (name, false, switch_to_it)) {
 			return r;
 		}
 	}
@@ -663,7 +664,7 @@ SORREL_UI::save_first_or_stop (std::vector<std::string> const& choices)
 		return true;
 	case 0:
 		/* what was not saved is not offered as a crash recovery either */
-		_session->remove_pending_capture_state ();
+		_session->state ().remove_pending_capture_state ();
 		return true;
 	default:
 		return true;
@@ -755,7 +756,7 @@ SORREL_UI::rename_session ()
 						      bad));
 			continue;
 		}
-		switch (_session->rename (name)) {
+		switch (_session->state ().rename (name)) {
 		case 0:
 			update_title ();
 			return;
@@ -785,11 +786,11 @@ SORREL_UI::unload_session (bool hide_windows)
 				return 1;
 			case 0:
 				/* thrown away on purpose: nothing to recover next time */
-				_session->remove_pending_capture_state ();
+				_session->state ().remove_pending_capture_state ();
 				break;
 			case 1:
 				/* closing would throw the changes away */
-				if (_session->save_state ("")) {
+				if (_session->state ().save_state ("")) {
 					SorrelMessageDialog msg (
 						_main_window,
 						string_compose (_ ("%1 was unable to save your session.\n\n"
@@ -871,7 +872,7 @@ SORREL_UI::autosave_session ()
 		return true;
 	}
 	if (SORREL::Config->get_periodic_safety_backups () && _session) {
-		_session->maybe_write_autosave ();
+		_session->state ().maybe_write_autosave ();
 	}
 	return true;
 }
@@ -880,7 +881,7 @@ void
 SORREL_UI::save_session_at_its_request (std::string snapshot_name)
 {
 	if (_session) {
-		_session->save_state (snapshot_name);
+		_session->state ().save_state (snapshot_name);
 	}
 }
 
@@ -1148,7 +1149,7 @@ SORREL_UI::save_session_as ()
 		return;
 	}
 
-	Session::SaveAs sa;
+	SessionState::SaveAs sa;
 	sa.new_parent_folder = save_as_dialog->new_parent_folder ();
 	sa.new_name = save_as_dialog->new_name ();
 	sa.switch_to = save_as_dialog->switch_to ();
@@ -1172,7 +1173,7 @@ SORREL_UI::save_session_as ()
 		progress.present ();
 	}
 
-	if (_session->save_as (sa)) {
+	if (_session->state ().save_as (sa)) {
 		SorrelMessageDialog msg (string_compose (_ ("Save As failed: %1"), sa.failure_text), false,
 					 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		msg.run ();
@@ -1209,8 +1210,8 @@ SORREL_UI::archive_session ()
 		return;
 	}
 	/* the dialog stays up: it shows the progress */
-	if (_session->archive_session (sad.target_folder (), sad.name (), sad.encode_option (),
-				       sad.compression_level (), sad.only_used_sources (), &sad)) {
+	if (_session->state ().archive_session (sad.target_folder (), sad.name (), sad.encode_option (),
+						sad.compression_level (), sad.only_used_sources (), &sad)) {
 		SorrelMessageDialog msg (_ ("Session Archiving failed."), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK,
 					 false);
 		msg.run ();
@@ -1262,11 +1263,11 @@ SORREL_UI::save_template_dialog_response (int response, SaveTemplateDialog* d)
 	}
 	const std::string name = d->get_template_name ();
 	const std::string desc = d->get_description ();
-	if (_session->save_template (name, desc, false) == -2) {
+	if (_session->state ().save_template (name, desc, false) == -2) {
 		if (SORREL_UI_UTILS::overwrite_file_dialog (
 			    *d, _ ("Confirm Template Overwrite"),
 			    _ ("A template already exists with that name. Do you want to overwrite it?"))) {
-			_session->save_template (name, desc, true);
+			_session->state ().save_template (name, desc, true);
 		} else {
 			/* again, for another name */
 			d->show ();

@@ -22,6 +22,7 @@
 #include "sorrel/gui_support.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 
 #include "app/pingback.h"
@@ -303,7 +304,7 @@ SORREL_UI::keyboard_settings () const
 XMLNode*
 SORREL_UI::instant_settings (string const& name, bool with_fallback) const
 {
-	XMLNode* node = _session ? _session->instant_xml (name) : SORREL::Config->instant_xml (name);
+	XMLNode* node = _session ? _session->state ().instant_xml (name) : SORREL::Config->instant_xml (name);
 	if (!node) {
 		/* where older versions of the program kept it */
 		node = _session ? _session->extra_xml (name) : SORREL::Config->extra_xml (name);

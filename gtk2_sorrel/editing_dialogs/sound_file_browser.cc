@@ -36,6 +36,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
 
@@ -1321,7 +1322,7 @@ SoundFileOmega::reset_options ()
 
 	_src_combo.set_sensitive (src_needed);
 
-	if (must_copy || (_session && _session->session_manager_controlled ()) || selection_includes_midi) {
+	if (must_copy || (_session && _session->state ().session_manager_controlled ()) || selection_includes_midi) {
 		must_copy = true;
 	}
 	if (UIConfiguration::instance ().get_only_copy_imported_files ()) {

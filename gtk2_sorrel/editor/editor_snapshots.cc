@@ -13,6 +13,7 @@
 #include "kiln/error.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 
 #include "config/application_hooks.h"
@@ -146,7 +147,7 @@ EditorSnapshots::remove (std::string name)
 		string_compose (_ ("Do you really want to remove snapshot \"%1\" ?\n(which cannot be undone)"), name);
 	SorrelWidgets::Choice prompter (_ ("Remove snapshot"), prompt, choices, true);
 	if (prompter.run () == 1) {
-		_session->remove_state (name);
+		_session->state ().remove_state (name);
 		redisplay ();
 	}
 }
@@ -172,7 +173,7 @@ EditorSnapshots::rename (std::string old_name)
 		return;
 	}
 	/* the session refuses a name that is taken or no file name */
-	if (_session->rename_state (old_name, new_name) != 0) {
+	if (_session->state ().rename_state (old_name, new_name) != 0) {
 		Kiln::error << string_compose (
 				       _ ("The snapshot \"%1\" was not renamed: \"%2\" is taken or not a usable "
 					  "snapshot name."),

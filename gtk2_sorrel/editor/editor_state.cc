@@ -20,6 +20,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_state.h"
 #include "tableau/canvas.h"
 #include "tableau/note.h"
 
@@ -296,7 +297,7 @@ Editor::instant_save ()
 	if (!_constructed || !_session || _restoring_state) {
 		return;
 	}
-	_session->add_instant_xml (get_state (), true);
+	_session->state ().add_instant_xml (get_state (), true);
 }
 
 void
@@ -314,7 +315,7 @@ Editor::connect_session_state (SORREL::Session& s)
 		[this] (SORREL::samplepos_t) { _playhead_tracker->located (); }, gui);
 	s.TransportLooped.connect (
 		_session_connections, invalidator (*this), [this] () { _playhead_tracker->transport_looped (); }, gui);
-	s.StateSaved.connect (
+	s.state ().StateSaved.connect (
 		_session_connections, invalidator (*this), [this] (std::string n) { session_state_saved (n); }, gui);
 }
 

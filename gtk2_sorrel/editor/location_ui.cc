@@ -15,6 +15,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
 #include "config/application_hooks.h"
@@ -732,7 +733,7 @@ LocationUI::clock_mode_from_session_instant_xml ()
 		return _clock_mode;
 	}
 	if (_session) {
-		if (XMLNode* node = _session->instant_xml (_state_node_name)) {
+		if (XMLNode* node = _session->state ().instant_xml (_state_node_name)) {
 			if (set_state (*node) == 0) {
 				return _clock_mode;
 			}

@@ -17,6 +17,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_state.h"
 #include "sorrel/track.h"
 
 #include "config/application_hooks.h"
@@ -337,7 +338,7 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 		gui);
 
 	boost::shared_ptr<SORREL::Track> t = track ();
-	if (session ()->writable () && t) {
+	if (session ()->state ().writable () && t) {
 		t->rec_enable_control ()->Changed.connect (
 			_route_connections, invalidator (*this),
 			[this] (bool, Kiln::Controllable::GroupControlDisposition) { route_rec_enable_changed (); },

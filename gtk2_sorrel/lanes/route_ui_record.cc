@@ -14,6 +14,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/track.h"
 #include "sorrel/utils.h"
 
@@ -236,7 +237,7 @@ RouteUI::check_rec_enable_sensitivity ()
 	if (!rec_enable_button) {
 		return;
 	}
-	if (session () && !session ()->writable ()) {
+	if (session () && !session ()->state ().writable ()) {
 		rec_enable_button->set_sensitive (false);
 		return;
 	}

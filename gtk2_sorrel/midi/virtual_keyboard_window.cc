@@ -14,6 +14,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 
 #include "config/application_hooks.h"
 #include "config/i18n.h"
@@ -250,7 +251,7 @@ VirtualKeyboardWindow::set_session (SORREL::Session* s)
 {
 	SorrelWindow::set_session (s);
 	if (_session) {
-		if (XMLNode* node = _session->instant_xml ("VirtualKeyboard")) {
+		if (XMLNode* node = _session->state ().instant_xml ("VirtualKeyboard")) {
 			set_state (*node);
 		}
 	}

@@ -17,6 +17,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_state.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -192,7 +193,7 @@ Meterbridge::set_session (Session* s)
 	_metrics_left.set_session (s);
 	_metrics_right.set_session (s);
 
-	if (XMLNode* node = _session->instant_xml ("Meterbridge")) {
+	if (XMLNode* node = _session->state ().instant_xml ("Meterbridge")) {
 		set_state (*node);
 	}
 	update_title ();
@@ -208,7 +209,7 @@ Meterbridge::set_session (Session* s)
 		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { add_strips (); }, gui);
 	_session->DirtyChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_title (); }, gui);
-	_session->StateSaved.connect (
+	_session->state ().StateSaved.connect (
 		_session_connections, invalidator (*this), [this] (std::string) { update_title (); }, gui);
 	_session->config.ParameterChanged.connect (
 		*this, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);

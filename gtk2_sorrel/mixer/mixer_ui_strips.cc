@@ -24,6 +24,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/stripable.h"
 #include "sorrel/vca.h"
 
@@ -136,7 +137,7 @@ Mixer_UI::set_session (Session* s)
 		_session_connections, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);
 	_session->DirtyChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_title (); }, gui);
-	_session->StateSaved.connect (
+	_session->state ().StateSaved.connect (
 		_session_connections, invalidator (*this), [this] (std::string) { update_title (); }, gui);
 	SORREL::Config->ParameterChanged.connect (
 		*this, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);

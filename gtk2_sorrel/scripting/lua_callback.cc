@@ -25,6 +25,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_state.h"
 
 #include "config/script_run_bounds.h"
 #include "guikit/gtk_ui.h"
@@ -473,7 +474,7 @@ LuaCallback::reconnect ()
 		HOOK1 (SessionConfigChanged, s->config.ParameterChanged, std::string, true);
 		HOOK0 (TransportStateChange, s->TransportStateChange, true);
 		HOOK0 (DirtyChanged, s->DirtyChanged, true);
-		HOOK1 (StateSaved, s->StateSaved, std::string, true);
+		HOOK1 (StateSaved, s->state ().StateSaved, std::string, true);
 		HOOK1 (Xrun, s->Xrun, SORREL::samplepos_t, true);
 		HOOK0 (TransportLooped, s->TransportLooped, true);
 		HOOK1 (SoloActive, s->solo ().SoloActive, bool, true);

@@ -9,6 +9,7 @@
 
 #include "guikit/utils.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 
 #include "config/i18n.h"
@@ -126,13 +127,13 @@ SessionArchiveDialog::set_target_folder (std::string const& name)
 }
 
 void
-SessionArchiveDialog::set_encode_option (SORREL::Session::ArchiveEncode e)
+SessionArchiveDialog::set_encode_option (SORREL::SessionState::ArchiveEncode e)
 {
 	switch (e) {
-	case SORREL::Session::FLAC_16BIT:
+	case SORREL::SessionState::FLAC_16BIT:
 		encode_selector.set_active_text (_ ("FLAC 16bit"));
 		break;
-	case SORREL::Session::FLAC_24BIT:
+	case SORREL::SessionState::FLAC_24BIT:
 		encode_selector.set_active_text (_ ("FLAC 24bit"));
 		break;
 	default:
@@ -141,17 +142,17 @@ SessionArchiveDialog::set_encode_option (SORREL::Session::ArchiveEncode e)
 	}
 }
 
-SORREL::Session::ArchiveEncode
+SORREL::SessionState::ArchiveEncode
 SessionArchiveDialog::encode_option () const
 {
 	const std::string t = encode_selector.get_active_text ();
 	if (t == _ ("FLAC 16bit")) {
-		return SORREL::Session::FLAC_16BIT;
+		return SORREL::SessionState::FLAC_16BIT;
 	}
 	if (t == _ ("FLAC 24bit")) {
-		return SORREL::Session::FLAC_24BIT;
+		return SORREL::SessionState::FLAC_24BIT;
 	}
-	return SORREL::Session::NO_ENCODE;
+	return SORREL::SessionState::NO_ENCODE;
 }
 
 void

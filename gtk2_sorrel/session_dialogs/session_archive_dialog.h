@@ -16,6 +16,7 @@
 
 #include "kiln/file_archive.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 
 #include "config/progress_reporter.h"
 #include "config/sorrel_dialog.h"
@@ -27,13 +28,13 @@ public:
 
 	std::string target_folder () const;
 	std::string name () const;
-	SORREL::Session::ArchiveEncode encode_option () const;
+	SORREL::SessionState::ArchiveEncode encode_option () const;
 	Kiln::FileArchive::CompressionLevel compression_level () const;
 	bool only_used_sources () const;
 
 	void set_name (std::string const&);
 	void set_target_folder (std::string const&);
-	void set_encode_option (SORREL::Session::ArchiveEncode);
+	void set_encode_option (SORREL::SessionState::ArchiveEncode);
 	void set_compression_level (Kiln::FileArchive::CompressionLevel);
 	void set_only_used_sources (bool);
 

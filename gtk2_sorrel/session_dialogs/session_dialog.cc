@@ -26,6 +26,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
@@ -331,7 +332,7 @@ SessionDialog::redisplay_recent_sessions ()
 		}
 		/* a folder gone since it was listed is left out, and stays listed */
 		if (!Glib::file_test (dirname, Glib::FILE_TEST_IS_DIR) ||
-		    SORREL::Session::possible_states (dirname).empty ()) {
+		    SORREL::SessionState::possible_states (dirname).empty ()) {
 			continue;
 		}
 		vector<string> state_files;
@@ -343,7 +344,7 @@ SessionDialog::redisplay_recent_sessions ()
 
 		string snapshot = states.front ();
 		if (states.size () > 1) {
-			string const last = SORREL::Session::get_snapshot_from_instant (dirname);
+			string const last = SORREL::SessionState::get_snapshot_from_instant (dirname);
 			if (!last.empty () &&
 			    Glib::file_test (Glib::build_filename (dirname, last + SORREL::statefile_suffix),
 					     Glib::FILE_TEST_IS_REGULAR)) {

@@ -13,6 +13,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
 #include "lanes/editor_commands.h"
@@ -69,7 +70,7 @@ VideoTimeLine::set_session (SORREL::Session* s)
 	}
 	/* in the saving thread, so the nodes are in the state it writes; kept
 	 * while the session is, for a video opened after one was removed */
-	_session->AboutToSaveState.connect_same_thread (save_connection, [this] () { save_session (); });
+	_session->state ().AboutToSaveState.connect_same_thread (save_connection, [this] () { save_session (); });
 
 	XMLNode* node = _session->extra_xml ("Videotimeline");
 	if (!node || !node->property ("Filename")) {

@@ -25,6 +25,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
 using namespace SORREL;
@@ -48,7 +49,7 @@ make (Session* s)
 	Region::SourceList sl (1, src);
 	t->playlist ()->add_region (MidiRegion::create (*s, sl, "phrase", 0, 48000), 0);
 	t->playlist ()->add_region (MidiRegion::create (*s, sl, "again", 0, 48000), 96000);
-	return s->save_state ("");
+	return s->state ().save_state ("");
 }
 
 static int

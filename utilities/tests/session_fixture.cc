@@ -40,6 +40,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 
 using namespace SORREL;
 
@@ -209,10 +210,10 @@ main (int argc, char* argv[])
 			set (m->comp_makeup_control (), 2.0);
 		}
 		s->update_session_range_from_playlists ();
-		if (s->save_state ("") != 0) {
+		if (s->state ().save_state ("") != 0) {
 			throw std::runtime_error ("cannot save the session");
 		}
-		if (!template_name.empty () && s->save_template (template_name) != 0) {
+		if (!template_name.empty () && s->state ().save_template (template_name) != 0) {
 			throw std::runtime_error ("cannot save the template " + template_name);
 		}
 	} catch (std::exception const& e) {

@@ -26,6 +26,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
@@ -240,7 +241,7 @@ do_import (EditorContext& ed, std::vector<std::string> paths, Editing::ImportDis
 		msg.run ();
 	}
 	if (ok) {
-		ed.session ()->save_state ("");
+		ed.session ()->state ().save_state ("");
 	}
 }
 
@@ -818,7 +819,7 @@ do_embed (EditorContext& ed, std::vector<std::string> paths, Editing::ImportDisp
 	}
 	ed.side_panel ().source_list ()->redisplay ();
 	if (rv >= -1) {
-		ed.session ()->save_state ("");
+		ed.session ()->state ().save_state ("");
 	}
 }
 
@@ -1008,7 +1009,7 @@ embed_audio_from_video (EditorContext& ed, std::string path, SORREL::samplepos_t
 				region->set_video_locked (true);
 			}
 		}
-		ed.session ()->save_state ("");
+		ed.session ()->state ().save_state ("");
 	}
 	st.all_done = true;
 	st.clear ();
@@ -1067,7 +1068,7 @@ import_audio_files_as_tracks (EditorContext& ed, std::vector<std::string> const&
 		msg.run ();
 	}
 	if (imported) {
-		ed.session ()->save_state ("");
+		ed.session ()->state ().save_state ("");
 	}
 	if (end_out) {
 		*end_out = end;

@@ -9,6 +9,7 @@
 #include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -142,7 +143,7 @@ idle_remove_tracks (EditorContext& ed)
 {
 	/* the removal's own save and any other wait until it is complete */
 	if (ed.session ()) {
-		SORREL::Session::StateProtector sp (*ed.session ());
+		SORREL::SessionState::StateProtector sp (*ed.session ());
 		remove_selected_tracks (ed);
 	} else {
 		remove_selected_tracks (ed);

@@ -37,7 +37,7 @@ public:
 	XMLNode& get_state () override;
 
 	/* the windows' state without a session: instant.xml in the user
-	 * configuration folder (see Session::add_instant_xml) */
+	 * configuration folder (see SessionState::add_instant_xml) */
 	void add_instant_xml (XMLNode&, bool write_to_file = true);
 	XMLNode* instant_xml (std::string const& name);
 

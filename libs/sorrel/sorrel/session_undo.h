@@ -63,6 +63,8 @@ public:
 
 private:
 	friend class Session;
+	/* a full save writes the history beside the state */
+	friend class SessionState;
 
 	/* with "save-history": the newest "save-history-depth" undo steps
 	 * beside the state file */

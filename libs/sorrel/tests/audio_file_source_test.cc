@@ -21,6 +21,7 @@
 #include "sorrel/bus_profile.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -307,7 +308,7 @@ TEST_F (SessionTest, AStereoFileUsedWhereItLiesPlaysBothChannels)
 		}
 		EXPECT_NE (boost::dynamic_pointer_cast<AudioSource> (sl[0])->peak_path (),
 			   boost::dynamic_pointer_cast<AudioSource> (sl[1])->peak_path ());
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 	const std::vector<std::pair<std::string, uint16_t>> both = { { path, 0 }, { path, 1 } };
 	{
@@ -330,7 +331,7 @@ TEST_F (SessionTest, AStereoFileUsedWhereItLiesPlaysBothChannels)
 		auto s = load_session ("inplace");
 		EXPECT_EQ (times_asked, 1) << "one file";
 		EXPECT_EQ (s->missing_filesources (DataType::AUDIO).size (), 2u);
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 	ASSERT_EQ (0, ::rename ((path + ".away").c_str (), path.c_str ()));
 	{
@@ -397,7 +398,7 @@ TEST_F (SessionTest, OnlyRegularFilesAreOpenedAsAudio)
 {
 	auto s = make_session ("special");
 	add_tone_track (*s, 1, 0.1, 480, "T");
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	const std::string src = s->sources ().begin ()->second->name ();
 	const std::string src_path = s->audio_path () + "/" + src;
 	s.reset ();
@@ -441,7 +442,7 @@ TEST_F (SessionTest, AnUnreadableSourceIsTakenAsMissing)
 {
 	auto s = make_session ("unreadable");
 	add_tone_track (*s, 1, 0.1, 480, "T");
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	const std::string src_path = s->audio_path () + "/" + s->sources ().begin ()->second->name ();
 	const std::string good = Glib::file_get_contents (src_path);
 	s.reset ();
@@ -477,7 +478,7 @@ TEST_F (SessionTest, ASourceFileUnlikeTheOneRecordedIsReported)
 	{
 		auto s = make_session ("swapped");
 		add_tone_track (*s, 1, 0.1, 480, "T");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string path = folder ("swapped") + "/interchange/swapped/audiofiles/T-src.wav";
 	ASSERT_TRUE (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR));

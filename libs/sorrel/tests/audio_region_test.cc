@@ -17,6 +17,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
 #include "session_fixture.h"
@@ -262,7 +263,7 @@ TEST_F (SessionTest, AGluedAudioRegionKeepsItsBeatWhenTheTempoChanges)
 		EXPECT_EQ (144000, glued->position ());
 		glued_id = glued->id ();
 		plain_id = plain->id ();
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 
 	auto back = load_session ("glued");

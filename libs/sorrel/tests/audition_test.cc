@@ -21,6 +21,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/session_state.h"
 #include "sorrel/source_factory.h"
 
 #include "session_fixture.h"
@@ -214,7 +215,7 @@ TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
 		EXPECT_FALSE (master.empty ());
 		EXPECT_EQ (master, own) << name;
 	}
-	ASSERT_EQ (0, s->save_state (s->snapshot_name ()));
+	ASSERT_EQ (0, s->state ().save_state (s->snapshot_name ()));
 	std::unique_ptr<Session> again;
 	s.reset ();
 	again = load_session ("audition");

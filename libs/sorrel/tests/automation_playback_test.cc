@@ -5,6 +5,7 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -158,7 +159,7 @@ TEST_F (SessionTest, AutomationSurvivesSaveAndReload)
 		ASSERT_TRUE (eq);
 		eq->alist ()->add (10.0, eq->upper (), false, false);
 		eq->set_automation_state (Touch);
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("keep");
 	auto t = s->route_by_name ("Voc");

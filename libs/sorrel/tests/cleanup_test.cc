@@ -20,6 +20,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
@@ -67,10 +68,10 @@ TEST_F (CleanupTest, OnlyFilesNoSnapshotUsesMoveAndEverySnapshotStillLoads)
 	std::string const b = file_of (tb);
 	write_tone (tmp.file ("D-src.wav"), rate, 1, 500.0, 0.5, 9600);
 	std::string const d = s->import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
-	ASSERT_EQ (0, s->save_state ("Old"));
+	ASSERT_EQ (0, s->state ().save_state ("Old"));
 	tb->playlist ()->clear ();
 	std::string const c = file_of (add_tone_track (*s, 1, 0.5, 4800, "C"));
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 
 	std::string const peaks = SessionDirectory (s->path ()).peak_path ();
 	write_file (s->peak_file_path (a), "peaks of a");
@@ -137,7 +138,7 @@ TEST_F (CleanupTest, ASnapshotThatCannotBeReadStopsTheCleanUp)
 	std::unique_ptr<Session> s = make_session ("Song");
 	write_tone (tmp.file ("D-src.wav"), rate, 1, 500.0, 0.5, 4800);
 	std::string const d = s->import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	write_file (s->state_file_path ("Broken"), "<Session");
 	Messages m;
 	CleanupReport rep;
@@ -183,7 +184,7 @@ TEST_F (CleanupTest, WholeFileRegionsStandForEachFileAndThoseNoPlaylistPlaysGo)
 	};
 	const std::set<std::string> all { "A-src/1", "B-src/1", "D-src/2" };
 	EXPECT_EQ (all, names (*s));
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 
 	s = load_session ("Regions");
@@ -237,7 +238,7 @@ TEST_F (CleanupTest, RegionsOnNoPlaylistAreSavedAndKeepTheirFilesUntilRemoved)
 	c.disconnect ();
 	EXPECT_TRUE (s->is_unplaced_region (kept));
 	t->playlist ()->clear ();
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 
 	s = load_session ("Unplaced");
@@ -257,7 +258,7 @@ TEST_F (CleanupTest, RegionsOnNoPlaylistAreSavedAndKeepTheirFilesUntilRemoved)
 
 	EXPECT_EQ (2u, s->cleanup_regions ()) << "the kept region and the file's whole-file region";
 	EXPECT_TRUE (s->unplaced_regions ().empty ());
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	s = load_session ("Unplaced");
 	EXPECT_TRUE (s->unplaced_regions ().empty ()) << "removed for good";
@@ -265,7 +266,7 @@ TEST_F (CleanupTest, RegionsOnNoPlaylistAreSavedAndKeepTheirFilesUntilRemoved)
 	/* a saved region whose source went: the rest of the session loads */
 	boost::shared_ptr<AudioTrack> b = add_tone_track (*s, 1, 0.5, 4800, "B");
 	s->add_unplaced_region (RegionFactory::create (b->playlist ()->region_list ().front (), plist, false));
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	std::string const path = folder ("Unplaced") + "/Unplaced" + statefile_suffix;
 	XMLTree tree (path);

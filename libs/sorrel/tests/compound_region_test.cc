@@ -9,6 +9,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/compound.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_state.h"
 
 using namespace SORREL;
 using namespace SorrelTest;
@@ -125,7 +126,7 @@ TEST_F (CompoundTest, ACompoundPlaysAsItsPartsAndUncombinesToThemExactly)
 		}
 
 		ASSERT_TRUE (combine_regions (pl, parts));
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("compound");
 	auto t = boost::dynamic_pointer_cast<AudioTrack> (s->route_by_name ("Comp"));

@@ -9,6 +9,7 @@
 #include "sorrel/core_selection.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -164,7 +165,7 @@ TEST_F (CoreSelectionTest, TheSelectionComesBackWithTheSessionInItsOrder)
 		ids.push_back (r->id ());
 	}
 	const Kiln::ID gain_id = routes[0]->gain_control ()->id ();
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	routes.clear ();
 	s.reset ();
 

@@ -8,6 +8,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -169,7 +170,7 @@ TEST_F (SessionTest, TheDiskIOPointSurvivesASaveAndALoad)
 			t->set_disk_io_point (row.point);
 			t->set_custom_disk_io_position (row.custom);
 		}
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("disk-io-state");
 	ASSERT_TRUE (s);

@@ -23,6 +23,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
 #include "session_fixture.h"
@@ -87,7 +88,7 @@ protected:
 		keys->playlist ()->region_list ().front ()->set_position (rate / 8);
 		a->locations ()->add (new Location (*a, rate / 3, rate / 3, "Chorus", Location::IsMark));
 		ASSERT_TRUE (a->tempo_map ().add_tempo (4.0, 90.0, 4.0));
-		a->save_state ("");
+		a->state ().save_state ("");
 		other_state = Glib::build_filename (folder ("other"), std::string ("other") + statefile_suffix);
 		ASSERT_TRUE (Glib::file_test (other_state, Glib::FILE_TEST_IS_REGULAR));
 		want_bass = played (boost::dynamic_pointer_cast<Track> (a->route_by_name ("Bass")), rate);
@@ -283,7 +284,7 @@ TEST_F (ElementImportTest, MidiPlaylistsComeInFromASessionMovedToAnotherFolder)
 		keys->playlist ()->add_region (MidiRegion::create (*b, Region::SourceList (1, src), "riff", 0, rate),
 					       rate / 2);
 		keys->playlist ()->set_name ("Keys.1");
-		ASSERT_EQ (0, b->save_state (""));
+		ASSERT_EQ (0, b->state ().save_state (""));
 	}
 	std::string const moved = folder ("moved");
 	ASSERT_EQ (0, rename (folder ("band").c_str (), moved.c_str ()));

@@ -24,6 +24,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 
@@ -113,7 +114,7 @@ TEST_F (SessionTest, TheUndoDepthTrimsTheHistoryAndTheSavedDepthIsWhatIsSaved)
 		::unlink (history.c_str ());
 		Config->set_save_history (c.save);
 		Config->set_save_history_depth (c.depth);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		XMLTree t;
 		if (c.saved < 0) {
 			EXPECT_FALSE (Glib::file_test (history, Glib::FILE_TEST_EXISTS));
@@ -281,7 +282,7 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	ASSERT_EQ (engine->start (), 0);
 
 	/* the session keeps where its click goes */
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	s.reset ();
 	s = load_session ("click120");
 	ASSERT_TRUE (s->click_io ());

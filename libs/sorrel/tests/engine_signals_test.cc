@@ -7,6 +7,8 @@
 
 #include <kiln/signals.h>
 
+#include "sorrel/session_state.h"
+
 #include "session_fixture.h"
 
 using namespace SORREL;
@@ -53,7 +55,7 @@ TEST_F (SessionTest, ASessionOfAnotherRateIsReportedAtLoad)
 {
 	{
 		auto s = make_session ("rated");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	engine->stop ();
 	ASSERT_EQ (engine->set_sample_rate (44100), 0);
@@ -80,7 +82,7 @@ TEST_F (SessionTest, AMissingAudioFileAtLoadAsksAndFollowsTheAnswer)
 	{
 		auto s = make_session ("lost");
 		add_tone_track (*s, 1, 0.1, 1000);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		wav = first_wav (s->audio_path ());
 	}
 	ASSERT_FALSE (wav.empty ());

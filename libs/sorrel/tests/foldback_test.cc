@@ -8,6 +8,7 @@
 #include "sorrel/foldback_send.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -143,7 +144,7 @@ TEST_F (FoldbackTest, FoldbackBussesAndSendsSurviveSaveAndReload)
 		b->add_foldback_send (cue2)->enable_control ()->set_value (0.0);
 		a->gain_control ()->set_value (0.5);
 		before = levels (render (*s, cue));
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("foldback-state");
 	auto cue = s->route_by_name ("Cue");
@@ -219,7 +220,7 @@ TEST_F (FoldbackTest, ASendsPanMovesItBetweenAStereoBussSides)
 	}
 
 	sa->pan_control ()->set_value (0.0);
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	/* nothing of the old session held past its end */
 	sa.reset ();
 	sm.reset ();

@@ -11,6 +11,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/session_state.h"
 #include "sorrel/source.h"
 
 using namespace SORREL;
@@ -151,7 +152,7 @@ TEST_F (SessionTest, AFrozenTrackRendersAsItsLiveProcessingAcrossUnfreezeSaveAnd
 		/* processing that still ran would come on top of the render */
 		EXPECT_LT (difference_db (live, heard (*s, frames, render)), kNull) << "frozen";
 		EXPECT_LT (difference_db (live_out, render_from_reset (*s, frames)), kNull) << "frozen, master out";
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	{
 		auto s = load_session ("freeze");
@@ -164,7 +165,7 @@ TEST_F (SessionTest, AFrozenTrackRendersAsItsLiveProcessingAcrossUnfreezeSaveAnd
 		EXPECT_EQ (t->freeze_state (), Track::UnFrozen);
 		EXPECT_FALSE (t->frozen_playlist ());
 		EXPECT_LT (difference_db (live, heard (*s, frames, render)), kNull) << "unfrozen";
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("freeze");
 	auto t = boost::dynamic_pointer_cast<AudioTrack> (s->route_by_name ("Verb"));

@@ -22,6 +22,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
+#include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 #include "sorrel/transient_detector.h"
 
@@ -428,7 +429,7 @@ TEST_F (ImportFilesTest, FilesAreNumberedAcrossRunsAndSourcesKnowTheirFile)
 	EXPECT_EQ (4u, s->count_sources_by_origin (folder ("one.wav")));
 	EXPECT_EQ (1u, s->count_sources_by_origin (folder ("two.wav")));
 
-	s->save_state ("");
+	s->state ().save_state ("");
 	s.reset ();
 	s = load_session ("imports");
 	ASSERT_TRUE (s);
@@ -526,7 +527,7 @@ TEST_F (ImportFilesTest, ASessionCopiedToAFolderOfAnotherNameImportsUnderItsOwnN
 	first.paths = { folder ("first.wav") };
 	s->import_files (first);
 	ASSERT_TRUE (first.errors.empty ()) << first.errors.front ();
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
 	ASSERT_EQ (0, system (("cp -r '" + folder ("imports") + "' '" + folder ("Copy") + "'").c_str ()));
 
@@ -550,7 +551,7 @@ TEST_F (ImportFilesTest, ASessionCopiedToAFolderOfAnotherNameImportsUnderItsOwnN
 	ASSERT_EQ (1u, second.sources.size ());
 	boost::shared_ptr<AudioFileSource> made = boost::dynamic_pointer_cast<AudioFileSource> (second.sources[0]);
 	EXPECT_EQ (folder ("Copy") + "/interchange/Copy/audiofiles", Glib::path_get_dirname (made->path ()));
-	ASSERT_EQ (0, c->save_state (""));
+	ASSERT_EQ (0, c->state ().save_state (""));
 	c.reset ();
 
 	c = copy ();
@@ -619,7 +620,7 @@ TEST_F (ImportFilesTest, TrackNamesThatAreNoTextAreMadeTextAndTheSessionSaves)
 	for (auto const& r : s->whole_file_regions ()) {
 		EXPECT_TRUE (g_utf8_validate (r->name ().c_str (), -1, nullptr)) << r->name ();
 	}
-	ASSERT_EQ (0, s->save_state ("")) << "the names made the session unsaveable";
+	ASSERT_EQ (0, s->state ().save_state ("")) << "the names made the session unsaveable";
 	s.reset ();
 	s = load_session ("imports");
 	std::set<std::string> names;

@@ -9,6 +9,7 @@
 
 #include "sorrel/instant_xml.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 
 #include "session_fixture.h"
@@ -68,13 +69,13 @@ TEST_F (SessionTest, ASessionsInstantStateOutlivesTheSessionUnsaved)
 {
 	{
 		auto s = make_session ("inst");
-		s->add_instant_xml (node ("Editor", "256"), true);
+		s->state ().add_instant_xml (node ("Editor", "256"), true);
 		s->set_dirty ();
 	}
 	auto s = load_session ("inst");
-	ASSERT_TRUE (s->instant_xml ("Editor"));
-	EXPECT_EQ (s->instant_xml ("Editor")->property ("zoom")->value (), "256");
-	EXPECT_EQ (s->instant_xml ("Mixer"), nullptr);
+	ASSERT_TRUE (s->state ().instant_xml ("Editor"));
+	EXPECT_EQ (s->state ().instant_xml ("Editor")->property ("zoom")->value (), "256");
+	EXPECT_EQ (s->state ().instant_xml ("Mixer"), nullptr);
 
 	/* the program-wide one lives in the user's configuration folder */
 	Config->add_instant_xml (node ("Editor", "512"), true);

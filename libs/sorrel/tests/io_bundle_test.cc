@@ -15,6 +15,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
+#include "sorrel/session_state.h"
 
 #include <kiln/tsan_lock.h>
 
@@ -457,7 +458,7 @@ TEST_F (IOBundleTest, AddedAndRemovedPortsAreSaved)
 	ASSERT_EQ (0, track->output ()->add_port (verb2, nullptr, DataType::AUDIO));
 	ASSERT_EQ (0, track->output ()->add_port ("", nullptr, DataType::AUDIO));
 	ASSERT_EQ (0, mono->output ()->remove_port (mono->output ()->audio (1).get (), nullptr));
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
 
 	s = load_session ("io");
@@ -487,7 +488,7 @@ TEST_F (IOBundleTest, UserBundlesAreSavedWithTheSession)
 	outs->add_channel ("1", DataType::AUDIO);
 	s->add_bundle (b);
 	s->add_bundle (outs);
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
 
 	s = load_session ("io");

@@ -16,6 +16,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/unknown_processor.h"
 
 #include "session_fixture.h"
@@ -47,7 +48,7 @@ TEST_F (SessionTest, APluginThisSystemLacksStandsInInactiveAndIsSavedBackAsItWas
 	{
 		auto s = make_session ("fx");
 		s->new_audio_track (1, 2, nullptr, 1, "Vox");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("fx");
 	}
 	std::string text = read_file (state);
@@ -70,7 +71,7 @@ TEST_F (SessionTest, APluginThisSystemLacksStandsInInactiveAndIsSavedBackAsItWas
 		EXPECT_FALSE (stub->active ()) << "a stand-in does not claim to process";
 		EXPECT_EQ (stub->name (), "Spring Reverb");
 		s->set_dirty ();
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 
 		XMLTree t;
 		ASSERT_TRUE (t.read (state));
@@ -107,7 +108,7 @@ TEST_F (SessionTest, DisabledPluginsAreNotRunButSavedBackAsTheyWere)
 	{
 		auto s = make_session ("off");
 		s->new_audio_track (1, 2, nullptr, 1, "Vox");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("off");
 	}
 	std::string text = read_file (state);
@@ -127,7 +128,7 @@ TEST_F (SessionTest, DisabledPluginsAreNotRunButSavedBackAsTheyWere)
 		EXPECT_EQ (!disabled, inserted) << "the plug-in runs unless disabled";
 		EXPECT_EQ (disabled, kept) << "a disabled one stands in for itself";
 		s->set_dirty ();
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		EXPECT_NE (read_file (state).find ("unique-id=\"9990\""), std::string::npos) << "saved with its route";
 	}
 
@@ -145,7 +146,7 @@ TEST_F (SessionTest, ASessionInAFolderMarkedReadOnlyLoadsButNeitherSavesNorRecor
 	{
 		auto s = make_session ("ro");
 		s->new_audio_track (1, 2, nullptr, 1, "Vox");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("ro");
 		dir = s->path ();
 	}
@@ -155,13 +156,13 @@ TEST_F (SessionTest, ASessionInAFolderMarkedReadOnlyLoadsButNeitherSavesNorRecor
 	ASSERT_EQ (::chmod (dir.c_str (), 0555), 0);
 	{
 		auto s = load_session ("ro");
-		EXPECT_FALSE (s->writable ());
+		EXPECT_FALSE (s->state ().writable ());
 		ASSERT_TRUE (s->route_by_name ("Vox")) << "everything is there to look at";
 		s->set_dirty ();
 		Messages told;
-		EXPECT_NE (s->save_state (""), 0);
+		EXPECT_NE (s->state ().save_state (""), 0);
 		EXPECT_NE (told.text.find ("read-only"), std::string::npos) << told.text;
-		s->maybe_write_autosave ();
+		s->state ().maybe_write_autosave ();
 		s->maybe_enable_record ();
 		EXPECT_EQ (s->record_status (), Session::Disabled);
 	}
@@ -171,7 +172,7 @@ TEST_F (SessionTest, ASessionInAFolderMarkedReadOnlyLoadsButNeitherSavesNorRecor
 	EXPECT_EQ (listing (dir), files) << "nothing was written beside it";
 
 	auto s = load_session ("ro");
-	EXPECT_TRUE (s->writable ()) << "writable again once the folder is";
+	EXPECT_TRUE (s->state ().writable ()) << "writable again once the folder is";
 }
 
 TEST_F (SessionTest, TheSafetyBackupHoldsUnsavedChangesAndIsOfferedAtTheNextLoad)
@@ -179,19 +180,19 @@ TEST_F (SessionTest, TheSafetyBackupHoldsUnsavedChangesAndIsOfferedAtTheNextLoad
 	std::string state, pending, dir;
 	{
 		auto s = make_session ("auto");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("auto");
 		dir = s->path ();
 		pending = Glib::build_filename (dir, std::string ("auto") + pending_suffix);
 		const std::vector<std::string> files = listing (dir);
 
-		s->maybe_write_autosave ();
+		s->state ().maybe_write_autosave ();
 		EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS)) << "nothing unsaved, nothing written";
 
 		const std::string saved = read_file (state);
 		s->new_audio_track (1, 2, nullptr, 1, "Late");
 		ASSERT_TRUE (s->dirty ());
-		s->maybe_write_autosave ();
+		s->state ().maybe_write_autosave ();
 		ASSERT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_IS_REGULAR));
 		EXPECT_NE (read_file (pending).find ("name=\"Late\""), std::string::npos);
 		EXPECT_EQ (read_file (state), saved) << "the state file is the user's to save";
@@ -212,7 +213,7 @@ TEST_F (SessionTest, TheSafetyBackupHoldsUnsavedChangesAndIsOfferedAtTheNextLoad
 	EXPECT_EQ (asked, 1);
 	EXPECT_TRUE (s->route_by_name ("Late")) << "recovered";
 	EXPECT_TRUE (s->dirty ());
-	s->remove_pending_capture_state ();
+	s->state ().remove_pending_capture_state ();
 	EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
 }
 
@@ -226,7 +227,7 @@ TEST_F (SessionTest, AMasterBusThatLostItsFlagsIsRecognisedAndTheRepairSaid)
 	{
 		auto s = make_session ("lost");
 		s->new_audio_route (2, 2, nullptr, 1, "FX");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("lost");
 	}
 	const std::string saved = read_file (state);
@@ -273,7 +274,7 @@ TEST_F (SessionTest, AMasterBusThatLostItsFlagsIsRecognisedAndTheRepairSaid)
 			EXPECT_TRUE (fx->presentation_info ().flags () & PresentationInfo::AudioBus);
 			EXPECT_FALSE (fx->is_master ());
 			s->set_dirty ();
-			ASSERT_EQ (s->save_state (""), 0);
+			ASSERT_EQ (s->state ().save_state (""), 0);
 		}
 	}
 }

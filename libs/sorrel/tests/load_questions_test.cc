@@ -14,6 +14,7 @@
 #include "sorrel/file_source.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/route_graph.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -65,7 +66,7 @@ TEST_F (SessionTest, AnOlderFormatIsCopiedAsideAndTold)
 		EXPECT_EQ (told[0].first, state);
 		EXPECT_EQ (told[0].second, state + ".5000" + backup_suffix);
 		EXPECT_EQ (read_file (told[0].second), text) << "the copy is the old file";
-		ASSERT_EQ (l->save_state (""), 0);
+		ASSERT_EQ (l->state ().save_state (""), 0);
 	}
 	EXPECT_EQ (read_file (told[0].second), text) << "saving leaves the copy alone";
 	EXPECT_EQ (read_file (state).find ("version=\"5000\""), std::string::npos) << "rewritten in the current format";
@@ -95,9 +96,9 @@ TEST_F (SessionTest, StateLeftByACrashIsOfferedAtLoad)
 		std::string pending;
 		{
 			auto s = make_session (name);
-			ASSERT_EQ (s->save_state (""), 0);
+			ASSERT_EQ (s->state ().save_state (""), 0);
 			s->new_audio_route (2, 2, nullptr, 1, "Late");
-			ASSERT_EQ (s->save_state ("", true), 0);
+			ASSERT_EQ (s->state ().save_state ("", true), 0);
 			pending = Glib::build_filename (s->path (), name + pending_suffix);
 			ASSERT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_IS_REGULAR));
 		}
@@ -115,7 +116,7 @@ TEST_F (SessionTest, StateLeftByACrashIsOfferedAtLoad)
 		EXPECT_EQ (l->dirty (), k.recovered) << "recovered state still needs saving";
 		EXPECT_EQ (Glib::file_test (pending, Glib::FILE_TEST_EXISTS), k.pending_kept);
 		if (k.recovered) {
-			ASSERT_EQ (l->save_state (""), 0);
+			ASSERT_EQ (l->state ().save_state (""), 0);
 			EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS))
 				<< "saved: nothing left to recover";
 		}
@@ -226,7 +227,7 @@ TEST_F (SessionTest, AFileNameInTwoFoldersIsAskedAbout)
 	{
 		auto s = make_session ("amb");
 		add_tone_track (*s, 1, 0.1, 100);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		std::vector<std::string> p = audio_source_paths (*s);
 		ASSERT_EQ (p.size (), 1u);
 		own = p[0];

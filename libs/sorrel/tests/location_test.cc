@@ -11,6 +11,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -94,7 +95,7 @@ TEST_F (SessionTest, EveryKindOfLocationIsSavedAndLoadedBack)
 			*std::find_if (l.begin (), l.end (), [] (Location* x) { return x->name () == "mark"; });
 		mark->set_position_lock_style (MusicTime);
 		saved = describe (*s->locations ());
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto back = load_session ("marks");
 	EXPECT_EQ (describe (*back->locations ()), saved);

@@ -16,6 +16,7 @@
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -161,7 +162,7 @@ TEST_F (LV2PathPropertyTest, TheSessionKeepsTheFileAndGivesItBackOnLoad)
 		PathProperties* pp = dynamic_cast<PathProperties*> (pi->plugin ().get ());
 		ASSERT_TRUE (pp);
 		ASSERT_TRUE (pp->set_path_property (pp->path_properties ().at (0).key, f));
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 	auto s = load_session ("paths");
 	ASSERT_TRUE (s);

@@ -8,6 +8,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -423,7 +424,7 @@ TEST_F (MeterTest, MeterPointAndTypeAreSavedAndDamagedValuesRefused)
 		t->set_meter_point (MeterInput);
 		t->set_meter_type (MeterIEC2EBU);
 		t->set_custom_meter_position (2);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	s.reset ();
 	s = load_session ("meters");

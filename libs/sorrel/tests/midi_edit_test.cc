@@ -27,6 +27,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/quantize.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/transform.h"
 #include "sorrel/transpose.h"
@@ -365,7 +366,7 @@ TEST_F (MidiEditTest, EditedNotesAreWrittenToTheFileWhenTheSessionIsSaved)
 	const std::vector<N> want = { N (1920, 1920, 65, 80, 1), N (9600, 960, 40, 33, 3) };
 
 	EXPECT_EQ (notes_of_events (Tessera::SMF::read (path)), original) << "not before the save";
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	EXPECT_EQ (notes_of_events (Tessera::SMF::read (path)), want);
 	EXPECT_FALSE (model ().edited ());
 
@@ -700,7 +701,7 @@ TEST_F (ControllerLineStepTest, TheSavedStepComesBackWithTheHistoryWhileItsSourc
 	s->undo ().redo (1);
 	ASSERT_EQ (model ().control_points (cc7), moved);
 	const std::string source_id = src->id ().to_s ();
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	s.reset ();
 	src.reset ();
 	std::string saved;

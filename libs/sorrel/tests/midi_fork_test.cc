@@ -11,6 +11,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -105,7 +106,7 @@ TEST_F (MidiForkTest, AClonedRegionKeepsItsPlaceAndNoLongerSharesItsSource)
 
 		copy_id = copy->id ();
 		copy_source_id = own->id ();
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 
 	std::unique_ptr<Session> back = load_session ("Fork");

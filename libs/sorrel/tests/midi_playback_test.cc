@@ -14,6 +14,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -278,7 +279,7 @@ TEST_F (SessionTest, MidiInputReachesTheInstrumentOnlyWhileActive)
 	}
 
 	/* kept in the state: the first track takes its input, the others not */
-	ASSERT_EQ (s->save_state (), 0);
+	ASSERT_EQ (s->state ().save_state (), 0);
 	std::vector<std::string> names;
 	for (boost::shared_ptr<MidiTrack> const& m : tracks) {
 		names.push_back (m->name ());
@@ -511,7 +512,7 @@ TEST_F (SessionTest, AControllersStateAndStyleDecideWhatPlays)
 
 	/* the settings are the source's, and are saved with it */
 	const std::string name = r->midi_source ()->name ();
-	ASSERT_EQ (s->save_state (), 0);
+	ASSERT_EQ (s->state ().save_state (), 0);
 	t.reset ();
 	r.reset ();
 	pi.reset ();
@@ -697,7 +698,7 @@ TEST_F (SessionTest, ChannelModesFilterOrForceWhatTheTrackPlaysAndTakesIn)
 	EXPECT_EQ (1, masks);
 	t->set_capture_channel_mode (FilterChannels, 0x0300);
 
-	ASSERT_EQ (s->save_state (), 0);
+	ASSERT_EQ (s->state ().save_state (), 0);
 	const std::string name = t->name ();
 	t.reset ();
 	s.reset ();

@@ -16,6 +16,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
@@ -171,7 +172,7 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 
 	pe->unregister_port (feeder);
 	engine->start ();
-	ASSERT_EQ (s->save_state (), 0);
+	ASSERT_EQ (s->state ().save_state (), 0);
 	const std::string path = r->midi_source ()->path ();
 	EXPECT_TRUE (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) << path;
 	EXPECT_EQ (Glib::path_get_dirname (path), s->midi_path ());

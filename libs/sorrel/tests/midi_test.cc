@@ -15,6 +15,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/port.h"
+#include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
 #include "session_fixture.h"
@@ -61,7 +62,7 @@ TEST_F (MidiSessionTest, MidiMaterialIsSavedAndLoadedBack)
 		EXPECT_DOUBLE_EQ (r->length_beats (), 4.0);
 		region_id = r->id ();
 		ASSERT_EQ (RegionFactory::region_map (*s).count (region_id), 1u);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 
 	std::unique_ptr<Session> back = load_session ("Midi");

@@ -27,6 +27,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 #include "sorrel/silent_file_source.h"
 #include "sorrel/track.h"
 
@@ -178,7 +179,7 @@ protected:
 		kick_file =
 			boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Kick")->source ())->path ();
 		s->update_session_range_from_playlists ();
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("two");
 	}
 
@@ -260,7 +261,7 @@ TEST_F (MissingFileTest, ASkippedFilePlaysSilenceOfItsLengthAndPlaysAgainOnceBac
 		EXPECT_TRUE (boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Kick")->source ()));
 
 		expect_same (render_all (*s, rate), without_bass, "Kick plays, Bass is silent");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	{
 		Answerer skip (-1);
@@ -388,7 +389,7 @@ TEST_F (MissingFileTest, ASkippedMidiFileIsSavedAsItWasAndPlaysItsNotesOnceBack)
 		EXPECT_EQ (notes_of (*first_midi_region (*s, "Drums")->midi_source ()), drums)
 			<< "the other file plays";
 		expect_midi_region_kept (*s, "Keys");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		const std::string saved = read_file (state);
 		ASSERT_TRUE (std::regex_search (saved, m, keys_node)) << saved;
 		EXPECT_EQ (m.str (), original) << "pass " << pass << ": saved as the file's own source was";
@@ -421,7 +422,7 @@ TEST_F (MissingFileTest, AnEmptyNewMidiSourceIsSavedAsAFile)
 		ASSERT_TRUE (src);
 		t->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), "Empty", 0, rate), 0);
 		ASSERT_FALSE (Glib::file_test (empty_file, Glib::FILE_TEST_EXISTS));
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		EXPECT_TRUE (Glib::file_test (empty_file, Glib::FILE_TEST_IS_REGULAR));
 	}
 	Answerer ask (-1);
@@ -467,7 +468,7 @@ TEST_F (MissingFileTest, LookingAgainFindsTheFilesInTheReplacementFolder)
 	auto keys = first_midi_region (*s, "Keys")->midi_source ();
 	EXPECT_EQ (keys->path (), moved[1]);
 	EXPECT_EQ (notes_of (*keys), notes);
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	for (auto const& m : moved) {
 		EXPECT_NE (read_file (state).find ("file=\"" + m + "\""), std::string::npos)
 			<< m << ": saved where it was found";
@@ -501,7 +502,7 @@ TEST_F (MissingFileTest, AnOldStateWithoutLengthsWarnsAndKeepsTheRegionLengths)
 		   Horolog::Beats::from_double (keys->start_beats () + keys->length_beats ()))
 		<< "as far as its regions reach";
 
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	const std::string saved = read_file (state);
 	for (auto const& f : { bass_file, keys_file }) {
 		std::smatch m;
@@ -520,7 +521,7 @@ TEST_F (MissingFileTest, ARenamedSessionLooksForTheMissingFilesInItsNewFolder)
 	{
 		Answerer skip (-1);
 		auto s = load_session ("two");
-		ASSERT_EQ (s->rename ("moved"), 0);
+		ASSERT_EQ (s->state ().rename ("moved"), 0);
 		auto stand_in = boost::dynamic_pointer_cast<SilentFileSource> (first_region (*s, "Bass")->source ());
 		ASSERT_TRUE (stand_in);
 		moved = { stand_in->path (), first_midi_region (*s, "Keys")->midi_source ()->path () };
@@ -551,11 +552,11 @@ TEST_F (MissingFileTest, ASaveAsWithCopiedMediaTakesTheMidiFilesAlong)
 		Answerer skip (-1);
 		auto s = load_session ("two");
 		drums = notes_of (*first_midi_region (*s, "Drums")->midi_source ());
-		Session::SaveAs req;
+		SessionState::SaveAs req;
 		req.new_parent_folder = tmp.path ();
 		req.new_name = "copy";
 		req.include_media = req.copy_media = true;
-		ASSERT_EQ (s->save_as (req), 0) << req.failure_text;
+		ASSERT_EQ (s->state ().save_as (req), 0) << req.failure_text;
 		EXPECT_EQ (first_midi_region (*s, "Drums")->midi_source ()->path (), drums_file)
 			<< "the session saved from goes on with its own files";
 	}
@@ -598,7 +599,7 @@ TEST_F (MissingFileTest, LookingAgainSearchesTheFoldersAddedToTheSearchPathAndKe
 		const std::vector<std::string> now = s->source_search_path (DataType::AUDIO);
 		EXPECT_EQ (now.back (), elsewhere);
 		s->set_dirty ();
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	/* from the file's own search path now: nobody is asked */
 	ASSERT_EQ (::rename (moved.c_str (), bass_file.c_str ()), 0);

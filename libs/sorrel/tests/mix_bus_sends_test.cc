@@ -9,6 +9,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/mix_bus_sends.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -78,7 +79,7 @@ TEST_F (SessionTest, ASendLevelAutomatedThroughTheProcessorPlaysAndIsKept)
 		level->alist ()->add (rate / 4.0, 0.0, false, false);
 		level->set_automation_state (Play);
 		EXPECT_EQ (1u, t->mix_bus_sends ()->what_has_data ().size ());
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("mbs-play");
 	auto t = s->route_by_name ("Voc");

@@ -10,6 +10,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -165,7 +166,7 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 	/* a session saved with its monitor knows nothing of what the monitor
 	 * took: the master gets the monitor's way out all the same */
 	Config->set_use_monitor_bus (true);
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
 	s = load_session ("option");
 	ASSERT_TRUE (s->monitor_out ());
@@ -367,7 +368,7 @@ TEST_F (MonitorRender, TheMonitorStateSurvivesSaveAndReload)
 		mp->dim_level_control ()->set_value (0.3);
 		mp->solo_boost_control ()->set_value (2.0);
 		s->monitor_out ()->gain_control ()->set_value (0.7);
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 		mp.reset ();
 		a.reset ();
 		b.reset ();

@@ -15,6 +15,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 #include "sorrel/speakers.h"
 
 #include "session_fixture.h"
@@ -298,7 +299,7 @@ TEST_F (PanningTest, TheChosenPannerItsWidthAndTheBypassSurviveSaveAndReload)
 		ps->set_bypassed (true);
 		ps->set_bypassed (true);
 		EXPECT_EQ (2, changes) << "the new panner and the bypass, once each";
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("pan-state");
 	boost::shared_ptr<Route> t = s->route_by_name ("Left only");

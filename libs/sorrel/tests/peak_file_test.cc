@@ -18,6 +18,7 @@
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_state.h"
 #include "sorrel/source_factory.h"
 
 #include "session_fixture.h"
@@ -163,7 +164,7 @@ protected:
 			peak_files.push_back (a->peak_path ());
 			audio_files.push_back (a->path ());
 		}
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 
 	std::vector<std::string> peak_files, audio_files;

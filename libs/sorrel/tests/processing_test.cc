@@ -15,6 +15,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -393,7 +394,7 @@ TEST_F (SessionTest, ASendsLevelPanAndPositionAreHeardAtItsBus)
 
 	t->send_pan_control (3)->set_value (0.25);
 	t->send_pre_fader_control (3)->set_value (1.0);
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	const std::string name = t->name ();
 	t.reset ();
 	b.clear ();

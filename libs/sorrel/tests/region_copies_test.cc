@@ -19,6 +19,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
@@ -138,7 +139,7 @@ TEST_F (SessionTest, RegionNamesAreNewEachTime)
 	RegionFactory::region_name (a, "Renamed", true);
 	EXPECT_EQ ("Renamed.42", a);
 	add_tone_track (*s, 1, 0.1, 4800, "B");
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	std::string const path = folder ("region-names") + "/region-names" + statefile_suffix;
 	XMLTree tree (path);

@@ -6,6 +6,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
@@ -282,7 +283,7 @@ TEST_F (SessionTest, StackingAndSyncPointsSurviveAReload)
 		rs[0]->raise_to_top ();
 		rs[1]->set_sync_position (700);
 		rs[2]->set_position_locked (true);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("stackreload");
 	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tone"));
@@ -332,7 +333,7 @@ TEST_F (SessionTest, AHiddenRegionUndoesAndSurvivesAReload)
 		s->undo ().redo (1);
 		EXPECT_TRUE (r->hidden ());
 		EXPECT_EQ ((std::vector<bool> { true, false, true }), told) << "once per change";
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("hiddenreload");
 	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tone"));

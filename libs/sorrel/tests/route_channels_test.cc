@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/session_state.h"
 #include "sorrel/speakers.h"
 
 #include "session_fixture.h"
@@ -190,7 +191,7 @@ TEST_F (RouteChannelsTest, TheSessionKeepsTheNewShape)
 		EXPECT_EQ ("Gtr/midi_in 1", t->midi_input ()->name ());
 		EXPECT_FALSE (t->input ()->can_add_port (DataType::MIDI)) << "one MIDI input";
 		EXPECT_EQ (1u, t->input ()->n_ports ().n_midi ());
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("kept");
 	auto t = s->route_by_name ("Gtr");

@@ -9,6 +9,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_state.h"
 #include "sorrel/utils.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -157,7 +158,7 @@ TEST_F (SessionTest, RouteControlsSurviveSaveAndReload)
 		boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();
 		v->mute_control ()->set_value (1.0);
 		b->vca_assign (v);
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("keep");
 	auto t = s->route_by_name ("Voc");
@@ -348,17 +349,17 @@ TEST_F (SessionTest, EveryControlSetByHandMarksTheSessionModified)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 		ASSERT_FALSE (s->dirty ());
 		std::string const before = read_file (file);
 		c.change ();
 		EXPECT_TRUE (s->dirty ());
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 		EXPECT_NE (before, read_file (file)) << "the state file holds the change";
 	}
 	/* the auditioner's level (the import window's fader) is in no state file */
 	ASSERT_TRUE (s->the_auditioner ());
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	away (s->the_auditioner ()->gain_control ());
 	EXPECT_FALSE (s->dirty ());
 }

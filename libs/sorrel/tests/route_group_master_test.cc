@@ -3,6 +3,7 @@
  * session file keeps the master, and which notice each change gives. */
 #include "sorrel/audio_track.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_state.h"
 #include "sorrel/vca_manager.h"
 
 #include "session_fixture.h"
@@ -75,7 +76,7 @@ TEST_F (SessionTest, TheSessionFileKeepsAGroupsMaster)
 		s->add_route_group (g);
 		g->add (tl.front ());
 		g->assign_master (s->vca_manager ().vca_by_number (2));
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("keepmaster");
 	RouteGroup* g = s->route_group_by_name ("Band");

@@ -7,6 +7,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -108,7 +109,7 @@ TEST_F (SessionTest, TheSessionFileKeepsAGroupsSubgroupBus)
 		g->make_subgroup (false, PreFader);
 		RouteGroup* other = new RouteGroup (*s, "None");
 		s->add_route_group (other);
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("keepsubgroup");
 	RouteGroup* g = s->route_group_by_name ("Band");

@@ -5,6 +5,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
+#include "sorrel/session_state.h"
 #include <glibmm/miscutils.h>
 
 #include "sorrel/audio_track.h"
@@ -105,7 +106,7 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		boost::shared_ptr<AutomationControl> c =
 			s->route_by_name ("Keys")->the_instrument ()->controls ().front ();
 		c->set_value (c->lower () + (c->upper () - c->lower ()) * 0.25);
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 
 	auto s = load_session ("kinds");
@@ -163,7 +164,7 @@ TEST_F (SessionTest, ATracksModeSurvivesSaveAndLoad)
 				       .size ());
 		ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Plain").size ());
 		EXPECT_EQ (Destructive, boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tape"))->mode ());
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("modes");
 	EXPECT_EQ (Destructive, boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tape"))->mode ());
@@ -308,7 +309,7 @@ TEST_F (SessionTest, TheAlignmentChoiceSetsHowFarTakesMoveBack)
 		t->set_align_choice (UseExistingMaterial);
 		EXPECT_EQ (existing, t->capture_latency ());
 		t->set_align_choice (UseCaptureTime);
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("align");
 	auto t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Voice"));

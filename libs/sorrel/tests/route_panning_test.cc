@@ -3,6 +3,7 @@
  * like, and that the session keeps both. */
 #include "sorrel/audio_track.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -110,7 +111,7 @@ TEST_F (SessionTest, AnInactiveRouteIsSilentAndTheSessionKeepsItAndTheComment)
 		t->set_comment ("take 3 <best> & \"final\"\nsecond line");
 		t->set_comment ("take 3 <best> & \"final\"\nsecond line");
 		EXPECT_EQ (1, comments);
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("active");
 	boost::shared_ptr<Route> t = s->route_by_name ("Tone");

@@ -9,6 +9,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session_sends.h"
+#include "sorrel/session_state.h"
 #include "sorrel/unknown_processor.h"
 
 #include "session_fixture.h"
@@ -376,7 +377,7 @@ TEST_F (RouteProcessorEditTest, PluginsReloadInTheirPlaces)
 	};
 	std::vector<std::string> const saved = names (*a);
 	std::string const name = a->name ();
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	a.reset ();
 	b.reset ();
 	s.reset ();

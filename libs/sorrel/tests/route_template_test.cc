@@ -11,6 +11,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/region.h"
+#include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/template_utils.h"
 
@@ -87,7 +88,7 @@ TEST_F (SessionTest, ATrackTemplateGivesTracksWithTheOriginalsSettings)
 		}
 	}
 	/* and they survive the session's save and load */
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
 	auto l = load_session ("tmpl");
 	ASSERT_TRUE (l->route_by_name ("Solo 2"));
@@ -158,7 +159,7 @@ TEST_F (SessionTest, DuplicatedTracksCopyShareOrStartTheirPlaylists)
 	copy->playlist ()->remove_region (copy->playlist ()->region_list ().front ());
 	EXPECT_EQ (2u, ot->playlist ()->n_regions ());
 
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
 	auto l = load_session ("dup");
 	auto lt = boost::dynamic_pointer_cast<Track> (l->route_by_name ("Take"));

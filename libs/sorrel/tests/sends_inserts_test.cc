@@ -17,6 +17,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_sends.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -154,7 +155,7 @@ TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
 		ret->ensure_io (2);
 		ret->gain_control ()->set_value (0.4);
 		ASSERT_EQ (0, bus->add_processor_by_index (ret, 0));
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("io-state");
 	ASSERT_TRUE (s);

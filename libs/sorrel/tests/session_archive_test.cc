@@ -26,6 +26,7 @@
 #include "sorrel/progress.h"
 #include "sorrel/region.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 
 #include "session_fixture.h"
@@ -276,15 +277,15 @@ count_sources (Session& s, bool flac)
 TEST_F (SessionTest, ArchiveRoundTripKeepsRoutesRegionsAndAudio)
 {
 	struct Case {
-		Session::ArchiveEncode encode;
+		SessionState::ArchiveEncode encode;
 		Kiln::FileArchive::CompressionLevel level;
 		bool only_used;
 		float tolerance;
 	};
 	const Case cases[] = {
-		{ Session::NO_ENCODE, Kiln::FileArchive::CompressNone, false, 0.f },
-		{ Session::FLAC_16BIT, Kiln::FileArchive::CompressGood, true, 1.f / 16384 },
-		{ Session::FLAC_24BIT, Kiln::FileArchive::CompressFast, false, 1.f / 4000000 },
+		{ SessionState::NO_ENCODE, Kiln::FileArchive::CompressNone, false, 0.f },
+		{ SessionState::FLAC_16BIT, Kiln::FileArchive::CompressGood, true, 1.f / 16384 },
+		{ SessionState::FLAC_24BIT, Kiln::FileArchive::CompressFast, false, 1.f / 4000000 },
 	};
 	auto s = make_session ("song");
 	add_tone_track (*s, 1, 0.25, 4800, "Voice");
@@ -292,7 +293,7 @@ TEST_F (SessionTest, ArchiveRoundTripKeepsRoutesRegionsAndAudio)
 	/* a source no region uses */
 	write_tone (tmp.file ("spare.wav"), rate, 1, 440.0, 0.1, 100);
 	s->import_audio_file (tmp.file ("spare.wav"));
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	const size_t all_sources = s->sources ().size ();
 	ASSERT_EQ (all_sources, 4u);
 
@@ -304,7 +305,7 @@ TEST_F (SessionTest, ArchiveRoundTripKeepsRoutesRegionsAndAudio)
 		g_mkdir (dest.c_str (), 0755);
 		g_mkdir (out.c_str (), 0755);
 		Phases p;
-		ASSERT_EQ (s->archive_session (dest, name, c.encode, c.level, c.only_used, &p), 0);
+		ASSERT_EQ (s->state ().archive_session (dest, name, c.encode, c.level, c.only_used, &p), 0);
 		/* the open session is unchanged and nothing but the archive is left */
 		EXPECT_EQ (s->name (), "song");
 		EXPECT_EQ (s->path (), folder ("song") + "/");
@@ -315,11 +316,12 @@ TEST_F (SessionTest, ArchiveRoundTripKeepsRoutesRegionsAndAudio)
 		EXPECT_EQ (left, std::vector<std::string> (1, name + session_archive_suffix));
 		ASSERT_FALSE (p.seen.empty ());
 		EXPECT_EQ (p.seen.front (), -1.f);
-		EXPECT_EQ (std::count (p.seen.begin (), p.seen.end (), 2.f), c.encode != Session::NO_ENCODE ? 1 : 0);
+		EXPECT_EQ (std::count (p.seen.begin (), p.seen.end (), 2.f),
+			   c.encode != SessionState::NO_ENCODE ? 1 : 0);
 		EXPECT_EQ (p.seen.back (), 1.f);
 
 		/* a second archive of that name is refused */
-		EXPECT_NE (s->archive_session (dest, name, c.encode, c.level, c.only_used, 0), 0);
+		EXPECT_NE (s->state ().archive_session (dest, name, c.encode, c.level, c.only_used, 0), 0);
 
 		std::string f, n;
 		ASSERT_EQ (inflate_session (Glib::build_filename (dest, name + session_archive_suffix), out, f, n), 0)
@@ -328,7 +330,7 @@ TEST_F (SessionTest, ArchiveRoundTripKeepsRoutesRegionsAndAudio)
 		EXPECT_EQ (n, name);
 		std::unique_ptr<Session> l (new Session (*engine, f, n));
 		EXPECT_EQ (l->sources ().size (), c.only_used ? all_sources - 1 : all_sources);
-		EXPECT_EQ (count_sources (*l, c.encode != Session::NO_ENCODE), l->sources ().size ());
+		EXPECT_EQ (count_sources (*l, c.encode != SessionState::NO_ENCODE), l->sources ().size ());
 		for (auto const& [track, amp, frames] :
 		     { std::make_tuple ("Voice", 0.25f, 4800), std::make_tuple ("Keys", 0.5f, 2400) }) {
 			auto t = boost::dynamic_pointer_cast<Track> (l->route_by_name (track));
@@ -393,11 +395,13 @@ TEST_F (SessionTest, ArchiveOfUsedSourcesKeepsWhatUnusedPlaylistsPlay)
 	/* the first take stays in the session as an unused playlist */
 	t->use_new_playlist ();
 	ASSERT_EQ (s->playlists ().get_unused ().size (), 1u);
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	const std::string dest = tmp.file ("archives");
 	const std::string out = tmp.file ("out");
 	g_mkdir (dest.c_str (), 0755);
-	ASSERT_EQ (s->archive_session (dest, "takes", Session::NO_ENCODE, Kiln::FileArchive::CompressFast, true, 0), 0);
+	ASSERT_EQ (s->state ().archive_session (dest, "takes", SessionState::NO_ENCODE, Kiln::FileArchive::CompressFast,
+						true, 0),
+		   0);
 	const std::string archive = Glib::build_filename (dest, std::string ("takes") + session_archive_suffix);
 	std::string f, n;
 	ASSERT_EQ (inflate_session (archive, out, f, n), 0);

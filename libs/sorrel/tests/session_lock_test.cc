@@ -12,6 +12,7 @@
 #include <glibmm/fileutils.h>
 
 #include "sorrel/filename_extensions.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -162,17 +163,17 @@ TEST_F (SessionLockTest, ALockFileThatIsNotAFileIsRefused)
 TEST_F (SessionLockTest, TheLockMovesWithTheSession)
 {
 	auto s = make_session ("before");
-	ASSERT_EQ (s->rename ("after"), 0);
+	ASSERT_EQ (s->state ().rename ("after"), 0);
 	EXPECT_TRUE (exists (lock_of ("after")));
 	EXPECT_NE (open_in_child ("after").find ("is open in"), std::string::npos);
 
-	Session::SaveAs req;
+	SessionState::SaveAs req;
 	req.new_parent_folder = tmp.path ();
 	req.new_name = "copy";
 	req.include_media = true;
 	req.copy_media = true;
 	req.switch_to = true;
-	ASSERT_EQ (s->save_as (req), 0) << req.failure_text;
+	ASSERT_EQ (s->state ().save_as (req), 0) << req.failure_text;
 	EXPECT_TRUE (exists (lock_of ("copy")));
 	EXPECT_FALSE (exists (lock_of ("after"))) << "the old folder is free again";
 	EXPECT_NE (open_in_child ("copy").find ("is open in"), std::string::npos);

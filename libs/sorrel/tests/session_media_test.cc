@@ -14,6 +14,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -81,7 +82,7 @@ TEST_F (SessionMediaTest, OutsideFilesAreCopiedInAndTheSourcesUseTheCopies)
 		EXPECT_TRUE (Glib::file_test (wav, Glib::FILE_TEST_EXISTS)) << "the original stays";
 		Sample got[10];
 		EXPECT_EQ (10, a->read (got, 100, 10)) << "the copy plays";
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 	std::unique_ptr<Session> back = load_session ("Media");
 	auto a = boost::dynamic_pointer_cast<AudioFileSource> (back->source_by_id (audio_id));

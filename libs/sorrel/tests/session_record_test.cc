@@ -14,6 +14,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_state.h"
 
 #include "horolog/timecode.h"
 #include "session_fixture.h"
@@ -50,7 +51,7 @@ TEST_F (SessionTest, OptionsAreTheSessionsOwnAndSurviveSaveAndLoad)
 						       "timecode-format" }),
 			   keys);
 		EXPECT_EQ (FormatInt24, s->native_file_data_format ());
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 		engine->set_session (nullptr);
 	}
 	auto s = load_session ("opts");
@@ -196,7 +197,7 @@ TEST_F (SessionTest, TracksHaveARecordEnableSwitchThatALoadLeavesOff)
 		t->rec_enable_control ()->set_value (1.0);
 		EXPECT_EQ (1.0, t->rec_enable_control ()->get_value ());
 		EXPECT_FALSE (s->master_out ()->rec_enable_control ()) << "busses have none";
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 		engine->set_session (nullptr);
 	}
 	auto s = load_session ("arm");

@@ -17,6 +17,7 @@
 
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -132,7 +133,7 @@ TEST_F (SessionScriptsTest, AScriptRunsEachCycleAndIsKeptWithTheSession)
 	cycles (*s, 1);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 0.25);
 
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	s = load_session ("Scripts");
 	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
@@ -149,7 +150,7 @@ TEST_F (SessionScriptsTest, AScriptRunsEachCycleAndIsKeptWithTheSession)
 	s->master_out ()->gain_control ()->set_value (1.0);
 	cycles (*s, 4);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 1.0);
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	s = load_session ("Scripts");
 	EXPECT_TRUE (s->registered_lua_functions ().empty ());
@@ -326,7 +327,7 @@ TEST_F (SessionScriptsTest, ADamagedScriptInTheFileIsReportedAndTheRestLoads)
 {
 	std::unique_ptr<Session> s = make_session ("Damaged");
 	s->register_lua_function ("Fader", fader, gain_arg ("0.5"));
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	std::string const file = folder ("Damaged") + "/Damaged.sorrel";
 	std::string text;
@@ -436,7 +437,7 @@ TEST_F (SessionScriptsTest, AScriptWithoutEndInTheFileIsReportedAndTheSessionLoa
 {
 	std::unique_ptr<Session> s = make_session ("EndlessFile");
 	s->register_lua_function ("Fader", fader, gain_arg ("0.5"));
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	std::string const file = folder ("EndlessFile") + "/EndlessFile.sorrel";
 	std::string text = Glib::file_get_contents (file);

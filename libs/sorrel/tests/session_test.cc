@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -90,8 +91,8 @@ TEST_F (SessionTest, SessionFilesLiveUnderTheFolderNameAndMoveWithARename)
 		EXPECT_EQ (s.audio_path (), SessionDirectory (f).sound_path ());
 		EXPECT_EQ (s.midi_path (), SessionDirectory (f + "/").midi_path ());
 		add_tone_track (s, 1, 0.5, 4800);
-		ASSERT_EQ (s.save_state (""), 0);
-		ASSERT_EQ (s.rename ("Moved"), 0);
+		ASSERT_EQ (s.state ().save_state (""), 0);
+		ASSERT_EQ (s.state ().rename ("Moved"), 0);
 		EXPECT_EQ (s.audio_path (), folder ("Moved") + "/interchange/Moved/audiofiles");
 		engine->set_session (nullptr);
 	}
@@ -239,7 +240,7 @@ TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
 		auto r = boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
 		r->set_scale_amplitude (0.75f);
 		r->set_position (1000);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string state = folder ("trip") + "/trip" + statefile_suffix;
 	const std::string first = read_file (state);
@@ -257,7 +258,7 @@ TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
 		EXPECT_EQ (r->scale_amplitude (), 0.75f);
 		EXPECT_EQ (r->position (), 1000);
 		EXPECT_EQ (r->length (), 4800);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	EXPECT_EQ (read_file (state), first);
 }
@@ -272,16 +273,16 @@ TEST_F (SessionTest, TheNoticeBeforeASaveLandsItsExtraXmlInTheFileWritten)
 	std::string const pending = folder ("told") + "/told" + pending_suffix;
 	int told = 0;
 	Kiln::ScopedConnection c;
-	s->AboutToSaveState.connect_same_thread (c, [&] () {
+	s->state ().AboutToSaveState.connect_same_thread (c, [&] () {
 		XMLNode* n = new XMLNode ("Probe");
 		n->set_property ("told", ++told);
 		s->add_extra_xml (*n);
 	});
 	auto probe = [] (std::string const& text) { return "<Probe told=\"" + text + "\"/>"; };
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	EXPECT_EQ (1, told);
 	EXPECT_NE (std::string::npos, read_file (state).find (probe ("1")));
-	ASSERT_EQ (0, s->save_state ("", true));
+	ASSERT_EQ (0, s->state ().save_state ("", true));
 	EXPECT_NE (std::string::npos, read_file (pending).find (probe ("2"))) << "the pending state";
 	add_tone_track (*s, 1, 0.5, 2400, "Gone");
 	auto gone = boost::make_shared<RouteList> ();
@@ -290,12 +291,12 @@ TEST_F (SessionTest, TheNoticeBeforeASaveLandsItsExtraXmlInTheFileWritten)
 	EXPECT_EQ (3, told);
 	EXPECT_NE (std::string::npos, read_file (state).find (probe ("3"))) << "a removal's save";
 	{
-		Session::StateProtector hold (*s);
-		EXPECT_EQ (1, s->save_state ());
+		SessionState::StateProtector hold (*s);
+		EXPECT_EQ (1, s->state ().save_state ());
 		EXPECT_EQ (3, told) << "nothing is written while held";
 	}
 	EXPECT_EQ (4, told) << "the held save, when it is made";
-	EXPECT_EQ (-1, s->save_state ("bad/name"));
+	EXPECT_EQ (-1, s->state ().save_state ("bad/name"));
 	EXPECT_EQ (4, told) << "a refused save writes nothing";
 }
 
@@ -312,22 +313,22 @@ TEST_F (SessionTest, SavesWaitForTheLastStateProtectorAndARemovalIsSaved)
 	add_tone_track (*s, 1, 0.5, 2400, "Gone 1");
 	add_tone_track (*s, 1, 0.5, 2400, "Gone 2");
 	{
-		Session::StateProtector outer (*s);
+		SessionState::StateProtector outer (*s);
 		{
-			Session::StateProtector inner (*s);
-			EXPECT_TRUE (s->state_saving_suspended ());
-			EXPECT_EQ (1, s->save_state (""));
-			EXPECT_EQ (1, s->save_state ("", true));
-			EXPECT_EQ (1, s->save_state ("held"));
-			EXPECT_EQ (0, s->save_state ("other")) << "another snapshot is not held";
+			SessionState::StateProtector inner (*s);
+			EXPECT_TRUE (s->state ().state_saving_suspended ());
+			EXPECT_EQ (1, s->state ().save_state (""));
+			EXPECT_EQ (1, s->state ().save_state ("", true));
+			EXPECT_EQ (1, s->state ().save_state ("held"));
+			EXPECT_EQ (0, s->state ().save_state ("other")) << "another snapshot is not held";
 		}
 		EXPECT_EQ (before, read_file (state)) << "one holder is left";
 		EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
 	}
-	EXPECT_FALSE (s->state_saving_suspended ());
+	EXPECT_FALSE (s->state ().state_saving_suspended ());
 	EXPECT_NE (std::string::npos, read_file (state).find ("Gone 1"));
 	EXPECT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS)) << "the pending state after the state";
-	EXPECT_EQ (0, s->save_state (""));
+	EXPECT_EQ (0, s->state ().save_state (""));
 	EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
 
 	/* a removal inside a hold is saved once, when the hold ends */
@@ -336,7 +337,7 @@ TEST_F (SessionTest, SavesWaitForTheLastStateProtectorAndARemovalIsSaved)
 	gone->push_back (s->route_by_name ("Gone 2"));
 	std::string const full = read_file (state);
 	{
-		Session::StateProtector hold (*s);
+		SessionState::StateProtector hold (*s);
 		s->remove_routes (gone);
 		EXPECT_FALSE (s->route_by_name ("Gone 1") || s->route_by_name ("Gone 2"));
 		EXPECT_EQ (full, read_file (state));
@@ -376,7 +377,7 @@ TEST_F (SessionTest, AMixWithGroupsMastersMarkersAndAutomationSavesAsItLoaded)
 		a->gain_control ()->set_automation_state (Play);
 		s->locations ()->add (new Location (*s, 1200, 1200, "Verse \"1\"", Location::IsMark));
 		s->locations ()->add (new Location (*s, 2400, 4800, "Chorus", Location::IsRangeMarker));
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string state = folder ("mix") + "/mix" + statefile_suffix;
 	const std::string first = read_file (state);
@@ -399,7 +400,7 @@ TEST_F (SessionTest, AMixWithGroupsMastersMarkersAndAutomationSavesAsItLoaded)
 		}
 		EXPECT_NE (std::find (marks.begin (), marks.end (), "Verse \"1\"@1200"), marks.end ());
 		EXPECT_NE (std::find (marks.begin (), marks.end (), "Chorus@2400"), marks.end ());
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	EXPECT_EQ (read_file (state), first);
 }
@@ -409,7 +410,7 @@ TEST_F (SessionTest, DamagedStateFileThrowsAndIsLeftAlone)
 	{
 		auto s = make_session ("hurt");
 		add_tone_track (*s, 1, 0.5, 480, "T");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string state = folder ("hurt") + "/hurt" + statefile_suffix;
 	const std::string good = read_file (state);

@@ -25,6 +25,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 #include "sorrel/source_factory.h"
 
 #include <glibmm/miscutils.h>
@@ -519,7 +520,7 @@ TEST_F (SessionTest, ASendIntoASideChainPortKeysThePluginAtTheSendsLevel)
 		EXPECT_TRUE (io->audio (0)->connected_to (send->output ()->audio (1)->full_name ()));
 		ASSERT_TRUE (graph_reads ());
 		EXPECT_NEAR (0.25f * full, key_level (*s), 0.01f * full);
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	{
 		/* the test plug-in is not in the scanned folders: the route keeps

@@ -6,6 +6,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/route.h"
+#include "sorrel/session_state.h"
 #include "sorrel/speakers.h"
 
 #include "session_fixture.h"
@@ -154,7 +155,7 @@ TEST_F (SpeakerLayoutTest, TheSessionLayoutIsWhatTheSpeakerPannerPansOver)
 	sp->add_speaker (Kiln::AngularVector (95.0, 0.0));
 	EXPECT_EQ ((Out { 0, 0, 0, 1 }), fed (*p)) << "a speaker beyond the outputs is not heard";
 
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	const std::vector<Speaker> before = sp->speakers ();
 	s.reset ();
 	s = load_session ("layout");
@@ -173,7 +174,7 @@ TEST_F (SpeakerLayoutTest, ADamagedLayoutInTheSessionFileIsRefused)
 	std::string state;
 	{
 		auto s = make_session ("damaged", 4);
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 		state = s->state_file_path ("damaged");
 	}
 	std::string text = read_file (state);

@@ -20,6 +20,7 @@
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/recent_sessions.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/template_utils.h"
@@ -135,8 +136,8 @@ TEST_F (StartupSupport, StateFilesOfAFolderAndTheLastSavedSnapshot)
 	time_t const now = time (nullptr);
 	struct timespec ts[2] = { { now + 10, 0 }, { now + 10, 0 } };
 	ASSERT_EQ (utimensat (AT_FDCWD, b.c_str (), ts, 0), 0);
-	EXPECT_EQ (Session::get_snapshot_from_instant (s.path ()), "b");
-	EXPECT_EQ (Session::get_snapshot_from_instant (s.file ("nothing")), "");
+	EXPECT_EQ (SessionState::get_snapshot_from_instant (s.path ()), "b");
+	EXPECT_EQ (SessionState::get_snapshot_from_instant (s.file ("nothing")), "");
 }
 
 TEST_F (StartupSupport, NamesForPathsAndComparisons)

@@ -21,6 +21,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/processor.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -98,7 +99,7 @@ TEST_F (SessionTest, NamesThatAreNotUtf8AreMadeValidWhereTheyEnter)
 			auto s = make_session (name);
 			add_tone_track (*s, 1, 0.1, 100, "T");
 			c.set (*s, c.given);
-			EXPECT_EQ (s->save_state (""), 0) << c.why;
+			EXPECT_EQ (s->state ().save_state (""), 0) << c.why;
 		}
 		try {
 			auto s = load_session (name);
@@ -114,7 +115,7 @@ TEST_F (SessionTest, NamesThatAreNotUtf8AreMadeValidWhereTheyEnter)
 	{
 		auto s = make_session (latin1);
 		EXPECT_EQ (s->name (), cafe);
-		EXPECT_EQ (s->save_state (""), 0);
+		EXPECT_EQ (s->state ().save_state (""), 0);
 	}
 	EXPECT_EQ (load_session (latin1)->name (), cafe);
 }
@@ -139,7 +140,7 @@ TEST_F (SessionTest, PositionsTheFileCannotHoldAreRefusedWhereTheyEnter)
 	s->locations ()->add (l);
 	EXPECT_NE (l->set (-5, -5), 0);
 	EXPECT_EQ (l->start (), 5);
-	EXPECT_EQ (s->save_state (""), 0);
+	EXPECT_EQ (s->state ().save_state (""), 0);
 	EXPECT_EQ (load_session ("where")->locations ()->list ().size (), 1u);
 }
 
@@ -169,8 +170,8 @@ TEST_F (SessionTest, ASaveTheLoaderWouldRefuseFailsAndLeavesTheOldStateInPlace)
 		const std::string name = "refuse" + std::to_string (i++);
 		auto s = make_session (name);
 		add_tone_track (*s, 1, 0.1, 100, "T");
-		ASSERT_EQ (s->save_state (""), 0);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		const std::string state = folder (name) + "/" + name + statefile_suffix;
 		const std::string before = read_file (state);
 		const std::string backup = read_file (state + backup_suffix);
@@ -178,7 +179,7 @@ TEST_F (SessionTest, ASaveTheLoaderWouldRefuseFailsAndLeavesTheOldStateInPlace)
 		c.spoil (*s);
 		s->set_dirty ();
 		Messages log;
-		EXPECT_NE (s->save_state (""), 0) << c.why;
+		EXPECT_NE (s->state ().save_state (""), 0) << c.why;
 		EXPECT_EQ (log.count ("would not load"), 1) << c.why << ": " << log.text;
 		EXPECT_TRUE (read_file (state) == before) << c.why;
 		EXPECT_TRUE (read_file (state + backup_suffix) == backup) << c.why;
@@ -211,7 +212,7 @@ TEST_F (SessionTest, ASaveChecksNamesAndTextAsTheLoaderWouldReadThem)
 	for (auto const& c : cases) {
 		const std::string name = "names" + std::to_string (i++);
 		auto s = make_session (name);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		const std::string state = folder (name) + "/" + name + statefile_suffix;
 		const std::string before = read_file (state);
 
@@ -220,7 +221,7 @@ TEST_F (SessionTest, ASaveChecksNamesAndTextAsTheLoaderWouldReadThem)
 		s->add_extra_xml (*n);
 		s->set_dirty ();
 		Messages log;
-		EXPECT_EQ (s->save_state (""), c.saved ? 0 : -1) << c.why << ": " << log.text;
+		EXPECT_EQ (s->state ().save_state (""), c.saved ? 0 : -1) << c.why << ": " << log.text;
 		EXPECT_FALSE (exists (state + temp_suffix)) << c.why;
 		s.reset ();
 		if (!c.saved) {
@@ -243,7 +244,7 @@ TEST_F (SessionTest, ASaveChecksNamesAndTextAsTheLoaderWouldReadThem)
 TEST_F (SessionTest, AStateFileThatIsNotARegularFileIsNeitherReadNorReplaced)
 {
 	auto s = make_session ("odd");
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	const std::string f = folder ("odd") + "/";
 	const std::string state = f + "odd" + statefile_suffix;
 	const std::string saved = read_file (state);
@@ -268,7 +269,7 @@ TEST_F (SessionTest, AStateFileThatIsNotARegularFileIsNeitherReadNorReplaced)
 			ASSERT_EQ (0, symlink (target.c_str (), c.link.c_str ()));
 			Messages m;
 			s->set_dirty ();
-			EXPECT_NE (s->save_state (c.snapshot), 0) << c.link << " -> " << target;
+			EXPECT_NE (s->state ().save_state (c.snapshot), 0) << c.link << " -> " << target;
 			EXPECT_EQ (m.count ("not a regular file: it is not replaced"), 1) << m.text;
 			struct stat st;
 			ASSERT_EQ (0, ::lstat (target.c_str (), &st));
@@ -288,7 +289,7 @@ TEST_F (SessionTest, AStateFileThatIsNotARegularFileIsNeitherReadNorReplaced)
 
 	/* a temporary file of a save is made anew, never written through */
 	ASSERT_EQ (0, symlink (targets[0].c_str (), (state + temp_suffix).c_str ()));
-	EXPECT_EQ (s->save_state (""), 0);
+	EXPECT_EQ (s->state ().save_state (""), 0);
 	struct stat st;
 	ASSERT_EQ (0, ::lstat (targets[0].c_str (), &st));
 	EXPECT_TRUE (S_ISFIFO (st.st_mode));
@@ -301,10 +302,10 @@ TEST_F (SessionTest, DotNamesAreRefusedForSnapshots)
 	auto s = make_session ("dots");
 	const std::string before = read_file (folder ("dots") + "/dots" + statefile_suffix);
 	for (std::string const& n : { std::string ("."), std::string ("..") }) {
-		EXPECT_NE (s->save_state (n), 0) << n;
+		EXPECT_NE (s->state ().save_state (n), 0) << n;
 		EXPECT_FALSE (exists (folder ("dots") + "/" + n + statefile_suffix)) << n;
-		EXPECT_NE (s->rename_state ("dots", n), 0) << n;
-		EXPECT_NE (s->save_template (n, ""), 0) << n;
+		EXPECT_NE (s->state ().rename_state ("dots", n), 0) << n;
+		EXPECT_NE (s->state ().save_template (n, ""), 0) << n;
 		EXPECT_FALSE (Session::snapshot_name_usable (n));
 	}
 	EXPECT_TRUE (Session::snapshot_name_usable ("..x"));
@@ -319,7 +320,7 @@ TEST_F (SessionTest, AStateFileAndABackupExistAtEveryInstantOfASave)
 	{
 		auto s = make_session ("always");
 		add_tone_track (*s, 1, 0.1, 100, "Keep");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string state = folder ("always") + "/always" + statefile_suffix;
 	const std::string bak = state + backup_suffix;
@@ -337,7 +338,7 @@ TEST_F (SessionTest, AStateFileAndABackupExistAtEveryInstantOfASave)
 			(void) w;
 			for (int i = 0;; ++i) {
 				s->route_by_name ("Keep")->gain_control ()->set_value ((i % 100) / 100.0);
-				s->save_state ("");
+				s->state ().save_state ("");
 			}
 		} catch (...) {
 		}
@@ -385,7 +386,7 @@ TEST_F (SessionTest, AStateFileAndABackupExistAtEveryInstantOfASave)
 	for (auto const& n : kept) {
 		write_file (f + n, "mine");
 	}
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	for (auto const& n : stale) {
 		EXPECT_FALSE (exists (f + n)) << n;
 	}
@@ -398,7 +399,7 @@ TEST_F (SessionTest, ADamagedStateFileIsReportedWithTheParsersMessageAndPlace)
 {
 	{
 		auto s = make_session ("told");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string state = folder ("told") + "/told" + statefile_suffix;
 	const std::string good = read_file (state);
@@ -446,7 +447,7 @@ TEST_F (SessionTest, AStateRepairedWhileLoadingWarnsOncePerKindOfRepair)
 		auto s = make_session ("mend");
 		add_tone_track (*s, 1, 0.1, 480, "A");
 		add_tone_track (*s, 1, 0.1, 480, "B");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string state = folder ("mend") + "/mend" + statefile_suffix;
 	const std::string good = read_file (state);

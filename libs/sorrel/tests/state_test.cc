@@ -24,6 +24,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/template_utils.h"
 
@@ -131,7 +132,7 @@ TEST_F (SessionTest, TheSavedHistoryComesBackWithTheSessionAndUndoes)
 		s->undo ().add_command (new Opaque);
 		s->undo ().commit_reversible_command ();
 		ASSERT_EQ (s->undo ().undo_depth (), 3u);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto back = load_session ("history");
 	ASSERT_EQ (back->undo ().undo_depth (), 0u) << "loading alone restores nothing";
@@ -190,7 +191,7 @@ TEST_F (SessionTest, SavedStepsOfARegisteredOutsideObjectComeBack)
 		s->undo ().begin_reversible_command ("move video");
 		s->undo ().add_command (new MementoCommand<OutsideObject> (o, before, &o.get_state ()));
 		s->undo ().commit_reversible_command ();
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	/* the same id on a new object, as the GUI reads it from the session */
 	struct Case {
@@ -226,12 +227,12 @@ TEST_F (SessionTest, SnapshotsAndBackupsAreSeparateLoadableStates)
 {
 	auto s = make_session ("snap");
 	add_tone_track (*s, 1, 0.1, 1000, "One");
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	add_tone_track (*s, 1, 0.1, 1000, "Two");
-	ASSERT_EQ (s->save_state ("later"), 0);
+	ASSERT_EQ (s->state ().save_state ("later"), 0);
 	EXPECT_EQ (s->snapshot_name (), "snap");
-	ASSERT_EQ (s->save_state (""), 0);
-	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "later", "snap" }));
+	ASSERT_EQ (s->state ().save_state (""), 0);
+	EXPECT_EQ (s->state ().possible_states (), (std::vector<std::string> { "later", "snap" }));
 
 	/* the backup is the state before the last save: one track */
 	const std::string f = folder ("snap");
@@ -249,7 +250,7 @@ TEST_F (SessionTest, InterruptedSavesLeaveALoadableState)
 	{
 		auto s = make_session ("crash");
 		add_tone_track (*s, 2, 0.1, 1000, "Keep");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string state = folder ("crash") + "/crash" + statefile_suffix;
 
@@ -270,7 +271,7 @@ TEST_F (SessionTest, InterruptedSavesLeaveALoadableState)
 				std::unique_ptr<Session> s (new Session (*engine, folder ("crash"), "crash"));
 				for (int i = 0;; ++i) {
 					s->route_by_name ("Keep")->gain_control ()->set_value ((i % 100) / 100.0);
-					s->save_state ("");
+					s->state ().save_state ("");
 				}
 			} catch (...) {
 			}
@@ -293,7 +294,7 @@ TEST_F (SessionTest, NewSessionFromATemplateStartsWithItsRoutes)
 		s->new_audio_track (1, 2, nullptr, 1, "Vocal");
 		s->new_audio_route (2, 2, nullptr, 1, "Reverb");
 		s->route_by_name ("Vocal")->gain_control ()->set_value (0.5);
-		ASSERT_EQ (s->save_template ("Band"), 0);
+		ASSERT_EQ (s->state ().save_template ("Band"), 0);
 	}
 	std::vector<TemplateInfo> templates;
 	find_session_templates (templates, false);
@@ -318,7 +319,7 @@ TEST_F (SessionTest, ATemplatesDescriptionStaysWithItsSessions)
 {
 	{
 		auto s = make_session ("proto");
-		ASSERT_EQ (s->save_template ("Band", "Two guitars & a <voice>"), 0);
+		ASSERT_EQ (s->state ().save_template ("Band", "Two guitars & a <voice>"), 0);
 	}
 	std::vector<TemplateInfo> templates;
 	find_session_templates (templates, true);
@@ -331,7 +332,7 @@ TEST_F (SessionTest, ATemplatesDescriptionStaysWithItsSessions)
 	{
 		auto s = make_session ("plain");
 		EXPECT_EQ (SessionMetadata::Metadata ()->description (), "");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		EXPECT_EQ (read_file (folder ("plain") + "/plain" + statefile_suffix).find ("<Metadata"),
 			   std::string::npos);
 	}
@@ -339,7 +340,7 @@ TEST_F (SessionTest, ATemplatesDescriptionStaysWithItsSessions)
 		auto s = load_session ("gig");
 		EXPECT_EQ (SessionMetadata::Metadata ()->description (), "Two guitars & a <voice>");
 		SessionMetadata::Metadata ()->set_description ("Live set");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("gig");
 	EXPECT_EQ (SessionMetadata::Metadata ()->description (), "Live set");
@@ -362,7 +363,7 @@ TEST_F (SessionTest, MetadataItemsStayWithTheirSession)
 		m->set_track_number (7);
 		m->set_total_discs (0);
 		m->set_description ("line one\nline two");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	{
 		auto s = make_session ("other");
@@ -399,12 +400,12 @@ TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRou
 {
 	auto s = make_session ("orig");
 	add_tone_track (*s, 1, 0.1, 1000, "Take");
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 
-	Session::SaveAs bare;
+	SessionState::SaveAs bare;
 	bare.new_parent_folder = tmp.path ();
 	bare.new_name = "bare";
-	ASSERT_EQ (s->save_as (bare), 0) << bare.failure_text;
+	ASSERT_EQ (s->state ().save_as (bare), 0) << bare.failure_text;
 	EXPECT_EQ (s->name (), "orig");
 	{
 		std::unique_ptr<Session> b (new Session (*engine, bare.new_session_folder, "bare"));
@@ -413,7 +414,7 @@ TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRou
 		EXPECT_TRUE (boost::dynamic_pointer_cast<Track> (b->route_by_name ("Take"))->playlist ()->empty ());
 	}
 
-	Session::SaveAs full;
+	SessionState::SaveAs full;
 	full.new_parent_folder = tmp.path ();
 	full.new_name = "copy";
 	full.include_media = full.copy_media = full.switch_to = true;
@@ -423,7 +424,7 @@ TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRou
 		progress.push_back (f);
 		return true;
 	});
-	ASSERT_EQ (s->save_as (full), 0) << full.failure_text;
+	ASSERT_EQ (s->state ().save_as (full), 0) << full.failure_text;
 	EXPECT_EQ (s->name (), "copy");
 	EXPECT_EQ (s->path (), folder ("copy") + "/");
 	ASSERT_FALSE (progress.empty ());
@@ -438,10 +439,10 @@ TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRou
 	EXPECT_EQ (t->playlist ()->n_regions (), 1u);
 
 	/* an existing folder is refused */
-	Session::SaveAs again;
+	SessionState::SaveAs again;
 	again.new_parent_folder = tmp.path ();
 	again.new_name = "copy";
-	EXPECT_NE (l->save_as (again), 0);
+	EXPECT_NE (l->state ().save_as (again), 0);
 	EXPECT_FALSE (again.failure_text.empty ());
 }
 
@@ -449,12 +450,12 @@ TEST_F (SessionTest, RenameMovesTheFolderAndKeepsTheMedia)
 {
 	auto s = make_session ("before");
 	add_tone_track (*s, 1, 0.1, 1000, "Take");
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	g_mkdir_with_parents (folder ("taken").c_str (), 0755);
-	EXPECT_EQ (s->rename ("taken"), -1);
+	EXPECT_EQ (s->state ().rename ("taken"), -1);
 	EXPECT_EQ (s->name (), "before");
 
-	ASSERT_EQ (s->rename ("after"), 0);
+	ASSERT_EQ (s->state ().rename ("after"), 0);
 	EXPECT_EQ (s->name (), "after");
 	EXPECT_EQ (s->path (), folder ("after") + "/");
 	EXPECT_FALSE (Glib::file_test (folder ("before"), Glib::FILE_TEST_EXISTS));
@@ -471,23 +472,23 @@ TEST_F (SessionTest, RenameMovesTheFolderAndKeepsTheMedia)
 TEST_F (SessionTest, SnapshotsAreRemovedAndRenamedButNeverTheCurrentOneLost)
 {
 	auto s = make_session ("snaps");
-	ASSERT_EQ (s->save_state ("a"), 0);
-	ASSERT_EQ (s->save_state ("b"), 0);
-	EXPECT_NE (s->remove_state ("snaps"), 0);
-	EXPECT_EQ (s->remove_state ("a"), 0);
-	EXPECT_NE (s->remove_state ("a"), 0);
-	EXPECT_NE (s->rename_state ("b", "snaps"), 0) << "would overwrite";
+	ASSERT_EQ (s->state ().save_state ("a"), 0);
+	ASSERT_EQ (s->state ().save_state ("b"), 0);
+	EXPECT_NE (s->state ().remove_state ("snaps"), 0);
+	EXPECT_EQ (s->state ().remove_state ("a"), 0);
+	EXPECT_NE (s->state ().remove_state ("a"), 0);
+	EXPECT_NE (s->state ().rename_state ("b", "snaps"), 0) << "would overwrite";
 	ASSERT_TRUE (Glib::file_test (folder ("snaps") + "/b" + history_suffix, Glib::FILE_TEST_IS_REGULAR));
-	EXPECT_EQ (s->rename_state ("b", "c"), 0);
+	EXPECT_EQ (s->state ().rename_state ("b", "c"), 0);
 	EXPECT_TRUE (Glib::file_test (folder ("snaps") + "/c" + history_suffix, Glib::FILE_TEST_IS_REGULAR))
 		<< "the history goes with its snapshot";
 	EXPECT_FALSE (Glib::file_test (folder ("snaps") + "/b" + history_suffix, Glib::FILE_TEST_EXISTS));
-	EXPECT_EQ (s->rename_state ("c", "b"), 0);
-	EXPECT_EQ (s->rename_state ("snaps", "main"), 0);
+	EXPECT_EQ (s->state ().rename_state ("c", "b"), 0);
+	EXPECT_EQ (s->state ().rename_state ("snaps", "main"), 0);
 	EXPECT_EQ (s->snapshot_name (), "main");
-	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "b", "main" }));
-	ASSERT_EQ (s->save_state (""), 0);
-	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "b", "main" }));
+	EXPECT_EQ (s->state ().possible_states (), (std::vector<std::string> { "b", "main" }));
+	ASSERT_EQ (s->state ().save_state (""), 0);
+	EXPECT_EQ (s->state ().possible_states (), (std::vector<std::string> { "b", "main" }));
 }
 
 /* A value the state file holds that cannot be what it claims (an id that
@@ -499,7 +500,7 @@ TEST_F (SessionTest, ValuesThatCannotBeWhatTheyClaimAreToldAtLoad)
 	{
 		auto s = make_session ("values");
 		add_tone_track (*s, 2, 0.1, 500, "T");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string state = folder ("values") + "/values" + statefile_suffix;
 	const std::string good = read_file (state);
@@ -544,7 +545,7 @@ TEST_F (SessionTest, MangledStateFilesLoadOrThrowButNeverCrash)
 		auto s = make_session ("mangle");
 		add_tone_track (*s, 2, 0.1, 500, "T");
 		s->new_audio_route (2, 2, nullptr, 1, "B");
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string state = folder ("mangle") + "/mangle" + statefile_suffix;
 	const std::string good = read_file (state);
@@ -635,7 +636,7 @@ TEST_F (SessionTest, AnEditingSessionsWholeHistoryComesBack)
 			m.apply_command_as_subcommand (*s, c);
 		});
 		ASSERT_EQ (4u, s->undo ().undo_depth ());
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 	Messages log;
 	auto back = load_session ("editing");
@@ -714,7 +715,7 @@ TEST_F (SessionTest, AFadeStepBeforeASplitComesBackWhole)
 				EXPECT_TRUE (ids.insert (list->id ()).second) << "a list shared by two pieces";
 			}
 		}
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 	Messages log;
 	auto back = load_session ("fades");

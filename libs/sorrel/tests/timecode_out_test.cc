@@ -14,6 +14,7 @@
 #include "sorrel/ltc_file_reader.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
 #include "horolog/timecode.h"
@@ -257,7 +258,7 @@ TEST_F (TimecodeOutTest, OnlyAtAboutNormalSpeedAndNotWhileSuspended)
 
 TEST_F (TimecodeOutTest, ThePortsConnectionsAreSavedWithTheSession)
 {
-	ASSERT_EQ (session->save_state (""), 0);
+	ASSERT_EQ (session->state ().save_state (""), 0);
 	EXPECT_EQ (SorrelTest::read_file (folder ("Sync") + "/Sync" + statefile_suffix).find ("<TimecodePorts"),
 		   std::string::npos)
 		<< "ports that go nowhere are not saved";
@@ -269,7 +270,7 @@ TEST_F (TimecodeOutTest, ThePortsConnectionsAreSavedWithTheSession)
 	ASSERT_EQ (session->midi_clock_output_port ()->connect (in), 0);
 	const std::string mtc = session->mtc_output_port ()->full_name ();
 	ASSERT_EQ (session->mmc_input_port ()->connect (mtc), 0);
-	ASSERT_EQ (session->save_state (""), 0);
+	ASSERT_EQ (session->state ().save_state (""), 0);
 	track.reset ();
 	unwatch ();
 	session.reset ();

@@ -14,6 +14,7 @@
 #include "sorrel/port_engine.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_state.h"
 #include "sorrel/transport_master.h"
 
 #include "session_fixture.h"
@@ -222,7 +223,7 @@ TEST_F (TransportMasterTest, MastersAreKeptWithTheSession)
 		tmm.master_by_name ("Tape")->set_collect (false);
 		boost::dynamic_pointer_cast<TimecodeTransportMaster> (tmm.master_by_name ("Tape"))->set_fr2997 (true);
 		s->request_sync_source (tmm.master_by_name ("Drums"));
-		ASSERT_EQ (s->save_state (), 0);
+		ASSERT_EQ (s->state ().save_state (), 0);
 	}
 	tmm.reset ();
 	ASSERT_EQ (tmm.masters ().size (), 1u);

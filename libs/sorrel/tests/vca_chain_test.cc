@@ -6,6 +6,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/gain_control.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -181,7 +182,7 @@ TEST_F (SessionTest, TheRenderAndTheSessionFileKeepAChain)
 		const size_t from = frames / 2, to = frames;
 		/* within 0.1 dB: the master's tape stage bends the level a little */
 		EXPECT_NEAR (-6.0, db (rms (lowered.chans[0], from, to) / rms (plain.chans[0], from, to)), 0.1);
-		ASSERT_EQ (0, s->save_state ());
+		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("keepchain");
 	boost::shared_ptr<VCA> first = s->vca_manager ().vca_by_number (1),

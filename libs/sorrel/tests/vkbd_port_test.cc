@@ -11,6 +11,7 @@
 #include "sorrel/filename_extensions.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/port_manager.h"
+#include "sorrel/session_state.h"
 
 #include "seen_midi.h"
 #include "session_fixture.h"
@@ -189,13 +190,13 @@ TEST_F (VkbdPortTest, AWriterBesideTheRunningEngineLosesAndRepeatsNothing)
 TEST_F (VkbdPortTest, ItsConnectionsAreSavedWithTheSession)
 {
 	/* a session that never had the port saves none */
-	ASSERT_EQ (session->save_state (""), 0);
+	ASSERT_EQ (session->state ().save_state (""), 0);
 	EXPECT_EQ (SorrelTest::read_file (folder ("Keys") + "/Keys" + statefile_suffix).find ("<VirtualKeyboard"),
 		   std::string::npos);
 
 	const std::string in = track->midi_input ()->full_name ();
 	ASSERT_EQ (session->vkbd_output_port ()->connect (in), 0);
-	ASSERT_EQ (session->save_state (""), 0);
+	ASSERT_EQ (session->state ().save_state (""), 0);
 	track.reset ();
 	session.reset ();
 
@@ -208,7 +209,7 @@ TEST_F (VkbdPortTest, ItsConnectionsAreSavedWithTheSession)
 
 	/* taken apart, it stays apart */
 	ASSERT_EQ (vk->disconnect (in), 0);
-	ASSERT_EQ (session->save_state (""), 0);
+	ASSERT_EQ (session->state ().save_state (""), 0);
 	track.reset ();
 	session.reset ();
 	session = load_session ("Keys");

@@ -14,6 +14,7 @@
 #include "sorrel/bundle.h"
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/mute_control.h"
+#include "sorrel/session_state.h"
 #include "sorrel/solo_control.h"
 #include "surface_fixture.h"
 #include "surfaces/generic_midi_control_protocol.h"
@@ -250,7 +251,7 @@ TEST_F (GenericMidiTest, ALearnedControllerDrivesItsControlIsKeptWithTheSessionA
 	})) << *said;
 
 	/* saved with the session and found again once it is reopened */
-	ASSERT_EQ (0, session->save_state (""));
+	ASSERT_EQ (0, session->state ().save_state (""));
 	Kiln::ID const id = gain2->id ();
 	gain1.reset ();
 	gain2.reset ();

@@ -3,6 +3,7 @@
 #include "app_test_fixture.h"
 #include "sorrel/bus_profile.h"
 #include "sorrel/location.h"
+#include "sorrel/session_state.h"
 
 TEST_F (AppTest, TheFirstObjectIsTheApplication)
 {
@@ -126,7 +127,7 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 
 	/* bound again: the session follows the sync it was saved with */
 	ui->session ()->config.set_external_sync (true);
-	ASSERT_EQ (0, ui->session ()->save_state (""));
+	ASSERT_EQ (0, ui->session ()->state ().save_state (""));
 	ASSERT_EQ (0, ui->load_session (home + "/Other", "Other"));
 	ASSERT_TRUE (ui->session ());
 	EXPECT_TRUE (ui->session ()->config.get_external_sync ());
@@ -135,7 +136,7 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	ui->session ()->config.set_external_sync (false);
 	EXPECT_TRUE (ActionManager::get_action ("Main", "FlushWastebasket")->get_sensitive ());
 	/* a save asked for by the engine's side is done by the window, under the name asked for */
-	std::thread ([&] { ui->session ()->SaveSessionRequested ("Asked"); }).join ();
+	std::thread ([&] { ui->session ()->state ().SaveSessionRequested ("Asked"); }).join ();
 	EXPECT_TRUE (
 		run_until ([&] { return Glib::file_test (home + "/Other/Asked.sorrel", Glib::FILE_TEST_IS_REGULAR); }));
 	EXPECT_EQ ("Other - MartenZeta", ui->main_window_ref ().get_title ()) << "the snapshot worked on stays";

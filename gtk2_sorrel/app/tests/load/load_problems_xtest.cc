@@ -35,6 +35,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/silent_file_source.h"
 
 #include "engine_setup/engine_dialog.h"
@@ -336,7 +337,7 @@ protected:
 		}
 		keys->playlist ()->add_region (
 			SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "keys", 0, 48000), 0);
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 		if (more) {
 			more (*s);
 		}
@@ -404,7 +405,7 @@ TEST_F (LoadProblems, EachDamagedOrOddSessionShowsItsDialogAndLosesNothing)
 			  auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Vox"));
 			  ASSERT_TRUE (t);
 			  EXPECT_EQ (1u, t->playlist ()->n_regions ()) << "the region stays, playing silence";
-			  ASSERT_EQ (0, s->save_state (""));
+			  ASSERT_EQ (0, s->state ().save_state (""));
 			  EXPECT_NE (std::string::npos, read_file (state_of (f)).find (vox_name)) << "still named";
 		  },
 		  true },
@@ -497,7 +498,7 @@ TEST_F (LoadProblems, EachDamagedOrOddSessionShowsItsDialogAndLosesNothing)
 		  [&] (std::string const& f, SORREL::Session* s) {
 			  ASSERT_TRUE (s);
 			  s->set_dirty ();
-			  ASSERT_EQ (0, s->save_state (""));
+			  ASSERT_EQ (0, s->state ().save_state (""));
 			  EXPECT_NE (std::string::npos, read_file (state_of (f)).find ("urn:example:spring")) << "kept";
 		  },
 		  false },
@@ -511,13 +512,13 @@ TEST_F (LoadProblems, EachDamagedOrOddSessionShowsItsDialogAndLosesNothing)
 		  0,
 		  [&] (std::string const& f, SORREL::Session* s) {
 			  ASSERT_TRUE (s);
-			  EXPECT_FALSE (s->writable ());
+			  EXPECT_FALSE (s->state ().writable ());
 			  for (auto const& a : ActionManager::write_sensitive_actions) {
 				  EXPECT_FALSE (a->get_sensitive ()) << a->get_name ();
 			  }
 			  EXPECT_TRUE (ActionManager::get_action ("Main", "Close", true)->get_sensitive ());
 			  s->set_dirty ();
-			  EXPECT_NE (0, s->save_state (""));
+			  EXPECT_NE (0, s->state ().save_state (""));
 			  s->set_clean ();
 			  ui->unload_session (false);
 			  ::chmod (f.c_str (), 0755);

@@ -26,6 +26,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_state.h"
 
 #include "analysis/idle_o_meter.h"
 #include "app/sorrel_ui.h"
@@ -84,7 +85,7 @@ protected:
 				saved->add_child_nocopy (*g.get_state ());
 			}
 			s.add_extra_xml (*saved);
-			ASSERT_EQ (0, s.save_state ());
+			ASSERT_EQ (0, s.state ().save_state ());
 		}
 		ASSERT_EQ (0, ui->load_session (folder, "Song"));
 		ASSERT_TRUE (ui->session ());
@@ -240,7 +241,7 @@ TEST_F (HousekeepingTest, TheMeterBridgesMovesAreSaved)
 	std::string const config = std::string (getenv ("XDG_CONFIG_HOME")) + "/martenzeta/6/config";
 	auto saved_x = [s] () {
 		int x = -1;
-		XMLNode* n = s->instant_xml ("Meterbridge");
+		XMLNode* n = s->state ().instant_xml ("Meterbridge");
 		XMLNode const* g = n ? n->child ("geometry") : 0;
 		return g && g->get_property ("x-pos", x) ? x : -1;
 	};
@@ -574,7 +575,7 @@ TEST_F (HousekeepingTest, SnapshotAndSwitchOnAnUnsavedSnapshotAsksByItsName)
 			       Case { GTK_RESPONSE_APPLY, "The snapshot \"Take 2\"\nhas not been saved.", true } }) {
 		SCOPED_TRACE (c.answer);
 		s->set_dirty ();
-		s->maybe_write_autosave ();
+		s->state ().maybe_write_autosave ();
 		ASSERT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
 		Answers a { { { false, c.answer }, { false, GTK_RESPONSE_CANCEL } } };
 		a.start ();

@@ -27,6 +27,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_state.h"
 
 #include "controls/prompter.h"
 
@@ -597,7 +598,7 @@ TEST_F (SessionActionsTest, OpenCloseNewAndRecentReplaceTheSessionAskingAboutCha
 {
 	SORREL::Session* song = ui->session ();
 	std::string const folder = song->path ();
-	ASSERT_EQ (0, song->save_state ("Other"));
+	ASSERT_EQ (0, song->state ().save_state ("Other"));
 	song->set_dirty ();
 	int const cancel = Gtk::RESPONSE_CANCEL, accept = Gtk::RESPONSE_ACCEPT;
 

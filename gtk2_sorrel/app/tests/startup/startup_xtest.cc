@@ -43,6 +43,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
@@ -543,7 +544,7 @@ TEST (StartupPhase, UnderASessionManager)
 	ASSERT_TRUE (start_engine_in_setup_dialog ()) << "the manager's new session asks for the engine set-up";
 	ASSERT_TRUE (run_until ([&] () { return ui->session () != 0; })) << "the manager's session did not open";
 	EXPECT_EQ (ui->session ()->path (), folder + "/");
-	EXPECT_TRUE (ui->session ()->session_manager_controlled ());
+	EXPECT_TRUE (ui->session ()->state ().session_manager_controlled ());
 	std::string const file = Glib::build_filename (folder, ui->session ()->snapshot_name () + ".sorrel");
 	EXPECT_TRUE (Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR));
 	for (const char* name : { "SaveAs", "Rename", "New", "Open", "Recent", "Close" }) {
@@ -609,7 +610,8 @@ TEST (StartupPhase, UnderASessionManager)
 	EXPECT_TRUE (run_until ([&] () { return ui->session () && ui->session ()->name () == "Other"; }));
 	watch.disconnect ();
 	EXPECT_FALSE (asked) << "the manager owns opening: no question about the folder";
-	EXPECT_TRUE (ui->session ()->session_manager_controlled ()) << "the session made under it is the manager's too";
+	EXPECT_TRUE (ui->session ()->state ().session_manager_controlled ())
+		<< "the session made under it is the manager's too";
 	EXPECT_TRUE (Glib::file_test (Glib::build_filename (other, "Other.sorrel"), Glib::FILE_TEST_IS_REGULAR));
 	end_phase ();
 }

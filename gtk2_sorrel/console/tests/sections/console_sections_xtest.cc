@@ -31,6 +31,7 @@
 #include "sorrel/meter.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/vca_manager.h"
 
 #include "mixer/mixer_strip.h"
@@ -1041,7 +1042,7 @@ TEST_F (ConsoleSectionsTest, AKnobOrButtonOfAStripMarksTheSessionModified)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		ASSERT_TRUE (c.control);
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 		ASSERT_TRUE (run_until ([&] { return ui->main_window_ref ().get_title ().raw ().find ('*') != 0; }));
 		std::string const before = read_file (file);
 		double const was = c.control->get_value ();
@@ -1050,7 +1051,7 @@ TEST_F (ConsoleSectionsTest, AKnobOrButtonOfAStripMarksTheSessionModified)
 		EXPECT_TRUE (s->dirty ());
 		EXPECT_TRUE (run_until ([&] { return ui->main_window_ref ().get_title ().raw ().find ('*') == 0; }))
 			<< ui->main_window_ref ().get_title ();
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 		EXPECT_NE (before, read_file (file));
 		c.control->set_value (was, Kiln::Controllable::NoGroup);
 	}

@@ -42,6 +42,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source.h"
 #include "sorrel/tempo.h"
@@ -684,7 +685,7 @@ TEST_F (ImportTest, SessionImportDialogBringsInTheTickedElements)
 	SORREL::Location* verse = new SORREL::Location (*s, 2 * sec, 2 * sec, "Verse", SORREL::Location::IsMark);
 	s->locations ()->add (verse);
 	ASSERT_TRUE (s->tempo_map ().add_tempo (8.0, 90.0, 4.0));
-	s->save_state ("");
+	s->state ().save_state ("");
 	std::string const copy = home + "/copy/" + Glib::path_get_basename (s->path ());
 	std::filesystem::create_directories (home + "/copy");
 	std::filesystem::copy (s->path (), copy, std::filesystem::copy_options::recursive);
@@ -856,7 +857,7 @@ TEST_F (ImportTest, SessionImportDialogAsksAndTakesTheAnswers)
 	SORREL::Location* bridge = new SORREL::Location (*s, sec, sec, "Bridge", SORREL::Location::IsMark);
 	s->locations ()->add (bridge);
 	ASSERT_TRUE (s->tempo_map ().add_tempo (4.0, 100.0, 4.0));
-	s->save_state ("");
+	s->state ().save_state ("");
 	std::string const copy = home + "/asks/" + Glib::path_get_basename (s->path ());
 	std::filesystem::create_directories (home + "/asks");
 	std::filesystem::copy (s->path (), copy, std::filesystem::copy_options::recursive);
@@ -1561,7 +1562,7 @@ TEST_F (ImportTest, TrackNamesThatAreNoTextLeaveTheSessionSaveable)
 	}
 	EXPECT_EQ (std::set<std::string> ({ "odd-\xc3\xbf\xc3\xbe\xc3\xbd-t1", "odd-Ke\xc3\xb9s-t2" }), made);
 	EXPECT_FALSE (s->dirty ()) << "the import's save was refused";
-	EXPECT_EQ (0, s->save_state (""));
+	EXPECT_EQ (0, s->state ().save_state (""));
 	for (auto const& n : made) {
 		s->remove_route (s->route_by_name (n));
 	}
@@ -3136,7 +3137,7 @@ TEST_F (ImportTest, TheAuditionMeterMovesAndItsFaderSetsTheLevel)
 	/* the fader down: the auditioner's gain, and what it plays, fall; its
 	 * level is no edit of the session */
 	SORREL::PeakMeter& pm = *a->peak_meter ();
-	s->save_state (s->snapshot_name ());
+	s->state ().save_state (s->snapshot_name ());
 	ASSERT_FALSE (s->dirty ());
 	uint32_t const undo = s->undo ().undo_depth ();
 	gm->amp_start_touch ();

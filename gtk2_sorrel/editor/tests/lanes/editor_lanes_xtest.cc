@@ -29,6 +29,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -695,7 +696,7 @@ TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
 	size_t const lanes = ed->get_track_views ().size ();
 	ASSERT_EQ (2u, s->new_audio_track (1, 2, nullptr, 2, "Doomed").size ());
 	ASSERT_TRUE (run_until ([&] { return lane ("Doomed 1") && lane ("Doomed 2"); }));
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	TrackViewList sel;
 	for (char const* n : { "Doomed 1", "Doomed 2", "Master" }) {
 		sel.push_back (lane (n));
@@ -739,7 +740,7 @@ TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
 			ASSERT_TRUE (ed->get_current_mixer_strip ());
 			EXPECT_EQ (s->master_out (), ed->get_current_mixer_strip ()->route ())
 				<< "the strip goes to the master bus";
-			EXPECT_FALSE (s->state_saving_suspended ());
+			EXPECT_FALSE (s->state ().state_saving_suspended ());
 		}
 	}
 	EXPECT_EQ (lanes, ed->get_track_views ().size ());

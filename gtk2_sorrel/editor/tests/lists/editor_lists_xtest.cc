@@ -32,6 +32,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -902,13 +903,13 @@ TEST_F (EditorListsTest, TheGroupListsButtonsAndMenuAskTheGroupTabs)
 TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
 {
 	/* a second snapshot with a track the first one does not have */
-	ASSERT_EQ (0, s->save_state ());
-	ASSERT_EQ (0, s->save_state ("Alt"));
+	ASSERT_EQ (0, s->state ().save_state ());
+	ASSERT_EQ (0, s->state ().save_state ("Alt"));
 	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Only in Alt").size ());
-	ASSERT_EQ (0, s->save_state ("Alt"));
+	ASSERT_EQ (0, s->state ().save_state ("Alt"));
 	/* saving "Alt" switched nothing: the session is still "Song" */
 	std::string const first = s->snapshot_name ();
-	ASSERT_EQ (0, s->save_state ("Spare"));
+	ASSERT_EQ (0, s->state ().save_state ("Spare"));
 	EditorSnapshots* list = ed->side_panel ().snapshot_list ();
 	list->redisplay ();
 

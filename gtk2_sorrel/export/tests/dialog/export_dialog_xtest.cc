@@ -47,6 +47,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_state.h"
 
 #include "guikit/action_manager.h"
 
@@ -497,7 +498,7 @@ TEST_F (ExportDialogTest, TheUploadOptionsGoToTheExportAndShowItsProgress)
 		EXPECT_DOUBLE_EQ (c.fraction, box.upload_bar.get_fraction ()) << c.text;
 		EXPECT_EQ (c.text, box.upload_bar.get_text ());
 	}
-	s->save_state ("");
+	s->state ().save_state ("");
 	std::string saved;
 	for (auto const& e : std::filesystem::recursive_directory_iterator (home)) {
 		if (e.is_regular_file () && e.path ().extension () != ".wav") {

@@ -25,6 +25,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/poly_line.h"
@@ -197,7 +198,7 @@ TEST_F (GainLineTest, AClickOnTheLineAddsAPointAndSwitchesTheEnvelopeOn)
 	EXPECT_EQ (1u, ed->get_selection ().points.size ());
 	EXPECT_EQ ("add gain control point", s->undo ().next_undo ());
 	/* the step, saved and read back, still finds the envelope through its line */
-	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->state ().save_state ());
 	ASSERT_EQ (0, s->undo ().restore_history (""));
 	EXPECT_EQ ("add gain control point", s->undo ().next_undo ());
 	UIConfiguration const& c (UIConfiguration::instance ());

@@ -27,6 +27,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -467,7 +468,7 @@ TEST_F (AutomationRegionsTest, ADraggedPointIsUndoneWithTheLaneHiddenOrItsLineGo
 	/* only what can be undone is saved */
 	redo ();
 	ASSERT_TRUE (run_until ([&] { return points (r) == moved; }));
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	std::string history;
 	ASSERT_NO_THROW (history = Glib::file_get_contents (
 				 Glib::build_filename (s->path (), s->snapshot_name () + ".history")));

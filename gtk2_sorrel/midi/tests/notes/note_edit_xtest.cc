@@ -18,6 +18,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -254,7 +255,7 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 	EXPECT_EQ (v->events ().size (), 3u) << "an item per note";
 
 	/* the saved file, read back by the engine's reader, holds those three */
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	SORREL::MidiModel back;
 	back.events () = Tessera::SMF::read (path);
 	back.rebuild_notes ();
@@ -382,7 +383,7 @@ TEST_F (NoteEditTest, DrawnNotesTakeTheLanesChannelAndSnapAsTheModifierSays)
 	ASSERT_TRUE (run_until ([&] { return alike (pixel_at (grab_pixels (*canvas), fx, fy), active); }));
 
 	/* the file keeps each note on its channel */
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	SORREL::MidiModel back;
 	back.events () = Tessera::SMF::read (src->path ());
 	back.rebuild_notes ();

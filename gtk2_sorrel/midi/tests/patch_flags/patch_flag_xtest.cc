@@ -24,6 +24,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -417,7 +418,7 @@ TEST_F (PatchFlagTest, EditsThroughTheFlagAreUndoStepsAndAreSaved)
 	}
 
 	/* the file as saved holds none; an earlier state is saved with the patches */
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	{
 		SORREL::MidiModel back;
 		back.events () = Tessera::SMF::read (path);
@@ -426,7 +427,7 @@ TEST_F (PatchFlagTest, EditsThroughTheFlagAreUndoStepsAndAreSaved)
 	}
 	s->undo ().undo (2);
 	ASSERT_EQ (patches_of (m), states[states.size () - 3]);
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	{
 		SORREL::MidiModel back;
 		back.events () = Tessera::SMF::read (path);

@@ -42,6 +42,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_state.h"
 
 #include "mixer/io_button.h"
 #include "mixer/monitor_section.h"
@@ -707,7 +708,7 @@ TEST_F (MonitorSectionTest, TheMonitorStateSurvivesSaveAndReload)
 	ActionManager::get_toggle_action ("Monitor Section", "monitor-dim-all")->set_active (true);
 	mp->dim_level_control ()->set_value (0.4);
 	ASSERT_TRUE (mp->cut (1) && mp->inverted (0) && mp->dim_all ());
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	mp.reset ();
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();

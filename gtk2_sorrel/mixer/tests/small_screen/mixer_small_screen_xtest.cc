@@ -27,6 +27,7 @@
 #include "guikit/action_manager.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/presentation_info.h"
+#include "sorrel/session_state.h"
 
 #include "config/ui_configuration.h"
 #include "console/marten_strip_fader.h"
@@ -281,7 +282,7 @@ TEST_F (MixerScreenTest, TheMaximisedMixerShowsWholeStripsWithNothingToScroll)
 
 TEST_F (MixerScreenTest, AfterTheSessionOpensAgainTheOutputStripsStandSideBySide)
 {
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	/* as at a start: the session opens before the window shows */
 	Gtk::Window& top = ui->main_window_ref ();
 	top.hide ();

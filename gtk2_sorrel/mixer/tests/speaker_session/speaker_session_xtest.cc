@@ -5,6 +5,7 @@
 
 #include <gtkmm/toggleaction.h>
 
+#include "sorrel/session_state.h"
 #include "sorrel/speakers.h"
 
 #include "mixer/speaker_dialog.h"
@@ -54,7 +55,7 @@ TEST_F (SpeakerSessionTest, TheWindowActionOpensAnEditorOfTheSessionsLayout)
 	d->add_button ().clicked ();
 	EXPECT_EQ (n + 1, sp->size ()) << "the add button adds to the session's layout";
 
-	ASSERT_EQ (0, ui->session ()->save_state (""));
+	ASSERT_EQ (0, ui->session ()->state ().save_state (""));
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	ASSERT_TRUE (run_until ([&] () { return d->get_speakers () == ui->session ()->speakers (); }));
 	EXPECT_EQ (n + 1, d->get_speakers ()->size ()) << "the reloaded session's layout, as saved";

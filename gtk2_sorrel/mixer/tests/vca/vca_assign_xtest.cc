@@ -22,6 +22,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -272,7 +273,7 @@ TEST_F (VcaAssignTest, AMasterMadeInTheMixerGovernsTheTracksItsButtonsAssign)
 	ASSERT_TRUE (run_until ([&] { return shown (row2) == std::vector<std::string> { "1" }; }));
 
 	/* saved and opened again: the same assignments, the same level */
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();
 	SetUp ();

@@ -25,6 +25,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
@@ -83,7 +84,7 @@ protected:
 				new SORREL::Session (*SORREL::AudioEngine::instance (), folder, "Mix", &bp));
 			made->new_audio_track (1, 2, nullptr, 8, "Track");
 			made->new_audio_route (2, 2, nullptr, 2, "Bus");
-			ASSERT_EQ (0, made->save_state (""));
+			ASSERT_EQ (0, made->state ().save_state (""));
 		}
 		ASSERT_TRUE (std::filesystem::exists (folder + "/Mix.sorrel"));
 		ui->attach_to_engine ();
@@ -425,7 +426,7 @@ TEST_F (MixerWindowTest, TheListOrdersAndHidesStripsInTheEngineAndThatIsSaved)
 	EXPECT_FALSE (bool (row ("Track 4")[m->strips_columns ().visible]));
 	EXPECT_FALSE (bool (row ("Bus 2")[m->strips_columns ().visible]));
 	EXPECT_FALSE (ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", true)->get_active ());
-	XMLNode* saved = s->instant_xml ("Mixer");
+	XMLNode* saved = s->state ().instant_xml ("Mixer");
 	ASSERT_TRUE (saved) << "the layout is in the session's instant state";
 	float pos = 0;
 	ASSERT_TRUE (saved->get_property ("mixer-list-hpane-pos", pos));

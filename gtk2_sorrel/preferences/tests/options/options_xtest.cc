@@ -19,6 +19,7 @@
 
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_state.h"
 #include "sorrel/transport_master.h"
 
 #include "guikit/action_manager.h"
@@ -507,7 +508,7 @@ TEST_F (OptionsTest, SessionPropertiesChangesSurviveSaveAndReload)
 		EXPECT_TRUE (run_until ([&] { return k.holds (s->config); }));
 	}
 
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	delete w;
 	/* the new session may be built where the old one was */
 	bool old_gone = false;

@@ -9,6 +9,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 
 #include "routing/bundle_editor.h"
 #include "routing/bundle_manager.h"
@@ -167,7 +168,7 @@ TEST_F (BundleManagerTest, ANewBundleIsEditedShownSavedAndDeleted)
 		EXPECT_FALSE (shown (g.row_side () == 0 ? *g.rows () : *g.columns (), "Lead in"));
 	}
 
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	reload_session ();
 	s = ui->session ();
 	boost::shared_ptr<UserBundle> b = user_bundle (s, "Lead in");

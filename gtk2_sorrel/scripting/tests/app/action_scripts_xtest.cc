@@ -22,6 +22,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
+#include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
@@ -227,7 +228,7 @@ TEST_F (ActionScriptsTest, ScriptsThatCannotActLeaveOrLoseTheirSlot)
 
 	ASSERT_TRUE (li->set_lua_action (3, "Fails", "function factory () return function () error ('boom') end end"));
 	SORREL::Session* s = ui->session ();
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	ASSERT_FALSE (s->dirty ());
 	std::string const file = Glib::build_filename (SORREL::user_config_directory (-1), "ui_scripts");
 	std::string const saved = read_file (file);

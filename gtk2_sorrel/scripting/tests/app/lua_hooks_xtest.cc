@@ -30,6 +30,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 
 #include "tests/dialog_answers.h"
@@ -661,7 +662,7 @@ TEST_F (LuaHooksTest, AHookWhoseSavedStateDoesNotRestoreIsKeptAndSavedBackUntilI
 	std::vector<std::pair<Kiln::ID, std::string>> told;
 	sigc::connection c = li->HookSlotChanged.connect (
 		[&told] (Kiln::ID id, std::string n, LuaSignal::Set) { told.emplace_back (id, n); });
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	{
 		StandardError err;
 		ASSERT_NO_FATAL_FAILURE (reload_session ());
@@ -730,7 +731,7 @@ TEST_F (LuaHooksTest, TheSessionGoingAwayEmptiesTheSlotsAndTheNextOneReadsTheFil
 	EXPECT_TRUE (run_until ([&] { return seconds > stopped_at; })) << "the timers run again";
 
 	/* saved: no question whether to keep the changes */
-	ASSERT_EQ (0, ui->session ()->save_state (""));
+	ASSERT_EQ (0, ui->session ()->state ().save_state (""));
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	auto back = [this, id] {
 		std::vector<Kiln::ID> const v = li->lua_slots ();

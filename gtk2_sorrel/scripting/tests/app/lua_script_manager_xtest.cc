@@ -19,6 +19,7 @@
 #include "sorrel/location.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
+#include "sorrel/session_state.h"
 #include "tests/dialog_answers.h"
 
 #include "tests/frame_fixture.h"
@@ -316,7 +317,7 @@ TEST_F (LuaScriptManagerTest, ASessionScriptLoadedHereRunsSurvivesSaveAndReloadA
 	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, s->registered_lua_functions ());
 	EXPECT_TRUE (run_until ([&] { return gain () == 0.5; })) << "the engine's cycles run it";
 
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();
 	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, s->registered_lua_functions ());
@@ -340,7 +341,7 @@ TEST_F (LuaScriptManagerTest, ASessionScriptLoadedHereRunsSurvivesSaveAndReloadA
 	s->master_out ()->gain_control ()->set_value (1.0);
 	run_pending ();
 	EXPECT_EQ (1.0, gain ());
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 }
 
 } // namespace

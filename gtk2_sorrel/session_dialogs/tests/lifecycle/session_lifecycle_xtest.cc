@@ -23,6 +23,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
@@ -286,7 +287,7 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 		activate ("Main", "SnapshotStay");
 		ASSERT_EQ (1u, a.done);
 	}
-	std::vector<std::string> states = s->possible_states ();
+	std::vector<std::string> states = s->state ().possible_states ();
 	ASSERT_EQ (2u, states.size ());
 	const std::string snap = states[0] == "Gig" ? states[1] : states[0];
 	EXPECT_EQ ("Gig", s->snapshot_name ()) << "it keeps working on the current one";
@@ -356,7 +357,7 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 	g_unlink ((home + "/take.wav").c_str ());
 	ASSERT_EQ (0, ui->load_session (gig, "Gig"));
 	EXPECT_EQ (names, routes_of (*ui->session ()));
-	std::vector<std::string> again = ui->session ()->possible_states ();
+	std::vector<std::string> again = ui->session ()->state ().possible_states ();
 	EXPECT_NE (again.end (), std::find (again.begin (), again.end (), snap));
 
 	ASSERT_EQ (0, ui->load_session (copy, "Gig"));

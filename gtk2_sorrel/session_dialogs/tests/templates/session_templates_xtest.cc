@@ -24,6 +24,7 @@
 #include "sorrel/recent_sessions.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 
 #include "config/ui_configuration.h"
 #include "session_dialogs/add_route_dialog.h"
@@ -397,7 +398,7 @@ TEST_F (SessionTemplates, TemplateFolderScriptRunsAtLoadOnlyWhenAgreed)
 		ui->session ()->set_clean ();
 	}
 	ASSERT_EQ (0, ui->build_session (home + "/Base", "Base", "", bp, true));
-	ASSERT_EQ (0, ui->session ()->save_state (""));
+	ASSERT_EQ (0, ui->session ()->state ().save_state (""));
 	std::string const folder = home + "/cfg-templates/Live Set";
 	g_mkdir_with_parents (folder.c_str (), 0755);
 	write (folder + "/template.lua",

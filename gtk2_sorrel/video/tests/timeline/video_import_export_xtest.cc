@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "sorrel/session_directory.h"
+#include "sorrel/session_state.h"
 
 #include "editor/editor_context_menus.h"
 #include "lanes/selection.h"
@@ -200,7 +201,7 @@ TEST_F (VideoTest, ImportingAlignsTheVideoByTheTimecodeOfItsSound)
 		EXPECT_EQ (routes, s->get_routes ()->size ()) << "the timecode is not imported as audio";
 		EXPECT_FALSE (Glib::file_test (out + ".wav", Glib::FILE_TEST_EXISTS));
 		std::string saved;
-		ASSERT_EQ (0, s->save_state (""));
+		ASSERT_EQ (0, s->state ().save_state (""));
 		ASSERT_TRUE (s->extra_xml ("Videotimeline"));
 		EXPECT_TRUE (s->extra_xml ("Videotimeline")->get_property ("VideoOffset", saved));
 		EXPECT_EQ (std::to_string (c.offset), saved) << "the place is kept with the session";

@@ -7,6 +7,8 @@
 #include "video/tests/video_fixture.h"
 #include "video/video_server_dialog.h"
 
+#include "sorrel/session_state.h"
+
 namespace {
 
 /* red rises and blue falls two steps a frame */
@@ -109,7 +111,7 @@ TEST_F (VideoTest, ALaterSessionInAnotherFolderHasItsVideoServed)
 	node->set_property ("Filename", video);
 	node->set_property ("LocalFile", true);
 	ui->session ()->add_extra_xml (*node);
-	ASSERT_EQ (0, ui->session ()->save_state (""));
+	ASSERT_EQ (0, ui->session ()->state ().save_state (""));
 	ui->session ()->set_clean ();
 
 	/* opened, it asks for the server: ours is started again on its folder */

@@ -10,6 +10,7 @@
 
 #include "sorrel/filename_extensions.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
 using SorrelCanvas::Duple;
@@ -239,11 +240,11 @@ TEST_F (VideoTest, EverySaveHoldsTheLanesStateAsItIs)
 		SCOPED_TRACE (c.file);
 		/* moved as a script moves it: nothing writes the node */
 		tl->set_offset_samples (c.offset);
-		ASSERT_EQ (0, s->save_state ("", c.pending));
+		ASSERT_EQ (0, s->state ().save_state ("", c.pending));
 		EXPECT_EQ (std::to_string (c.offset), saved_offset (c.file));
 	}
 	tl->set_offset_samples (0);
-	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_EQ (0, s->state ().save_state (""));
 }
 
 /* Dragging the video bar moves the video in whole frames, one undo step;

@@ -20,6 +20,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 
@@ -206,7 +207,7 @@ session_import_audio (Session* s, std::string const& path)
 int
 session_save_state (Session* s, std::string const& snapshot)
 {
-	return s->save_state (snapshot);
+	return s->state ().save_state (snapshot);
 }
 
 void

@@ -9,6 +9,7 @@
 #include "sorrel/session_render.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -214,8 +215,8 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _playlists (new SessionPlaylists)
 	, _locations (new Locations (*this))
 	, _selection (new CoreSelection (*this))
-	, _instant_xml (new InstantXML)
 {
+	_state.reset (new SessionState (*this));
 	/* "." and ".." would put the session's folders beside or above it */
 	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
@@ -259,14 +260,14 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 			create_master_bus (bus_profile->master_out_channels);
 			default_speakers ();
 		}
-		if (save_state (_snapshot_name)) {
+		if (_state->save_state (_snapshot_name)) {
 			throw Failed ("Cannot write the session file \"" + state + "\"");
 		}
 	}
 	/* a folder or state file of someone else's, marked read-only (which
 	 * holds for the superuser too), or on a read-only disk */
-	_writable = may_write (_path) && may_write (state);
-	if (_writable) {
+	_state->_writable = may_write (_path) && may_write (state);
+	if (_state->_writable) {
 		/* a session copied or moved to a folder of another name writes
 		 * its new sources under that name; those it has stay where they
 		 * are and are found there */
@@ -413,6 +414,7 @@ Session::~Session ()
 		_unplaced_regions.clear ();
 		_sources.clear ();
 	}
+	_state.reset ();
 	_undo.reset ();
 }
 
@@ -1147,178 +1149,4 @@ Session::remove_stale_temporary_files ()
 	} catch (Glib::Error const&) {
 	}
 }
-
-int
-Session::save_state (std::string const& snapshot_name, bool pending, bool switch_to_snapshot, bool template_only, bool,
-		     bool)
-{
-	if (template_only) {
-		return save_template (snapshot_name.empty () ? _snapshot_name : snapshot_name, std::string (), true);
-	}
-	if (_state_saving_suspended > 0 && (snapshot_name.empty () || snapshot_name == _snapshot_name)) {
-		/* made when the protector goes */
-		(pending ? _save_queued_pending : _save_queued) = true;
-		return 1;
-	}
-	/* takes of a recording that ended are saved as regions */
-	finish_capture ();
-	const std::string snap = snapshot_name.empty () ? _snapshot_name : snapshot_name;
-	if (!snapshot_name_usable (snap)) {
-		Kiln::error << "\"" << snap << "\" is not a legal snapshot name" << endmsg;
-		return -1;
-	}
-	if (!_writable) {
-		Kiln::error << "Session \"" << _name << "\" was opened read-only: it is not saved" << endmsg;
-		return -1;
-	}
-	const std::string path = pending ? Glib::build_filename (_path, snap + pending_suffix) : state_file_path (snap);
-
-	/* notes edited since the last save go to their files with the state
-	 * (not with a pending state, which a crash recovery may drop) */
-	if (!pending) {
-		for (auto const& s : sources ()) {
-			boost::shared_ptr<MidiSource> ms = boost::dynamic_pointer_cast<MidiSource> (s.second);
-			if (!ms) {
-				continue;
-			}
-			try {
-				Glib::Threads::Mutex::Lock lm (ms->mutex ());
-				ms->write_edits (lm);
-			} catch (MidiSource::Failed const& e) {
-				Kiln::error << e.what () << endmsg;
-				return -1;
-			}
-		}
-	}
-
-	AboutToSaveState (); /* EMIT SIGNAL */
-	{
-		std::unique_ptr<XMLNode> root (&get_state ());
-		if (write_state_atomically (*root, path, !pending)) {
-			return -1;
-		}
-	}
-	remove_stale_temporary_files ();
-	if (!pending) {
-		_undo->save_history (snap);
-		const std::string p = Glib::build_filename (_path, snap + pending_suffix);
-		::unlink (p.c_str ());
-		if (switch_to_snapshot) {
-			_snapshot_name = snap;
-		}
-		if (snap == _snapshot_name) {
-			set_clean ();
-		}
-		StateSaved (snap); /* EMIT SIGNAL */
-	}
-	return 0;
-}
-
-Session::StateProtector::StateProtector (Session& s)
-	: _session (s)
-{
-	++_session._state_saving_suspended;
-}
-
-Session::StateProtector::~StateProtector ()
-{
-	if (--_session._state_saving_suspended > 0) {
-		return;
-	}
-	/* a save may ask for another one (a capture it finishes) */
-	while (_session._save_queued) {
-		_session._save_queued = false;
-		_session.save_state ();
-	}
-	while (_session._save_queued_pending) {
-		_session._save_queued_pending = false;
-		_session.save_state ("", true);
-	}
-}
-
-void
-Session::maybe_write_autosave ()
-{
-	/* a save while recording would end the takes */
-	if (_dirty && _writable && record_status () != Recording) {
-		save_state ("", true);
-	}
-}
-
-void
-Session::remove_pending_capture_state ()
-{
-	const std::string p = Glib::build_filename (_path, _snapshot_name + pending_suffix);
-	if (::unlink (p.c_str ()) != 0 && errno != ENOENT) {
-		Kiln::warning << "Cannot remove the pending state \"" << p << "\": " << errno_text () << endmsg;
-	}
-}
-
-int
-Session::save_template (std::string const& name, std::string const& description, bool replace_existing)
-{
-	if (!snapshot_name_usable (name)) {
-		return -1;
-	}
-	const std::string dir = user_template_directory ();
-	if (dir.empty ()) {
-		return -1;
-	}
-	const std::string folder = Glib::build_filename (dir, name);
-	const std::string file = Glib::build_filename (folder, name + template_suffix);
-	if (!replace_existing && Glib::file_test (file, Glib::FILE_TEST_EXISTS)) {
-		return -2;
-	}
-	if (g_mkdir_with_parents (folder.c_str (), 0755) != 0) {
-		return -1;
-	}
-	XMLNode& root = get_template ();
-	if (!description.empty ()) {
-		root.add_child ("description")->add_content (description);
-	}
-	std::unique_ptr<XMLNode> owned (&root);
-	return write_state_atomically (root, file);
-}
-
-std::vector<std::string>
-Session::possible_states (std::string const& folder)
-{
-	std::vector<std::string> r;
-	try {
-		Glib::Dir d (folder);
-		const std::string suf (statefile_suffix);
-		for (auto it = d.begin (); it != d.end (); ++it) {
-			std::string f = *it;
-			if (f.size () > suf.size () && f.compare (f.size () - suf.size (), suf.size (), suf) == 0) {
-				r.push_back (f.substr (0, f.size () - suf.size ()));
-			}
-		}
-	} catch (Glib::Error const&) {
-	}
-	std::sort (r.begin (), r.end ());
-	return r;
-}
-
-std::string
-Session::get_snapshot_from_instant (std::string const& folder)
-{
-	std::string best;
-	time_t newest = 0;
-	for (std::string const& s : possible_states (folder)) {
-		GStatBuf st;
-		std::string const f = Glib::build_filename (folder, s + statefile_suffix);
-		if (g_stat (f.c_str (), &st) == 0 && S_ISREG (st.st_mode) && (best.empty () || st.st_mtime > newest)) {
-			best = s;
-			newest = st.st_mtime;
-		}
-	}
-	return best;
-}
-
-std::vector<std::string>
-Session::possible_states () const
-{
-	return possible_states (_path);
-}
-
 } // namespace SORREL

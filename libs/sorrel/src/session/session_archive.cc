@@ -36,6 +36,7 @@
 #include "sorrel/progress.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_state.h"
 #include "state_check.h"
 
 namespace SORREL {
@@ -291,11 +292,11 @@ encode_flac (std::string const& path, int bits, std::string* why)
 } // namespace
 
 int
-Session::archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio,
-			  Kiln::FileArchive::CompressionLevel compression_level, bool only_used_sources,
-			  Progress* progress)
+SessionState::archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio,
+			       Kiln::FileArchive::CompressionLevel compression_level, bool only_used_sources,
+			       Progress* progress)
 {
-	if (name.empty () || session_name_is_legal (name)) {
+	if (name.empty () || Session::session_name_is_legal (name)) {
 		Kiln::error << "\"" << name << "\" is not a legal archive name" << endmsg;
 		return -1;
 	}
@@ -409,7 +410,7 @@ Session::archive_session (std::string const& dest, std::string const& name, Arch
 			}
 		}
 	}
-	if (changed && write_state_atomically (*tree.root (), state)) {
+	if (changed && _session.write_state_atomically (*tree.root (), state)) {
 		return -1;
 	}
 	::unlink ((state + backup_suffix).c_str ());

@@ -2,6 +2,7 @@
  * folder, and flushing the wastebasket deletes them from there. */
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
 #include <algorithm>
@@ -296,7 +297,7 @@ Session::cleanup_sources (CleanupReport& rep)
 	/* what the other snapshots' playlists use, by id and by file name */
 	std::set<Kiln::ID> used_ids;
 	std::set<std::string> used_files;
-	for (std::string const& snap : possible_states ()) {
+	for (std::string const& snap : _state->possible_states ()) {
 		if (snap == _snapshot_name) {
 			continue;
 		}
@@ -398,7 +399,7 @@ Session::cleanup_sources (CleanupReport& rep)
 		for (Dead const& d : dead) {
 			remove_source (d.source);
 		}
-		if (save_state ()) {
+		if (_state->save_state ()) {
 			for (Dead const& d : dead) {
 				add_source (d.source);
 			}

@@ -1,6 +1,7 @@
 /* The session's record state and the recording time left on its disk. */
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
 #include <sys/statvfs.h>
@@ -46,7 +47,7 @@ void
 Session::maybe_enable_record (bool rt_context)
 {
 	/* takes could not be written */
-	if (record_status () != Disabled || !_writable) {
+	if (record_status () != Disabled || !_state->writable ()) {
 		return;
 	}
 	if (!rt_context) {

@@ -3,6 +3,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_state.h"
 #include "sorrel/source_factory.h"
 
 #include <kiln/undo.h>
@@ -218,7 +219,7 @@ Session::remove_routes (boost::shared_ptr<RouteList> routes)
 	for (boost::shared_ptr<Route> const& r : *routes) {
 		remove_route (r);
 	}
-	save_state ();
+	_state->save_state ();
 }
 
 void

@@ -1,5 +1,6 @@
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
 #include <set>
@@ -37,11 +38,11 @@ file_size (std::string const& p)
 } // namespace
 
 int
-Session::save_as (SaveAs& req)
+SessionState::save_as (SaveAs& req)
 {
 	req.failure_text.clear ();
 	req.new_session_folder.clear ();
-	if (req.new_name.empty () || session_name_is_legal (req.new_name)) {
+	if (req.new_name.empty () || Session::session_name_is_legal (req.new_name)) {
 		req.failure_text = "\"" + req.new_name + "\" is not a legal session name";
 		return -1;
 	}
@@ -52,34 +53,34 @@ Session::save_as (SaveAs& req)
 	}
 
 	/* the state is written as the new session would see itself */
-	const std::string old_path = _path;
-	const std::string old_name = _name;
-	const std::string old_snapshot = _snapshot_name;
+	const std::string old_path = _session._path;
+	const std::string old_name = _session._name;
+	const std::string old_snapshot = _session._snapshot_name;
 	std::vector<std::pair<boost::shared_ptr<AudioFileSource>, std::string>> moved;
 	std::vector<std::pair<boost::shared_ptr<MidiSource>, std::string>> moved_midi;
 	auto put_back = [&] () {
 		for (auto& m : moved_midi) {
 			m.first->set_path (m.second);
 		}
-		_path = old_path;
-		_name = old_name;
-		_snapshot_name = old_snapshot;
+		_session._path = old_path;
+		_session._name = old_name;
+		_session._snapshot_name = old_snapshot;
 		for (auto& m : moved) {
 			m.first->set_path (m.second);
 		}
 	};
 
-	_path = folder + "/";
-	_name = xml_valid_text (req.new_name);
-	_snapshot_name = req.new_name;
+	_session._path = folder + "/";
+	_session._name = xml_valid_text (req.new_name);
+	_session._snapshot_name = req.new_name;
 	/* the copy that this session becomes is held from the start */
 	std::unique_ptr<SessionLock> new_lock;
 	try {
-		create_folders ();
+		_session.create_folders ();
 		if (req.include_media && req.switch_to) {
 			new_lock.reset (new SessionLock (folder));
 		}
-	} catch (Failed const& e) {
+	} catch (Session::Failed const& e) {
 		put_back ();
 		req.failure_text = e.what ();
 		return -1;
@@ -97,7 +98,7 @@ Session::save_as (SaveAs& req)
 		std::vector<Copy> files;
 		std::set<std::string> counted;
 		int64_t total = 0;
-		for (auto const& s : sources ()) {
+		for (auto const& s : _session.sources ()) {
 			Copy c;
 			c.audio = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
 			c.midi = boost::dynamic_pointer_cast<MidiSource> (s.second);
@@ -118,8 +119,9 @@ Session::save_as (SaveAs& req)
 		std::set<std::string> done;
 		for (auto const& c : files) {
 			const std::string from = c.path ();
-			const std::string dst = Glib::build_filename (c.audio ? audio_path () : midi_path (),
-								      Glib::path_get_basename (from));
+			const std::string dst =
+				Glib::build_filename (c.audio ? _session.audio_path () : _session.midi_path (),
+						      Glib::path_get_basename (from));
 			/* the channels of a file are sources of their own: copied once */
 			if (done.insert (from).second) {
 				try {
@@ -150,8 +152,8 @@ Session::save_as (SaveAs& req)
 		}
 	}
 
-	std::unique_ptr<XMLNode> root (req.include_media ? &get_state () : &get_template ());
-	const int r = write_state_atomically (*root, state_file_path (req.new_name));
+	std::unique_ptr<XMLNode> root (req.include_media ? &_session.get_state () : &_session.get_template ());
+	const int r = _session.write_state_atomically (*root, _session.state_file_path (req.new_name));
 	if (r) {
 		put_back ();
 		req.failure_text = "cannot write the new session file";
@@ -161,9 +163,9 @@ Session::save_as (SaveAs& req)
 
 	if (req.include_media && req.switch_to) {
 		/* this session is the new one now: its history starts again */
-		_lock.swap (new_lock);
-		_undo->history ().clear ();
-		set_clean ();
+		_session._lock.swap (new_lock);
+		_session._undo->history ().clear ();
+		_session.set_clean ();
 		return 0;
 	}
 	put_back ();
@@ -175,17 +177,17 @@ Session::save_as (SaveAs& req)
 namespace SORREL {
 
 int
-Session::rename (std::string const& new_name)
+SessionState::rename (std::string const& new_name)
 {
-	if (new_name.empty () || session_name_is_legal (new_name)) {
+	if (new_name.empty () || Session::session_name_is_legal (new_name)) {
 		return -2;
 	}
 	/* the folders take the name as given, the state file holds UTF-8 */
 	const std::string state_name = xml_valid_text (new_name);
-	if (state_name == _name) {
+	if (state_name == _session._name) {
 		return 0;
 	}
-	std::string old_folder = _path;
+	std::string old_folder = _session._path;
 	while (old_folder.size () > 1 && old_folder[old_folder.size () - 1] == '/') {
 		old_folder.erase (old_folder.size () - 1);
 	}
@@ -193,14 +195,14 @@ Session::rename (std::string const& new_name)
 	if (Glib::file_test (new_folder, Glib::FILE_TEST_EXISTS)) {
 		return -1;
 	}
-	const std::string old_audio = audio_path ();
-	const std::string old_midi = midi_path ();
+	const std::string old_audio = _session.audio_path ();
+	const std::string old_midi = _session.midi_path ();
 	/* the session's own files live under the folder's name, which changes with it */
 	const std::string old_sources = SessionDirectory (old_folder).sources_root ();
 	const std::string new_audio_in_old = Glib::build_filename (old_folder, "interchange", new_name);
 	if (Glib::file_test (old_sources, Glib::FILE_TEST_IS_DIR) &&
 	    ::rename (old_sources.c_str (), new_audio_in_old.c_str ()) != 0) {
-		Kiln::error << "Cannot rename the audio folder of \"" << _name << "\"" << endmsg;
+		Kiln::error << "Cannot rename the audio folder of \"" << _session._name << "\"" << endmsg;
 		return -2;
 	}
 	if (::rename (old_folder.c_str (), new_folder.c_str ()) != 0) {
@@ -208,29 +210,32 @@ Session::rename (std::string const& new_name)
 		Kiln::error << "Cannot rename \"" << old_folder << "\" to \"" << new_folder << "\"" << endmsg;
 		return -2;
 	}
-	if (_lock) {
-		_lock->moved_to (new_folder);
+	if (_session._lock) {
+		_session._lock->moved_to (new_folder);
 	}
-	const std::string old_state = Glib::build_filename (new_folder, _snapshot_name + statefile_suffix);
-	const std::string old_snapshot = _snapshot_name;
-	const std::string old_name = _name;
-	_path = new_folder + "/";
-	_name = state_name;
-	_snapshot_name = new_name;
-	for (auto const& s : sources ()) {
+	const std::string old_state = Glib::build_filename (new_folder, _session._snapshot_name + statefile_suffix);
+	const std::string old_snapshot = _session._snapshot_name;
+	const std::string old_name = _session._name;
+	_session._path = new_folder + "/";
+	_session._name = state_name;
+	_session._snapshot_name = new_name;
+	for (auto const& s : _session.sources ()) {
 		boost::shared_ptr<AudioFileSource> afs = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
 		if (afs && Glib::path_get_dirname (afs->path ()) == old_audio) {
-			afs->set_path (Glib::build_filename (audio_path (), Glib::path_get_basename (afs->path ())));
+			afs->set_path (
+				Glib::build_filename (_session.audio_path (), Glib::path_get_basename (afs->path ())));
 		}
 		/* a missing file is looked for in the renamed folder next time */
 		boost::shared_ptr<SilentFileSource> sfs = boost::dynamic_pointer_cast<SilentFileSource> (s.second);
 		if (sfs && Glib::path_get_dirname (sfs->path ()) == old_audio) {
-			sfs->set_path (Glib::build_filename (audio_path (), Glib::path_get_basename (sfs->path ())));
+			sfs->set_path (
+				Glib::build_filename (_session.audio_path (), Glib::path_get_basename (sfs->path ())));
 		}
 		/* MIDI files, there or missing, moved with the folder */
 		boost::shared_ptr<MidiSource> ms = boost::dynamic_pointer_cast<MidiSource> (s.second);
 		if (ms && Glib::path_get_dirname (ms->path ()) == old_midi) {
-			ms->set_path (Glib::build_filename (midi_path (), Glib::path_get_basename (ms->path ())));
+			ms->set_path (
+				Glib::build_filename (_session.midi_path (), Glib::path_get_basename (ms->path ())));
 		}
 	}
 	if (save_state (new_name)) {
@@ -251,12 +256,12 @@ Session::rename (std::string const& new_name)
 namespace SORREL {
 
 int
-Session::remove_state (std::string const& snapshot)
+SessionState::remove_state (std::string const& snapshot)
 {
-	if (snapshot.empty () || snapshot == _snapshot_name || session_name_is_legal (snapshot)) {
+	if (snapshot.empty () || snapshot == _session._snapshot_name || Session::session_name_is_legal (snapshot)) {
 		return -1;
 	}
-	const std::string f = state_file_path (snapshot);
+	const std::string f = _session.state_file_path (snapshot);
 	if (!Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) {
 		return -1;
 	}
@@ -265,13 +270,14 @@ Session::remove_state (std::string const& snapshot)
 }
 
 int
-Session::rename_state (std::string const& old_name, std::string const& new_name)
+SessionState::rename_state (std::string const& old_name, std::string const& new_name)
 {
-	if (old_name.empty () || !snapshot_name_usable (new_name) || session_name_is_legal (old_name)) {
+	if (old_name.empty () || !Session::snapshot_name_usable (new_name) ||
+	    Session::session_name_is_legal (old_name)) {
 		return -1;
 	}
-	const std::string from = state_file_path (old_name);
-	const std::string to = state_file_path (new_name);
+	const std::string from = _session.state_file_path (old_name);
+	const std::string to = _session.state_file_path (new_name);
 	if (!Glib::file_test (from, Glib::FILE_TEST_IS_REGULAR) || Glib::file_test (to, Glib::FILE_TEST_EXISTS)) {
 		return -1;
 	}
@@ -279,13 +285,13 @@ Session::rename_state (std::string const& old_name, std::string const& new_name)
 		return -1;
 	}
 	/* its undo history goes with it, or the renamed snapshot loads without one */
-	const std::string hfrom = Glib::build_filename (_path, old_name + history_suffix);
-	const std::string hto = Glib::build_filename (_path, new_name + history_suffix);
+	const std::string hfrom = Glib::build_filename (_session._path, old_name + history_suffix);
+	const std::string hto = Glib::build_filename (_session._path, new_name + history_suffix);
 	if (Glib::file_test (hfrom, Glib::FILE_TEST_IS_REGULAR) && ::rename (hfrom.c_str (), hto.c_str ()) != 0) {
 		Kiln::warning << "The undo history of \"" << old_name << "\" stays in \"" << hfrom << "\"" << endmsg;
 	}
-	if (old_name == _snapshot_name) {
-		_snapshot_name = new_name;
+	if (old_name == _session._snapshot_name) {
+		_session._snapshot_name = new_name;
 	}
 	return 0;
 }

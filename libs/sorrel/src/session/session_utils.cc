@@ -11,6 +11,7 @@
 
 #include "sorrel/filename_extensions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_state.h"
 
 namespace SORREL {
 
@@ -20,7 +21,7 @@ void
 get_state_files_in_directory (std::string const& folder, std::vector<std::string>& result)
 {
 	result.clear ();
-	for (std::string const& s : Session::possible_states (folder)) {
+	for (std::string const& s : SessionState::possible_states (folder)) {
 		std::string const f = Glib::build_filename (folder, s + statefile_suffix);
 		if (Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) {
 			result.push_back (f);

@@ -30,6 +30,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/speakers.h"
 
@@ -221,7 +222,7 @@ TEST_F (JackTest, OwnOutputsFeedOwnInputsAndSurviveReload)
 		ASSERT_TRUE (view_caught_up ());
 		EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 2", "Unit-Test:Master/audio_out 1"));
 		EXPECT_FALSE (jack_connected ("Unit-Test:Tone/audio_in 1", "system:capture_1"));
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		engine->remove_session ();
 	}
 	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:Tone/audio_in 1"))
@@ -259,7 +260,7 @@ TEST_F (JackTest, MissingPortIsKeptAndReconnected)
 		SorrelTest::eventually ([&] { return !jack_connected ("Unit-Test:Tone/audio_in 1", "listener:out"); }));
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return looked_without.load () > 1; }));
 	EXPECT_TRUE (t->input ()->connected_to ("listener:out"));
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	EXPECT_NE (SorrelTest::read_file (folder ("missing") + "/missing.sorrel").find ("listener:out"),
 		   std::string::npos);
 
@@ -298,7 +299,7 @@ TEST_F (JackTest, ConnectionBrokenOutsideIsForgotten)
 			<< c.other << ": broken outside, gone here too";
 		EXPECT_FALSE (engine->connected_to (c.ours, c.other)) << c.other;
 	}
-	ASSERT_EQ (s->save_state (""), 0);
+	ASSERT_EQ (s->state ().save_state (""), 0);
 	std::string const saved = SorrelTest::read_file (folder ("outside") + "/outside.sorrel");
 	EXPECT_EQ (saved.find ("listener:out"), std::string::npos) << "not saved either";
 	EXPECT_EQ (saved.find ("system:capture_1"), std::string::npos);
@@ -381,7 +382,7 @@ TEST_F (JackTest, AnAddedOutputPortPlaysAndIsSaved)
 		EXPECT_TRUE (SorrelTest::eventually ([&] { return l.peak.load () > 0.1f; }))
 			<< "the new port carries the third speaker's share";
 		s->request_transport_speed (0.0);
-		ASSERT_EQ (s->save_state (""), 0);
+		ASSERT_EQ (s->state ().save_state (""), 0);
 		engine->remove_session ();
 	}
 	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:Master/audio_out 3"));
