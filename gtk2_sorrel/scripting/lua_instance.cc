@@ -21,6 +21,7 @@
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
 #include "sorrel/session.h"
+#include "sorrel/session_scripts.h"
 #include "sorrel/sorrel.h"
 
 #include "config/gui_paths.h"
@@ -426,7 +427,7 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 			return false;
 		}
 		title = _ ("Add Lua Session Script");
-		taken = _session->registered_lua_functions ();
+		taken = _session->scripts ().registered_lua_functions ();
 		param_function = "sess_params";
 		break;
 	case SORREL::LuaScriptInfo::EditorAction:
@@ -490,7 +491,7 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 	if (type == SORREL::LuaScriptInfo::Session) {
 		/* the script manager follows the session's own change signal */
 		try {
-			_session->register_lua_function (spd.name (), script, params);
+			_session->scripts ().register_lua_function (spd.name (), script, params);
 		} catch (luabridge::LuaException const& e) {
 			tell (string_compose (_ ("Session script '%1' instantiation failed: %2"), spd.name (),
 					      e.what ()));

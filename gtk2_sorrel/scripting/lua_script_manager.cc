@@ -12,6 +12,7 @@
 #include "luabridge/luabridge.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/session.h"
+#include "sorrel/session_scripts.h"
 
 #include "config/i18n.h"
 #include "scripting/lua_instance.h"
@@ -144,7 +145,7 @@ LuaScriptManager::set_session (SORREL::Session* s)
 	if (!_session) {
 		return;
 	}
-	_session->LuaScriptsChanged.connect (
+	_session->scripts ().LuaScriptsChanged.connect (
 		_session_script_connection, invalidator (*this), [this] () { setup_session_scripts (); },
 		Guikit::UI::instance ());
 	setup_session_scripts ();
@@ -196,7 +197,7 @@ LuaScriptManager::setup_session_scripts ()
 	if (!_session) {
 		return;
 	}
-	for (std::string const& name : _session->registered_lua_functions ()) {
+	for (std::string const& name : _session->scripts ().registered_lua_functions ()) {
 		Gtk::TreeModel::Row r = *_s_store->append ();
 		r[_s_model.name] = name;
 	}
@@ -339,7 +340,7 @@ LuaScriptManager::del_sess_btn_clicked ()
 	}
 	std::string const name = (*i)[_s_model.name];
 	try {
-		_session->unregister_lua_function (name);
+		_session->scripts ().unregister_lua_function (name);
 	} catch (luabridge::LuaException const& e) {
 		Gtk::MessageDialog msg (string_compose (_ ("Session script '%1' removal failed: %2"), name, e.what ()),
 					false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);

@@ -59,7 +59,7 @@ class DiskReader;
 class IO;
 class DiskWriter;
 class LuaScriptParam;
-struct SessionScripts;
+class SessionScripts;
 class AudioSource;
 class AudioFileSource;
 class ImportStatus;
@@ -167,23 +167,8 @@ public:
 	Kiln::Signal0<void> DirtyChanged;
 
 	/* Session scripts: Lua the process thread runs at the start of every
-	 * cycle, before anything else, in an interpreter of their own (the
-	 * sandbox without files). A script's factory (params) returns the
-	 * function called with the cycle's sample count. They are kept in
-	 * the session's state and registered again when it is loaded.
-	 * register_lua_function throws luabridge::LuaException when the
-	 * script fails to compile or its factory fails, SessionException for
-	 * an empty or taken name. A script that raises an error while it runs
-	 * is removed, with an error message. GUI thread. A script's print
-	 * and the message of its removal in a cycle are told by the engine's
-	 * notifier (emit_pending_rt_notices), never by the process thread. */
-	void register_lua_function (std::string const& name, std::string const& script,
-				    std::vector<boost::shared_ptr<LuaScriptParam>> const& args);
-	/* false when no script has that name */
-	bool unregister_lua_function (std::string const& name);
-	std::vector<std::string> registered_lua_functions ();
-	/* after a session script was registered or removed; any thread */
-	Kiln::Signal0<void> LuaScriptsChanged;
+	 * cycle (session_scripts.h). */
+	SessionScripts& scripts ();
 
 	/* sessions and track creation */
 	/* The auditioner (Auditioner): one file or region at a time played
@@ -799,12 +784,8 @@ public:
 	/* Non-audio threads: emits RecordStateChanged, then TransportStateChange,
 	 * once each for what the process thread changed since the last call
 	 * (the engine's notifier calls it), and what the session scripts'
-	 * cycles have to tell (emit_session_script_notices). */
+	 * cycles have to tell (SessionScripts::emit_session_script_notices). */
 	void emit_pending_rt_notices ();
-	/* Non-audio threads: logs what the session scripts printed in their
-	 * cycles and the scripts given up on there, removes those and then
-	 * emits LuaScriptsChanged. */
-	void emit_session_script_notices ();
 
 	/* Latency: a route's processors changed their latency (audio thread:
 	 * an atomic store and the notifier's wake-up); the notifier then
@@ -1153,13 +1134,6 @@ private:
 	 * stops the load. */
 	std::string ask_for_missing_file (std::string const& path, DataType);
 	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
-	void run_session_scripts (pframes_t nframes);
-	void drop_session_scripts ();
-	XMLNode* session_scripts_state ();
-	void load_session_scripts (XMLNode const&);
-	static std::shared_ptr<SessionScripts> new_session_scripts ();
-	/* shared_ptr: its type stays private to the scripting sources */
-	std::shared_ptr<SessionScripts> _session_scripts = new_session_scripts ();
 	/* one route's block and its feeds: into the routes fed, or into the
 	 * feeds' stages when routes run in parallel */
 	void run_route (ProcessGraph const&, ProcessGraph::Node const&, samplepos_t pos, pframes_t nframes,
@@ -1235,9 +1209,10 @@ private:
 	std::set<std::string> _skipped_missing_files; // "skip" answered for these
 	std::unique_ptr<Locations> _locations;
 	std::unique_ptr<CoreSelection> _selection;
-	std::unique_ptr<SessionUndo> _undo;     // complete type in the sources
-	std::unique_ptr<SessionState> _state;   // complete type in the sources
-	boost::shared_ptr<TempoMap> _tempo_map; // made on first use
+	std::unique_ptr<SessionUndo> _undo;       // complete type in the sources
+	std::unique_ptr<SessionState> _state;     // complete type in the sources
+	std::unique_ptr<SessionScripts> _scripts; // complete type in the sources
+	boost::shared_ptr<TempoMap> _tempo_map;   // made on first use
 	/* what is glued to bars and beats follows the map */
 	Kiln::ScopedConnection _tempo_map_connection;
 	void tempo_map_changed ();

@@ -17,6 +17,7 @@
 
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
+#include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -65,7 +66,7 @@ protected:
 		for (int i = 0; i < n; ++i) {
 			s.process (256);
 		}
-		s.emit_session_script_notices ();
+		s.scripts ().emit_session_script_notices ();
 	}
 };
 
@@ -122,11 +123,11 @@ TEST_F (SessionScriptsTest, AScriptRunsEachCycleAndIsKeptWithTheSession)
 	std::unique_ptr<Session> s = make_session ("Scripts");
 	int changes = 0;
 	Kiln::ScopedConnection c;
-	s->LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
+	s->scripts ().LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
 
-	s->register_lua_function ("Fader", fader, gain_arg ("0.25"));
+	s->scripts ().register_lua_function ("Fader", fader, gain_arg ("0.25"));
 	EXPECT_EQ (changes, 1);
-	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_EQ (s->scripts ().registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
 	EXPECT_TRUE (s->dirty ());
 	cycles (*s, 3);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 1.0);
@@ -136,34 +137,34 @@ TEST_F (SessionScriptsTest, AScriptRunsEachCycleAndIsKeptWithTheSession)
 	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	s = load_session ("Scripts");
-	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_EQ (s->scripts ().registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
 	EXPECT_FALSE (s->dirty ()) << "loading its scripts leaves the session clean";
 	s->master_out ()->gain_control ()->set_value (1.0);
 	cycles (*s, 4);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 0.25) << "the parameter came back with the script";
 
-	s->LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
-	EXPECT_FALSE (s->unregister_lua_function ("Nothing"));
-	EXPECT_TRUE (s->unregister_lua_function ("Fader"));
+	s->scripts ().LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
+	EXPECT_FALSE (s->scripts ().unregister_lua_function ("Nothing"));
+	EXPECT_TRUE (s->scripts ().unregister_lua_function ("Fader"));
 	EXPECT_EQ (changes, 2);
-	EXPECT_TRUE (s->registered_lua_functions ().empty ());
+	EXPECT_TRUE (s->scripts ().registered_lua_functions ().empty ());
 	s->master_out ()->gain_control ()->set_value (1.0);
 	cycles (*s, 4);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 1.0);
 	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	s = load_session ("Scripts");
-	EXPECT_TRUE (s->registered_lua_functions ().empty ());
+	EXPECT_TRUE (s->scripts ().registered_lua_functions ().empty ());
 }
 
 TEST_F (SessionScriptsTest, AScriptAsItsFileHoldsItWithItsHeaderRuns)
 {
 	std::unique_ptr<Session> s = make_session ("Header");
-	s->register_lua_function ("Fader",
-				  "sorrel { type = 'Session', name = 'Fader' }\n"
-				  "function sess_params () return { ['gain'] = { title = 'Gain' } } end\n" +
-					  fader,
-				  gain_arg ("0.5"));
+	s->scripts ().register_lua_function ("Fader",
+					     "sorrel { type = 'Session', name = 'Fader' }\n"
+					     "function sess_params () return { ['gain'] = { title = 'Gain' } } end\n" +
+						     fader,
+					     gain_arg ("0.5"));
 	cycles (*s, 4);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 0.5);
 }
@@ -171,7 +172,7 @@ TEST_F (SessionScriptsTest, AScriptAsItsFileHoldsItWithItsHeaderRuns)
 TEST_F (SessionScriptsTest, AScriptThatCannotStartIsRefused)
 {
 	std::unique_ptr<Session> s = make_session ("Refused");
-	s->register_lua_function ("Taken", fader, gain_arg ("1"));
+	s->scripts ().register_lua_function ("Taken", fader, gain_arg ("1"));
 	struct Case {
 		char const* name;
 		char const* script;
@@ -188,7 +189,7 @@ TEST_F (SessionScriptsTest, AScriptThatCannotStartIsRefused)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
 		try {
-			s->register_lua_function (c.name, c.script, LuaScriptParamList ());
+			s->scripts ().register_lua_function (c.name, c.script, LuaScriptParamList ());
 			ADD_FAILURE () << "registered";
 		} catch (luabridge::LuaException const& e) {
 			EXPECT_TRUE (c.lua_error);
@@ -214,8 +215,9 @@ TEST_F (SessionScriptsTest, AScriptThatCannotStartIsRefused)
 		lua_close (L);
 	}
 	ASSERT_FALSE (compiled.empty ());
-	EXPECT_THROW (s->register_lua_function ("Compiled", compiled, LuaScriptParamList ()), luabridge::LuaException);
-	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Taken" }));
+	EXPECT_THROW (s->scripts ().register_lua_function ("Compiled", compiled, LuaScriptParamList ()),
+		      luabridge::LuaException);
+	EXPECT_EQ (s->scripts ().registered_lua_functions (), std::vector<std::string> ({ "Taken" }));
 }
 
 TEST_F (SessionScriptsTest, AScriptThatFailsWhileRunningIsDroppedWithAMessage)
@@ -224,16 +226,17 @@ TEST_F (SessionScriptsTest, AScriptThatFailsWhileRunningIsDroppedWithAMessage)
 	SorrelTest::Messages messages;
 	int changes = 0;
 	Kiln::ScopedConnection c;
-	s->LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
-	s->register_lua_function ("Breaks",
-				  "function factory ()\n"
-				  "  local n = 0\n"
-				  "  return function () n = n + 1 if n == 2 then error ('broke on cycle 2') end end\n"
-				  "end\n",
-				  LuaScriptParamList ());
-	s->register_lua_function ("Fader", fader, gain_arg ("0.5"));
+	s->scripts ().LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
+	s->scripts ().register_lua_function (
+		"Breaks",
+		"function factory ()\n"
+		"  local n = 0\n"
+		"  return function () n = n + 1 if n == 2 then error ('broke on cycle 2') end end\n"
+		"end\n",
+		LuaScriptParamList ());
+	s->scripts ().register_lua_function ("Fader", fader, gain_arg ("0.5"));
 	cycles (*s, 4);
-	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_EQ (s->scripts ().registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
 	EXPECT_EQ (changes, 3);
 	EXPECT_EQ (messages.count ("Session script 'Breaks' raised an error and was removed"), 1) << messages.text;
 	EXPECT_EQ (messages.count ("broke on cycle 2"), 1) << messages.text;
@@ -248,8 +251,8 @@ TEST_F (SessionScriptsTest, WhatACycleTellsWaitsForTheNotifier)
 	std::unique_ptr<Session> s = make_session ("Told");
 	int changes = 0;
 	Kiln::ScopedConnection c;
-	s->LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
-	s->register_lua_function (
+	s->scripts ().LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
+	s->scripts ().register_lua_function (
 		"Talks",
 		"function factory ()\n"
 		"  local n = 0\n"
@@ -263,9 +266,9 @@ TEST_F (SessionScriptsTest, WhatACycleTellsWaitsForTheNotifier)
 	}
 	EXPECT_TRUE (log.lines ().empty ()) << log.lines ().front ().text;
 	EXPECT_EQ (changes, 1) << "nothing is emitted from the cycle";
-	EXPECT_TRUE (s->registered_lua_functions ().empty ()) << "a failed script is no longer listed";
+	EXPECT_TRUE (s->scripts ().registered_lua_functions ().empty ()) << "a failed script is no longer listed";
 
-	s->emit_session_script_notices ();
+	s->scripts ().emit_session_script_notices ();
 	std::vector<ThreadedLog::Line> const l = log.lines ();
 	ASSERT_EQ (l.size (), 3u);
 	EXPECT_EQ (l[0].text, "session script: cycle\t1");
@@ -273,7 +276,7 @@ TEST_F (SessionScriptsTest, WhatACycleTellsWaitsForTheNotifier)
 	EXPECT_NE (l[2].text.find ("Session script 'Talks' raised an error and was removed"), std::string::npos);
 	EXPECT_NE (l[2].text.find ("gave up"), std::string::npos) << l[2].text;
 	EXPECT_EQ (changes, 2);
-	s->emit_session_script_notices ();
+	s->scripts ().emit_session_script_notices ();
 	EXPECT_EQ (log.lines ().size (), 3u) << "each notice is told once";
 	EXPECT_EQ (changes, 2);
 }
@@ -284,7 +287,7 @@ TEST_F (SessionScriptsTest, TheNotifierTellsWhatTheProcessThreadsScriptsSay)
 {
 	std::unique_ptr<Session> s = SessionTest::make_session ("Running");
 	ThreadedLog log;
-	s->register_lua_function (
+	s->scripts ().register_lua_function (
 		"Ticks",
 		"function factory ()\n"
 		"  local n = 0\n"
@@ -297,7 +300,7 @@ TEST_F (SessionScriptsTest, TheNotifierTellsWhatTheProcessThreadsScriptsSay)
 	EXPECT_EQ (tick.thread, AudioEngine::notifier_thread_name ());
 	EXPECT_EQ (removed.thread, AudioEngine::notifier_thread_name ());
 	EXPECT_NE (removed.text.find ("done"), std::string::npos) << removed.text;
-	EXPECT_TRUE (s->registered_lua_functions ().empty ());
+	EXPECT_TRUE (s->scripts ().registered_lua_functions ().empty ());
 	engine->remove_session ();
 }
 
@@ -306,27 +309,28 @@ TEST_F (SessionScriptsTest, TheNotifierTellsWhatTheProcessThreadsScriptsSay)
 TEST_F (SessionScriptsTest, APrintTooLongOrTooManyIsCutOrCounted)
 {
 	std::unique_ptr<Session> s = make_session ("Flood");
-	s->register_lua_function ("Long",
-				  "function factory () return function () print (string.rep ('x', 5000)) end end",
-				  LuaScriptParamList ());
+	s->scripts ().register_lua_function (
+		"Long", "function factory () return function () print (string.rep ('x', 5000)) end end",
+		LuaScriptParamList ());
 	ThreadedLog log;
 	SorrelTest::Messages warnings;
 	for (int i = 0; i < 200; ++i) {
 		s->process (256);
 	}
-	s->emit_session_script_notices ();
+	s->scripts ().emit_session_script_notices ();
 	std::vector<ThreadedLog::Line> const l = log.lines ();
 	ASSERT_FALSE (l.empty ());
 	EXPECT_EQ (l.front ().text, "session script: " + std::string (1024, 'x'));
 	EXPECT_LT (l.size (), 200u);
 	EXPECT_EQ (warnings.count ("messages of session scripts were lost"), 1) << warnings.text;
-	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Long" })) << "printing is no failure";
+	EXPECT_EQ (s->scripts ().registered_lua_functions (), std::vector<std::string> ({ "Long" }))
+		<< "printing is no failure";
 }
 
 TEST_F (SessionScriptsTest, ADamagedScriptInTheFileIsReportedAndTheRestLoads)
 {
 	std::unique_ptr<Session> s = make_session ("Damaged");
-	s->register_lua_function ("Fader", fader, gain_arg ("0.5"));
+	s->scripts ().register_lua_function ("Fader", fader, gain_arg ("0.5"));
 	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	std::string const file = folder ("Damaged") + "/Damaged.sorrel";
@@ -340,7 +344,7 @@ TEST_F (SessionScriptsTest, ADamagedScriptInTheFileIsReportedAndTheRestLoads)
 
 	SorrelTest::Messages messages;
 	s = load_session ("Damaged");
-	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_EQ (s->scripts ().registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
 	EXPECT_EQ (messages.count ("Session script 'Bad' could not be loaded"), 1) << messages.text;
 }
 
@@ -372,14 +376,14 @@ TEST_F (SessionScriptsTest, AScriptWithoutEndIsRefusedWhileItLoads)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
 		try {
-			s->register_lua_function (c.name, c.script, LuaScriptParamList ());
+			s->scripts ().register_lua_function (c.name, c.script, LuaScriptParamList ());
 			ADD_FAILURE () << "registered";
 		} catch (luabridge::LuaException const& e) {
 			EXPECT_NE (std::string (e.what ()).find (c.says), std::string::npos) << e.what ();
 		}
 	}
-	EXPECT_TRUE (s->registered_lua_functions ().empty ());
-	s->register_lua_function ("Fader", fader, gain_arg ("0.5"));
+	EXPECT_TRUE (s->scripts ().registered_lua_functions ().empty ());
+	s->scripts ().register_lua_function ("Fader", fader, gain_arg ("0.5"));
 	cycles (*s, 4);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 0.5);
 }
@@ -408,13 +412,13 @@ TEST_F (SessionScriptsTest, ACycleWithoutEndOrWithACallUnsafeThereRemovesTheScri
 	SorrelTest::Messages messages;
 	size_t const routes = s->get_routes ()->size ();
 	for (Case const& c : cases) {
-		s->register_lua_function (c.name,
-					  std::string ("function factory () return function () ") + c.body + " end end",
-					  LuaScriptParamList ());
+		s->scripts ().register_lua_function (
+			c.name, std::string ("function factory () return function () ") + c.body + " end end",
+			LuaScriptParamList ());
 	}
-	s->register_lua_function ("Fader", fader, gain_arg ("0.25"));
+	s->scripts ().register_lua_function ("Fader", fader, gain_arg ("0.25"));
 	cycles (*s, 1);
-	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_EQ (s->scripts ().registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
 		std::string const head =
@@ -436,7 +440,7 @@ TEST_F (SessionScriptsTest, ACycleWithoutEndOrWithACallUnsafeThereRemovesTheScri
 TEST_F (SessionScriptsTest, AScriptWithoutEndInTheFileIsReportedAndTheSessionLoads)
 {
 	std::unique_ptr<Session> s = make_session ("EndlessFile");
-	s->register_lua_function ("Fader", fader, gain_arg ("0.5"));
+	s->scripts ().register_lua_function ("Fader", fader, gain_arg ("0.5"));
 	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	std::string const file = folder ("EndlessFile") + "/EndlessFile.sorrel";
@@ -448,7 +452,7 @@ TEST_F (SessionScriptsTest, AScriptWithoutEndInTheFileIsReportedAndTheSessionLoa
 
 	SorrelTest::Messages messages;
 	s = load_session ("EndlessFile");
-	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_EQ (s->scripts ().registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
 	EXPECT_EQ (messages.count ("Session script 'Spin' could not be loaded: it runs too long"), 1) << messages.text;
 	cycles (*s, 4);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 0.5);

@@ -19,6 +19,7 @@
 #include "sorrel/location.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
+#include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
 #include "tests/dialog_answers.h"
 
@@ -59,8 +60,8 @@ protected:
 			li->unregister_lua_slot (id);
 		}
 		SORREL::Session* s = ui->session ();
-		for (std::string const& n : s->registered_lua_functions ()) {
-			s->unregister_lua_function (n);
+		for (std::string const& n : s->scripts ().registered_lua_functions ()) {
+			s->scripts ().unregister_lua_function (n);
 		}
 		for (SORREL::Location* l : s->locations ()->list ()) {
 			if (std::find (locations_before.begin (), locations_before.end (), l) ==
@@ -281,7 +282,7 @@ TEST_F (LuaScriptManagerTest, HooksAddedFromTheCatalogueAreListedWithTheirSignal
 	cancel.start ();
 	EXPECT_FALSE (li->interactive_add (SORREL::LuaScriptInfo::Session, -1));
 	EXPECT_EQ (1u, cancel.done);
-	EXPECT_TRUE (ui->session ()->registered_lua_functions ().empty ());
+	EXPECT_TRUE (ui->session ()->scripts ().registered_lua_functions ().empty ());
 	m->set_session (ui->session ());
 }
 
@@ -314,13 +315,13 @@ TEST_F (LuaScriptManagerTest, ASessionScriptLoadedHereRunsSurvivesSaveAndReloadA
 	pointer_on (m->load_session_button_ref (), "click 1");
 	ASSERT_TRUE (run_until ([&] { return a.done == 2 && column (v, 1).size () == 1; }));
 	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, column (v, 1));
-	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, s->registered_lua_functions ());
+	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, s->scripts ().registered_lua_functions ());
 	EXPECT_TRUE (run_until ([&] { return gain () == 0.5; })) << "the engine's cycles run it";
 
 	ASSERT_EQ (0, s->state ().save_state (""));
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();
-	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, s->registered_lua_functions ());
+	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, s->scripts ().registered_lua_functions ());
 	s->master_out ()->gain_control ()->set_value (1.0);
 	EXPECT_TRUE (run_until ([&] { return gain () == 0.5; })) << "it runs again after the reload";
 	show_manager (false);
@@ -333,7 +334,7 @@ TEST_F (LuaScriptManagerTest, ASessionScriptLoadedHereRunsSurvivesSaveAndReloadA
 	select_row (v2, 0);
 	EXPECT_TRUE (m->del_session_button_ref ().get_sensitive ());
 	m->del_session_button_ref ().clicked ();
-	EXPECT_TRUE (s->registered_lua_functions ().empty ()) << "removed at once, without asking which";
+	EXPECT_TRUE (s->scripts ().registered_lua_functions ().empty ()) << "removed at once, without asking which";
 	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 		EXPECT_FALSE (dynamic_cast<SessionScriptManager*> (w) && w->get_visible ());
 	}

@@ -36,6 +36,7 @@
 #include "sorrel/luascripting.h"
 #include "sorrel/luastate.h"
 #include "sorrel/session.h"
+#include "sorrel/session_scripts.h"
 
 namespace SORREL {
 
@@ -64,7 +65,7 @@ char const notice_removed = 'r';
 
 } // namespace
 
-struct SessionScripts {
+struct SessionScripts::Interpreter {
 	/* reached from the interpreter's allocator and its count hook */
 	struct Bounds {
 		lua_Alloc base = nullptr;
@@ -146,26 +147,34 @@ struct SessionScripts {
 	}
 };
 
-std::shared_ptr<SessionScripts>
-Session::new_session_scripts ()
+SessionScripts::SessionScripts (Session& s)
+	: _session (s)
+	, _interp (new Interpreter)
 {
-	return std::make_shared<SessionScripts> ();
+}
+
+SessionScripts::~SessionScripts () = default;
+
+SessionScripts&
+Session::scripts ()
+{
+	return *_scripts;
 }
 
 namespace {
 
-SessionScripts::Bounds&
+SessionScripts::Interpreter::Bounds&
 bounds_of (lua_State* L)
 {
 	void* ud = nullptr;
 	lua_getallocf (L, &ud);
-	return *static_cast<SessionScripts::Bounds*> (ud);
+	return *static_cast<SessionScripts::Interpreter::Bounds*> (ud);
 }
 
 void*
 capped_alloc (void* ud, void* ptr, size_t osize, size_t nsize)
 {
-	SessionScripts::Bounds& b = *static_cast<SessionScripts::Bounds*> (ud);
+	SessionScripts::Interpreter::Bounds& b = *static_cast<SessionScripts::Interpreter::Bounds*> (ud);
 	size_t const old = ptr ? osize : 0;
 	if (b.capped && nsize > old && b.used - old + nsize > memory_cap) {
 		return nullptr;
@@ -188,7 +197,7 @@ thread_ns ()
 void
 count_hook (lua_State* L, lua_Debug*)
 {
-	SessionScripts::Bounds& b = bounds_of (L);
+	SessionScripts::Interpreter::Bounds& b = bounds_of (L);
 	b.spent += hook_period;
 	if (b.spent <= b.budget && ((b.spent / hook_period) % clock_period != 0 || thread_ns () <= b.deadline_ns)) {
 		return;
@@ -208,7 +217,7 @@ count_hook (lua_State* L, lua_Debug*)
 bool
 bounded_pcall (lua_State* L, int nargs, int nresults, long budget, char* why, size_t why_size)
 {
-	SessionScripts::Bounds& b = bounds_of (L);
+	SessionScripts::Interpreter::Bounds& b = bounds_of (L);
 	b.budget = budget;
 	b.spent = 0;
 	b.deadline_ns = thread_ns () + (budget == cycle_budget ? cycle_time_ns : load_time_ns);
@@ -256,7 +265,8 @@ bounded_pcall (lua_State* L, int nargs, int nresults, long budget, std::string& 
 int
 session_print (lua_State* L)
 {
-	SessionScripts* ss = static_cast<SessionScripts*> (lua_touserdata (L, lua_upvalueindex (1)));
+	SessionScripts::Interpreter* ss =
+		static_cast<SessionScripts::Interpreter*> (lua_touserdata (L, lua_upvalueindex (1)));
 	int const n = lua_gettop (L);
 	if (ss->in_cycle) {
 		char text[notice_max];
@@ -375,23 +385,26 @@ push_factory_function (lua_State* L, std::string const& script, LuaScriptParamLi
 } // namespace
 
 void
-Session::register_lua_function (std::string const& name, std::string const& script, LuaScriptParamList const& args)
+SessionScripts::register_lua_function (std::string const& name, std::string const& script,
+				       LuaScriptParamList const& args)
 {
-	SessionScripts& ss (*_session_scripts);
+	SessionScripts::Interpreter& ss (*_interp);
 	{
 		std::lock_guard<std::mutex> lm (ss.lock);
 		if (name.empty ()) {
 			throw SessionException ("a session script needs a name");
 		}
 		if (std::any_of (ss.scripts.begin (), ss.scripts.end (),
-				 [&] (SessionScripts::Script const& s) { return !s.failed && s.name == name; })) {
+				 [&] (SessionScripts::Interpreter::Script const& s) {
+					 return !s.failed && s.name == name;
+				 })) {
 			throw SessionException (string_compose ("a session script named \"%1\" exists already", name));
 		}
 		if (!ss.lua) {
 			ss.lua.reset (new LuaState);
 			ss.lua->sandbox (true);
 			lua_State* L = ss.lua->getState ();
-			SessionScripts::Bounds& b = ss.bounds;
+			SessionScripts::Interpreter::Bounds& b = ss.bounds;
 			b.base = lua_getallocf (L, &b.base_ud);
 			b.used = (size_t) lua_gc (L, LUA_GCCOUNT, 0) * 1024 + (size_t) lua_gc (L, LUA_GCCOUNTB, 0);
 			b.budget = LONG_MAX;
@@ -402,7 +415,7 @@ Session::register_lua_function (std::string const& name, std::string const& scri
 			lua_setglobal (L, "setmetatable");
 			LuaBindings::stddef (L);
 			LuaBindings::process (L);
-			LuaBindings::set_session (L, this);
+			LuaBindings::set_session (L, &_session);
 			/* a script file opens with its catalogue header, a call of this */
 			ss.lua->do_command ("function sorrel () end");
 			/* what the interpreter itself reports (the glue's errors) */
@@ -419,18 +432,19 @@ Session::register_lua_function (std::string const& name, std::string const& scri
 		ss.scripts.push_back ({ name, script, args, luaL_ref (L, LUA_REGISTRYINDEX) });
 		ss.counted ();
 	}
-	set_dirty ();
+	_session.set_dirty ();
 	LuaScriptsChanged (); /* EMIT SIGNAL */
 }
 
 bool
-Session::unregister_lua_function (std::string const& name)
+SessionScripts::unregister_lua_function (std::string const& name)
 {
-	SessionScripts& ss (*_session_scripts);
+	SessionScripts::Interpreter& ss (*_interp);
 	{
 		std::lock_guard<std::mutex> lm (ss.lock);
-		auto i = std::find_if (ss.scripts.begin (), ss.scripts.end (),
-				       [&] (SessionScripts::Script const& s) { return !s.failed && s.name == name; });
+		auto i = std::find_if (
+			ss.scripts.begin (), ss.scripts.end (),
+			[&] (SessionScripts::Interpreter::Script const& s) { return !s.failed && s.name == name; });
 		if (i == ss.scripts.end ()) {
 			return false;
 		}
@@ -439,18 +453,18 @@ Session::unregister_lua_function (std::string const& name)
 		ss.counted ();
 		ss.lua->collect_garbage ();
 	}
-	set_dirty ();
+	_session.set_dirty ();
 	LuaScriptsChanged (); /* EMIT SIGNAL */
 	return true;
 }
 
 std::vector<std::string>
-Session::registered_lua_functions ()
+SessionScripts::registered_lua_functions ()
 {
-	SessionScripts& ss (*_session_scripts);
+	SessionScripts::Interpreter& ss (*_interp);
 	std::lock_guard<std::mutex> lm (ss.lock);
 	std::vector<std::string> r;
-	for (SessionScripts::Script const& s : ss.scripts) {
+	for (SessionScripts::Interpreter::Script const& s : ss.scripts) {
 		if (!s.failed) {
 			r.push_back (s.name);
 		}
@@ -459,9 +473,9 @@ Session::registered_lua_functions ()
 }
 
 void
-Session::run_session_scripts (pframes_t nframes)
+SessionScripts::run_session_scripts (pframes_t nframes)
 {
-	SessionScripts& ss (*_session_scripts);
+	SessionScripts::Interpreter& ss (*_interp);
 	if (!ss.any.load (std::memory_order_relaxed)) {
 		return;
 	}
@@ -473,7 +487,7 @@ Session::run_session_scripts (pframes_t nframes)
 	uint32_t const told_before = ss.notices.read_space ();
 	uint32_t const lost_before = ss.lost.load (std::memory_order_relaxed);
 	ss.in_cycle = true;
-	for (SessionScripts::Script& s : ss.scripts) {
+	for (SessionScripts::Interpreter::Script& s : ss.scripts) {
 		if (s.failed) {
 			continue;
 		}
@@ -499,9 +513,9 @@ Session::run_session_scripts (pframes_t nframes)
 }
 
 void
-Session::emit_session_script_notices ()
+SessionScripts::emit_session_script_notices ()
 {
-	SessionScripts& ss (*_session_scripts);
+	SessionScripts::Interpreter& ss (*_interp);
 	std::lock_guard<std::mutex> dl (ss.drain_lock);
 	bool removed = false;
 	char head[3];
@@ -541,9 +555,9 @@ Session::emit_session_script_notices ()
 }
 
 void
-Session::drop_session_scripts ()
+SessionScripts::drop_session_scripts ()
 {
-	SessionScripts& ss (*_session_scripts);
+	SessionScripts::Interpreter& ss (*_interp);
 	std::lock_guard<std::mutex> lm (ss.lock);
 	ss.scripts.clear ();
 	ss.counted ();
@@ -553,12 +567,12 @@ Session::drop_session_scripts ()
 }
 
 XMLNode*
-Session::session_scripts_state ()
+SessionScripts::session_scripts_state ()
 {
-	SessionScripts& ss (*_session_scripts);
+	SessionScripts::Interpreter& ss (*_interp);
 	std::lock_guard<std::mutex> lm (ss.lock);
 	XMLNode* node = new XMLNode ("Scripts");
-	for (SessionScripts::Script const& s : ss.scripts) {
+	for (SessionScripts::Interpreter::Script const& s : ss.scripts) {
 		if (s.failed) {
 			continue;
 		}
@@ -577,7 +591,7 @@ Session::session_scripts_state ()
 }
 
 void
-Session::load_session_scripts (XMLNode const& node)
+SessionScripts::load_session_scripts (XMLNode const& node)
 {
 	for (XMLNode* sn : node.children ("Script")) {
 		std::string name;

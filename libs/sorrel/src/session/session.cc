@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_scripts.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
@@ -217,6 +218,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _selection (new CoreSelection (*this))
 {
 	_state.reset (new SessionState (*this));
+	_scripts.reset (new SessionScripts (*this));
 	/* "." and ".." would put the session's folders beside or above it */
 	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
@@ -384,7 +386,7 @@ Session::~Session ()
 	SourceFactory::cancel_peak_work (*this);
 	/* the destruction notice; the engine detaches the session on it */
 	DropReferences (); /* EMIT SIGNAL */
-	drop_session_scripts ();
+	_scripts->drop_session_scripts ();
 	stop_butler ();
 	stop_disk_writer ();
 	{
@@ -415,6 +417,7 @@ Session::~Session ()
 		_sources.clear ();
 	}
 	_state.reset ();
+	_scripts.reset ();
 	_undo.reset ();
 }
 
@@ -791,7 +794,7 @@ Session::state (bool full)
 			node->add_child_nocopy (SessionMetadata::Metadata ()->get_state ());
 		}
 	}
-	node->add_child_nocopy (*session_scripts_state ());
+	node->add_child_nocopy (*_scripts->session_scripts_state ());
 	if (full) {
 		if (XMLNode* cp = ControlProtocolManager::instance ().session_state (*this)) {
 			node->add_child_nocopy (*cp);
@@ -979,7 +982,7 @@ Session::set_state (XMLNode const& node, int version)
 	}
 	/* last: a script may look for anything else the session holds */
 	if (XMLNode* sn = node.child ("Scripts")) {
-		load_session_scripts (*sn);
+		_scripts->load_session_scripts (*sn);
 	}
 	/* the surfaces take theirs when they are handed the session */
 	XMLNode const* cp = node.child ("ControlProtocols");

@@ -1,6 +1,7 @@
 #include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_scripts.h"
 #include "sorrel/tempo.h"
 
 #include <kiln/undo.h>
@@ -296,7 +297,7 @@ Session::process (pframes_t nframes)
 		rt_timecode_cycle_start (nframes);
 		rt_read_mmc (nframes);
 	}
-	run_session_scripts (nframes);
+	_scripts->run_session_scripts (nframes);
 	if (_render->_render_armed.load ()) {
 		_render->_render_armed = false;
 		_render->_render_pos.store (_render->_render_start);

@@ -1,6 +1,7 @@
 /* The session's record state and the recording time left on its disk. */
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
@@ -114,7 +115,7 @@ Session::emit_pending_rt_notices ()
 	if (_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
 		update_latency_compensation ();
 	}
-	emit_session_script_notices ();
+	_scripts->emit_session_script_notices ();
 }
 
 /* capture */
