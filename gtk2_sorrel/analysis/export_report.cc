@@ -27,6 +27,7 @@
 #include "sorrel/file_digest.h"
 #include "sorrel/import_status.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -751,16 +752,16 @@ ExportReport::connect_audition ()
 	if (session) {
 		Guikit::UI* gui = Guikit::UI::instance ();
 		if (gui) {
-			session->AuditionActive.connect (
+			session->audition ().AuditionActive.connect (
 				session_connections, invalidator (*this), [this] (bool yn) { audition_active (yn); },
 				gui);
-			session->AuditionProgress.connect (
+			session->audition ().AuditionProgress.connect (
 				session_connections, invalidator (*this),
 				[this] (samplecnt_t pos, samplecnt_t len) { audition_progress (pos, len); }, gui);
 		} else {
 			/* no GUI event loop (a test without one): only what this
 			 * thread emits; the butler tells of an audition's end */
-			session->AuditionActive.connect_same_thread (
+			session->audition ().AuditionActive.connect_same_thread (
 				session_connections, [this, me = std::this_thread::get_id ()] (bool yn) {
 					if (std::this_thread::get_id () == me) {
 						audition_active (yn);
@@ -1174,7 +1175,7 @@ ExportReport::run ()
 		}
 	}
 	if (session) {
-		session->cancel_audition ();
+		session->audition ().cancel_audition ();
 	}
 	return Gtk::RESPONSE_CLOSE;
 }
@@ -1237,7 +1238,7 @@ ExportReport::play_audition ()
 void
 ExportReport::audition (std::string path, unsigned channels, int page)
 {
-	session->cancel_audition ();
+	session->audition ().cancel_audition ();
 	if (channels == 0) {
 		return;
 	}
@@ -1253,7 +1254,7 @@ ExportReport::audition (std::string path, unsigned channels, int page)
 	audition_page = page;
 	try {
 		/* the session's auditioner resamples a file of another rate itself */
-		session->audition_file (path);
+		session->audition ().audition_file (path);
 	} catch (std::exception const& e) {
 		audition_page = -1;
 		Kiln::error << _ ("Could not access soundfile: ") << path << endmsg;
@@ -1267,7 +1268,7 @@ ExportReport::stop_audition ()
 		hide_playheads (audition_page);
 	}
 	if (session) {
-		session->cancel_audition ();
+		session->audition ().cancel_audition ();
 	}
 }
 
@@ -1306,8 +1307,8 @@ ExportReport::audition_active (bool active)
 void
 ExportReport::poll_audition ()
 {
-	if (session && session->is_auditioning () && audition_page >= 0) {
-		audition_progress (session->audition_position (), session->audition_length ());
+	if (session && session->audition ().is_auditioning () && audition_page >= 0) {
+		audition_progress (session->audition ().audition_position (), session->audition ().audition_length ());
 	}
 }
 
@@ -1346,7 +1347,7 @@ ExportReport::audition_seek (int page, float fraction)
 	if (page != audition_page || !session) {
 		return;
 	}
-	session->seek_audition_to_percent (fraction * 100.f);
+	session->audition ().seek_audition_to_percent (fraction * 100.f);
 }
 
 void

@@ -6,6 +6,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_solo.h"
 
@@ -95,7 +96,7 @@ void
 SORREL_UI::audition_blink (bool phase)
 {
 	if (_session && _transport_bar) {
-		_transport_bar->audition_alert_button.set_active (phase && _session->is_auditioning ());
+		_transport_bar->audition_alert_button.set_active (phase && _session->audition ().is_auditioning ());
 	}
 }
 
@@ -127,7 +128,7 @@ void
 SORREL_UI::audition_alert_clicked ()
 {
 	if (_session) {
-		_session->cancel_audition ();
+		_session->audition ().cancel_audition ();
 	}
 }
 

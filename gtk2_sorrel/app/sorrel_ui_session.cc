@@ -28,6 +28,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_solo.h"
@@ -478,7 +479,7 @@ SORREL_UI::set_session (Session* s)
 		_session_connections, MISSING_INVALIDATOR, [this] () { record_state_changed (); }, this);
 	_session->solo ().SoloActive.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { soloing_changed (yn); }, this);
-	_session->AuditionActive.connect (
+	_session->audition ().AuditionActive.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { auditioning_changed (yn); }, this);
 	_session->TransportStateChange.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { map_transport_state (); }, this);

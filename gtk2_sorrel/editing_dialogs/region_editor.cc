@@ -10,6 +10,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source.h"
 
@@ -177,7 +178,7 @@ RegionEditor::connect_editor_events ()
 		sigc::mem_fun (*this, &RegionEditor::sync_offset_relative_clock_changed));
 	_audition_button.signal_toggled ().connect (sigc::mem_fun (*this, &RegionEditor::audition_button_toggled));
 	if (_session) {
-		_session->AuditionActive.connect (
+		_session->audition ().AuditionActive.connect (
 			_audition_connection, invalidator (*this), [this] (bool on) { audition_state_changed (on); },
 			Guikit::UI::instance ());
 	}
@@ -190,9 +191,9 @@ RegionEditor::audition_button_toggled ()
 		return;
 	}
 	if (_audition_button.get_active ()) {
-		_session->audition_region (_region);
+		_session->audition ().audition_region (_region);
 	} else {
-		_session->cancel_audition ();
+		_session->audition ().cancel_audition ();
 	}
 }
 

@@ -35,6 +35,7 @@
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
@@ -228,9 +229,9 @@ SoundFileBox::set_session (SORREL::Session* s)
 	}
 	auditioner_connections.drop_connections ();
 	Guikit::UI* gui = Guikit::UI::instance ();
-	_session->AuditionActive.connect (
+	_session->audition ().AuditionActive.connect (
 		auditioner_connections, invalidator (*this), [this] (bool on) { audition_active (on); }, gui);
-	_session->AuditionProgress.connect (
+	_session->audition ().AuditionProgress.connect (
 		auditioner_connections, invalidator (*this),
 		[this] (SORREL::samplecnt_t pos, SORREL::samplecnt_t len) { audition_progress (pos, len); }, gui);
 }
@@ -369,7 +370,7 @@ SoundFileBox::audition ()
 	if (!_session) {
 		return;
 	}
-	_session->cancel_audition ();
+	_session->audition ().cancel_audition ();
 	if (!Glib::file_test (current_path, Glib::FILE_TEST_EXISTS)) {
 		Kiln::warning << string_compose (_ ("Could not read file: %1 (%2)."), current_path, strerror (errno))
 			      << endmsg;
@@ -380,7 +381,7 @@ SoundFileBox::audition ()
 		 * as they play when its rate is not the session's), once what its
 		 * header claims holds, as an import checks it */
 		try {
-			_session->audition_file (current_path, resample_quality);
+			_session->audition ().audition_file (current_path, resample_quality);
 		} catch (std::exception const& e) {
 			Kiln::error << _ ("Could not access soundfile: ") << current_path << endmsg;
 		}
@@ -416,7 +417,7 @@ SoundFileBox::audition ()
 		break;
 	}
 	region->set_position (position);
-	_session->audition_region (region);
+	_session->audition ().audition_region (region);
 }
 
 bool
@@ -430,7 +431,7 @@ void
 SoundFileBox::stop_audition ()
 {
 	if (_session) {
-		_session->cancel_audition ();
+		_session->audition ().cancel_audition ();
 	}
 }
 
@@ -478,7 +479,7 @@ SoundFileBox::audition_progress (SORREL::samplecnt_t pos, SORREL::samplecnt_t le
 {
 	/* the butler may report a position it read just before a stop: once
 	 * the audition is over, the bar stays at rest */
-	if (seeking || len <= 0 || !_session || !_session->is_auditioning ()) {
+	if (seeking || len <= 0 || !_session || !_session->audition ().is_auditioning ()) {
 		return;
 	}
 	seek_bar.set_value ((double) pos * 1000.0 / (double) len);
@@ -497,7 +498,7 @@ SoundFileBox::seek_button_release (GdkEventButton*)
 {
 	seeking = false;
 	if (_session) {
-		_session->seek_audition_to_percent ((float) (seek_bar.get_value () * 0.1));
+		_session->audition ().seek_audition_to_percent ((float) (seek_bar.get_value () * 0.1));
 		seek_bar.set_sensitive (false);
 	}
 	return false;
@@ -668,7 +669,7 @@ void
 SoundFileBrowser::add_gain_meter ()
 {
 	_gain_meter.reset ();
-	boost::shared_ptr<SORREL::Auditioner> a = _session->the_auditioner ();
+	boost::shared_ptr<SORREL::Auditioner> a = _session->audition ().the_auditioner ();
 	if (!a) {
 		/* the engine said why it has none */
 		remove_gain_meter ();
@@ -962,7 +963,7 @@ SoundFileChooser::on_hide ()
 	SoundFileBrowser::on_hide ();
 	stop_metering ();
 	if (_session) {
-		_session->cancel_audition ();
+		_session->audition ().cancel_audition ();
 	}
 }
 
@@ -1347,7 +1348,7 @@ void
 SoundFileOmega::instrument_combo_changed ()
 {
 	if (_session) {
-		_session->set_audition_instrument (_instrument_combo.selected_instrument ());
+		_session->audition ().set_audition_instrument (_instrument_combo.selected_instrument ());
 	}
 }
 

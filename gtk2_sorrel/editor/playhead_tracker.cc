@@ -7,6 +7,7 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_render.h"
 
 #include "config/timers.h"
@@ -66,7 +67,7 @@ PlayheadTracker::super_rapid_screen_update ()
 	if (session->renderer ().rendering ()) {
 		_last_update_time = 0;
 	}
-	if (session->transport_rolling () && !session->is_auditioning ()) {
+	if (session->transport_rolling () && !session->audition ().is_auditioning ()) {
 		if (_last_update_time > 0) {
 			double const advance = rint ((double) session->nominal_sample_rate () * 1e-6 *
 						     (double) (now - _last_update_time) * session->transport_speed ());

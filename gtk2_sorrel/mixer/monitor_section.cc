@@ -25,6 +25,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_solo.h"
 
 #include "mixer/io_button.h"
@@ -871,7 +872,7 @@ MonitorSection::do_blink (bool phase)
 	const bool v = UIConfiguration::instance ().get_blink_alert_indicators () ? phase : true;
 	solo_blink (v);
 	if (_session) {
-		rude_audition_button.set_active (_session->is_auditioning () && v);
+		rude_audition_button.set_active (_session->audition ().is_auditioning () && v);
 	}
 }
 
@@ -896,7 +897,7 @@ bool
 MonitorSection::cancel_audition (GdkEventButton*)
 {
 	if (_session) {
-		_session->cancel_audition ();
+		_session->audition ().cancel_audition ();
 	}
 	return true;
 }

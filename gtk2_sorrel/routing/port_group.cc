@@ -18,6 +18,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -452,7 +453,7 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 	}
 	if (!inputs && (type.symbol () == DataType::AUDIO || type.symbol () == DataType::NIL)) {
 		/* an auditioner the engine could not make has no ports */
-		shared_ptr<Auditioner> a = session->the_auditioner ();
+		shared_ptr<Auditioner> a = session->audition ().the_auditioner ();
 		if (a && a->output () && a->output ()->bundle ()->nchannels () != ChanCount::ZERO) {
 			program->add_bundle (a->output ()->bundle (), a->output ());
 		}

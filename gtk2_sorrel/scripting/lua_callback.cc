@@ -23,6 +23,7 @@
 #include "sorrel/region.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
@@ -494,7 +495,7 @@ LuaCallback::reconnect ()
 			l->changed.connect (
 				connections, invalidator (*this), [this] () { call (LocationsModified, true); }, loop);
 		}
-		HOOK1 (AuditionActive, s->AuditionActive, bool, true);
+		HOOK1 (AuditionActive, s->audition ().AuditionActive, bool, true);
 		HOOK0 (BundleAddedOrRemoved, s->BundleAddedOrRemoved, true);
 		HOOK1 (PositionChanged, s->PositionChanged, SORREL::samplepos_t, true);
 		if (_signals.test (Located)) {

@@ -3,6 +3,7 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 
 #include "lanes/time_selection.h"
 
@@ -13,8 +14,8 @@ namespace {
 bool
 transport_is_ours (SORREL::Session* s)
 {
-	if (s->is_auditioning ()) {
-		s->cancel_audition ();
+	if (s->audition ().is_auditioning ()) {
+		s->audition ().cancel_audition ();
 		return false;
 	}
 	return !s->transport_master_is_external ();
@@ -28,7 +29,7 @@ roll (SORREL::Session* s)
 		return;
 	}
 	/* an audition or an external master has the transport */
-	if (s->is_auditioning () || s->transport_master_is_external ()) {
+	if (s->audition ().is_auditioning () || s->transport_master_is_external ()) {
 		return;
 	}
 	bool const rolling = s->transport_rolling ();
@@ -52,8 +53,8 @@ stop (SORREL::Session* s)
 		return;
 	}
 	/* stop ends what is heard: an audition first */
-	if (s->is_auditioning ()) {
-		s->cancel_audition ();
+	if (s->audition ().is_auditioning ()) {
+		s->audition ().cancel_audition ();
 		return;
 	}
 	s->request_stop (false, true, SORREL::TRS_UI);
@@ -108,8 +109,8 @@ roll_from_playhead (SORREL::Session* s, bool forwards)
 		return;
 	}
 	/* a running audition only ends */
-	if (s->is_auditioning ()) {
-		s->cancel_audition ();
+	if (s->audition ().is_auditioning ()) {
+		s->audition ().cancel_audition ();
 		return;
 	}
 	s->request_transport_speed (forwards ? 1.0 : -1.0, true, SORREL::TRS_UI);

@@ -14,6 +14,7 @@
 #include "sorrel/export_analysis.h"
 #include "sorrel/export_status.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 
 #include "analysis/export_report.h"
 #include "app/gtk_sorrel_enums.h"
@@ -91,7 +92,7 @@ TEST_F (ReportAuditionTest, PlayFollowSeekAndStop)
 	r.notebook ().set_current_page (1);
 	r.play ()->clicked ();
 	run_pending ();
-	EXPECT_TRUE (session->is_auditioning ());
+	EXPECT_TRUE (session->audition ().is_auditioning ());
 	EXPECT_EQ (r.auditioned_page (), 1);
 	EXPECT_FALSE (r.play ()->get_sensitive ()) << "the engine's start report switches the buttons";
 	EXPECT_TRUE (r.stop ()->get_sensitive ());
@@ -107,9 +108,9 @@ TEST_F (ReportAuditionTest, PlayFollowSeekAndStop)
 	}
 
 	r.audition_seek (0, 0.5f);
-	EXPECT_LT (session->audition_position (), 2 * 48000) << "a click on another page does not seek";
+	EXPECT_LT (session->audition ().audition_position (), 2 * 48000) << "a click on another page does not seek";
 	r.audition_seek (1, 0.75f);
-	EXPECT_GE (session->audition_position (), 3 * 48000 - 4800);
+	EXPECT_GE (session->audition ().audition_position (), 3 * 48000 - 4800);
 
 	r.notebook ().set_current_page (0);
 	for (CimgPlayheadArea* a : r.playheads (1)) {
@@ -119,7 +120,7 @@ TEST_F (ReportAuditionTest, PlayFollowSeekAndStop)
 
 	r.stop ()->clicked ();
 	run_pending ();
-	EXPECT_FALSE (session->is_auditioning ());
+	EXPECT_FALSE (session->audition ().is_auditioning ());
 	EXPECT_EQ (r.auditioned_page (), -1);
 	EXPECT_TRUE (r.play ()->get_sensitive ());
 	EXPECT_FALSE (icon_shown (r, 1));
@@ -229,14 +230,15 @@ TEST_F (ReportAuditionTest, PlayOnAFileThatCannotBeHeard)
 		} else {
 			Glib::file_set_contents (p, c.bytes);
 		}
-		session->audition_file (other);
+		session->audition ().audition_file (other);
 		run_pending ();
-		ASSERT_TRUE (session->is_auditioning ());
+		ASSERT_TRUE (session->audition ().is_auditioning ());
 
 		Messages msgs;
 		r.play ()->clicked ();
 		run_pending ();
-		EXPECT_FALSE (session->is_auditioning ()) << "the running audition is cancelled and none starts";
+		EXPECT_FALSE (session->audition ().is_auditioning ())
+			<< "the running audition is cancelled and none starts";
 		EXPECT_EQ (r.auditioned_page (), -1);
 		EXPECT_TRUE (r.play ()->get_sensitive ());
 		EXPECT_FALSE (icon_shown (r, 0));

@@ -9,6 +9,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_undo.h"
 #include "tableau/line.h"
 
@@ -72,8 +73,8 @@ CursorDrag::start_grab (GdkEvent* ev, Gdk::Cursor* c)
 		if (_was_rolling && _stop) {
 			TransportRequests::halt (s);
 		}
-		if (s->is_auditioning ()) {
-			s->cancel_audition ();
+		if (s->audition ().is_auditioning ()) {
+			s->audition ().cancel_audition ();
 		}
 		if (AudioEngine::instance ()->running ()) {
 			s->request_suspend_timecode_transmission ();

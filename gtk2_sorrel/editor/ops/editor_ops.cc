@@ -12,6 +12,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -176,16 +177,16 @@ Editor::consider_auditioning (boost::shared_ptr<Region> r)
 		return;
 	}
 	if (!boost::dynamic_pointer_cast<AudioRegion> (r)) {
-		_session->cancel_audition ();
+		_session->audition ().cancel_audition ();
 		return;
 	}
-	if (_session->is_auditioning ()) {
-		_session->cancel_audition ();
+	if (_session->audition ().is_auditioning ()) {
+		_session->audition ().cancel_audition ();
 		if (r == _last_audition_region) {
 			return;
 		}
 	}
-	_session->audition_region (r);
+	_session->audition ().audition_region (r);
 	_last_audition_region = r;
 }
 

@@ -79,6 +79,7 @@ class Speakers;
 class Location;
 class Locations;
 class SessionConfiguration;
+class SessionAudition;
 class SessionPlaylists;
 class SessionRender;
 class SessionSends;
@@ -171,40 +172,10 @@ public:
 	SessionScripts& scripts ();
 
 	/* sessions and track creation */
-	/* The auditioner (Auditioner): one file or region at a time played
-	 * from its start through the auditioner's own outputs, apart from the
-	 * transport, rolling or not (not into a render): an audio one's first
-	 * two channels (a mono one on both) streamed from disk as the region
-	 * plays (gain and fades included), at the session's rate; a MIDI one
-	 * through the instrument set for MIDI auditions. Non-audio threads
-	 * start, seek and cancel; audition_file throws Failed naming the file.
-	 * An audition that reaches its end stops by itself. AuditionActive on
-	 * start and cancel, in the calling thread, and false from the butler
-	 * thread when it has played to its end. The position (from the start
-	 * of the file or region) is for polling, and is told by
-	 * AuditionProgress (position, length) from the butler thread about
-	 * ten times a second while it plays. A file at another rate is
-	 * converted with the quality given, as it plays. */
-	void audition_file (std::string const& path, SrcQuality = SrcGood);
-	/* the route auditions play through: its gain control scales them and
-	 * its peak meter reads them (falling back to silence when an audition
-	 * ends or is cancelled); null when it could not be made, and then
-	 * nothing is auditioned */
-	boost::shared_ptr<Auditioner> the_auditioner () const { return _auditioner; }
-	void audition_region (boost::shared_ptr<Region>);
-	bool is_auditioning () const;
-	void cancel_audition ();
-	void seek_audition (samplecnt_t);
-	/* 0 to 100 of the audition's length */
-	void seek_audition_to_percent (float);
-	samplecnt_t audition_position () const;
-	samplecnt_t audition_length () const;
-	/* the instrument that MIDI files are auditioned with, null for none.
-	 * Non-audio threads. */
-	void set_audition_instrument (std::shared_ptr<PluginInfo>);
-	std::shared_ptr<PluginInfo> audition_instrument ();
-	Kiln::Signal1<void, bool> AuditionActive;
-	Kiln::Signal2<void, samplecnt_t, samplecnt_t> AuditionProgress;
+	/* The auditioner and what the session plays through it
+	 * (session_audition.h). */
+	SessionAudition& audition ();
+	SessionAudition const& audition () const;
 	/* Routes' processors changed (the GUI says so after adding strips):
 	 * the engine's notifier aligns the paths again. While a
 	 * ProcessorChangeBlocker lives the notices wait; when the last blocker
@@ -910,6 +881,7 @@ public:
 
 private:
 	/* saving reaches the names, paths and state writing of the session */
+	friend class SessionAudition;
 	friend class SessionState;
 
 	/* first, so that it goes last: nothing of the session is written after */
@@ -1067,13 +1039,6 @@ private:
 	samplecnt_t _rt_count_in_done = 0;
 	samplecnt_t _rt_count_in_left = 0;
 	std::vector<Sample> _click;
-	void setup_auditioner ();
-	boost::shared_ptr<Auditioner> _auditioner;
-	void rt_audition (pframes_t nframes);
-	/* the butler tells what the auditioner's process noted */
-	void tell_audition_ended ();
-	void tell_audition_progress ();
-	void quieten_auditioner_meter ();
 	/* varispeed (process thread): see rt_speed () */
 	double _rt_speed = 0.0;
 	double _rt_frac = 0.0;
@@ -1209,10 +1174,11 @@ private:
 	std::set<std::string> _skipped_missing_files; // "skip" answered for these
 	std::unique_ptr<Locations> _locations;
 	std::unique_ptr<CoreSelection> _selection;
-	std::unique_ptr<SessionUndo> _undo;       // complete type in the sources
-	std::unique_ptr<SessionState> _state;     // complete type in the sources
-	std::unique_ptr<SessionScripts> _scripts; // complete type in the sources
-	boost::shared_ptr<TempoMap> _tempo_map;   // made on first use
+	std::unique_ptr<SessionUndo> _undo;         // complete type in the sources
+	std::unique_ptr<SessionState> _state;       // complete type in the sources
+	std::unique_ptr<SessionScripts> _scripts;   // complete type in the sources
+	std::unique_ptr<SessionAudition> _audition; // complete type in the sources
+	boost::shared_ptr<TempoMap> _tempo_map;     // made on first use
 	/* what is glued to bars and beats follows the map */
 	Kiln::ScopedConnection _tempo_map_connection;
 	void tempo_map_changed ();

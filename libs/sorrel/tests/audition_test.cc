@@ -21,6 +21,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_state.h"
 #include "sorrel/source_factory.h"
 
@@ -85,7 +86,7 @@ protected:
 	{
 		SessionTest::SetUp ();
 		s = make_session ("audition");
-		s->AuditionActive.connect_same_thread (c, [this] (bool on) {
+		s->audition ().AuditionActive.connect_same_thread (c, [this] (bool on) {
 			std::lock_guard<std::mutex> lm (told_lock);
 			told.push_back (on);
 		});
@@ -111,21 +112,21 @@ TEST_F (AuditionTest, FilePlaysSeeksAndEndsByItself)
 {
 	write_stereo (folder ("a.wav"), 24000, 24000 * 20, 0.5f);
 	s->master_out ()->peak_meter ()->reset_max ();
-	PeakMeter& own = *s->the_auditioner ()->peak_meter ();
-	s->audition_file (folder ("a.wav"));
-	EXPECT_TRUE (s->is_auditioning ());
-	EXPECT_NEAR (48000.0 * 20, (double) s->audition_length (), 2.0);
+	PeakMeter& own = *s->audition ().the_auditioner ()->peak_meter ();
+	s->audition ().audition_file (folder ("a.wav"));
+	EXPECT_TRUE (s->audition ().is_auditioning ());
+	EXPECT_NEAR (48000.0 * 20, (double) s->audition ().audition_length (), 2.0);
 	ASSERT_EQ (std::vector<bool> ({ true }), heard ());
 	EXPECT_FALSE (s->transport_rolling ());
-	ASSERT_TRUE (eventually ([&] { return s->audition_position () > 48000; }));
+	ASSERT_TRUE (eventually ([&] { return s->audition ().audition_position () > 48000; }));
 	EXPECT_NEAR (own.meter_level (0, MeterMaxPeak), 20.0 * std::log10 (0.5), 0.1) << "converted, as loud";
 	EXPECT_LT (master_peak (), -90.f) << "the master hears none of it";
 
-	const samplecnt_t near_end = s->audition_length () - 4800;
-	s->seek_audition (near_end);
-	EXPECT_GE (s->audition_position (), near_end);
-	ASSERT_TRUE (eventually ([&] { return !s->is_auditioning (); }));
-	EXPECT_EQ (s->audition_length (), s->audition_position ());
+	const samplecnt_t near_end = s->audition ().audition_length () - 4800;
+	s->audition ().seek_audition (near_end);
+	EXPECT_GE (s->audition ().audition_position (), near_end);
+	ASSERT_TRUE (eventually ([&] { return !s->audition ().is_auditioning (); }));
+	EXPECT_EQ (s->audition ().audition_length (), s->audition ().audition_position ());
 	EXPECT_TRUE (eventually ([&] { return heard ().size () == 2; })) << "the end is told";
 	EXPECT_EQ (std::vector<bool> ({ true, false }), heard ());
 }
@@ -135,25 +136,25 @@ TEST_F (AuditionTest, FilePlaysSeeksAndEndsByItself)
 TEST_F (AuditionTest, CancelStopsAndRegionPlaysItsLength)
 {
 	write_stereo (folder ("b.wav"), 48000, 48000 * 30, 0.25f);
-	s->audition_file (folder ("b.wav"));
-	ASSERT_TRUE (eventually ([&] { return s->audition_position () > 0; }));
-	s->cancel_audition ();
-	EXPECT_FALSE (s->is_auditioning ());
+	s->audition ().audition_file (folder ("b.wav"));
+	ASSERT_TRUE (eventually ([&] { return s->audition ().audition_position () > 0; }));
+	s->audition ().cancel_audition ();
+	EXPECT_FALSE (s->audition ().is_auditioning ());
 	EXPECT_EQ (std::vector<bool> ({ true, false }), heard ());
-	const samplecnt_t stopped = s->audition_position ();
+	const samplecnt_t stopped = s->audition ().audition_position ();
 	std::this_thread::sleep_for (std::chrono::milliseconds (50));
-	EXPECT_EQ (stopped, s->audition_position ());
+	EXPECT_EQ (stopped, s->audition ().audition_position ());
 
 	std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->import_audio_file (folder ("b.wav"));
 	Region::SourceList sl (srcs.begin (), srcs.end ());
-	s->audition_region (AudioRegion::create (*s, sl, "part", 1000, 2400));
-	EXPECT_EQ (2400, s->audition_length ());
-	ASSERT_TRUE (eventually ([&] { return !s->is_auditioning (); }));
-	EXPECT_EQ (2400, s->audition_position ());
+	s->audition ().audition_region (AudioRegion::create (*s, sl, "part", 1000, 2400));
+	EXPECT_EQ (2400, s->audition ().audition_length ());
+	ASSERT_TRUE (eventually ([&] { return !s->audition ().is_auditioning (); }));
+	EXPECT_EQ (2400, s->audition ().audition_position ());
 	EXPECT_TRUE (eventually ([&] { return heard ().size () == 4; }));
 	EXPECT_EQ (std::vector<bool> ({ true, false, true, false }), heard ()) << "told once, from its end";
 
-	EXPECT_THROW (s->audition_file (folder ("none.wav")), Session::Failed);
+	EXPECT_THROW (s->audition ().audition_file (folder ("none.wav")), Session::Failed);
 }
 
 /* While it plays the butler tells the position, rising, with the length;
@@ -163,7 +164,7 @@ TEST_F (AuditionTest, ProgressIsToldAndPercentSeeks)
 	std::mutex lock;
 	std::vector<std::pair<samplecnt_t, samplecnt_t>> progress;
 	Kiln::ScopedConnection pc;
-	s->AuditionProgress.connect_same_thread (pc, [&] (samplecnt_t pos, samplecnt_t len) {
+	s->audition ().AuditionProgress.connect_same_thread (pc, [&] (samplecnt_t pos, samplecnt_t len) {
 		std::lock_guard<std::mutex> lm (lock);
 		progress.emplace_back (pos, len);
 	});
@@ -172,22 +173,22 @@ TEST_F (AuditionTest, ProgressIsToldAndPercentSeeks)
 		return progress;
 	};
 	write_stereo (folder ("p.wav"), 48000, 48000 * 30, 0.25f);
-	s->audition_file (folder ("p.wav"), SrcBest);
+	s->audition ().audition_file (folder ("p.wav"), SrcBest);
 	ASSERT_TRUE (eventually ([&] { return told ().size () >= 2; }));
 	std::vector<std::pair<samplecnt_t, samplecnt_t>> seen = told ();
 	EXPECT_EQ (48000 * 30, seen[0].second);
 	EXPECT_LT (seen[0].first, seen[1].first);
 
-	s->seek_audition_to_percent (50.f);
+	s->audition ().seek_audition_to_percent (50.f);
 	const samplecnt_t half = 48000 * 15;
-	EXPECT_GE (s->audition_position (), half);
+	EXPECT_GE (s->audition ().audition_position (), half);
 	ASSERT_TRUE (eventually ([&] {
 		std::vector<std::pair<samplecnt_t, samplecnt_t>> const t = told ();
 		return !t.empty () && t.back ().first >= half;
 	}));
-	s->seek_audition_to_percent (250.f);
-	EXPECT_EQ (s->audition_length (), s->audition_position ()) << "past the end is the end";
-	s->cancel_audition ();
+	s->audition ().seek_audition_to_percent (250.f);
+	EXPECT_EQ (s->audition ().audition_length (), s->audition ().audition_position ()) << "past the end is the end";
+	s->audition ().cancel_audition ();
 }
 
 /* The auditioner is a route of its own outside the session's: not
@@ -195,7 +196,7 @@ TEST_F (AuditionTest, ProgressIsToldAndPercentSeeks)
  * master's are. */
 TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
 {
-	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
+	boost::shared_ptr<Auditioner> a = s->audition ().the_auditioner ();
 	ASSERT_TRUE (a);
 	EXPECT_TRUE (a->presentation_info ().flags () & PresentationInfo::Auditioner);
 	ASSERT_TRUE (a->gain_control () && a->gain_stage () && a->peak_meter ());
@@ -222,29 +223,29 @@ TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
 	for (auto const& r : *again->get_routes ()) {
 		EXPECT_FALSE (r->presentation_info ().flags () & PresentationInfo::Auditioner) << r->name ();
 	}
-	EXPECT_TRUE (again->the_auditioner ());
+	EXPECT_TRUE (again->audition ().the_auditioner ());
 }
 
 /* What is auditioned leaves the auditioner scaled by its gain control. */
 TEST_F (AuditionTest, GainScalesWhatIsAuditioned)
 {
 	write_sine (folder ("g.wav"), 48000 * 60, 0.5f);
-	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
+	boost::shared_ptr<Auditioner> a = s->audition ().the_auditioner ();
 	ASSERT_TRUE (a);
 	boost::shared_ptr<Tap> tap (new Tap (*s, 4800));
 	ASSERT_EQ (0, a->add_processor (tap));
-	s->audition_file (folder ("g.wav"));
+	s->audition ().audition_file (folder ("g.wav"));
 
 	for (double gain : { 1.0, 0.5, 0.0, 0.25 }) {
 		a->gain_control ()->set_value (gain);
 		/* past any glide towards the new gain */
-		const samplecnt_t from = s->audition_position ();
-		ASSERT_TRUE (eventually ([&] { return s->audition_position () > from + 12000; }));
+		const samplecnt_t from = s->audition ().audition_position ();
+		ASSERT_TRUE (eventually ([&] { return s->audition ().audition_position () > from + 12000; }));
 		tap->clear ();
 		ASSERT_TRUE (eventually ([&] { return tap->full (); }));
 		EXPECT_NEAR (0.5 * gain, max_abs (tap->got ()), 1e-3) << "gain " << gain;
 	}
-	s->cancel_audition ();
+	s->audition ().cancel_audition ();
 }
 
 /* The auditioner's meter reads the audition's peak after its gain, and
@@ -252,23 +253,23 @@ TEST_F (AuditionTest, GainScalesWhatIsAuditioned)
 TEST_F (AuditionTest, MeterReadsTheAuditionsPeak)
 {
 	write_sine (folder ("m.wav"), 48000 * 60, 0.5f);
-	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
+	boost::shared_ptr<Auditioner> a = s->audition ().the_auditioner ();
 	ASSERT_TRUE (a);
 	PeakMeter& pm = *a->peak_meter ();
 	EXPECT_EQ (2u, pm.input_streams ().n_audio ());
 	EXPECT_LT (pm.meter_level (0, MeterPeak), -90.f) << "silent before";
 	a->gain_control ()->set_value (0.5);
-	s->audition_file (folder ("m.wav"));
-	const samplecnt_t from = s->audition_position ();
-	ASSERT_TRUE (eventually ([&] { return s->audition_position () > from + 12000; }));
+	s->audition ().audition_file (folder ("m.wav"));
+	const samplecnt_t from = s->audition ().audition_position ();
+	ASSERT_TRUE (eventually ([&] { return s->audition ().audition_position () > from + 12000; }));
 	pm.reset_max ();
-	const samplecnt_t at = s->audition_position ();
-	ASSERT_TRUE (eventually ([&] { return s->audition_position () > at + 4800; }));
+	const samplecnt_t at = s->audition ().audition_position ();
+	ASSERT_TRUE (eventually ([&] { return s->audition ().audition_position () > at + 4800; }));
 	for (uint32_t c = 0; c < 2; ++c) {
 		EXPECT_NEAR (20.0 * std::log10 (0.25), pm.meter_level (c, MeterMaxPeak), 0.1) << "channel " << c;
 	}
 	EXPECT_GT (pm.meter_level (0, MeterPeak), -20.f);
-	s->cancel_audition ();
+	s->audition ().cancel_audition ();
 	EXPECT_TRUE (eventually ([&] { return pm.meter_level (0, MeterPeak) < -90.f; })) << "falls when cancelled";
 }
 
@@ -282,11 +283,11 @@ TEST_F (AuditionTest, ARegionStreamsFromDiskAsItPlays)
 	boost::shared_ptr<AudioRegion> r =
 		AudioRegion::create (*s, Region::SourceList (srcs.begin (), srcs.end ()), "long", 0, 48000 * 120);
 	r->set_scale_amplitude (0.5);
-	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
+	boost::shared_ptr<Auditioner> a = s->audition ().the_auditioner ();
 	boost::shared_ptr<Tap> tap (new Tap (*s, 4800));
 	ASSERT_EQ (0, a->add_processor (tap));
-	s->audition_region (r);
-	ASSERT_TRUE (eventually ([&] { return s->audition_position () > 24000; }));
+	s->audition ().audition_region (r);
+	ASSERT_TRUE (eventually ([&] { return s->audition ().audition_position () > 24000; }));
 	DiskReader const& reader = a->disk_reader ();
 	EXPECT_LE (reader.capacity (), 48000 * 10) << "seconds, not the region's two minutes";
 	EXPECT_LE (reader.buffered (), reader.capacity ());
@@ -295,12 +296,12 @@ TEST_F (AuditionTest, ARegionStreamsFromDiskAsItPlays)
 	EXPECT_NEAR (0.25, max_abs (tap->got ()), 1e-3) << "with the region's gain";
 	EXPECT_EQ (r->position (), 0) << "the region itself stays where it was";
 
-	s->seek_audition (48000 * 100);
+	s->audition ().seek_audition (48000 * 100);
 	tap->clear ();
 	ASSERT_TRUE (eventually ([&] { return tap->full (); }));
 	EXPECT_NEAR (0.25, max_abs (tap->got ()), 1e-3) << "after the seek";
-	EXPECT_GE (s->audition_position (), 48000 * 100);
-	s->cancel_audition ();
+	EXPECT_GE (s->audition ().audition_position (), 48000 * 100);
+	s->audition ().cancel_audition ();
 }
 
 /* A MIDI region auditions through the instrument chosen for it: its note
@@ -323,31 +324,31 @@ TEST_F (AuditionTest, AMidiRegionPlaysThroughTheChosenInstrument)
 		src->mark_streaming_write_completed (lm);
 	}
 	boost::shared_ptr<MidiRegion> r = MidiRegion::create (*s, Region::SourceList (1, src), "tune", 0, 48000 * 3);
-	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
+	boost::shared_ptr<Auditioner> a = s->audition ().the_auditioner ();
 	boost::shared_ptr<Tap> tap (new Tap (*s, 4800));
 	ASSERT_EQ (0, a->add_processor (tap));
 
 	{
 		Messages said;
-		s->audition_region (r);
-		EXPECT_TRUE (s->is_auditioning ());
-		ASSERT_TRUE (eventually ([&] { return s->audition_position () > 4800; }));
+		s->audition ().audition_region (r);
+		EXPECT_TRUE (s->audition ().is_auditioning ());
+		ASSERT_TRUE (eventually ([&] { return s->audition ().audition_position () > 4800; }));
 		tap->clear ();
 		ASSERT_TRUE (eventually ([&] { return tap->full (); }));
 		EXPECT_LT (max_abs (tap->got ()), 1e-6) << "no instrument, no sound";
 		EXPECT_EQ (said.count ("No instrument is chosen"), 1) << said.text;
-		s->cancel_audition ();
+		s->audition ().cancel_audition ();
 	}
 
-	s->set_audition_instrument (synth);
-	EXPECT_EQ (s->audition_instrument (), synth);
-	s->audition_region (r);
-	EXPECT_EQ (48000 * 3, s->audition_length ());
-	ASSERT_TRUE (eventually ([&] { return s->audition_position () > 4800; }));
+	s->audition ().set_audition_instrument (synth);
+	EXPECT_EQ (s->audition ().audition_instrument (), synth);
+	s->audition ().audition_region (r);
+	EXPECT_EQ (48000 * 3, s->audition ().audition_length ());
+	ASSERT_TRUE (eventually ([&] { return s->audition ().audition_position () > 4800; }));
 	tap->clear ();
 	ASSERT_TRUE (eventually ([&] { return tap->full (); }));
 	EXPECT_NEAR (max_abs (tap->got ()), 0.5, 0.01) << "the instrument's note";
-	ASSERT_TRUE (eventually ([&] { return !s->is_auditioning (); })) << "it ends by itself";
+	ASSERT_TRUE (eventually ([&] { return !s->audition ().is_auditioning (); })) << "it ends by itself";
 	EXPECT_TRUE (eventually ([&] { return heard ().size () == 4; }));
 	EXPECT_EQ (std::vector<bool> ({ true, false, true, false }), heard ());
 }

@@ -22,6 +22,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 #include "sorrel/transient_detector.h"
@@ -499,7 +500,7 @@ TEST_F (ImportFilesTest, FilesClaimingWhatTheyDoNotHoldAreRefusedBeforeAnythingI
 		EXPECT_NE (std::string::npos, st.errors[0].find (c.says)) << st.errors[0];
 		expect_nothing_left ();
 		try {
-			s->audition_file (folder (c.file));
+			s->audition ().audition_file (folder (c.file));
 			ADD_FAILURE () << "auditioned";
 		} catch (Session::Failed const& e) {
 			EXPECT_NE (std::string::npos, std::string (e.what ()).find (folder (c.file))) << e.what ();

@@ -8,6 +8,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/utils.h"
@@ -358,8 +359,8 @@ TEST_F (SessionTest, EveryControlSetByHandMarksTheSessionModified)
 		EXPECT_NE (before, read_file (file)) << "the state file holds the change";
 	}
 	/* the auditioner's level (the import window's fader) is in no state file */
-	ASSERT_TRUE (s->the_auditioner ());
+	ASSERT_TRUE (s->audition ().the_auditioner ());
 	ASSERT_EQ (0, s->state ().save_state ());
-	away (s->the_auditioner ()->gain_control ());
+	away (s->audition ().the_auditioner ()->gain_control ());
 	EXPECT_FALSE (s->dirty ());
 }

@@ -3,6 +3,7 @@
 #include "app_test_fixture.h"
 #include "sorrel/bus_profile.h"
 #include "sorrel/location.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_state.h"
 
 TEST_F (AppTest, TheFirstObjectIsTheApplication)
@@ -163,7 +164,7 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	EXPECT_FALSE (audition->get_sensitive ());
 	EXPECT_TRUE (transport->get_sensitive ());
 	for (bool on : { true, false }) {
-		std::thread ([&] { ui->session ()->AuditionActive (on); }).join ();
+		std::thread ([&] { ui->session ()->audition ().AuditionActive (on); }).join ();
 		EXPECT_TRUE (run_until ([&] { return audition->get_sensitive () == on; })) << on;
 		EXPECT_EQ (!on, transport->get_sensitive ()) << transport->get_name ();
 		EXPECT_EQ (!on, ui->shuttle_ptr ()->get_sensitive ());

@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/transport_master.h"
 
@@ -380,13 +381,13 @@ TEST_F (GlobalActionsTest, ASessionSwitchesTheListsAndTracksRecordByNumber)
 		{ "stop", [] () { ui->transport_stop (); }, false },
 	};
 	for (Audition const& a : auditions) {
-		s->audition_file (wav);
-		ASSERT_TRUE (s->is_auditioning ());
+		s->audition ().audition_file (wav);
+		ASSERT_TRUE (s->audition ().is_auditioning ());
 		EXPECT_FALSE (ActionManager::get_action ("Transport", "Roll")->get_sensitive ()) << a.what;
 		a.command ();
 		EXPECT_EQ (0.0, s->transport_speed ()) << a.what << " while auditioning";
-		EXPECT_EQ (a.still_auditioning, s->is_auditioning ()) << a.what;
-		s->cancel_audition ();
+		EXPECT_EQ (a.still_auditioning, s->audition ().is_auditioning ()) << a.what;
+		s->audition ().cancel_audition ();
 		run_pending ();
 	}
 	EXPECT_TRUE (ActionManager::get_action ("Transport", "Roll")->get_sensitive ()) << "the audition is over";

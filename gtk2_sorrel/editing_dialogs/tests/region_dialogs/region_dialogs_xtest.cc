@@ -26,6 +26,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
@@ -605,35 +606,35 @@ TEST_F (RegionDialogsTest, TheRegionEditorsAuditionTogglePlaysItsRegion)
 
 	ASSERT_TRUE (click (b));
 	ASSERT_TRUE (run_until ([&] { return b.get_active (); }));
-	EXPECT_TRUE (s->is_auditioning ());
-	EXPECT_EQ (r->length (), s->audition_length ());
+	EXPECT_TRUE (s->audition ().is_auditioning ());
+	EXPECT_EQ (r->length (), s->audition ().audition_length ());
 	run_pending ();
 	EXPECT_TRUE (b.get_active ()) << "its own start keeps the toggle in";
 
 	ASSERT_TRUE (click (b));
 	ASSERT_TRUE (run_until ([&] { return !b.get_active (); }));
-	EXPECT_FALSE (s->is_auditioning ());
+	EXPECT_FALSE (s->audition ().is_auditioning ());
 
 	struct Case {
 		char const* what;
 		std::function<void ()> stop;
 	} const cases[] = {
-		{ "its own audition cancelled", [&] { s->cancel_audition (); } },
+		{ "its own audition cancelled", [&] { s->audition ().cancel_audition (); } },
 		{ "another region's audition cancelled",
 		  [&] {
-			  s->audition_region (other);
+			  s->audition ().audition_region (other);
 			  run_pending ();
-			  EXPECT_EQ (other->length (), s->audition_length ());
-			  s->cancel_audition ();
+			  EXPECT_EQ (other->length (), s->audition ().audition_length ());
+			  s->audition ().cancel_audition ();
 		  } },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		ASSERT_TRUE (click (b));
-		ASSERT_TRUE (run_until ([&] { return b.get_active () && s->is_auditioning (); }));
+		ASSERT_TRUE (run_until ([&] { return b.get_active () && s->audition ().is_auditioning (); }));
 		c.stop ();
 		EXPECT_TRUE (run_until ([&] { return !b.get_active (); }));
-		EXPECT_FALSE (s->is_auditioning ());
+		EXPECT_FALSE (s->audition ().is_auditioning ());
 	}
 
 	re->hide ();
@@ -681,7 +682,7 @@ TEST_F (RegionDialogsTest, AnAuditionThatPlaysOutReleasesItsToggle)
 
 	std::atomic<int> starts { 0 };
 	Kiln::ScopedConnection told;
-	s->AuditionActive.connect_same_thread (told, [&] (bool on) { starts += on ? 1 : 0; });
+	s->audition ().AuditionActive.connect_same_thread (told, [&] (bool on) { starts += on ? 1 : 0; });
 
 	struct Case {
 		char const* what;
@@ -703,18 +704,18 @@ TEST_F (RegionDialogsTest, AnAuditionThatPlaysOutReleasesItsToggle)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		ASSERT_FALSE (s->is_auditioning ());
+		ASSERT_FALSE (s->audition ().is_auditioning ());
 		int const before = starts;
 		ASSERT_TRUE (c.start ());
 		ASSERT_TRUE (run_until ([&] { return starts == before + 1; })) << "it started";
-		EXPECT_EQ (r->length (), s->audition_length ());
-		EXPECT_TRUE (run_until ([&] { return !s->is_auditioning (); }));
-		EXPECT_EQ (r->length (), s->audition_position ()) << "played to its end, not cancelled";
+		EXPECT_EQ (r->length (), s->audition ().audition_length ());
+		EXPECT_TRUE (run_until ([&] { return !s->audition ().is_auditioning (); }));
+		EXPECT_EQ (r->length (), s->audition ().audition_position ()) << "played to its end, not cancelled";
 		EXPECT_TRUE (run_until ([&] { return !b.get_active (); })) << "the toggle is released";
 		EXPECT_TRUE (run_until ([&] { return !indicator->get_sensitive (); })) << "the indicator goes out";
 		EXPECT_TRUE (transport->get_sensitive ()) << "the transport is free again";
 		run_pending ();
-		EXPECT_FALSE (s->is_auditioning ()) << "the released toggle starts nothing";
+		EXPECT_FALSE (s->audition ().is_auditioning ()) << "the released toggle starts nothing";
 		EXPECT_EQ (before + 1, starts);
 	}
 

@@ -42,6 +42,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source.h"
@@ -319,14 +320,14 @@ TEST_F (ImportTest, AuditioningAFileMovesTheAuditionersPosition)
 	EXPECT_EQ ("2", dlg->preview ().channels ().get_text ());
 	ASSERT_TRUE (dlg->preview ().play_button ().is_sensitive ());
 	dlg->preview ().play_button ().clicked ();
-	EXPECT_TRUE (s->is_auditioning ());
-	EXPECT_NEAR ((double) sec, (double) s->audition_length (), 2.0);
+	EXPECT_TRUE (s->audition ().is_auditioning ());
+	EXPECT_NEAR ((double) sec, (double) s->audition ().audition_length (), 2.0);
 	ASSERT_TRUE (run_until ([&] { return dlg->preview ().seek ().get_value () > 0; }));
-	EXPECT_GT (s->audition_position (), 0);
+	EXPECT_GT (s->audition ().audition_position (), 0);
 	screenshot ("import-browser");
 	dlg->hide ();
 	run_pending ();
-	EXPECT_FALSE (s->is_auditioning ());
+	EXPECT_FALSE (s->audition ().is_auditioning ());
 }
 
 void write_stamped (std::string const& path, int rate, int chans, int n, uint64_t stamp);
@@ -1239,8 +1240,8 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 		}
 	}
 	ASSERT_TRUE (found) << "the browser offers the test instrument";
-	ASSERT_TRUE (s->audition_instrument ()) << "MIDI files are auditioned with it";
-	EXPECT_EQ (synth->unique_id, s->audition_instrument ()->unique_id);
+	ASSERT_TRUE (s->audition ().audition_instrument ()) << "MIDI files are auditioned with it";
+	EXPECT_EQ (synth->unique_id, s->audition ().audition_instrument ()->unique_id);
 	dlg->import_button ().clicked ();
 	run_pending ();
 	std::vector<boost::shared_ptr<SORREL::MidiTrack>> made;
@@ -1258,7 +1259,7 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 			dlg->instrument_combo ().set_active (row);
 		}
 	}
-	EXPECT_FALSE (s->audition_instrument ()) << "none chosen, none kept";
+	EXPECT_FALSE (s->audition ().audition_instrument ()) << "none chosen, none kept";
 	ASSERT_EQ (1u, made.size ());
 	EXPECT_EQ (1u, made[0]->playlist ()->region_list ().size ());
 	ASSERT_TRUE (made[0]->the_instrument ());
@@ -1290,19 +1291,19 @@ TEST_F (ImportTest, AMidiFileAuditionsThroughTheChosenInstrument)
 			dlg->instrument_combo ().set_active (row);
 		}
 	}
-	ASSERT_TRUE (s->audition_instrument ());
-	boost::shared_ptr<SORREL::Auditioner> a = s->the_auditioner ();
+	ASSERT_TRUE (s->audition ().audition_instrument ());
+	boost::shared_ptr<SORREL::Auditioner> a = s->audition ().the_auditioner ();
 	a->gain_control ()->set_value (1.0);
 	ASSERT_TRUE (dlg->preview ().play_button ().is_sensitive ()) << "a MIDI file plays";
 	dlg->preview ().play_button ().clicked ();
-	ASSERT_TRUE (s->is_auditioning ());
+	ASSERT_TRUE (s->audition ().is_auditioning ());
 	/* one quarter note at 120 a minute */
-	EXPECT_EQ (sec / 2, s->audition_length ());
+	EXPECT_EQ (sec / 2, s->audition ().audition_length ());
 	SORREL::PeakMeter& pm = *a->peak_meter ();
 	pm.reset_max ();
 	EXPECT_TRUE (run_until ([&] { return pm.meter_level (0, SORREL::MeterMaxPeak) > -7.f; }))
 		<< "the instrument's note at its level: " << pm.meter_level (0, SORREL::MeterMaxPeak);
-	EXPECT_TRUE (run_until ([&] { return !s->is_auditioning (); })) << "over at the file's end";
+	EXPECT_TRUE (run_until ([&] { return !s->audition ().is_auditioning (); })) << "over at the file's end";
 	dlg->hide ();
 	run_pending ();
 }
@@ -1533,7 +1534,7 @@ TEST_F (ImportTest, AbsurdAudioFilesAreNamedAndTheProgramGoesOn)
 	Messages log;
 	box.audition ();
 	EXPECT_TRUE (log.has (Transmitter::Error, "Could not access soundfile: " + home + "/half.ogg"));
-	EXPECT_FALSE (s->is_auditioning ());
+	EXPECT_FALSE (s->audition ().is_auditioning ());
 }
 
 /* MIDI tracks named with bytes that are no text (ff fe fd, "Keys" with
@@ -2475,14 +2476,14 @@ TEST_F (ImportTest, TheBrowsersKeysAndItsStartingFolder)
 	 * stalled machine can outlast before it looks */
 	int starts = 0;
 	Kiln::ScopedConnectionList c;
-	s->AuditionActive.connect_same_thread (c, [&] (bool yes) { starts += yes ? 1 : 0; });
+	s->audition ().AuditionActive.connect_same_thread (c, [&] (bool yes) { starts += yes ? 1 : 0; });
 	EXPECT_TRUE (press (*dlg, GDK_space));
 	EXPECT_EQ (1, starts) << "space plays the file";
 	size_t const routes = s->get_routes ()->size ();
 	EXPECT_TRUE (press (*dlg, GDK_Escape));
 	run_pending ();
 	EXPECT_FALSE (dlg->get_mapped ());
-	EXPECT_FALSE (s->is_auditioning ());
+	EXPECT_FALSE (s->audition ().is_auditioning ());
 	EXPECT_EQ (routes, s->get_routes ()->size ()) << "nothing imported";
 
 	std::string const there = home + "/both";
@@ -2587,7 +2588,7 @@ TEST_F (ImportTest, ThePreviewPlaysOnceOnlyWithAutoPlay)
 		chooser.preview ().autoplay_button ().set_active (on);
 		int starts = 0;
 		Kiln::ScopedConnectionList c;
-		s->AuditionActive.connect_same_thread (c, [&] (bool yes) { starts += yes ? 1 : 0; });
+		s->audition ().AuditionActive.connect_same_thread (c, [&] (bool yes) { starts += yes ? 1 : 0; });
 		Gtk::FileChooserWidget& fc = chooser.chooser ();
 		fc.set_current_folder (home + "/stereo");
 		ASSERT_TRUE (run_until ([&] {
@@ -2603,7 +2604,7 @@ TEST_F (ImportTest, ThePreviewPlaysOnceOnlyWithAutoPlay)
 		}
 		run_pending ();
 		EXPECT_EQ (on ? 1 : 0, starts);
-		s->cancel_audition ();
+		s->audition ().cancel_audition ();
 		run_pending ();
 	}
 }
@@ -2691,8 +2692,8 @@ TEST_F (ImportTest, TheTagPageFindsFilesByTheirTags)
 	view.get_selection ()->select_all ();
 	EXPECT_EQ ((Paths { a, b }), dlg->get_paths ()) << "in list order";
 	view.row_activated (Gtk::TreePath ("0"), *view.get_column (0));
-	EXPECT_TRUE (run_until ([&] { return s->is_auditioning (); }));
-	s->cancel_audition ();
+	EXPECT_TRUE (run_until ([&] { return s->audition ().is_auditioning (); }));
+	s->audition ().cancel_audition ();
 	view.get_selection ()->unselect_all ();
 	EXPECT_TRUE (dlg->get_paths ().empty ());
 	EXPECT_FALSE (dlg->import_button ().is_sensitive ());
@@ -2962,17 +2963,19 @@ TEST_F (ImportTest, FilePaneAutoPlayAndSeekBar)
 	EXPECT_TRUE (box.autoplay ());
 
 	ASSERT_TRUE (choose_all_of (dlg, dir, 1));
-	ASSERT_TRUE (run_until ([&] { return s->is_auditioning (); })) << "auto-play";
+	ASSERT_TRUE (run_until ([&] { return s->audition ().is_auditioning (); })) << "auto-play";
 	EXPECT_TRUE (box.stop_button ().is_sensitive ());
 	ASSERT_TRUE (run_until ([&] { return box.seek ().get_value () > 0 && box.seek ().is_sensitive (); }));
-	EXPECT_NEAR (s->audition_position () * 1000.0 / s->audition_length (), box.seek ().get_value (), 100.0);
+	EXPECT_NEAR (s->audition ().audition_position () * 1000.0 / s->audition ().audition_length (),
+		     box.seek ().get_value (), 100.0);
 	screenshot ("import-file-pane");
 
 	int x = 0, y = 0;
 	ASSERT_TRUE (centre_of (box.seek (), x, y));
 	ASSERT_TRUE (click_at (x, y, 2));
 	ASSERT_TRUE (run_until ([&] { return box.seek ().get_value () > 0 && box.seek ().is_sensitive (); }));
-	EXPECT_NEAR (0.5, (double) s->audition_position () / (double) s->audition_length (), 0.1);
+	EXPECT_NEAR (0.5, (double) s->audition ().audition_position () / (double) s->audition ().audition_length (),
+		     0.1);
 
 	/* held: a report does not move it */
 	GdkEventButton down = {};
@@ -2983,14 +2986,15 @@ TEST_F (ImportTest, FilePaneAutoPlayAndSeekBar)
 	gtk_widget_event (GTK_WIDGET (box.seek ().gobj ()), (GdkEvent*) &down);
 	box.seek ().set_value (100);
 	/* three tenths of a second played: reports came */
-	samplepos_t const held_at = s->audition_position ();
-	ASSERT_TRUE (run_until ([&] { return s->audition_position () > held_at + 3 * 4800; }));
+	samplepos_t const held_at = s->audition ().audition_position ();
+	ASSERT_TRUE (run_until ([&] { return s->audition ().audition_position () > held_at + 3 * 4800; }));
 	run_pending ();
 	EXPECT_EQ (100, box.seek ().get_value ());
 	GdkEventButton up = down;
 	up.type = GDK_BUTTON_RELEASE;
 	gtk_widget_event (GTK_WIDGET (box.seek ().gobj ()), (GdkEvent*) &up);
-	EXPECT_NEAR (0.1, (double) s->audition_position () / (double) s->audition_length (), 0.05);
+	EXPECT_NEAR (0.1, (double) s->audition ().audition_position () / (double) s->audition ().audition_length (),
+		     0.05);
 
 	box.stop_audition ();
 	ASSERT_TRUE (run_until ([&] { return !box.stop_button ().is_sensitive (); }));
@@ -3004,7 +3008,7 @@ TEST_F (ImportTest, FilePaneAutoPlayAndSeekBar)
 	box.tags ().get_buffer ()->set_text ("");
 	press (*dlg, GDK_space);
 	run_pending ();
-	EXPECT_FALSE (s->is_auditioning ());
+	EXPECT_FALSE (s->audition ().is_auditioning ());
 	EXPECT_EQ (" ", tags_text (box));
 	dlg->hide ();
 	run_pending ();
@@ -3018,8 +3022,8 @@ TEST_F (ImportTest, APositionReportedAfterAStopLeavesTheSeekBarAtRest)
 	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
 	ASSERT_TRUE (dlg);
 	SoundFileBox& box = dlg->preview ();
-	ASSERT_FALSE (s->is_auditioning ());
-	s->AuditionProgress (24000, 48000); /* EMIT SIGNAL */
+	ASSERT_FALSE (s->audition ().is_auditioning ());
+	s->audition ().AuditionProgress (24000, 48000); /* EMIT SIGNAL */
 	run_pending ();
 	EXPECT_EQ (0, box.seek ().get_value ());
 	EXPECT_FALSE (box.seek ().is_sensitive ());
@@ -3040,7 +3044,7 @@ TEST_F (ImportTest, TheAuditionMeterIsThereWhileASessionIsSet)
 		chooser.set_session (s);
 		GainMeter* gm = chooser.gain_meter ();
 		ASSERT_TRUE (gm);
-		boost::shared_ptr<SORREL::Auditioner> a = s->the_auditioner ();
+		boost::shared_ptr<SORREL::Auditioner> a = s->audition ().the_auditioner ();
 		ASSERT_TRUE (a);
 		EXPECT_EQ (a, gm->route ());
 		EXPECT_EQ (a->peak_meter (), gm->peak_meter ());
@@ -3076,12 +3080,12 @@ TEST_F (ImportTest, ShowHideShowKeepsOneMeteringConnection)
 	chooser.show_all ();
 	sigc::connection const first = chooser.metering_connection ();
 	EXPECT_TRUE (first.connected ());
-	s->audition_file (home + "/stereo/take2.wav");
-	ASSERT_TRUE (s->is_auditioning ());
+	s->audition ().audition_file (home + "/stereo/take2.wav");
+	ASSERT_TRUE (s->audition ().is_auditioning ());
 	chooser.hide ();
 	EXPECT_FALSE (first.connected ());
 	EXPECT_FALSE (chooser.metering_connection ().connected ());
-	EXPECT_FALSE (s->is_auditioning ()) << "hiding ends the audition";
+	EXPECT_FALSE (s->audition ().is_auditioning ()) << "hiding ends the audition";
 	chooser.show ();
 	EXPECT_TRUE (chooser.metering_connection ().connected ());
 	chooser.hide ();
@@ -3115,7 +3119,7 @@ TEST_F (ImportTest, TheAuditionMeterMovesAndItsFaderSetsTheLevel)
 	Gtk::Widget* bar = gm->level_meter ().bar (0);
 	ASSERT_TRUE (bar);
 	ASSERT_TRUE (run_until ([&] { return bar->get_mapped (); }));
-	boost::shared_ptr<SORREL::Auditioner> a = s->the_auditioner ();
+	boost::shared_ptr<SORREL::Auditioner> a = s->audition ().the_auditioner ();
 	a->gain_control ()->set_value (1.0);
 	Glib::RefPtr<Gdk::Pixbuf> silent;
 	PixelBox const box = grab_face (*bar, silent);
@@ -3123,7 +3127,7 @@ TEST_F (ImportTest, TheAuditionMeterMovesAndItsFaderSetsTheLevel)
 
 	ASSERT_TRUE (dlg->preview ().play_button ().is_sensitive ());
 	dlg->preview ().play_button ().clicked ();
-	ASSERT_TRUE (s->is_auditioning ());
+	ASSERT_TRUE (s->audition ().is_auditioning ());
 	Glib::RefPtr<Gdk::Pixbuf> playing;
 	EXPECT_TRUE (run_until (
 		[&] {
@@ -3146,17 +3150,17 @@ TEST_F (ImportTest, TheAuditionMeterMovesAndItsFaderSetsTheLevel)
 	EXPECT_LT (a->gain_control ()->get_value (), 1e-3);
 	EXPECT_EQ (undo, s->undo ().undo_depth ());
 	EXPECT_FALSE (s->dirty ());
-	SORREL::samplepos_t const from = s->audition_position ();
-	ASSERT_TRUE (run_until ([&] { return s->audition_position () > from + 12000; }));
+	SORREL::samplepos_t const from = s->audition ().audition_position ();
+	ASSERT_TRUE (run_until ([&] { return s->audition ().audition_position () > from + 12000; }));
 	pm.reset_max ();
-	SORREL::samplepos_t const at = s->audition_position ();
-	ASSERT_TRUE (run_until ([&] { return s->audition_position () > at + 4800; }));
+	SORREL::samplepos_t const at = s->audition ().audition_position ();
+	ASSERT_TRUE (run_until ([&] { return s->audition ().audition_position () > at + 4800; }));
 	EXPECT_LT (pm.meter_level (0, SORREL::MeterMaxPeak), -60.f);
 	gm->gain_adjustment ().set_value (gm->gain_adjustment ().get_upper ());
 	EXPECT_GT (a->gain_control ()->get_value (), 1.0) << "above unity at the top";
 
 	dlg->hide ();
 	run_pending ();
-	EXPECT_FALSE (s->is_auditioning ());
+	EXPECT_FALSE (s->audition ().is_auditioning ());
 	a->gain_control ()->set_value (1.0);
 }

@@ -45,6 +45,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_state.h"
@@ -354,10 +355,10 @@ TEST_F (ExportDialogTest, TheReportsPlayheadFollowsTheEnginesProgressWhileItAudi
 	SORREL::ExportStatusPtr status (new SORREL::ExportStatus);
 	status->add_analysis (path, a);
 
-	size_t const listeners = s->AuditionProgress.size ();
+	size_t const listeners = s->audition ().AuditionProgress.size ();
 	{
 		ExportReport r (s, status);
-		EXPECT_EQ (listeners + 1, s->AuditionProgress.size ());
+		EXPECT_EQ (listeners + 1, s->audition ().AuditionProgress.size ());
 		run_pending ();
 		ASSERT_TRUE (r.play ());
 		r.play ()->clicked ();
@@ -373,7 +374,7 @@ TEST_F (ExportDialogTest, TheReportsPlayheadFollowsTheEnginesProgressWhileItAudi
 		r.stop ()->clicked ();
 		EXPECT_TRUE (run_until ([&] () { return r.auditioned_page () == -1; }));
 	}
-	EXPECT_EQ (listeners, s->AuditionProgress.size ()) << "not after the report is gone";
+	EXPECT_EQ (listeners, s->audition ().AuditionProgress.size ()) << "not after the report is gone";
 }
 
 TEST_F (ExportDialogTest, AStemExportWritesOneFilePerChosenTrackWithOnlyThatTrack)

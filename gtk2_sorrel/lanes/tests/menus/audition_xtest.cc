@@ -3,6 +3,7 @@
  * it stops it, another one switches, anything but an audio region stops. */
 #include "sorrel/meter.h"
 #include "sorrel/route.h"
+#include "sorrel/session_audition.h"
 
 #include "editor/editor_regions.h"
 #include "editor/editor_side_panel.h"
@@ -20,26 +21,26 @@ TEST_F (LaneMenuTest, TheEditorStartsSwitchesAndStopsAnAudition)
 	ASSERT_FALSE (s->transport_rolling ());
 
 	ed->consider_auditioning (quiet);
-	ASSERT_TRUE (s->is_auditioning ());
-	EXPECT_EQ (quiet->length (), s->audition_length ());
+	ASSERT_TRUE (s->audition ().is_auditioning ());
+	EXPECT_EQ (quiet->length (), s->audition ().audition_length ());
 	EXPECT_TRUE (heard_at (-12.f)) << audition_peak ();
 	EXPECT_FALSE (s->transport_rolling ()) << "outside the timeline";
 
 	ed->consider_auditioning (loud);
-	ASSERT_TRUE (s->is_auditioning ()) << "another region switches";
-	EXPECT_EQ (loud->length (), s->audition_length ());
+	ASSERT_TRUE (s->audition ().is_auditioning ()) << "another region switches";
+	EXPECT_EQ (loud->length (), s->audition ().audition_length ());
 	EXPECT_TRUE (heard_at (-6.f)) << audition_peak ();
 
 	ed->consider_auditioning (loud);
-	EXPECT_FALSE (s->is_auditioning ()) << "the same region again stops it";
+	EXPECT_FALSE (s->audition ().is_auditioning ()) << "the same region again stops it";
 
 	ed->consider_auditioning (quiet);
-	ASSERT_TRUE (s->is_auditioning ());
+	ASSERT_TRUE (s->audition ().is_auditioning ());
 	ed->consider_auditioning (boost::shared_ptr<SORREL::Region> ());
-	EXPECT_FALSE (s->is_auditioning ()) << "no audio region stops it";
+	EXPECT_FALSE (s->audition ().is_auditioning ()) << "no audio region stops it";
 	ed->consider_auditioning (quiet);
-	EXPECT_TRUE (s->is_auditioning ()) << "after a stop the same region starts again";
-	s->cancel_audition ();
+	EXPECT_TRUE (s->audition ().is_auditioning ()) << "after a stop the same region starts again";
+	s->audition ().cancel_audition ();
 
 	/* the region list's "Audition" plays what is chosen in the list */
 	EditorRegions& list = *ed->side_panel ().region_list ();
@@ -53,11 +54,11 @@ TEST_F (LaneMenuTest, TheEditorStartsSwitchesAndStopsAnAudition)
 	ASSERT_TRUE (a);
 	EXPECT_TRUE (a->get_sensitive ());
 	a->activate ();
-	ASSERT_TRUE (s->is_auditioning ());
-	EXPECT_EQ (loud->length (), s->audition_length ());
+	ASSERT_TRUE (s->audition ().is_auditioning ());
+	EXPECT_EQ (loud->length (), s->audition ().audition_length ());
 	EXPECT_TRUE (heard_at (-6.f)) << audition_peak ();
 	a->activate ();
-	EXPECT_FALSE (s->is_auditioning ());
+	EXPECT_FALSE (s->audition ().is_auditioning ());
 
 	s->remove_route (t);
 }

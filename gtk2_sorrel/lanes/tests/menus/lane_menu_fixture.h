@@ -11,6 +11,7 @@
 #include "sorrel/meter.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
+#include "sorrel/session_audition.h"
 
 #include "tests/pointer.h"
 
@@ -51,13 +52,13 @@ protected:
 	/* ---- audition ---- */
 	float audition_peak () const
 	{
-		return s->the_auditioner ()->peak_meter ()->meter_level (0, SORREL::MeterMaxPeak);
+		return s->audition ().the_auditioner ()->peak_meter ()->meter_level (0, SORREL::MeterMaxPeak);
 	}
 
 	/* the auditioner peaks at about level (dB) */
 	bool heard_at (float level)
 	{
-		s->the_auditioner ()->peak_meter ()->reset_max ();
+		s->audition ().the_auditioner ()->peak_meter ()->reset_max ();
 		return run_until ([&] { return std::fabs (audition_peak () - level) < 1.5f; });
 	}
 

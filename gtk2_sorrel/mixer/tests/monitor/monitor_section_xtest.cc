@@ -41,6 +41,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 
@@ -640,12 +641,12 @@ TEST_F (MonitorSectionTest, TheIndicatorsBlinkAsConfiguredAndAuditioningCancels)
 
 	std::string const tone = home + "/audition.wav";
 	write_wav (tone, 10 * 48000);
-	s->audition_file (tone);
-	ASSERT_TRUE (run_until ([&] { return s->is_auditioning (); }));
+	s->audition ().audition_file (tone);
+	ASSERT_TRUE (run_until ([&] { return s->audition ().is_auditioning (); }));
 	SorrelWidgets::SorrelButton& auditioning = ms->auditioning_indicator ();
 	EXPECT_TRUE (run_until ([&] { return auditioning.get_active (); }));
 	ASSERT_TRUE (click (auditioning));
-	EXPECT_TRUE (run_until ([&] { return !s->is_auditioning (); }));
+	EXPECT_TRUE (run_until ([&] { return !s->audition ().is_auditioning (); }));
 	EXPECT_TRUE (run_until ([&] { return !auditioning.get_active (); }));
 	uic.set_blink_alert_indicators (blinked);
 }

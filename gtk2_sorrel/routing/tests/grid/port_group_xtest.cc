@@ -16,6 +16,7 @@
 #include "sorrel/port_engine.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 
 #include "routing/port_group.h"
 #include "routing_fixture.h"
@@ -548,7 +549,7 @@ TEST_F (GatherTest, ActiveSurfacesAndTheAuditionersOutputsJoinMisc)
 	EXPECT_EQ (std::string::npos, misc (DataType::MIDI, false).find ("Surface"));
 
 	/* the auditioner's two outputs lead Misc, with their IO; no input */
-	boost::shared_ptr<SORREL::IO> aud = s->the_auditioner ()->output ();
+	boost::shared_ptr<SORREL::IO> aud = s->audition ().the_auditioner ()->output ();
 	EXPECT_EQ (0,
 		   misc (DataType::AUDIO, false).find ("MartenZeta Misc: auditioner[audio_out 1 audio_out 2] Click"));
 	PortGroupList l;

@@ -5,6 +5,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_scripts.h"
@@ -219,6 +220,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 {
 	_state.reset (new SessionState (*this));
 	_scripts.reset (new SessionScripts (*this));
+	_audition.reset (new SessionAudition (*this));
 	/* "." and ".." would put the session's folders beside or above it */
 	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
@@ -289,7 +291,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	/* last: a session that failed to build has no thread to stop */
 	start_disk_writer ();
 	tempo_map (); /* before the process thread reads it */
-	setup_auditioner ();
+	_audition->setup_auditioner ();
 	Config->ParameterChanged.connect_same_thread (_click_option_connection,
 						      [this] (std::string const& p) { click_option_changed (p); });
 	click_option_changed ("clicking");
@@ -350,7 +352,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	 * is in no state file */
 	AutomationControl::ValueSet.connect_same_thread (_option_connections, [this] (AutomationControl const* c) {
 		if (_loading || _deletion_in_progress.load () ||
-		    (_auditioner && _auditioner->automation_control (c->id ()))) {
+		    (_audition->_auditioner && _audition->_auditioner->automation_control (c->id ()))) {
 			return;
 		}
 		set_dirty ();
@@ -404,10 +406,10 @@ Session::~Session ()
 	_process_pool.reset ();
 	_master_out.reset ();
 	_monitor_out.reset ();
-	if (_auditioner) {
-		_auditioner->drop ();
+	if (_audition->_auditioner) {
+		_audition->_auditioner->drop ();
 	}
-	_auditioner.reset ();
+	_audition->_auditioner.reset ();
 	_route_groups.clear ();
 	_playlists.reset ();
 	{
@@ -418,6 +420,7 @@ Session::~Session ()
 	}
 	_state.reset ();
 	_scripts.reset ();
+	_audition.reset ();
 	_undo.reset ();
 }
 

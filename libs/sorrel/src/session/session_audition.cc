@@ -1,5 +1,7 @@
 /* The session's auditions: what the auditioner plays, and what the butler
  * tells of it. */
+#include "sorrel/session_audition.h"
+
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
 
@@ -14,10 +16,29 @@
 
 namespace SORREL {
 
-void
-Session::setup_auditioner ()
+SessionAudition::SessionAudition (Session& s)
+	: _session (s)
 {
-	boost::shared_ptr<Auditioner> a (new Auditioner (*this));
+}
+
+SessionAudition::~SessionAudition () = default;
+
+SessionAudition&
+Session::audition ()
+{
+	return *_audition;
+}
+
+SessionAudition const&
+Session::audition () const
+{
+	return *_audition;
+}
+
+void
+SessionAudition::setup_auditioner ()
+{
+	boost::shared_ptr<Auditioner> a (new Auditioner (_session));
 	try {
 		a->init ();
 	} catch (std::exception const& e) {
@@ -25,10 +46,10 @@ Session::setup_auditioner ()
 		return;
 	}
 	/* its outputs go where the master's go */
-	const uint32_t n = _master_out ? _master_out->output ()->n_ports ().n_audio () : 0;
+	const uint32_t n = _session._master_out ? _session._master_out->output ()->n_ports ().n_audio () : 0;
 	for (uint32_t i = 0; n > 0 && i < a->output ()->n_ports ().n_audio (); ++i) {
 		std::vector<std::string> to;
-		if (boost::shared_ptr<AudioPort> p = _master_out->output ()->audio (std::min (i, n - 1))) {
+		if (boost::shared_ptr<AudioPort> p = _session._master_out->output ()->audio (std::min (i, n - 1))) {
 			p->get_connections (to);
 		}
 		for (std::string const& other : to) {
@@ -39,16 +60,16 @@ Session::setup_auditioner ()
 }
 
 void
-Session::rt_audition (pframes_t nframes)
+SessionAudition::rt_audition (pframes_t nframes)
 {
 	/* not into a render, which plays faster than the reader is filled */
-	if (_auditioner && !_render->_render_active.load (std::memory_order_relaxed)) {
+	if (_auditioner && !_session._render->rendering ()) {
 		_auditioner->rt_run (nframes);
 	}
 }
 
 void
-Session::audition_region (boost::shared_ptr<Region> r)
+SessionAudition::audition_region (boost::shared_ptr<Region> r)
 {
 	if (_auditioner && r && _auditioner->audition (r)) {
 		AuditionActive (true); /* EMIT SIGNAL */
@@ -56,25 +77,25 @@ Session::audition_region (boost::shared_ptr<Region> r)
 }
 
 bool
-Session::is_auditioning () const
+SessionAudition::is_auditioning () const
 {
 	return _auditioner && _auditioner->auditioning ();
 }
 
 samplecnt_t
-Session::audition_position () const
+SessionAudition::audition_position () const
 {
 	return _auditioner ? _auditioner->position () : 0;
 }
 
 samplecnt_t
-Session::audition_length () const
+SessionAudition::audition_length () const
 {
 	return _auditioner ? _auditioner->length () : 0;
 }
 
 void
-Session::set_audition_instrument (std::shared_ptr<PluginInfo> p)
+SessionAudition::set_audition_instrument (std::shared_ptr<PluginInfo> p)
 {
 	if (_auditioner) {
 		_auditioner->set_instrument (p);
@@ -82,13 +103,13 @@ Session::set_audition_instrument (std::shared_ptr<PluginInfo> p)
 }
 
 std::shared_ptr<PluginInfo>
-Session::audition_instrument ()
+SessionAudition::audition_instrument ()
 {
 	return _auditioner ? _auditioner->instrument () : std::shared_ptr<PluginInfo> ();
 }
 
 void
-Session::seek_audition (samplecnt_t pos)
+SessionAudition::seek_audition (samplecnt_t pos)
 {
 	if (_auditioner) {
 		_auditioner->seek (pos);
@@ -96,14 +117,14 @@ Session::seek_audition (samplecnt_t pos)
 }
 
 void
-Session::seek_audition_to_percent (float percent)
+SessionAudition::seek_audition_to_percent (float percent)
 {
 	const double p = std::max (0.0, std::min (100.0, (double) percent));
 	seek_audition ((samplecnt_t) llrint (p * (double) audition_length () / 100.0));
 }
 
 void
-Session::quieten_auditioner_meter ()
+SessionAudition::quieten_auditioner_meter ()
 {
 	/* it stops running with the audition: its last reading would stay */
 	if (_auditioner) {
@@ -112,7 +133,7 @@ Session::quieten_auditioner_meter ()
 }
 
 void
-Session::cancel_audition ()
+SessionAudition::cancel_audition ()
 {
 	if (!_auditioner) {
 		return;
@@ -127,7 +148,7 @@ Session::cancel_audition ()
 }
 
 void
-Session::tell_audition_progress ()
+SessionAudition::tell_audition_progress ()
 {
 	if (_auditioner && _auditioner->take_progress () && _auditioner->auditioning ()) {
 		AuditionProgress (_auditioner->position (), _auditioner->length ()); /* EMIT SIGNAL */
@@ -135,7 +156,7 @@ Session::tell_audition_progress ()
 }
 
 void
-Session::tell_audition_ended ()
+SessionAudition::tell_audition_ended ()
 {
 	/* a new audition started since is not over */
 	if (_auditioner && _auditioner->take_ended () && !_auditioner->auditioning ()) {

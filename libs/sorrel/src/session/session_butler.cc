@@ -1,6 +1,7 @@
 /* The butler: the session's thread that reads playback from disk ahead of
  * the transport into the tracks' disk readers. */
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,8 +67,8 @@ Session::butler_loop ()
 			while (sem_trywait (&_butler_sem) == 0) {
 			}
 		}
-		tell_audition_progress ();
-		tell_audition_ended ();
+		_audition->tell_audition_progress ();
+		_audition->tell_audition_ended ();
 		std::vector<boost::shared_ptr<DiskReader>> readers = disk_thread_clients (_readers_lock, _readers);
 		/* locates first, every track's, so the transport goes on soon;
 		 * then a chunk for each track in turn */

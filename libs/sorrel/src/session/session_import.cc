@@ -1,5 +1,6 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -613,28 +614,28 @@ Session::import_files (ImportStatus& status)
 }
 
 void
-Session::audition_file (std::string const& path, SrcQuality quality)
+SessionAudition::audition_file (std::string const& path, SrcQuality quality)
 {
 	/* what the header claims is checked as an import checks it */
 	int channels = 0;
 	{
-		ConvertingReader check (*this, path, quality, "audition");
+		ConvertingReader check (_session, path, quality, "audition");
 		channels = check.channels ();
 	}
 	Region::SourceList sl;
 	try {
 		for (uint16_t c = 0; c < std::min (channels, 2); ++c) {
-			boost::shared_ptr<AudioFileSource> f (new AudioFileSource (*this, path, c));
-			if (f->sample_rate () == (float) sample_rate ()) {
+			boost::shared_ptr<AudioFileSource> f (new AudioFileSource (_session, path, c));
+			if (f->sample_rate () == (float) _session.sample_rate ()) {
 				sl.push_back (f);
 			} else {
-				sl.push_back (boost::shared_ptr<Source> (new SrcFileSource (*this, f, quality)));
+				sl.push_back (boost::shared_ptr<Source> (new SrcFileSource (_session, f, quality)));
 			}
 		}
 	} catch (std::exception const& e) {
-		throw Failed ("Cannot audition \"" + path + "\": " + e.what ());
+		throw Session::Failed ("Cannot audition \"" + path + "\": " + e.what ());
 	}
-	audition_region (AudioRegion::create (*this, sl, Glib::path_get_basename (path), 0, sl.front ()->length ()));
+	audition_region (AudioRegion::create (_session, sl, Glib::path_get_basename (path), 0, sl.front ()->length ()));
 }
 
 } // namespace SORREL

@@ -1,5 +1,6 @@
 #include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/tempo.h"
@@ -184,7 +185,7 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 		std::fill_n (_click.data (), std::min<size_t> (nframes, _click.size ()), 0.f);
 		rt_deliver_click (std::min<pframes_t> (nframes, (pframes_t) _click.size ()), false);
 	}
-	rt_audition (nframes);
+	_audition->rt_audition (nframes);
 	for (auto const& c : g.vca_gains) {
 		c->automation_run (pos, nframes, rolling);
 	}

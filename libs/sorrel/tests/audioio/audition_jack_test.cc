@@ -17,6 +17,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/port.h"
+#include "sorrel/session_audition.h"
 #include "sorrel/source_factory.h"
 
 #include "jack_session_fixture.h"
@@ -144,14 +145,14 @@ TEST_F (AuditionJackTest, AuditionsAreHeardAtTheAuditionersOwnOutputs)
 		sf_writef_float (sf, v.data (), (sf_count_t) v.size ());
 		sf_close (sf);
 	}
-	s->audition_file (folder ("sine.wav"));
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->audition_position () > rate / 2; }));
+	s->audition ().audition_file (folder ("sine.wav"));
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->audition ().audition_position () > rate / 2; }));
 	ears.listen ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return ears.full (); }));
 	EXPECT_NEAR (peak (ears.got[0]), 0.5f, 0.01f) << "the file, at its level";
 	EXPECT_NEAR (crossings (ears.got[0]), 2 * 1000 * 9600 / rate, 2) << "at its pitch";
 	EXPECT_LT (peak (ears.got[1]), 1e-6f) << "not through the master";
-	s->cancel_audition ();
+	s->audition ().cancel_audition ();
 
 	/* a MIDI file's note through the instrument chosen */
 	s->new_midi_track (1, "Keys"); // the MIDI folder comes with it
@@ -167,13 +168,13 @@ TEST_F (AuditionJackTest, AuditionsAreHeardAtTheAuditionersOwnOutputs)
 		w->mark_streaming_write_completed (lm);
 	}
 	boost::shared_ptr<MidiSource> file (new MidiSource (*s, path, 0));
-	s->set_audition_instrument (synth);
-	s->audition_region (MidiRegion::create (*s, Region::SourceList (1, file), "a", 0, 4 * rate));
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->audition_position () > rate / 2; }));
+	s->audition ().set_audition_instrument (synth);
+	s->audition ().audition_region (MidiRegion::create (*s, Region::SourceList (1, file), "a", 0, 4 * rate));
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->audition ().audition_position () > rate / 2; }));
 	ears.listen ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return ears.full (); }));
 	EXPECT_NEAR (peak (ears.got[0]), 0.5f, 0.01f) << "the instrument's note";
 	EXPECT_NEAR (crossings (ears.got[0]), 2 * 440 * 9600 / rate, 2) << "A 440";
 	EXPECT_LT (peak (ears.got[1]), 1e-6f) << "not through the master";
-	s->cancel_audition ();
+	s->audition ().cancel_audition ();
 }
