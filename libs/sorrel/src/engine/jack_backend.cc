@@ -17,6 +17,8 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <jack/metadata.h>
 #include <jack/midiport.h>
@@ -99,6 +101,51 @@ struct Request {
 	int rv = -1;
 };
 
+/* the threads of requests a server did not answer in time: each is
+ * joined once it has its answer (the server woke or went), so that what
+ * it did is over before a new client takes its place */
+struct Unanswered {
+	std::mutex lock;
+	std::vector<std::pair<std::shared_ptr<Request>, std::thread>> threads;
+
+	void keep (std::shared_ptr<Request> r, std::thread t)
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		threads.emplace_back (std::move (r), std::move (t));
+	}
+
+	/* a server that went away answers at once: a short wait lets those
+	 * answers come in */
+	void join_answered ()
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		const auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (500);
+		for (auto i = threads.begin (); i != threads.end ();) {
+			bool done;
+			{
+				std::unique_lock<std::mutex> rl (i->first->lock);
+				Request& r = *i->first;
+				done = r.answered.wait_until (rl, until, [&r] { return r.done; });
+			}
+			if (done) {
+				i->second.join ();
+				i = threads.erase (i);
+			} else {
+				++i;
+			}
+		}
+	}
+};
+
+/* never destroyed: a thread still waiting at exit must not be destroyed
+ * joinable */
+Unanswered&
+unanswered_requests ()
+{
+	static Unanswered* u = new Unanswered;
+	return *u;
+}
+
 } // namespace
 
 JackBackend::JackBackend (Client& client, std::string const& client_name)
@@ -123,11 +170,17 @@ JackBackend::~JackBackend ()
 	stop ();
 }
 
-JackBackend*
-JackBackend::linked (void* arg)
+JackBackend::Linked::Linked (void* arg)
+	: _link (static_cast<Link*> (arg))
 {
-	Link* l = static_cast<Link*> (arg);
-	return l->cut.load () ? nullptr : l->backend;
+	/* counted before the cut is read: a cut made after this sees the count */
+	_link->busy.fetch_add (1);
+	_backend = _link->cut.load () ? nullptr : _link->backend;
+}
+
+JackBackend::Linked::~Linked ()
+{
+	_link->busy.fetch_sub (1);
 }
 
 int
@@ -147,16 +200,23 @@ JackBackend::ask_server (std::function<int (jack_client_t*)> request)
 		r->done = true;
 		r->answered.notify_all ();
 	};
+	std::thread t;
 	try {
-		std::thread (run).detach ();
+		t = std::thread (run);
 	} catch (std::system_error const&) {
 		run ();
 	}
 	std::unique_lock<std::mutex> lm (r->lock);
 	if (r->answered.wait_for (lm, answer_time, [&] { return r->done; })) {
-		return r->rv;
+		const int rv = r->rv;
+		lm.unlock ();
+		if (t.joinable ()) {
+			t.join ();
+		}
+		return rv;
 	}
 	lm.unlock ();
+	unanswered_requests ().keep (r, std::move (t));
 	_unanswered = true;
 	set_error ("the JACK server \"" + server_name () + "\" does not answer");
 	/* one of ours serves no one any more */
@@ -171,8 +231,13 @@ JackBackend::close_client ()
 		return;
 	}
 	if (ask_server ([] (jack_client_t* c) { return jack_client_close (c); }) != 0 && _unanswered.load ()) {
-		/* left to a server that may still call it back, to no one */
+		/* left to a server that may still call it back, to no one; a
+		 * callback already under way ends first (a server that stopped
+		 * answering runs none) */
 		_link->cut = true;
+		for (int i = 0; i < 2000 && _link->busy.load () > 0; ++i) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		}
 	} else {
 		delete _link;
 	}
@@ -554,6 +619,7 @@ JackBackend::start (bool)
 	}
 	/* the client of a server that went away */
 	close_client ();
+	unanswered_requests ().join_answered ();
 	if (!server_running () && launch_server ()) {
 		return -1;
 	}
@@ -567,6 +633,7 @@ JackBackend::start (bool)
 	_unanswered = false;
 	_link = new Link { this };
 	_jack_block = jack_get_buffer_size (_jack);
+	_jack_rate = (float) jack_get_sample_rate (_jack);
 	_sample_time = 0;
 	jack_set_process_callback (_jack, process_thunk, _link);
 	jack_on_info_shutdown (_jack, shutdown_thunk, _link);
@@ -611,6 +678,8 @@ JackBackend::stop ()
 	_running = false;
 	_freewheeling = false;
 	stop_server ();
+	/* a server of ours that was ended answers its last requests now */
+	unanswered_requests ().join_answered ();
 	return 0;
 }
 
@@ -630,7 +699,7 @@ JackBackend::freewheel (bool onoff)
 int
 JackBackend::process_thunk (jack_nframes_t n, void* arg)
 {
-	JackBackend* b = linked (arg);
+	Linked b (arg);
 	if (!b) {
 		return 0;
 	}
@@ -643,7 +712,7 @@ JackBackend::process_thunk (jack_nframes_t n, void* arg)
 	apply_denormal_model ();
 	const int rv = b->_client.process_callback (n);
 	const int64_t after = now_ns ();
-	const float rate = (float) jack_get_sample_rate (b->_jack);
+	const float rate = b->_jack_rate.load (std::memory_order_relaxed);
 	const float period_ns = 1e9f * (float) n / rate;
 	b->_dsp_load.store (std::min (100.f, 100.f * (float) (after - before) / period_ns));
 	b->_sample_time.fetch_add (n);
@@ -654,7 +723,7 @@ JackBackend::process_thunk (jack_nframes_t n, void* arg)
 void
 JackBackend::shutdown_thunk (jack_status_t, const char* reason, void* arg)
 {
-	JackBackend* b = linked (arg);
+	Linked b (arg);
 	if (!b) {
 		return;
 	}
@@ -667,7 +736,7 @@ JackBackend::shutdown_thunk (jack_status_t, const char* reason, void* arg)
 int
 JackBackend::xrun_thunk (void* arg)
 {
-	if (JackBackend* b = linked (arg)) {
+	if (Linked b { arg }) {
 		b->_client.xrun_callback ();
 	}
 	return 0;
@@ -676,7 +745,7 @@ JackBackend::xrun_thunk (void* arg)
 void
 JackBackend::registration_thunk (jack_port_id_t, int, void* arg)
 {
-	if (JackBackend* b = linked (arg)) {
+	if (Linked b { arg }) {
 		b->_client.ports_changed_callback ();
 	}
 }
@@ -684,7 +753,7 @@ JackBackend::registration_thunk (jack_port_id_t, int, void* arg)
 void
 JackBackend::connect_thunk (jack_port_id_t a, jack_port_id_t b, int yn, void* arg)
 {
-	JackBackend* self = linked (arg);
+	Linked self (arg);
 	if (!self) {
 		return;
 	}
@@ -700,7 +769,7 @@ JackBackend::connect_thunk (jack_port_id_t a, jack_port_id_t b, int yn, void* ar
 int
 JackBackend::buffer_size_thunk (jack_nframes_t n, void* arg)
 {
-	if (JackBackend* b = linked (arg)) {
+	if (Linked b { arg }) {
 		b->_jack_block = n;
 	}
 	return 0;
@@ -709,7 +778,7 @@ JackBackend::buffer_size_thunk (jack_nframes_t n, void* arg)
 void
 JackBackend::freewheel_thunk (int on, void* arg)
 {
-	if (JackBackend* b = linked (arg)) {
+	if (Linked b { arg }) {
 		b->_freewheeling = on != 0;
 	}
 }
@@ -720,7 +789,7 @@ JackBackend::latency_thunk (jack_latency_callback_mode_t mode, void* arg)
 	/* JACK would take every input of ours to feed every output; our ports
 	 * start their own paths: what they add is the engine's to say (the
 	 * processing up to each output) */
-	JackBackend* b = linked (arg);
+	Linked b (arg);
 	if (!b) {
 		return;
 	}

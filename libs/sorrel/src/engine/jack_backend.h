@@ -119,8 +119,24 @@ private:
 	struct Link {
 		JackBackend* backend;
 		std::atomic<bool> cut { false };
+		/* callbacks running now: the link is cut only once none runs */
+		std::atomic<int> busy { 0 };
 	};
-	static JackBackend* linked (void*);
+	/* a callback's hold on the backend, none once the link is cut */
+	class Linked
+	{
+	public:
+		explicit Linked (void* arg);
+		~Linked ();
+		Linked (Linked const&) = delete;
+		Linked& operator= (Linked const&) = delete;
+		JackBackend* operator->() const { return _backend; }
+		explicit operator bool () const { return _backend != nullptr; }
+
+	private:
+		Link* _link;
+		JackBackend* _backend;
+	};
 	/* runs a request that waits on the server, -1 when the server does not
 	 * answer in time: such a server (stopped, hung) must not hold the
 	 * caller, at quit the GUI thread, for ever */
@@ -159,6 +175,9 @@ private:
 	std::atomic<bool> _running { false };
 	std::atomic<bool> _freewheeling { false };
 	std::atomic<uint32_t> _jack_block { 0 };
+	/* the server's rate for the process thread, which must not read _jack:
+	 * a client left to a server that stopped answering is let go under it */
+	std::atomic<float> _jack_rate { 48000.f };
 	std::atomic<samplepos_t> _sample_time { 0 };
 	std::atomic<float> _dsp_load { 0.f };
 };
