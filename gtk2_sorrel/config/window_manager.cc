@@ -116,7 +116,8 @@ Manager::show_visible () const
 			(*i)->drop_window ();
 			continue;
 		}
-		/* as its menu item opens it: what the window hides stays hidden */
+		/* all of it, but what the window keeps out of showing all */
+		(*i)->show_all ();
 		(*i)->present ();
 	}
 }

@@ -21,8 +21,7 @@ struct ToolWindow : public Gtk::Window, public SORREL::SessionHandlePtr {
 		box.pack_start (shown);
 		box.pack_start (kept_hidden);
 		add (box);
-		box.show ();
-		shown.show ();
+		kept_hidden.set_no_show_all (true);
 	}
 	void set_session (SORREL::Session* s)
 	{
@@ -151,7 +150,8 @@ TEST_F (WindowManagerTest, SavedStateShowVisibleAndTemporaryProxies)
 	ToolWindow* tw = dynamic_cast<ToolWindow*> (tool.get ());
 	ASSERT_NE (nullptr, tw);
 	EXPECT_TRUE (tw->shown.get_visible ());
-	EXPECT_FALSE (tw->kept_hidden.get_visible ()) << "reopened at start-up, what the window hid stays hidden";
+	EXPECT_FALSE (tw->kept_hidden.get_visible ())
+		<< "reopened at start-up, the window shows all but what it keeps out of that";
 	EXPECT_EQ (nullptr, dialog.get ()) << "a dialog is built and dropped again";
 	EXPECT_EQ (2, built);
 	EXPECT_EQ (nullptr, nothing.get (true)) << "a creator that gives nothing";
