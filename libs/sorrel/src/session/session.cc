@@ -1155,4 +1155,5 @@ Session::remove_stale_temporary_files ()
 	} catch (Glib::Error const&) {
 	}
 }
+
 } // namespace SORREL
