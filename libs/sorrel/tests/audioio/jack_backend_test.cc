@@ -130,6 +130,16 @@ protected:
 		unsetenv ("JACK_DEFAULT_SERVER");
 	}
 
+	/* the engine on a JACK back end made anew with no server running,
+	 * through the dummy back end so that JACK's is built afresh */
+	boost::shared_ptr<AudioBackend> jack_without_server ()
+	{
+		EXPECT_EQ (engine->stop (), 0);
+		server.stop ();
+		EXPECT_TRUE (engine->set_backend ("None (Dummy)", "Unit-Test", ""));
+		return engine->set_backend ("JACK", "Unit-Test", "");
+	}
+
 	bool jack_connected (std::string const& a, std::string const& b)
 	{
 		PortEngine* pe = engine->port_engine ();
@@ -423,10 +433,7 @@ TEST_F (JackTest, ServerDeathHaltsTheEngine)
 
 TEST_F (JackTest, StartsAServerWithTheChosenDriver)
 {
-	ASSERT_EQ (engine->stop (), 0);
-	server.stop ();
-	ASSERT_TRUE (engine->set_backend ("None (Dummy)", "Unit-Test", ""));
-	boost::shared_ptr<AudioBackend> b = engine->set_backend ("JACK", "Unit-Test", "");
+	boost::shared_ptr<AudioBackend> b = jack_without_server ();
 	ASSERT_TRUE (b);
 	EXPECT_TRUE (engine->setup_required ()) << "no server runs: the engine starts one";
 	EXPECT_TRUE (b->requires_driver_selection ());
@@ -508,10 +515,7 @@ TEST_F (JackTest, AServerThatStopsAnsweringHoldsNeitherSessionNorEngine)
 
 TEST_F (JackTest, AServerOfItsOwnThatStopsAnsweringEndsWithTheEngine)
 {
-	ASSERT_EQ (engine->stop (), 0);
-	server.stop ();
-	ASSERT_TRUE (engine->set_backend ("None (Dummy)", "Unit-Test", ""));
-	boost::shared_ptr<AudioBackend> b = engine->set_backend ("JACK", "Unit-Test", "");
+	boost::shared_ptr<AudioBackend> b = jack_without_server ();
 	ASSERT_TRUE (b);
 	ASSERT_EQ (b->set_driver ("Dummy"), 0);
 	ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
