@@ -38,6 +38,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/track.h"
 
 #include <martenzeta_version.h>
@@ -162,8 +163,8 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 
 	/* set up range */
 	samplepos_t start, end;
-	start = session->current_start_sample ();
-	end = session->current_end_sample ();
+	start = session->ranges ().current_start_sample ();
+	end = session->ranges ().current_end_sample ();
 	if ((!session->locations ()->session_range_location () || end <= start) && any_region (*session)) {
 		/* an empty file would pass for the export of what the tracks hold */
 		cerr << "Export failed: the session \"" << session->name ()

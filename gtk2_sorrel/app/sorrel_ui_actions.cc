@@ -14,6 +14,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/track.h"
 #include "sorrel/transport_master.h"
@@ -869,7 +870,7 @@ SORREL_UI::transport_goto_start ()
 	}
 	_session->goto_start ();
 	if (editor) {
-		editor->center_screen_at_locate (_session->current_start_sample ());
+		editor->center_screen_at_locate (_session->ranges ().current_start_sample ());
 	}
 }
 
@@ -879,7 +880,7 @@ SORREL_UI::transport_goto_end ()
 	if (!_session) {
 		return;
 	}
-	SORREL::samplepos_t const end = _session->current_end_sample ();
+	SORREL::samplepos_t const end = _session->ranges ().current_end_sample ();
 	_session->request_locate (end, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	if (editor) {
 		editor->center_screen_at_locate (end);

@@ -31,6 +31,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
@@ -487,9 +488,9 @@ SORREL_UI::set_session (Session* s)
 		_session_connections, MISSING_INVALIDATOR, [this] (Location*) { set_punch_sensitivity (); }, this);
 	_session->locations ()->removed.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (Location*) { set_punch_sensitivity (); }, this);
-	_session->auto_punch_location_changed.connect (
+	_session->ranges ().auto_punch_location_changed.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (Location*) { set_punch_sensitivity (); }, this);
-	_session->auto_loop_location_changed.connect (
+	_session->ranges ().auto_loop_location_changed.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (Location*) { set_punch_sensitivity (); }, this);
 	set_punch_sensitivity ();
 

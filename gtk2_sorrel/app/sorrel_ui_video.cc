@@ -21,6 +21,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/system_exec.h"
 
 #include "app/sorrel_ui.h"
@@ -371,8 +372,9 @@ SORREL_UI::add_video (Gtk::Window* parent)
 		align_video_by_ltc (ltc_audio);
 	}
 
-	_session->maybe_update_session_range (std::max<int64_t> (0, tl->offset_samples ()),
-					      std::max<int64_t> (0, tl->offset_samples () + tl->duration_samples ()));
+	_session->ranges ().maybe_update_session_range (
+		std::max<int64_t> (0, tl->offset_samples ()),
+		std::max<int64_t> (0, tl->offset_samples () + tl->duration_samples ()));
 
 	if (dialog->launch_pellum () && local_file) {
 		editor->set_pellum_sensitive (true);

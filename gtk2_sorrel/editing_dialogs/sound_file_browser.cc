@@ -37,6 +37,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
@@ -406,7 +407,7 @@ SoundFileBox::audition ()
 		position = _session->transport_sample ();
 		break;
 	case Editing::ImportAtStart:
-		position = _session->current_start_sample ();
+		position = _session->ranges ().current_start_sample ();
 		break;
 	case Editing::ImportAtEditPoint:
 		if (PublicEditor* ed = PublicEditor::instance ()) {
@@ -1526,7 +1527,7 @@ SoundFileOmega::do_something (int response)
 		pos = _session->transport_sample ();
 		break;
 	case Editing::ImportAtStart:
-		pos = _session->current_start_sample ();
+		pos = _session->ranges ().current_start_sample ();
 		break;
 	}
 	Editing::ImportMode const mode = get_mode ();

@@ -33,6 +33,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
@@ -778,8 +779,8 @@ Editor::session_gui_extents (bool use_extra) const
 	if (!_session) {
 		return std::make_pair (SORREL::max_samplepos, (samplepos_t) 0);
 	}
-	samplepos_t start = _session->current_start_sample ();
-	samplepos_t end = _session->current_end_sample ();
+	samplepos_t start = _session->ranges ().current_start_sample ();
+	samplepos_t end = _session->ranges ().current_end_sample ();
 	boost::shared_ptr<SORREL::RouteList> routes = _session->get_routes ();
 	for (boost::shared_ptr<SORREL::Route> const& r : *routes) {
 		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);

@@ -11,6 +11,7 @@
 #include "guikit/keyboard.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -257,7 +258,8 @@ EditorSummary::render_background_image ()
 
 	ctx->set_source_rgb (1, 1, 0);
 	ctx->set_line_width (1);
-	for (samplepos_t p : { _session->current_start_sample (), _session->current_end_sample () }) {
+	for (samplepos_t p :
+	     { _session->ranges ().current_start_sample (), _session->ranges ().current_end_sample () }) {
 		double const x = playhead_sample_to_position (p);
 		ctx->move_to (x, 0);
 		ctx->line_to (x, h);

@@ -15,6 +15,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
@@ -211,7 +212,7 @@ LocationEditRow::leave_clock_group ()
 bool
 LocationEditRow::cd_allowed () const
 {
-	return _location && _session && _location->start () != _session->current_start_sample ();
+	return _location && _session && _location->start () != _session->ranges ().current_start_sample ();
 }
 
 void
@@ -411,7 +412,7 @@ LocationEditRow::set_part (LocationPart part, SORREL::samplepos_t where)
 	_location->set_end (where, false, true, divisions);
 	/* the user set the session's end: the engine no longer moves it */
 	if (_location->is_session_range () && _session) {
-		_session->set_session_range_is_free (false);
+		_session->ranges ().set_session_range_is_free (false);
 	}
 }
 
@@ -471,7 +472,8 @@ LocationEditRow::cd_toggled ()
 	if (_update_depth || !_location) {
 		return;
 	}
-	if (_cd_button.get_active () && _session && _location->start () <= _session->current_start_sample ()) {
+	if (_cd_button.get_active () && _session &&
+	    _location->start () <= _session->ranges ().current_start_sample ()) {
 		Kiln::error << _ ("You cannot put a CD marker at the start of the session") << endmsg;
 		/* toggles again, and that run clears the flag */
 		_cd_button.set_active (false);

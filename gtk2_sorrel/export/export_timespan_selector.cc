@@ -17,6 +17,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/tempo.h"
 
 #include "config/i18n.h"
@@ -366,10 +367,10 @@ ExportTimespanSelectorMultiple::fill_range_list ()
 		return;
 	}
 	/* the session's range is exported unless the state says otherwise */
-	if (_session->current_end_sample () > _session->current_start_sample ()) {
+	if (_session->ranges ().current_end_sample () > _session->ranges ().current_start_sample ()) {
 		Location const* range = _session->locations ()->session_range_location ();
-		add_row (_session->name (), _session->current_start_sample (), _session->current_end_sample (),
-			 "session", true, range ? range->timestamp () : 0);
+		add_row (_session->name (), _session->ranges ().current_start_sample (),
+			 _session->ranges ().current_end_sample (), "session", true, range ? range->timestamp () : 0);
 	}
 	for (Location* l : _session->locations ()->list ()) {
 		/* every range marker, one of no length too */

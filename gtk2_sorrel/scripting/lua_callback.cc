@@ -25,6 +25,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 
@@ -434,8 +435,8 @@ LuaCallback::reconnect ()
 	}
 	HOOK0 (FeedbackDetected, SORREL::Session::FeedbackDetected, false);
 	HOOK0 (SuccessfulGraphSort, SORREL::Session::SuccessfulGraphSort, false);
-	HOOK1 (StartTimeChanged, SORREL::Session::StartTimeChanged, SORREL::samplepos_t, false);
-	HOOK1 (EndTimeChanged, SORREL::Session::EndTimeChanged, SORREL::samplepos_t, false);
+	HOOK1 (StartTimeChanged, SORREL::SessionRanges::StartTimeChanged, SORREL::samplepos_t, false);
+	HOOK1 (EndTimeChanged, SORREL::SessionRanges::EndTimeChanged, SORREL::samplepos_t, false);
 	if (_signals.test (Exported)) {
 		SORREL::Session::Exported.connect (
 			connections, invalidator (*this),
@@ -484,8 +485,8 @@ LuaCallback::reconnect ()
 		HOOK0 (MonitorChanged, s->solo ().MonitorChanged, true);
 		HOOK0 (RecordStateChanged, s->RecordStateChanged, true);
 		HOOK0 (RecordArmStateChanged, s->RecordArmStateChanged, true);
-		HOOK1 (AudioLoopLocationChanged, s->auto_loop_location_changed, SORREL::Location*, true);
-		HOOK1 (AudioPunchLocationChanged, s->auto_punch_location_changed, SORREL::Location*, true);
+		HOOK1 (AudioLoopLocationChanged, s->ranges ().auto_loop_location_changed, SORREL::Location*, true);
+		HOOK1 (AudioPunchLocationChanged, s->ranges ().auto_punch_location_changed, SORREL::Location*, true);
 		if (_signals.test (LocationsModified)) {
 			/* a location added or removed, or the list replaced */
 			SORREL::Locations* l = s->locations ();

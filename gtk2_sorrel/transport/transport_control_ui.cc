@@ -15,6 +15,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -142,7 +143,7 @@ TransportControlUI::set_session (SORREL::Session* s)
 			Guikit::UI::instance ());
 		/* a loop range comes and goes with the locations (also when they
 		 * are restored), or a location becomes or stops being the loop range */
-		_session->auto_loop_location_changed.connect (
+		_session->ranges ().auto_loop_location_changed.connect (
 			_session_connections, invalidator (*this),
 			[this] (SORREL::Location*) { set_loop_sensitivity (); }, Guikit::UI::instance ());
 		_session->locations ()->added.connect (

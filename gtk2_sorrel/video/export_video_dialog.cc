@@ -30,6 +30,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_ranges.h"
 
 #include "guikit/gtk_ui.h"
 #include "guikit/utils.h"
@@ -767,13 +768,13 @@ ExportVideoDialog::launch_export ()
 			}
 			break;
 		default:
-			start = _session->current_start_sample ();
-			end = _session->current_end_sample ();
+			start = _session->ranges ().current_start_sample ();
+			end = _session->ranges ().current_end_sample ();
 			break;
 		}
 		if (end < 1) {
-			start = _session->current_start_sample ();
-			end = _session->current_end_sample ();
+			start = _session->ranges ().current_start_sample ();
+			end = _session->ranges ().current_end_sample ();
 		}
 	}
 
@@ -959,8 +960,8 @@ ExportVideoDialog::encode_pass (int pass)
 	int64_t range_start = 0, range_end = 0;
 	switch (insnd_combo.get_active_row_number ()) {
 	case 0:
-		range_start = _session->current_start_sample ();
-		range_end = _session->current_end_sample ();
+		range_start = _session->ranges ().current_start_sample ();
+		range_end = _session->ranges ().current_end_sample ();
 		duration_s = (range_end - range_start) / rate;
 		break;
 	case 2:

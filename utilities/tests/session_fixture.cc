@@ -40,6 +40,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
 
 using namespace SORREL;
@@ -209,7 +210,7 @@ main (int argc, char* argv[])
 			set (m->comp_mode_control (), 1.0);
 			set (m->comp_makeup_control (), 2.0);
 		}
-		s->update_session_range_from_playlists ();
+		s->ranges ().update_session_range_from_playlists ();
 		if (s->state ().save_state ("") != 0) {
 			throw std::runtime_error ("cannot save the session");
 		}

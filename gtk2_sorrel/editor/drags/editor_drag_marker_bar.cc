@@ -8,6 +8,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 #include "tableau/rectangle.h"
 
@@ -167,10 +168,10 @@ RangeMarkerBarDrag::click (GdkEvent*)
 		samplepos_t before, after;
 		s->locations ()->marks_either_side (grab_sample (), before, after);
 		if (after == max_samplepos) {
-			after = s->current_end_sample ();
+			after = s->ranges ().current_end_sample ();
 		}
 		if (before == max_samplepos) {
-			before = s->current_start_sample ();
+			before = s->ranges ().current_start_sample ();
 		}
 		switch (_editor->current_mouse_mode ()) {
 		case Editing::MouseObject:

@@ -10,6 +10,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 #include "tableau/line.h"
 
@@ -430,7 +431,7 @@ MarkerDrag::finished (GdkEvent* ev, bool movement_occurred)
 			l->set (m.start, m.end, true, divisions);
 		}
 		if (l->is_session_range ()) {
-			s->set_session_range_is_free (false);
+			s->ranges ().set_session_range_is_free (false);
 		}
 	}
 	if (begun) {

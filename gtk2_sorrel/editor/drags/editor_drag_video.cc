@@ -9,6 +9,7 @@
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 
 #include "config/i18n.h"
@@ -153,7 +154,7 @@ VideoTimeLineDrag::finished (GdkEvent*, bool movement_occurred)
 		r->resume_property_changes ();
 		session->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
-	session->maybe_update_session_range (
+	session->ranges ().maybe_update_session_range (
 		std::max<samplepos_t> (tl->offset_samples (), 0),
 		std::max<samplepos_t> (tl->offset_samples () + tl->duration_samples (), 0));
 	_editor->commit_reversible_command ();

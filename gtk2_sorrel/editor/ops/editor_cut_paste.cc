@@ -7,6 +7,7 @@
 #include "sorrel/region.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 
 #include "config/i18n.h"
 #include "editor/editor_context.h"
@@ -180,7 +181,7 @@ region_fill_track (EditorContext& ed)
 	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	samplepos_t const session_end = ed.session ()->current_end_sample ();
+	samplepos_t const session_end = ed.session ()->ranges ().current_end_sample ();
 	samplepos_t const start = rs.start ();
 	samplepos_t const end = rs.end_sample ();
 	if (session_end <= end + 1) {

@@ -7,6 +7,7 @@
 #include "sorrel/region.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 
 #include "config/flag_holder.h"
@@ -88,7 +89,7 @@ nudge_forward (EditorContext& ed, bool next, bool force_playhead)
 				l->set_end (l->end () < largest - d ? l->end () + d : largest, false, true, divisions);
 				if (l->is_session_range ()) {
 					/* a session end placed by hand no longer follows recording */
-					ed.session ()->set_session_range_is_free (false);
+					ed.session ()->ranges ().set_session_range_is_free (false);
 				}
 			}
 			if (!opened) {
@@ -147,7 +148,7 @@ nudge_backward (EditorContext& ed, bool next, bool force_playhead)
 				l->set_end (d < l->start () ? l->end () - d : l->end () - l->start (), false, true,
 					    divisions);
 				if (l->is_session_range ()) {
-					ed.session ()->set_session_range_is_free (false);
+					ed.session ()->ranges ().set_session_range_is_free (false);
 				}
 			}
 			if (!opened) {

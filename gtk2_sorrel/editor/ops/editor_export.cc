@@ -34,6 +34,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/track.h"
 
@@ -94,8 +95,8 @@ export_session_range (EditorContext& ed, std::vector<ExportTarget> const& target
 	if (!ed.session ()) {
 		return _ ("There is no session to export.");
 	}
-	const SORREL::samplepos_t start = ed.session ()->current_start_sample ();
-	const SORREL::samplepos_t end = ed.session ()->current_end_sample ();
+	const SORREL::samplepos_t start = ed.session ()->ranges ().current_start_sample ();
+	const SORREL::samplepos_t end = ed.session ()->ranges ().current_end_sample ();
 	if (end <= start) {
 		return _ ("The session has no range to export: it is empty.");
 	}

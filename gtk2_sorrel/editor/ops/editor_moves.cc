@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 
 #include "config/i18n.h"
 #include "editor/editor_context.h"
@@ -79,7 +80,7 @@ void
 move_to_end (EditorContext& ed)
 {
 	if (ed.session ()) {
-		navigation_locate (ed, ed.session ()->current_end_sample ());
+		navigation_locate (ed, ed.session ()->ranges ().current_end_sample ());
 	}
 }
 

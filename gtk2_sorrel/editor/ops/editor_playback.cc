@@ -7,6 +7,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -210,9 +211,9 @@ set_session_start_from_playhead (EditorContext& ed)
 	SORREL::samplepos_t const p = ed.session ()->audible_sample ();
 	SORREL::Location* r = ed.session ()->locations ()->session_range_location ();
 	if (!r) {
-		ed.session ()->maybe_update_session_range (
+		ed.session ()->ranges ().maybe_update_session_range (
 			p, p + 180 * (SORREL::samplepos_t) ed.session ()->sample_rate ());
-		ed.session ()->set_session_range_is_free (false);
+		ed.session ()->ranges ().set_session_range_is_free (false);
 		return;
 	}
 	ed.begin_reversible_command (_ ("Set session start"));
@@ -221,7 +222,7 @@ set_session_start_from_playhead (EditorContext& ed)
 	ed.session ()->undo ().add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
 	ed.commit_reversible_command ();
 	/* the engine stops moving the range by itself */
-	ed.session ()->set_session_range_is_free (false);
+	ed.session ()->ranges ().set_session_range_is_free (false);
 }
 
 void
@@ -233,8 +234,8 @@ set_session_end_from_playhead (EditorContext& ed)
 	SORREL::samplepos_t const p = ed.session ()->audible_sample ();
 	SORREL::Location* r = ed.session ()->locations ()->session_range_location ();
 	if (!r) {
-		ed.session ()->maybe_update_session_range (0, p);
-		ed.session ()->set_session_range_is_free (false);
+		ed.session ()->ranges ().maybe_update_session_range (0, p);
+		ed.session ()->ranges ().set_session_range_is_free (false);
 		return;
 	}
 	ed.begin_reversible_command (_ ("Set session end"));
@@ -243,7 +244,7 @@ set_session_end_from_playhead (EditorContext& ed)
 	ed.session ()->undo ().add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
 	ed.commit_reversible_command ();
 	/* the engine stops moving the range by itself */
-	ed.session ()->set_session_range_is_free (false);
+	ed.session ()->ranges ().set_session_range_is_free (false);
 }
 
 void
@@ -353,7 +354,7 @@ void
 play_from_start (EditorContext& ed)
 {
 	if (ed.session ()) {
-		ed.session ()->request_locate (ed.session ()->current_start_sample (), SORREL::MustRoll,
+		ed.session ()->request_locate (ed.session ()->ranges ().current_start_sample (), SORREL::MustRoll,
 					       SORREL::TRS_UI);
 	}
 }
@@ -607,7 +608,7 @@ set_auto_punch_range (EditorContext& ed)
 		return;
 	}
 	samplepos_t const now = ed.playhead_cursor_sample ();
-	samplepos_t const end = ed.session ()->current_end_sample ();
+	samplepos_t const end = ed.session ()->ranges ().current_end_sample ();
 	SORREL::SessionConfiguration& c = ed.session ()->config;
 	SORREL::Location* punch = transport_punch_location (ed);
 	if (!c.get_punch_in ()) {
@@ -639,7 +640,7 @@ set_session_extents_from_selection (EditorContext& ed)
 	}
 	SORREL::Location* r = ed.session ()->locations ()->session_range_location ();
 	if (!r) {
-		ed.session ()->maybe_update_session_range (start, end);
+		ed.session ()->ranges ().maybe_update_session_range (start, end);
 	} else {
 		XMLNode& before = r->get_state ();
 		r->set (start, end);
@@ -648,5 +649,5 @@ set_session_extents_from_selection (EditorContext& ed)
 			new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
 		ed.commit_reversible_command ();
 	}
-	ed.session ()->set_session_range_is_free (false);
+	ed.session ()->ranges ().set_session_range_is_free (false);
 }

@@ -17,6 +17,7 @@
 #include "sorrel/region.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 
@@ -47,13 +48,13 @@ struct RangeKind {
 	Location::Flags flag;
 	char const* name;
 	Location* (SORREL::Locations::*find) () const;
-	void (SORREL::Session::*make_current) (Location*);
+	void (SORREL::SessionRanges::*make_current) (Location*);
 };
 
 RangeKind const loop_kind = { Location::IsAutoLoop, N_ ("Loop"), &SORREL::Locations::auto_loop_location,
-			      &SORREL::Session::set_auto_loop_location };
+			      &SORREL::SessionRanges::set_auto_loop_location };
 RangeKind const punch_kind = { Location::IsAutoPunch, N_ ("Punch"), &SORREL::Locations::auto_punch_location,
-			       &SORREL::Session::set_auto_punch_location };
+			       &SORREL::SessionRanges::set_auto_punch_location };
 
 void
 set_transport_range (EditorContext& ed, SORREL::Session* s, RangeKind const& k, samplepos_t start, samplepos_t end,
@@ -75,7 +76,7 @@ set_transport_range (EditorContext& ed, SORREL::Session* s, RangeKind const& k, 
 		Location* made = new Location (*s, start, end, _ (k.name), k.flag, 0);
 		XMLNode& before = ls.get_state ();
 		ls.add (made, true);
-		(s->*k.make_current) (made);
+		(s->ranges ().*k.make_current) (made);
 		s->undo ().add_command (new MementoCommand<SORREL::Locations> (ls, &before, &ls.get_state ()));
 	}
 	ed.commit_reversible_command ();

@@ -5,6 +5,7 @@
 
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 
 #include "config/i18n.h"
 #include "editor/editor_context.h"
@@ -161,7 +162,7 @@ select_all_selectables_using_edit (EditorContext& ed, bool after, bool from_cont
 		return;
 	}
 	samplepos_t const start = after ? e : 0;
-	samplepos_t const end = after ? ed.session ()->current_end_sample () : e - 1;
+	samplepos_t const end = after ? ed.session ()->ranges ().current_end_sample () : e - 1;
 	if (ed.mouse_modes ().internal_editing ()) {
 		select_notes_between (ed.get_selection (), start, end);
 		return;
@@ -181,7 +182,7 @@ select_all_selectables_using_cursor (EditorContext& ed, EditorCursor* cursor, bo
 		return;
 	}
 	samplepos_t const start = after ? p : 0;
-	samplepos_t const end = after ? ed.session ()->current_end_sample () : p - 1;
+	samplepos_t const end = after ? ed.session ()->ranges ().current_end_sample () : p - 1;
 	if (ed.mouse_modes ().internal_editing ()) {
 		select_notes_between (ed.get_selection (), start, end);
 		return;

@@ -9,6 +9,7 @@
 #include "guikit/gtk_ui.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 
 #include "editor/editor_context.h"
 #include "editor/ops/view_nav.h"
@@ -169,7 +170,8 @@ horolog_zoom_session (EditorContext& ed)
 {
 	ensure_gui_thread ("horolog_zoom_session");
 	if (ed.session ()) {
-		zoom_with_margins (ed, ed.session ()->current_start_sample (), ed.session ()->current_end_sample ());
+		zoom_with_margins (ed, ed.session ()->ranges ().current_start_sample (),
+				   ed.session ()->ranges ().current_end_sample ());
 	}
 }
 

@@ -91,7 +91,7 @@ public:
 	void set_hidden (bool, void* src);
 	void set_cd (bool, void* src);
 	void set_is_clock_origin (bool, void* src);
-	/* the session's loop and punch ranges: Session::set_auto_loop_location
+	/* the session's loop and punch ranges: SessionRanges::set_auto_loop_location
 	 * and set_auto_punch_location keep one of each */
 	void set_auto_loop (bool, void* src);
 	void set_auto_punch (bool, void* src);

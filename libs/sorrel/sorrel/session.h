@@ -84,6 +84,7 @@ class SessionPlaylists;
 class SessionRender;
 class SessionSends;
 class SessionSolo;
+class SessionRanges;
 class SessionState;
 class SessionUndo;
 struct BusProfile;
@@ -508,6 +509,9 @@ public:
 
 	/* Locations and transport */
 	Locations* locations () { return _locations.get (); }
+	/* The session range and the loop and punch ranges (session_ranges.h). */
+	SessionRanges& ranges ();
+	SessionRanges const& ranges () const;
 
 	/* the selected stripables, shared by every view of the session */
 	CoreSelection& selection () const { return *_selection; }
@@ -516,14 +520,6 @@ public:
 	void set_range_selection (samplepos_t start, samplepos_t end);
 	void clear_range_selection ();
 	bool get_range_selection (samplepos_t& start, samplepos_t& end) const;
-	samplepos_t current_start_sample () const;
-	samplepos_t current_end_sample () const;
-	/* Grows the session range to hold every region. */
-	void maybe_update_session_range (samplepos_t start, samplepos_t end);
-	/* once the user placed the session range it no longer grows by itself */
-	void set_session_range_is_free (bool yn) { _session_range_is_free.store (yn); }
-	bool session_range_is_free () const { return _session_range_is_free.load (); }
-	void update_session_range_from_playlists ();
 
 	samplepos_t transport_sample () const { return _transport_sample.load (); }
 	/* latent_locate: set when a locate was asked for that the process
@@ -551,14 +547,6 @@ public:
 	 * disk readers read across the end ahead). change_transport_roll:
 	 * starting locates to the range's start and rolls; ending stops. */
 	void request_play_loop (bool yn, bool change_transport_roll = false);
-	/* The loop and punch ranges: the location given gets the flag and
-	 * every other location loses it (none: no range). The transport
-	 * follows every later move of the range, and of the "punch-in" and
-	 * "punch-out" options, from the next block on. */
-	void set_auto_loop_location (Location*);
-	void set_auto_punch_location (Location*);
-	Kiln::Signal1<void, Location*> auto_loop_location_changed;
-	Kiln::Signal1<void, Location*> auto_punch_location_changed;
 	/* Process thread: the transport samples a track with that capture
 	 * latency keeps while recording, [from, to) (-1: no bound). With
 	 * "punch-in" [and "punch-out"] on, the take, placed back by the
@@ -622,7 +610,7 @@ public:
 	/* With the option "auto-play" on, every locate also rolls, once the
 	 * session's owner allows it (off while the session loads). */
 	void allow_auto_play (bool yn) { _auto_play_legal = yn; }
-	void goto_start () { request_locate (current_start_sample ()); }
+	void goto_start ();
 
 	/* "preroll-seconds" before pos, in samples; a value below 0 is that
 	 * many bars, at the tempo and meter before pos (never more than pos
@@ -862,10 +850,6 @@ public:
 	 * changed them: the feeds form a loop, or they do not. */
 	static Kiln::Signal0<void> FeedbackDetected;
 	static Kiln::Signal0<void> SuccessfulGraphSort;
-	/* The session range's start, or its end, moved (any session's, in the
-	 * thread that moved it); carries the new position. */
-	static Kiln::Signal1<void, samplepos_t> StartTimeChanged;
-	static Kiln::Signal1<void, samplepos_t> EndTimeChanged;
 	/* An export wrote a file completely (the timespan's name, the file's
 	 * path), in the export thread. */
 	static Kiln::Signal2<void, std::string, std::string> Exported;
@@ -883,6 +867,7 @@ private:
 	/* saving reaches the names, paths and state writing of the session */
 	friend class SessionAudition;
 	friend class SessionState;
+	friend class SessionRanges;
 
 	/* first, so that it goes last: nothing of the session is written after */
 	std::unique_ptr<SessionLock> _lock;
@@ -1048,7 +1033,6 @@ private:
 	/* range play: the ranges (read by the process thread), the one it
 	 * plays, and the end it reached (the notifier finishes the stop) */
 	std::atomic<bool> _play_range { false };
-	std::atomic<bool> _session_range_is_free { true };
 	bool _have_range_selection = false;
 	samplepos_t _range_selection_start = 0;
 	samplepos_t _range_selection_end = 0;
@@ -1178,6 +1162,7 @@ private:
 	std::unique_ptr<SessionState> _state;       // complete type in the sources
 	std::unique_ptr<SessionScripts> _scripts;   // complete type in the sources
 	std::unique_ptr<SessionAudition> _audition; // complete type in the sources
+	std::unique_ptr<SessionRanges> _ranges; // complete type in the sources
 	boost::shared_ptr<TempoMap> _tempo_map;     // made on first use
 	/* what is glued to bars and beats follows the map */
 	Kiln::ScopedConnection _tempo_map_connection;

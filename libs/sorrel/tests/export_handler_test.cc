@@ -39,6 +39,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
 
 #include "session_fixture.h"
@@ -160,7 +161,7 @@ protected:
 		ASSERT_EQ (tracks.size (), 1u);
 		track = tracks.front ();
 		track->playlist ()->add_region (AudioRegion::create (*session, sources, "tone"), 0);
-		session->update_session_range_from_playlists ();
+		session->ranges ().update_session_range_from_playlists ();
 	}
 
 	ExportFormatSpecPtr format (std::string const& sample_format, int out_rate = 0, bool normalize = false)
@@ -193,7 +194,8 @@ protected:
 		const bool shared = (bool) ts;
 		if (!ts) {
 			ts = h->add_timespan ();
-			ts->set_range (session->current_start_sample (), session->current_end_sample ());
+			ts->set_range (session->ranges ().current_start_sample (),
+				       session->ranges ().current_end_sample ());
 			ts->set_name (name);
 		}
 		ExportChannelConfigPtr cc = h->add_channel_config ();
@@ -279,7 +281,7 @@ protected:
 TEST_F (ExportSession, RendersTheSessionRangeThroughTheStrips)
 {
 	make_session (rate / 2);
-	ASSERT_EQ (session->current_end_sample () - session->current_start_sample (), rate / 2);
+	ASSERT_EQ (session->ranges ().current_end_sample () - session->ranges ().current_start_sample (), rate / 2);
 	add_master_export (tmp, "mix", format ("SF_Float"));
 	ExportStatusPtr st = run_export ();
 	EXPECT_FALSE (st->has_errors ()) << st->errors ();
@@ -399,11 +401,11 @@ TEST_F (ExportSession, EverySpanIsWrittenInEveryFormatAndGivenToTheCommand)
 	wav->set_command (command);
 	flac->set_command (command);
 
-	const samplepos_t start = session->current_start_sample (), mid = start + rate / 4;
+	const samplepos_t start = session->ranges ().current_start_sample (), mid = start + rate / 4;
 	const struct {
 		char const* name;
 		samplepos_t from, to;
-	} spans[] = { { "one", start, mid }, { "two", mid, session->current_end_sample () } };
+	} spans[] = { { "one", start, mid }, { "two", mid, session->ranges ().current_end_sample () } };
 	for (auto const& sp : spans) {
 		ExportTimespanPtr ts = h->add_timespan ();
 		ts->set_range (sp.from, sp.to);
@@ -526,7 +528,8 @@ TEST_F (ExportSession, TheHandlerGoesWithItsSession)
 TEST_F (ExportSession, AnExportThroughTheEngineIsTheOneRenderedWithoutIt)
 {
 	make_session (3 * rate + 123);
-	const samplecnt_t length = session->current_end_sample () - session->current_start_sample ();
+	const samplecnt_t length =
+		session->ranges ().current_end_sample () - session->ranges ().current_start_sample ();
 	add_master_export (tmp, "live", format ("SF_Float"));
 	ExportStatusPtr st = run_export ();
 	ASSERT_FALSE (st->has_errors ()) << st->errors ();
@@ -592,7 +595,8 @@ TEST_F (ExportSession, ATransportStopDuringAnExportRepeatsNoAudio)
 {
 	make_session (rate / 2);
 	engine->stop ();
-	const samplecnt_t length = session->current_end_sample () - session->current_start_sample ();
+	const samplecnt_t length =
+		session->ranges ().current_end_sample () - session->ranges ().current_start_sample ();
 	add_master_export (tmp, "still", format ("SF_Float"));
 	ExportStatusPtr st = run_export ();
 	ASSERT_FALSE (st->has_errors ()) << st->errors ();
@@ -1250,7 +1254,7 @@ TEST_F (ExportSession, TheProfileManagerPreparesTheExportItPlanned)
 	name->set_label ("mix");
 	name->with_timespan_name = false;
 	ExportTimespanPtr span (new ExportTimespan (rate));
-	span->set_range (session->current_start_sample (), session->current_end_sample ());
+	span->set_range (session->ranges ().current_start_sample (), session->ranges ().current_end_sample ());
 	span->set_name ("session");
 	m.get_timespans ().front ()->timespans->push_back (span);
 	ASSERT_TRUE (m.get_warnings ()->errors.empty ()) << m.get_warnings ()->errors.front ();

@@ -16,6 +16,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
@@ -328,7 +329,7 @@ TEST_F (SessionTest, AMidiTakeKeepsThePunchRangeOnly)
 	const samplepos_t from = rate, ps = rate + 20 * block + 77, pend = rate + 60 * block + 5;
 	Location* punch = new Location (*s, ps, pend, "Punch", Location::IsAutoPunch);
 	s->locations ()->add (punch);
-	s->set_auto_punch_location (punch);
+	s->ranges ().set_auto_punch_location (punch);
 	s->config.set_punch_in (true);
 	s->config.set_punch_out (true);
 
@@ -387,7 +388,7 @@ TEST_F (SessionTest, AMidiTakeRoundALoopGivesARegionPerPass)
 	const samplepos_t ls = rate, le = rate + 40 * block;
 	Location* loop = new Location (*s, ls, le, "Loop", Location::IsAutoLoop);
 	s->locations ()->add (loop);
-	s->set_auto_loop_location (loop);
+	s->ranges ().set_auto_loop_location (loop);
 
 	/* a note of its own in each pass, the last pass cut short */
 	const Sent sent[] = {

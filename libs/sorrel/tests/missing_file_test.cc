@@ -26,6 +26,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
 #include "sorrel/silent_file_source.h"
@@ -178,7 +179,7 @@ protected:
 		bass_file = boost::dynamic_pointer_cast<AudioFileSource> (bass->source ())->path ();
 		kick_file =
 			boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Kick")->source ())->path ();
-		s->update_session_range_from_playlists ();
+		s->ranges ().update_session_range_from_playlists ();
 		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("two");
 	}

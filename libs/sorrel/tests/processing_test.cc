@@ -14,6 +14,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
 
@@ -240,14 +241,14 @@ TEST_F (SessionTest, RenderWithoutARunningEngineUsesTheCallingThread)
 TEST_F (SessionTest, SessionRangeFollowsTheRegions)
 {
 	auto s = make_session ("range");
-	EXPECT_EQ (s->current_end_sample (), 0);
+	EXPECT_EQ (s->ranges ().current_end_sample (), 0);
 	auto t = add_tone_track (*s, 1, 0.1, 1000);
-	EXPECT_EQ (s->current_start_sample (), 0);
-	EXPECT_EQ (s->current_end_sample (), 1000);
+	EXPECT_EQ (s->ranges ().current_start_sample (), 0);
+	EXPECT_EQ (s->ranges ().current_end_sample (), 1000);
 	auto r = t->playlist ()->region_list ().front ();
 	t->playlist ()->remove_region (r);
 	t->playlist ()->add_region (r, 5000);
-	EXPECT_EQ (s->current_end_sample (), 6000);
+	EXPECT_EQ (s->ranges ().current_end_sample (), 6000);
 	ASSERT_TRUE (s->locations ()->session_range_location ());
 }
 

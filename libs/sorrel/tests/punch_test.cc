@@ -12,6 +12,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 
 #include "session_fixture.h"
 
@@ -30,7 +31,7 @@ TEST_F (SessionTest, PunchInAndOutKeepExactlyThePunchRange)
 	const samplepos_t ps = 2 * rate + 77, pe = 3 * rate + 1001;
 	Location* punch = new Location (*s, ps, pe, "Punch", Location::IsAutoPunch);
 	s->locations ()->add (punch);
-	s->set_auto_punch_location (punch);
+	s->ranges ().set_auto_punch_location (punch);
 
 	struct Row {
 		const char* why;
@@ -103,14 +104,14 @@ TEST_F (SessionTest, OneLoopAndOnePunchRangeAndALoopFollowsItsMovedRange)
 	s->locations ()->add (b);
 	Location* told = nullptr;
 	Kiln::ScopedConnection c;
-	s->auto_loop_location_changed.connect_same_thread (c, [&] (Location* l) { told = l; });
-	s->set_auto_loop_location (b);
+	s->ranges ().auto_loop_location_changed.connect_same_thread (c, [&] (Location* l) { told = l; });
+	s->ranges ().set_auto_loop_location (b);
 	EXPECT_EQ (s->locations ()->auto_loop_location (), b);
 	EXPECT_FALSE (a->is_auto_loop ()) << "only one loop range";
 	EXPECT_EQ (told, b);
-	s->set_auto_punch_location (a);
+	s->ranges ().set_auto_punch_location (a);
 	EXPECT_EQ (s->locations ()->auto_punch_location (), a);
-	s->set_auto_punch_location (nullptr);
+	s->ranges ().set_auto_punch_location (nullptr);
 	EXPECT_EQ (s->locations ()->auto_punch_location (), nullptr);
 
 	/* off the engine, one block at a time */

@@ -9,6 +9,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "sorrel/time_shift.h"
@@ -356,7 +357,7 @@ TEST_F (SessionTest, CopyingOrRemovingARangeLeavesTheSessionRangeWhereTheRegions
 	Location* range = s->locations ()->session_range_location ();
 	ASSERT_TRUE (range);
 	ASSERT_EQ (range->set (2000, 6000), 0);
-	s->set_session_range_is_free (true);
+	s->ranges ().set_session_range_is_free (true);
 
 	boost::shared_ptr<Playlist> const copied = pl->copy (3000, 3999);
 	ASSERT_EQ (copied->n_regions (), 1u);

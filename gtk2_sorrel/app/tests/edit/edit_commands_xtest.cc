@@ -22,6 +22,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -250,9 +251,9 @@ TEST_F (EditCommandsTest, NudgesMoveTheSelectedRegionsElseTheMarkersElseThePlayh
 	ed->get_selection ().clear_markers ();
 	locate (sec / 2);
 	act ("Common", "nudge-playhead-backward");
-	EXPECT_TRUE (lands_at (s->current_start_sample ())) << "not before the start";
+	EXPECT_TRUE (lands_at (s->ranges ().current_start_sample ())) << "not before the start";
 	ed->nudge_forward (false, false);
-	EXPECT_TRUE (lands_at (s->current_start_sample () + sec)) << "nothing selected: the playhead";
+	EXPECT_TRUE (lands_at (s->ranges ().current_start_sample () + sec)) << "nothing selected: the playhead";
 }
 
 TEST_F (EditCommandsTest, TheNudgeKeysMoveMarkersOrThePlayheadWhenNoRegionIsChosen)
@@ -265,11 +266,11 @@ TEST_F (EditCommandsTest, TheNudgeKeysMoveMarkersOrThePlayheadWhenNoRegionIsChos
 	EXPECT_TRUE (lands_at (sec));
 
 	/* a session end nudged by hand stops following what is recorded */
-	s->maybe_update_session_range (0, 4 * sec);
+	s->ranges ().maybe_update_session_range (0, 4 * sec);
 	SORREL::Location* range = s->locations ()->session_range_location ();
 	ASSERT_TRUE (range);
 	range->set (2 * sec, 4 * sec);
-	s->set_session_range_is_free (true);
+	s->ranges ().set_session_range_is_free (true);
 	SorrelMarker* end = 0;
 	ASSERT_TRUE (run_until ([&] { return (end = ed->find_marker_from_location_id (range->id (), false)) != 0; }));
 	struct Case {
@@ -280,13 +281,13 @@ TEST_F (EditCommandsTest, TheNudgeKeysMoveMarkersOrThePlayheadWhenNoRegionIsChos
 	for (Case const& c : cases) {
 		ed->get_selection ().set (end);
 		ed->region_actions ().sensitize_the_right_actions (false);
-		s->set_session_range_is_free (true);
+		s->ranges ().set_session_range_is_free (true);
 		act ("Region", c.action);
 		EXPECT_EQ (c.end, range->end ()) << c.action;
-		EXPECT_FALSE (s->session_range_is_free ()) << c.action;
+		EXPECT_FALSE (s->ranges ().session_range_is_free ()) << c.action;
 		EXPECT_EQ ("nudge location forward", s->undo ().next_undo ()) << c.action;
 	}
-	s->set_session_range_is_free (true);
+	s->ranges ().set_session_range_is_free (true);
 }
 
 TEST_F (EditCommandsTest, SequenceSnapAndCloseGapsMoveRegionsAsOneStepEach)
@@ -540,8 +541,8 @@ TEST_F (EditCommandsTest, ImportCopiesEachFileOntoATrackOfItsOwnAtTheEditPoint)
 TEST_F (EditCommandsTest, ExportWritesTheMixOrOneFilePerTrackAndSaysWhyNot)
 {
 	add_region (0);
-	s->maybe_update_session_range (0, sec);
-	const samplepos_t length = s->current_end_sample () - s->current_start_sample ();
+	s->ranges ().maybe_update_session_range (0, sec);
+	const samplepos_t length = s->ranges ().current_end_sample () - s->ranges ().current_start_sample ();
 	ASSERT_GE (length, sec);
 	auto read = [] (std::string const& path, SF_INFO& info) {
 		info = SF_INFO ();

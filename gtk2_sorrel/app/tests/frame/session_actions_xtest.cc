@@ -9,6 +9,7 @@
 #include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/port_engine.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/track.h"
 
 #include "config/actions.h"
@@ -213,7 +214,7 @@ TEST_F (SessionActionsTest, LoopPunchAndSessionEndsFromThePlayheadAreEachOneUndo
 	auto loop = [this] { return s->locations ()->auto_loop_location (); };
 	auto punch = [this] { return s->locations ()->auto_punch_location (); };
 	auto range = [this] { return s->locations ()->session_range_location (); };
-	s->maybe_update_session_range (0, 10 * rate);
+	s->ranges ().maybe_update_session_range (0, 10 * rate);
 	ASSERT_TRUE (range ());
 	range ()->set (0, 10 * rate);
 	Step const steps[] = {

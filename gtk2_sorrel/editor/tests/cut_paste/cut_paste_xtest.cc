@@ -25,6 +25,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -231,7 +232,7 @@ TEST_F (CutPasteTest, ARangeCutOverTwoTracksIsPastedTwiceAtTheEditPointSampleExa
 	for (int n = 0; n < 2; ++n) {
 		add_region (n, 0, sec);
 	}
-	s->maybe_update_session_range (0, sec);
+	s->ranges ().maybe_update_session_range (0, sec);
 	uint32_t const depth = s->undo ().undo_depth ();
 
 	/* a range from the first lane's middle part down into the second's */
@@ -279,9 +280,9 @@ TEST_F (CutPasteTest, ARangeCutOverTwoTracksIsPastedTwiceAtTheEditPointSampleExa
 		}
 	}
 
-	samplepos_t const from = s->current_start_sample ();
+	samplepos_t const from = s->ranges ().current_start_sample ();
 	ASSERT_EQ (0, from);
-	ASSERT_EQ (p + 2 * len, s->current_end_sample ()) << "the session grew to the last paste";
+	ASSERT_EQ (p + 2 * len, s->ranges ().current_end_sample ()) << "the session grew to the last paste";
 	samplepos_t frames = 0;
 	std::vector<std::vector<float>> const got = export_stems (frames);
 	ASSERT_EQ (p + 2 * len, frames);
@@ -366,8 +367,8 @@ TEST_F (CutPasteTest, RegionsCutFromTwoTracksArePastedOnThemKeepingTheirDistance
 
 TEST_F (CutPasteTest, FillRepeatsTheRegionsUpToTheSessionEndAndDeleteLeavesTheCutBuffer)
 {
-	s->maybe_update_session_range (0, 100000);
-	samplepos_t const e = s->current_end_sample ();
+	s->ranges ().maybe_update_session_range (0, 100000);
+	samplepos_t const e = s->ranges ().current_end_sample ();
 	ASSERT_GE (e, 100000);
 	boost::shared_ptr<SORREL::Region> a = add_region (0, e - 25000, 10000);
 	uint32_t const depth = s->undo ().undo_depth ();

@@ -14,6 +14,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 
 #include "editor/editor.h"
 #include "editor/editor_locations.h"
@@ -278,7 +279,7 @@ TEST_F (LocationsWindowTest, TheWindowAndThePageKeepClockModesOfTheirOwn)
 TEST_F (LocationsWindowTest, ARowsCdDetailsLengthAndPlayheadButtonsEditItsLocation)
 {
 	LocationUI& list = win->locations ();
-	SORREL::samplepos_t const origin = s->current_start_sample ();
+	SORREL::samplepos_t const origin = s->ranges ().current_start_sample ();
 	Location* at_start = new Location (*s, origin, origin, "downbeat", Location::IsMark);
 	Location* range = new Location (*s, origin + 48000, origin + 96000, "chorus", Location::IsRangeMarker);
 	s->locations ()->add (at_start);
@@ -365,7 +366,7 @@ TEST_F (LocationsWindowTest, ARowsCdDetailsLengthAndPlayheadButtonsEditItsLocati
 TEST_F (LocationsWindowTest, TheLoopAndPunchRowsAreWholeTheFirstTimeTheyShow)
 {
 	LocationUI& list = win->locations ();
-	SORREL::samplepos_t const origin = s->current_start_sample ();
+	SORREL::samplepos_t const origin = s->ranges ().current_start_sample ();
 	Location* loop = new Location (*s, origin, origin + 48000, "Loop", Location::IsAutoLoop);
 	Location* punch = new Location (*s, origin + 96000, origin + 192000, "Punch", Location::IsAutoPunch);
 	Location* mark = new Location (*s, origin + 1000, origin + 1000, "cue", Location::IsMark);

@@ -23,6 +23,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -1081,7 +1082,7 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 	ed->set_snap_mode (Editing::SnapOff);
 	locate (0);
 	if (!s->locations ()->session_range_location ()) {
-		s->maybe_update_session_range (10000, 80000);
+		s->ranges ().maybe_update_session_range (10000, 80000);
 	}
 	Location* session = s->locations ()->session_range_location ();
 	ASSERT_TRUE (session);
@@ -1183,7 +1184,7 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 	}
 
 	/* the session range, once dragged, no longer grows by itself */
-	ASSERT_TRUE (s->session_range_is_free ());
+	ASSERT_TRUE (s->ranges ().session_range_is_free ());
 	MarkerDisplay::LocationMarkers* sm = markers_of (session);
 	ASSERT_TRUE (sm && sm->start);
 	ed->get_selection ().clear_markers ();
@@ -1193,12 +1194,12 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 	EXPECT_NEAR (20000.0, (double) session->start (), 100.0);
 	EXPECT_EQ (80000, session->end ());
 	EXPECT_EQ (depth + 1, s->undo ().undo_depth ());
-	EXPECT_FALSE (s->session_range_is_free ());
-	s->maybe_update_session_range (0, 90000);
+	EXPECT_FALSE (s->ranges ().session_range_is_free ());
+	s->ranges ().maybe_update_session_range (0, 90000);
 	EXPECT_EQ (80000, session->end ()) << "a region past it leaves it";
 	s->undo ().undo (1);
 	EXPECT_EQ (10000, session->start ());
-	s->set_session_range_is_free (true);
+	s->ranges ().set_session_range_is_free (true);
 	ed->get_selection ().clear_markers ();
 	run_pending ();
 	ed->set_snap_mode (snap);

@@ -17,6 +17,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 #include "tableau/text.h"
@@ -261,7 +262,7 @@ TEST_F (EditorShellTest, ScrollingGoesPastTheSessionEndAndStopsAtTheStart)
 {
 	zoom_to (1024, 0);
 	samplepos_t const page = ed->current_page_samples ();
-	samplepos_t const end = s->current_end_sample ();
+	samplepos_t const end = s->ranges ().current_end_sample ();
 	for (int i = 0; ed->leftmost_sample () <= end + page && i < 100; ++i) {
 		scroll_forward (*ed, 1.0f);
 		settle ();
@@ -297,7 +298,7 @@ TEST_F (EditorShellTest, ZoomToSessionAndExtentsShowTheRangeWithEqualMargins)
 {
 	SORREL::Location* r = s->locations ()->session_range_location ();
 	if (!r) {
-		s->maybe_update_session_range (0, 48000 * 30);
+		s->ranges ().maybe_update_session_range (0, 48000 * 30);
 		r = s->locations ()->session_range_location ();
 	}
 	ASSERT_TRUE (r);
@@ -447,9 +448,10 @@ TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
 	EXPECT_EQ ((int64_t) (48000 / w), ed->get_current_zoom ()) << "one second across the canvas";
 	set_zoom_preset (*ed, 0);
 	settle ();
-	EXPECT_GT (ed->get_current_zoom (), (int64_t) ((s->current_end_sample () - s->current_start_sample ()) / w))
+	EXPECT_GT (ed->get_current_zoom (),
+		   (int64_t) ((s->ranges ().current_end_sample () - s->ranges ().current_start_sample ()) / w))
 		<< "below 1 ms: the session, with margins";
-	EXPECT_LE (ed->leftmost_sample (), s->current_start_sample ());
+	EXPECT_LE (ed->leftmost_sample (), s->ranges ().current_start_sample ());
 	ed->set_zoom_focus (ZoomFocusPlayhead);
 
 	/* the jog wheel turned left from 10000 with a step of 20000 */

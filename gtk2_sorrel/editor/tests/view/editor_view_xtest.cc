@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
@@ -191,15 +192,15 @@ TEST_F (EditorViewTest, ZoomStepsKeepTheFocusSampleInPlace)
 		EXPECT_NEAR (focus, now, 2.0 * ed->get_current_zoom ()) << r.why;
 	}
 
-	s->maybe_update_session_range (10000, 78000);
-	ASSERT_GT (s->current_end_sample (), s->current_start_sample ());
+	s->ranges ().maybe_update_session_range (10000, 78000);
+	ASSERT_GT (s->ranges ().current_end_sample (), s->ranges ().current_start_sample ());
 	ed->set_zoom_focus (Editing::ZoomFocusLeft);
 	ed->reposition_and_zoom (2000000, 10);
 	ASSERT_TRUE (view_settled ());
 	act ("zoom-to-session");
 	ASSERT_TRUE (view_settled ());
-	EXPECT_LE (ed->leftmost_sample (), s->current_start_sample ());
-	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), s->current_end_sample ());
+	EXPECT_LE (ed->leftmost_sample (), s->ranges ().current_start_sample ());
+	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), s->ranges ().current_end_sample ());
 
 	/* to the selected regions with a margin, and the selection goes */
 	ed->reposition_and_zoom (2000000, 10);
@@ -684,10 +685,10 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
  * out at the playhead, then neither and no punch range. */
 TEST_F (EditorViewTest, AutoPunchStepsThroughInOutAndOff)
 {
-	s->maybe_update_session_range (0, 200000);
+	s->ranges ().maybe_update_session_range (0, 200000);
 	s->config.set_punch_in (false);
 	s->config.set_punch_out (false);
-	samplepos_t const end = s->current_end_sample ();
+	samplepos_t const end = s->ranges ().current_end_sample ();
 
 	ASSERT_TRUE (locate (20000));
 	set_auto_punch_range (*ed);

@@ -48,6 +48,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
 
 #include "guikit/action_manager.h"
@@ -158,7 +159,7 @@ protected:
 		r->set_fade_in_active (false);
 		r->set_fade_out_active (false);
 		track (n)->playlist ()->add_region (r, pos);
-		s->maybe_update_session_range (0, pos + length);
+		s->ranges ().maybe_update_session_range (0, pos + length);
 		return r;
 	}
 
@@ -289,7 +290,7 @@ TEST_F (ExportDialogTest, ARangeAsFlac24HoldsTheSessionsMixOfThatRangeUnderTheCh
 	d.label_entry ().set_text ("both");
 	ASSERT_NO_FATAL_FAILURE (press_export (d));
 	EXPECT_EQ (to - from, read_file (out + "/both_part.flac").info.frames);
-	EXPECT_EQ (s->current_end_sample () - s->current_start_sample (),
+	EXPECT_EQ (s->ranges ().current_end_sample () - s->ranges ().current_start_sample (),
 		   read_file (out + "/both_Song.flac").info.frames);
 
 	/* the same name again: the window says it overwrites */
@@ -1035,7 +1036,7 @@ TEST_F (ExportDialogTest, EachNarrowerExportOffersOnlyItsOwnSpanAndChannelPage)
 		{ [&] { return new StemExportDialog (*ed); },
 		  "Stem Export",
 		  "Channels",
-		  { { s->name (), "session", s->current_start_sample (), s->current_end_sample () },
+		  { { s->name (), "session", s->ranges ().current_start_sample (), s->ranges ().current_end_sample () },
 		    { "mark", mark->id ().to_s (), 2 * sec, 3 * sec },
 		    { "other", other->id ().to_s (), 4 * sec, 5 * sec } },
 		  false },
@@ -1939,8 +1940,8 @@ Audio
 master_reference (SORREL::Session* s, Editor* ed, std::string const& path, uint32_t n)
 {
 	std::vector<boost::weak_ptr<SORREL::AudioPort>> port { s->master_out ()->output ()->audio (n) };
-	EXPECT_EQ ("", export_span (*ed, { ExportTarget { path, port } }, s->current_start_sample (),
-				    s->current_end_sample (), "ref", "ref"));
+	EXPECT_EQ ("", export_span (*ed, { ExportTarget { path, port } }, s->ranges ().current_start_sample (),
+				    s->ranges ().current_end_sample (), "ref", "ref"));
 	return read_file (path);
 }
 
@@ -2389,7 +2390,7 @@ TEST_F (ExportDialogTest, EveryFilePageWritesItsOwnFormatAndAddCopiesThePageShow
 	ASSERT_FALSE (wav.v.empty () || flac.v.empty ()) << "a file each";
 	EXPECT_EQ (SF_FORMAT_WAV | SF_FORMAT_PCM_24, wav.info.format);
 	EXPECT_EQ (SF_FORMAT_FLAC | SF_FORMAT_PCM_24, flac.info.format);
-	EXPECT_EQ (s->current_end_sample () - s->current_start_sample (), wav.info.frames);
+	EXPECT_EQ (s->ranges ().current_end_sample () - s->ranges ().current_start_sample (), wav.info.frames);
 	ASSERT_EQ (wav.v.size (), flac.v.size ());
 	float diff = 0;
 	for (size_t i = 0; i < wav.v.size (); ++i) {

@@ -26,6 +26,7 @@
 #include "sorrel/export_profile_store.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/sorrel.h"
 
 #include "editor/editor.h"
@@ -428,7 +429,7 @@ TEST_F (ExportFormatDialogTest, AProfileMadeOnTheFilePageIsStoredAndExportedAsCh
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "tone", 0, sec);
 	t->playlist ()->add_region (r, 0);
-	s->maybe_update_session_range (0, sec);
+	s->ranges ().maybe_update_session_range (0, sec);
 	std::string const out = home + "/out";
 	std::filesystem::create_directories (out);
 
@@ -532,7 +533,7 @@ TEST_F (ExportFormatDialogTest, ABroadcastWaveProfileWritesTheBroadcastChunk)
 	auto srcs = s->import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone", 0, sec), 0);
-	s->maybe_update_session_range (0, sec);
+	s->ranges ().maybe_update_session_range (0, sec);
 	std::string const out = home + "/bwf";
 	std::filesystem::create_directories (out);
 
@@ -586,7 +587,7 @@ TEST_F (ExportFormatDialogTest, ABroadcastWaveProfileWritesTheBroadcastChunk)
 	};
 	EXPECT_EQ (s->name (), text (0, 256));
 	EXPECT_EQ ("MartenZeta", text (256, 32));
-	EXPECT_EQ ((uint32_t) s->current_start_sample (), le (bext + 338, 4)) << "the time reference";
+	EXPECT_EQ ((uint32_t) s->ranges ().current_start_sample (), le (bext + 338, 4)) << "the time reference";
 	EXPECT_EQ (2u, le (bext + 346, 2)) << "the chunk's version";
 	for (int i = 0; i < 5; ++i) {
 		EXPECT_EQ (0x7fffu, le (bext + 412 + 2 * i, 2)) << "loudness field " << i << " not measured";

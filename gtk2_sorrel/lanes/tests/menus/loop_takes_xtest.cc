@@ -11,6 +11,7 @@
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_ranges.h"
 
 #include "editor/editor_context_menus.h"
 #include "editor/editor_dialogs.h"
@@ -34,7 +35,7 @@ TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
 	const SORREL::samplepos_t ls = 48000, le = 72000;
 	SORREL::Location* loop = new SORREL::Location (*s, ls, le, "Loop", SORREL::Location::IsAutoLoop);
 	s->locations ()->add (loop);
-	s->set_auto_loop_location (loop);
+	s->ranges ().set_auto_loop_location (loop);
 	t->rec_enable_control ()->set_value (1.0);
 	ActionManager::get_action ("Transport", "Record")->activate ();
 	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));

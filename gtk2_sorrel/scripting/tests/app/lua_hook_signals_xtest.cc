@@ -17,6 +17,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/silent_file_source.h"
 
 #include "tests/frame_fixture.h"
@@ -103,7 +104,7 @@ TEST_F (LuaHookSignalsTest, SessionRangeAndRegionPropertySignalsReachTheHook)
 {
 	SORREL::Session* s = ui->session ();
 	if (!s->locations ()->session_range_location ()) {
-		s->maybe_update_session_range (0, 96000);
+		s->ranges ().maybe_update_session_range (0, 96000);
 	}
 	SORREL::Location* range = s->locations ()->session_range_location ();
 	ASSERT_TRUE (range);

@@ -30,6 +30,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 
@@ -246,10 +247,12 @@ TEST_F (LuaHooksTest, EachEngineEmissionReachesAHookOnItsSignalWithWhatTheSignal
 	} const cases[] = {
 		{ "Change", [] { SORREL::PresentationInfo::send_static_change (Kiln::PropertyChange ()); },
 		  "12 false nil" },
-		{ "AudioLoopLocationChanged", [s, range] { s->set_auto_loop_location (range); }, "25 true hooked" },
-		{ "AudioLoopLocationChanged", [s] { s->set_auto_loop_location (0); }, "25 true nil" },
-		{ "AudioPunchLocationChanged", [s, range] { s->set_auto_punch_location (range); }, "26 true hooked" },
-		{ "AudioPunchLocationChanged", [s] { s->set_auto_punch_location (0); }, "26 true nil" },
+		{ "AudioLoopLocationChanged", [s, range] { s->ranges ().set_auto_loop_location (range); },
+		  "25 true hooked" },
+		{ "AudioLoopLocationChanged", [s] { s->ranges ().set_auto_loop_location (0); }, "25 true nil" },
+		{ "AudioPunchLocationChanged", [s, range] { s->ranges ().set_auto_punch_location (range); },
+		  "26 true hooked" },
+		{ "AudioPunchLocationChanged", [s] { s->ranges ().set_auto_punch_location (0); }, "26 true nil" },
 		/* class-wide signals hand no object, the arguments as plain values */
 		{ "ConfigChanged", [] { SORREL::Config->ParameterChanged ("hook-probe-key"); },
 		  "0 false hook-probe-key" },

@@ -16,6 +16,7 @@
 #include "sorrel/io.h"
 #include "sorrel/route.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "strip/level_meter.h"
 #include "transport/shuttle_control.h"
 #include "transport/transport_control_ui.h"
@@ -240,12 +241,12 @@ TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
 	s->locations ()->add (loop);
 	run_pending ();
 	EXPECT_FALSE (bar->auto_loop_button.is_sensitive ()) << "a plain range is no loop range";
-	s->set_auto_loop_location (loop);
+	s->ranges ().set_auto_loop_location (loop);
 	ASSERT_TRUE (run_until ([this] { return bar->auto_loop_button.is_sensitive (); }))
 		<< "a loop range makes the loop button work";
-	s->set_auto_loop_location (nullptr);
+	s->ranges ().set_auto_loop_location (nullptr);
 	EXPECT_TRUE (run_until ([this] { return !bar->auto_loop_button.is_sensitive (); })) << "no loop range any more";
-	s->set_auto_loop_location (loop);
+	s->ranges ().set_auto_loop_location (loop);
 	ASSERT_TRUE (run_until ([this] { return bar->auto_loop_button.is_sensitive (); }));
 
 	pointer_on (bar->auto_loop_button, "click 1");

@@ -5,6 +5,7 @@
 
 #include "guikit/action_manager.h"
 
+#include "sorrel/session_ranges.h"
 #include "tests/frame_fixture.h"
 
 namespace {
@@ -38,9 +39,9 @@ TEST_F (TransportClocksTest, SpaceRollsAndStopsAndTheClockFollows)
 	EXPECT_GT (stopped, 0);
 
 	press (GDK_Home);
-	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == s->current_start_sample (); }))
+	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == s->ranges ().current_start_sample (); }))
 		<< "Home locates to the start";
-	ASSERT_TRUE (run_until ([s, clock] { return clock->current_time () == s->current_start_sample (); }));
+	ASSERT_TRUE (run_until ([s, clock] { return clock->current_time () == s->ranges ().current_start_sample (); }));
 }
 
 TEST_F (TransportClocksTest, TheBigClockFollowsTheTransportOnceItsWindowIsOpen)

@@ -9,6 +9,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 
 #include "editor/editor.h"
@@ -56,7 +57,7 @@ protected:
 	{
 		int const rate = s->sample_rate ();
 		had = s->locations ()->session_range_location ();
-		s->maybe_update_session_range (20 * rate, 600 * rate);
+		s->ranges ().maybe_update_session_range (20 * rate, 600 * rate);
 		SORREL::Location* range = s->locations ()->session_range_location ();
 		if (range) {
 			range->set (20 * rate, 600 * rate);
@@ -368,7 +369,7 @@ TEST_F (TransportCommandsTest, PlayLoopRangeShowsAHiddenLoopRange)
 	int const rate = s->sample_rate ();
 	SORREL::Location* loop = new SORREL::Location (*s, 2 * rate, 3 * rate, "Loop", SORREL::Location::IsAutoLoop);
 	s->locations ()->add (loop);
-	s->set_auto_loop_location (loop);
+	s->ranges ().set_auto_loop_location (loop);
 	loop->set_hidden (true, this);
 	run_pending ();
 	ASSERT_TRUE (loop->is_hidden ());
@@ -380,7 +381,7 @@ TEST_F (TransportCommandsTest, PlayLoopRangeShowsAHiddenLoopRange)
 	EXPECT_TRUE (run_until ([this] { return !s->get_play_loop (); }));
 	EXPECT_FALSE (loop->is_hidden ());
 
-	s->set_auto_loop_location (nullptr);
+	s->ranges ().set_auto_loop_location (nullptr);
 	s->locations ()->remove (loop);
 	run_pending ();
 }

@@ -4,6 +4,7 @@
  * selection that "follow edits" plays from its start. */
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_ranges.h"
 
 #include "lanes/time_selection.h"
 #include "transport/transport_requests.h"
@@ -26,7 +27,7 @@ protected:
 		rate = s->sample_rate ();
 		loop = new SORREL::Location (*s, 2 * rate, 3 * rate, "Loop", SORREL::Location::IsAutoLoop);
 		s->locations ()->add (loop);
-		s->set_auto_loop_location (loop);
+		s->ranges ().set_auto_loop_location (loop);
 		halt ();
 	}
 
@@ -36,7 +37,7 @@ protected:
 		s->request_play_loop (false, false);
 		s->request_cancel_play_range ();
 		halt ();
-		s->set_auto_loop_location (nullptr);
+		s->ranges ().set_auto_loop_location (nullptr);
 		s->locations ()->remove (loop);
 		run_pending ();
 	}

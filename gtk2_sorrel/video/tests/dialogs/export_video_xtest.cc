@@ -21,6 +21,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_ranges.h"
 
 #include "lanes/time_selection.h"
 #include "tests/wav_file.h"
@@ -50,7 +51,7 @@ protected:
 			auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Tone"));
 			ASSERT_TRUE (t);
 			t->playlist ()->add_region (r, 0);
-			s->maybe_update_session_range (0, 2 * rate);
+			s->ranges ().maybe_update_session_range (0, 2 * rate);
 		}
 		s->add_extra_xml (*new XMLNode ("Videoexport"));
 	}

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "sorrel/session_directory.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
 
 #include "editor/editor_context_menus.h"
@@ -205,7 +206,7 @@ TEST_F (VideoTest, ImportingAlignsTheVideoByTheTimecodeOfItsSound)
 		ASSERT_TRUE (s->extra_xml ("Videotimeline"));
 		EXPECT_TRUE (s->extra_xml ("Videotimeline")->get_property ("VideoOffset", saved));
 		EXPECT_EQ (std::to_string (c.offset), saved) << "the place is kept with the session";
-		EXPECT_LE (c.offset + tl->duration_samples (), s->current_end_sample ())
+		EXPECT_LE (c.offset + tl->duration_samples (), s->ranges ().current_end_sample ())
 			<< "the session covers the video";
 	}
 	tl->set_offset_samples (0);

@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
@@ -283,6 +284,25 @@ void
 session_cancel_all_solo (Session* s)
 {
 	s->solo ().cancel_all_solo ();
+}
+
+/* scripts reach the session's ranges through the session's own names */
+samplepos_t
+session_current_start_sample (Session const* s)
+{
+	return s->ranges ().current_start_sample ();
+}
+
+samplepos_t
+session_current_end_sample (Session const* s)
+{
+	return s->ranges ().current_end_sample ();
+}
+
+void
+session_update_session_range_from_playlists (Session* s)
+{
+	s->ranges ().update_session_range_from_playlists ();
 }
 
 /* Locations */
@@ -824,9 +844,9 @@ LuaBindings::session (lua_State* L)
 		.addExtFunction ("new_audio_route", &session_new_audio_bus)
 		.addExtFunction ("import_audio", &session_import_audio)
 		.addFunction ("locations", &Session::locations)
-		.addFunction ("current_start_sample", &Session::current_start_sample)
-		.addFunction ("current_end_sample", &Session::current_end_sample)
-		.addFunction ("update_session_range_from_playlists", &Session::update_session_range_from_playlists)
+		.addExtFunction ("current_start_sample", &session_current_start_sample)
+		.addExtFunction ("current_end_sample", &session_current_end_sample)
+		.addExtFunction ("update_session_range_from_playlists", &session_update_session_range_from_playlists)
 		.addFunction ("transport_sample", &Session::transport_sample)
 		.addFunction ("transport_rolling", &Session::transport_rolling)
 		.addExtFunction ("soloing", &session_soloing)

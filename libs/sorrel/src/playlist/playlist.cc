@@ -13,6 +13,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_ranges.h"
 
 namespace SORREL {
 
@@ -71,7 +72,7 @@ Playlist::add_region (boost::shared_ptr<Region> r, samplepos_t position)
 	follow (r);
 	/* a hidden playlist (a range cut or copied, held from 0) is not played */
 	if (!_hidden) {
-		_session.maybe_update_session_range (r->position (), r->end ());
+		_session.ranges ().maybe_update_session_range (r->position (), r->end ());
 	}
 	notify_added (r);
 	notify_layering ();
@@ -487,7 +488,7 @@ Playlist::replace_region (boost::shared_ptr<Region> old, boost::shared_ptr<Regio
 	old->set_playlist (boost::weak_ptr<Playlist> ());
 	follow (now);
 	if (!_hidden) {
-		_session.maybe_update_session_range (now->position (), now->end ());
+		_session.ranges ().maybe_update_session_range (now->position (), now->end ());
 	}
 	notify_removed (old);
 	notify_added (now);
@@ -545,7 +546,7 @@ Playlist::region_changed (boost::weak_ptr<Region> w, Kiln::PropertyChange const&
 			layers = relayer ();
 		}
 		if (!_hidden) {
-			_session.maybe_update_session_range (r->position (), r->end ());
+			_session.ranges ().maybe_update_session_range (r->position (), r->end ());
 		}
 	}
 	if (layers) {

@@ -6,6 +6,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -70,14 +71,14 @@ Location::tell (samplepos_t old_start, samplepos_t old_end)
 		start_changed ();    /* EMIT SIGNAL */
 		StartChanged (this); /* EMIT SIGNAL */
 		if (is_session_range ()) {
-			Session::StartTimeChanged (_start); /* EMIT SIGNAL */
+			SessionRanges::StartTimeChanged (_start); /* EMIT SIGNAL */
 		}
 	}
 	if (_end != old_end && !is_mark ()) {
 		end_changed ();    /* EMIT SIGNAL */
 		EndChanged (this); /* EMIT SIGNAL */
 		if (is_session_range ()) {
-			Session::EndTimeChanged (_end); /* EMIT SIGNAL */
+			SessionRanges::EndTimeChanged (_end); /* EMIT SIGNAL */
 		}
 	}
 	if (_start != old_start || _end != old_end) {

@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_sends.h"
@@ -82,8 +83,6 @@ Kiln::Signal0<int> Session::AskAboutPendingState;
 Kiln::Signal2<int, samplecnt_t, samplecnt_t> Session::AskAboutSampleRateMismatch;
 Kiln::Signal0<void> Session::FeedbackDetected;
 Kiln::Signal0<void> Session::SuccessfulGraphSort;
-Kiln::Signal1<void, samplepos_t> Session::StartTimeChanged;
-Kiln::Signal1<void, samplepos_t> Session::EndTimeChanged;
 Kiln::Signal2<void, std::string, std::string> Session::Exported;
 bool Session::_disable_all_loaded_plugins = false;
 bool Session::_bypass_all_loaded_plugins = false;
@@ -231,6 +230,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_sends.reset (new SessionSends (*this));
 	_render.reset (new SessionRender (*this));
 	_undo.reset (new SessionUndo (*this));
+	_ranges.reset (new SessionRanges (*this));
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
 	setup_click_io ();
@@ -422,6 +422,7 @@ Session::~Session ()
 	_scripts.reset ();
 	_audition.reset ();
 	_undo.reset ();
+	_ranges.reset ();
 }
 
 /* names and paths */

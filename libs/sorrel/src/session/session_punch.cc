@@ -11,36 +11,6 @@
 namespace SORREL {
 
 void
-Session::set_auto_loop_location (Location* loc)
-{
-	for (Location* l : _locations->list ()) {
-		if (l != loc && l->is_auto_loop ()) {
-			l->set_auto_loop (false, this);
-		}
-	}
-	if (loc) {
-		loc->set_auto_loop (true, this);
-	}
-	sync_transport_ranges ();
-	auto_loop_location_changed (loc); /* EMIT SIGNAL */
-}
-
-void
-Session::set_auto_punch_location (Location* loc)
-{
-	for (Location* l : _locations->list ()) {
-		if (l != loc && l->is_auto_punch ()) {
-			l->set_auto_punch (false, this);
-		}
-	}
-	if (loc) {
-		loc->set_auto_punch (true, this);
-	}
-	sync_transport_ranges ();
-	auto_punch_location_changed (loc); /* EMIT SIGNAL */
-}
-
-void
 Session::follow_transport_ranges ()
 {
 	auto sync = [this] (Location*) { sync_transport_ranges (); };

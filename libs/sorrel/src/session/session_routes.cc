@@ -717,22 +717,6 @@ Session::sources () const
 	return _sources;
 }
 
-/* session range */
-
-samplepos_t
-Session::current_start_sample () const
-{
-	Location* l = _locations->session_range_location ();
-	return l ? l->start () : 0;
-}
-
-samplepos_t
-Session::current_end_sample () const
-{
-	Location* l = _locations->session_range_location ();
-	return l ? l->end () : 0;
-}
-
 void
 Session::set_range_selection (samplepos_t start, samplepos_t end)
 {
@@ -757,32 +741,6 @@ Session::get_range_selection (samplepos_t& start, samplepos_t& end) const
 	start = _range_selection_start;
 	end = _range_selection_end;
 	return true;
-}
-
-void
-Session::maybe_update_session_range (samplepos_t start, samplepos_t end)
-{
-	Location* l = _locations->session_range_location ();
-	if (!l) {
-		_locations->add (new Location (*this, start, end, "session", Location::IsSessionRange));
-	} else if (_session_range_is_free.load () && (start < l->start () || end > l->end ())) {
-		l->set (std::min (start, l->start ()), std::max (end, l->end ()));
-	}
-	set_dirty ();
-}
-
-void
-Session::update_session_range_from_playlists ()
-{
-	samplepos_t s = max_samplepos, e = 0;
-	for (auto const& p : _playlists->get_used ()) {
-		std::pair<samplepos_t, samplepos_t> x = p->get_extent ();
-		s = std::min (s, x.first);
-		e = std::max (e, x.second);
-	}
-	if (e > 0) {
-		maybe_update_session_range (s, e);
-	}
 }
 
 bool

@@ -8,6 +8,7 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -183,6 +184,12 @@ Session::finish_range_play ()
 		request_locate (back, false);
 	}
 	finish_capture ();
+}
+
+void
+Session::goto_start ()
+{
+	request_locate (_ranges->current_start_sample ());
 }
 
 void

@@ -13,6 +13,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 
 #include "jack_session_fixture.h"
@@ -71,7 +72,7 @@ TEST_F (LoopRecordJackTest, EachPassRoundTheLoopIsARegionOfItsOwnStackedOverTheL
 
 		Location* loop = new Location (*s, ls, le, "Loop", Location::IsAutoLoop);
 		s->locations ()->add (loop);
-		s->set_auto_loop_location (loop);
+		s->ranges ().set_auto_loop_location (loop);
 		const uint32_t undo_before = s->undo ().undo_depth ();
 		t->rec_enable_control ()->set_value (1.0);
 		s->maybe_enable_record ();

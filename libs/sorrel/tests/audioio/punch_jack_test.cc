@@ -12,6 +12,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 
 #include "jack_session_fixture.h"
@@ -45,7 +46,7 @@ TEST_F (PunchJackTest, TheTakeCoversExactlyThePunchRange)
 	const samplepos_t ps = rate / 2 + 77, pe = rate + 1001;
 	Location* punch = new Location (*s, ps, pe, "Punch", Location::IsAutoPunch);
 	s->locations ()->add (punch);
-	s->set_auto_punch_location (punch);
+	s->ranges ().set_auto_punch_location (punch);
 	s->config.set_punch_in (true);
 	s->config.set_punch_out (true);
 

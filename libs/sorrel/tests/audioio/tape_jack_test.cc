@@ -18,6 +18,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tape_writer.h"
 
@@ -89,7 +90,7 @@ TEST_F (TapeJackTest, TakesGoOverTheTapeInPlaceWithCrossfades)
 	ASSERT_EQ (engine->connect ("source:out", "Unit-Test:Tape/audio_in 1"), 0);
 	Location* punch = new Location (*s, 0, 1, "Punch", Location::IsAutoPunch);
 	s->locations ()->add (punch);
-	s->set_auto_punch_location (punch);
+	s->ranges ().set_auto_punch_location (punch);
 	s->config.set_punch_in (true);
 	s->config.set_punch_out (true);
 	s->config.set_destructive_xfade_msecs (10);

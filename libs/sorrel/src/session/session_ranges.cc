@@ -1,0 +1,103 @@
+#include "sorrel/session_ranges.h"
+
+#include <algorithm>
+
+#include "sorrel/location.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
+
+namespace SORREL {
+
+Kiln::Signal1<void, samplepos_t> SessionRanges::StartTimeChanged;
+Kiln::Signal1<void, samplepos_t> SessionRanges::EndTimeChanged;
+
+SessionRanges::SessionRanges (Session& s)
+	: _session (s)
+{
+}
+
+SessionRanges&
+Session::ranges ()
+{
+	return *_ranges;
+}
+
+SessionRanges const&
+Session::ranges () const
+{
+	return *_ranges;
+}
+
+samplepos_t
+SessionRanges::current_start_sample () const
+{
+	Location* l = _session.locations ()->session_range_location ();
+	return l ? l->start () : 0;
+}
+
+samplepos_t
+SessionRanges::current_end_sample () const
+{
+	Location* l = _session.locations ()->session_range_location ();
+	return l ? l->end () : 0;
+}
+
+void
+SessionRanges::maybe_update_session_range (samplepos_t start, samplepos_t end)
+{
+	Locations* locs = _session.locations ();
+	Location* l = locs->session_range_location ();
+	if (!l) {
+		locs->add (new Location (_session, start, end, "session", Location::IsSessionRange));
+	} else if (_session_range_is_free.load () && (start < l->start () || end > l->end ())) {
+		l->set (std::min (start, l->start ()), std::max (end, l->end ()));
+	}
+	_session.set_dirty ();
+}
+
+void
+SessionRanges::update_session_range_from_playlists ()
+{
+	samplepos_t s = max_samplepos, e = 0;
+	for (auto const& p : _session.playlists ().get_used ()) {
+		std::pair<samplepos_t, samplepos_t> x = p->get_extent ();
+		s = std::min (s, x.first);
+		e = std::max (e, x.second);
+	}
+	if (e > 0) {
+		maybe_update_session_range (s, e);
+	}
+}
+
+void
+SessionRanges::set_auto_loop_location (Location* loc)
+{
+	for (Location* l : _session.locations ()->list ()) {
+		if (l != loc && l->is_auto_loop ()) {
+			l->set_auto_loop (false, &_session);
+		}
+	}
+	if (loc) {
+		loc->set_auto_loop (true, &_session);
+	}
+	_session.sync_transport_ranges ();
+	auto_loop_location_changed (loc); /* EMIT SIGNAL */
+}
+
+void
+SessionRanges::set_auto_punch_location (Location* loc)
+{
+	for (Location* l : _session.locations ()->list ()) {
+		if (l != loc && l->is_auto_punch ()) {
+			l->set_auto_punch (false, &_session);
+		}
+	}
+	if (loc) {
+		loc->set_auto_punch (true, &_session);
+	}
+	_session.sync_transport_ranges ();
+	auto_punch_location_changed (loc); /* EMIT SIGNAL */
+}
+
+} // namespace SORREL
