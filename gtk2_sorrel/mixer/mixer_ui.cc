@@ -21,6 +21,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_monitor.h"
 
 #include "config/application_hooks.h"
 #include "config/i18n.h"
@@ -632,7 +633,7 @@ void
 Mixer_UI::bind_monitor_section ()
 {
 	boost::shared_ptr<SORREL::Route> mon =
-		_session ? _session->monitor_out () : boost::shared_ptr<SORREL::Route> ();
+		_session ? _session->monitor ().monitor_out () : boost::shared_ptr<SORREL::Route> ();
 	if (!mon) {
 		return;
 	}

@@ -24,6 +24,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_monitor.h"
 #include "sorrel/session_state.h"
 #include "sorrel/stripable.h"
 #include "sorrel/vca.h"
@@ -222,7 +223,7 @@ Mixer_UI::routes_added ()
 	if (ignore_session ()) {
 		return;
 	}
-	if (_session->monitor_out () && _session->monitor_out () != _monitor_section->route ()) {
+	if (_session->monitor ().monitor_out () && _session->monitor ().monitor_out () != _monitor_section->route ()) {
 		_monitor_section->set_session (_session);
 		bind_monitor_section ();
 	}

@@ -26,6 +26,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_monitor.h"
 #include "sorrel/session_solo.h"
 
 #include "mixer/io_button.h"
@@ -497,7 +498,7 @@ MonitorSection::set_session (Session* s)
 	set_toggle ("Solo", "toggle-exclusive-solo", Config->get_exclusive_solo ());
 	set_toggle ("Solo", "toggle-mute-overrides-solo", Config->get_solo_mute_override ());
 
-	_route = _session->monitor_out ();
+	_route = _session->monitor ().monitor_out ();
 	Guikit::UI* gui = Guikit::UI::instance ();
 	if (_route) {
 		route_connections.drop_connections ();

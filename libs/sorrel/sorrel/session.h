@@ -80,6 +80,7 @@ class Location;
 class Locations;
 class SessionConfiguration;
 class SessionAudition;
+class SessionMonitor;
 class SessionPlaylists;
 class SessionRender;
 class SessionSends;
@@ -230,14 +231,9 @@ public:
 	bool ensure_stripable_sort_order ();
 	uint32_t nroutes () const;
 	boost::shared_ptr<Route> master_out () const { return _master_out; }
-	/* The monitor bus, or null: made while "use-monitor-bus" is on (with
-	 * the master's channel count, connected where the master was) and
-	 * removed when it goes off (the master gets the connections back);
-	 * a session saved with one loads with it. It hears the master, or,
-	 * while routes are listened to (AFL or PFL), those routes alone. */
-	boost::shared_ptr<Route> monitor_out () const { return _monitor_out; }
-	void add_monitor_section ();
-	void remove_monitor_section ();
+	/* The monitor bus and its making and removal (session_monitor.h). */
+	SessionMonitor& monitor ();
+	SessionMonitor const& monitor () const;
 	/* "SiP Cut": the gain left to the routes a solo in place silences,
 	 * the engine's "solo-mute-gain" as a control (any non-audio thread) */
 	boost::shared_ptr<AutomationControl> solo_cut_control () const { return _solo_cut_control; }
@@ -867,6 +863,7 @@ private:
 	/* saving reaches the names, paths and state writing of the session */
 	friend class SessionAudition;
 	friend class SessionState;
+	friend class SessionMonitor;
 	friend class SessionRanges;
 
 	/* first, so that it goes last: nothing of the session is written after */
@@ -1109,7 +1106,6 @@ private:
 
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;
-	boost::shared_ptr<Route> _monitor_out;
 	boost::shared_ptr<AutomationControl> _solo_cut_control;
 	void setup_solo_cut_control ();
 	/* the routes the monitor bus listens to, and where it takes them;
@@ -1117,8 +1113,6 @@ private:
 	mutable std::mutex _listen_lock;
 	std::set<Route const*> _listened;
 	bool _listen_pre = false;
-	/* the master's connections the monitor bus took over */
-	std::vector<std::pair<uint32_t, std::string>> _master_connections_moved;
 	mutable std::mutex _bundle_lock;
 	BundleList _bundles;
 	std::vector<boost::shared_ptr<Bundle>> _physical_bundles;
@@ -1162,7 +1156,8 @@ private:
 	std::unique_ptr<SessionState> _state;       // complete type in the sources
 	std::unique_ptr<SessionScripts> _scripts;   // complete type in the sources
 	std::unique_ptr<SessionAudition> _audition; // complete type in the sources
-	std::unique_ptr<SessionRanges> _ranges; // complete type in the sources
+	std::unique_ptr<SessionRanges> _ranges;     // complete type in the sources
+	std::unique_ptr<SessionMonitor> _monitor;   // complete type in the sources
 	boost::shared_ptr<TempoMap> _tempo_map;     // made on first use
 	/* what is glued to bars and beats follows the map */
 	Kiln::ScopedConnection _tempo_map_connection;

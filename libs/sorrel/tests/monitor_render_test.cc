@@ -8,6 +8,7 @@
 #include "sorrel/monitor_processor.h"
 #include "sorrel/port.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_monitor.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
@@ -86,8 +87,8 @@ protected:
 		a->pan_azimuth_control ()->set_value (0.0);
 		b->pan_azimuth_control ()->set_value (1.0);
 		Config->set_use_monitor_bus (true);
-		ASSERT_TRUE (s.monitor_out ());
-		mp = s.monitor_out ()->monitor_processor ();
+		ASSERT_TRUE (s.monitor ().monitor_out ());
+		mp = s.monitor ().monitor_out ()->monitor_processor ();
 		ASSERT_TRUE (mp);
 	}
 	/* the master's outputs and the monitor's, block by block */
@@ -95,7 +96,7 @@ protected:
 	{
 		Both out;
 		std::atomic<bool> done { false };
-		boost::shared_ptr<Route> mon = s.monitor_out ();
+		boost::shared_ptr<Route> mon = s.monitor ().monitor_out ();
 		std::vector<Sample const*> mon_ptrs (mon ? mon->output ()->n_ports ().n_audio () : 0);
 		EXPECT_EQ (0, s.renderer ().start_render_from_reset (
 				      0, frames,
@@ -129,7 +130,7 @@ protected:
 TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 {
 	auto s = make_session ("option");
-	EXPECT_FALSE (s->monitor_out ());
+	EXPECT_FALSE (s->monitor ().monitor_out ());
 	auto connections = [] (Route& r) {
 		std::vector<std::string> all;
 		for (uint32_t i = 0; i < r.output ()->n_ports ().n_audio (); ++i) {
@@ -144,7 +145,7 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 	const std::vector<std::string> speakers = connections (*s->master_out ());
 	ASSERT_FALSE (speakers.empty ()) << "the master starts at the speakers";
 	Config->set_use_monitor_bus (true);
-	boost::shared_ptr<Route> m = s->monitor_out ();
+	boost::shared_ptr<Route> m = s->monitor ().monitor_out ();
 	ASSERT_TRUE (m);
 	EXPECT_EQ (speakers, connections (*m)) << "the monitor takes the master's way out";
 	EXPECT_TRUE (connections (*s->master_out ()).empty ());
@@ -157,9 +158,9 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 	EXPECT_FALSE (m->master_assign_control ());
 	EXPECT_EQ (0u, m->n_sends ());
 	Config->set_use_monitor_bus (true);
-	EXPECT_EQ (m, s->monitor_out ()) << "turned on twice, still one bus";
+	EXPECT_EQ (m, s->monitor ().monitor_out ()) << "turned on twice, still one bus";
 	Config->set_use_monitor_bus (false);
-	EXPECT_FALSE (s->monitor_out ());
+	EXPECT_FALSE (s->monitor ().monitor_out ());
 	EXPECT_FALSE (s->route_by_name ("Monitor"));
 	EXPECT_EQ (speakers, connections (*s->master_out ())) << "and gives it back";
 
@@ -169,11 +170,11 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
 	s = load_session ("option");
-	ASSERT_TRUE (s->monitor_out ());
-	EXPECT_EQ (speakers, connections (*s->monitor_out ()));
+	ASSERT_TRUE (s->monitor ().monitor_out ());
+	EXPECT_EQ (speakers, connections (*s->monitor ().monitor_out ()));
 	EXPECT_TRUE (connections (*s->master_out ()).empty ());
 	Config->set_use_monitor_bus (false);
-	EXPECT_FALSE (s->monitor_out ());
+	EXPECT_FALSE (s->monitor ().monitor_out ());
 	EXPECT_EQ (speakers, connections (*s->master_out ())) << "after a reload too";
 }
 
@@ -283,7 +284,8 @@ TEST_F (MonitorRender, CutDimSoloInvertMonoAndLevelChangeTheMonitorOutputs)
 		{ "cut all", [&] () { mp->set_cut_all (true); }, 0, 0 },
 		{ "a soloed channel silences the other", [&] () { mp->set_solo (1, true); }, 0, 1 },
 		{ "mono: each side carries the mean of both", [&] () { mp->set_mono (true); }, 0.5, 0.5, 0.5 },
-		{ "the monitor level", [&] () { s->monitor_out ()->gain_control ()->set_value (0.5); }, 0.5, 0.5 },
+		{ "the monitor level", [&] () { s->monitor ().monitor_out ()->gain_control ()->set_value (0.5); }, 0.5,
+		  0.5 },
 		{ "a dim level of its own",
 		  [&] () {
 			  mp->dim_level_control ()->set_value (0.5);
@@ -311,7 +313,7 @@ TEST_F (MonitorRender, CutDimSoloInvertMonoAndLevelChangeTheMonitorOutputs)
 		mp->set_dim_all (false);
 		mp->set_mono (false);
 		mp->dim_level_control ()->set_value (dim);
-		s->monitor_out ()->gain_control ()->set_value (1.0);
+		s->monitor ().monitor_out ()->gain_control ()->set_value (1.0);
 	}
 
 	/* polarity: the same level, the samples turned over */
@@ -367,7 +369,7 @@ TEST_F (MonitorRender, TheMonitorStateSurvivesSaveAndReload)
 		mp->set_dim_all (true);
 		mp->dim_level_control ()->set_value (0.3);
 		mp->solo_boost_control ()->set_value (2.0);
-		s->monitor_out ()->gain_control ()->set_value (0.7);
+		s->monitor ().monitor_out ()->gain_control ()->set_value (0.7);
 		ASSERT_EQ (0, s->state ().save_state (""));
 		mp.reset ();
 		a.reset ();
@@ -375,7 +377,7 @@ TEST_F (MonitorRender, TheMonitorStateSurvivesSaveAndReload)
 	}
 	Config->set_use_monitor_bus (false);
 	auto s = load_session ("kept");
-	boost::shared_ptr<Route> m = s->monitor_out ();
+	boost::shared_ptr<Route> m = s->monitor ().monitor_out ();
 	ASSERT_TRUE (m);
 	int monitors = 0;
 	for (auto const& r : *s->get_routes ()) {

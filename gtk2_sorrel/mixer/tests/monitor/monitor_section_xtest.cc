@@ -42,6 +42,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_monitor.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 
@@ -124,12 +125,12 @@ protected:
 TEST_F (MonitorSectionTest, UsingTheMonitorSectionMakesTheBusAndBindsIt)
 {
 	EXPECT_TRUE (Config->get_use_monitor_bus ());
-	ASSERT_TRUE (s->monitor_out ());
-	EXPECT_EQ (s->monitor_out (), ms->route ());
+	ASSERT_TRUE (s->monitor ().monitor_out ());
+	EXPECT_EQ (s->monitor ().monitor_out (), ms->route ());
 	EXPECT_EQ (2u, ms->channel_button_sets ().size ()) << "one row per channel of the stereo bus";
 	EXPECT_TRUE (action_state ("Mixer", "ToggleMonitorSection")) << "the section is shown";
 	EXPECT_TRUE (ActionManager::get_action_group ("Monitor Section")->get_sensitive ());
-	EXPECT_EQ (s->monitor_out ()->gain_control (), ms->monitor_level_knob ().get_controllable ());
+	EXPECT_EQ (s->monitor ().monitor_out ()->gain_control (), ms->monitor_level_knob ().get_controllable ());
 	EXPECT_EQ (mp->dim_level_control (), ms->dim_level_knob ().get_controllable ());
 	EXPECT_EQ (mp->solo_boost_control (), ms->solo_boost_level_knob ().get_controllable ());
 	EXPECT_EQ (s->solo_cut_control (), ms->solo_cut_level_knob ().get_controllable ());
@@ -276,7 +277,7 @@ TEST_F (MonitorSectionTest, TheLevelDisplaysShowTheirControlsAndOfferTheirPreset
 	Case const cases[] = {
 		{ "monitor level",
 		  ms->monitor_level_display (),
-		  s->monitor_out ()->gain_control (),
+		  s->monitor ().monitor_out ()->gain_control (),
 		  { { "0 dB", 0 },
 		    { "-3 dB", -3 },
 		    { "-6 dB", -6 },
@@ -516,10 +517,10 @@ TEST_F (MonitorSectionTest, TheMonitorMenuSwitchesTheMonitorAndTheSoloModel)
 	Gtk::CheckMenuItem* use = item ("UseMonitorSection");
 	ASSERT_TRUE (use);
 	use->activate ();
-	ASSERT_TRUE (run_until ([&] { return !s->monitor_out (); }));
+	ASSERT_TRUE (run_until ([&] { return !s->monitor ().monitor_out (); }));
 	EXPECT_TRUE (use->is_sensitive ()) << "the monitor section can be used again";
 	use->activate ();
-	EXPECT_TRUE (run_until ([&] { return s->monitor_out () && ms->monitor_processor (); }));
+	EXPECT_TRUE (run_until ([&] { return s->monitor ().monitor_out () && ms->monitor_processor (); }));
 	EXPECT_TRUE (item ("monitor-mono")->is_sensitive ());
 }
 
@@ -713,7 +714,8 @@ TEST_F (MonitorSectionTest, TheMonitorStateSurvivesSaveAndReload)
 	mp.reset ();
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();
-	ASSERT_TRUE (run_until ([&] { return ms->monitor_processor () && ms->route () == s->monitor_out (); }));
+	ASSERT_TRUE (
+		run_until ([&] { return ms->monitor_processor () && ms->route () == s->monitor ().monitor_out (); }));
 	mp = ms->monitor_processor ();
 	EXPECT_TRUE (mp->cut (1));
 	EXPECT_FALSE (mp->cut (0));
@@ -738,7 +740,7 @@ TEST_F (MonitorSectionTest, TheProcessorsButtonShowsTheBusEffects)
 	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ());
 	ASSERT_TRUE (click (ms->processors_toggle ()));
 	EXPECT_TRUE (run_until ([&] { return box.get_visible (); }));
-	EXPECT_EQ (s->monitor_out (), box.route ());
+	EXPECT_EQ (s->monitor ().monitor_out (), box.route ());
 	ASSERT_TRUE (click (ms->processors_toggle ()));
 	EXPECT_TRUE (run_until ([&] { return !box.get_visible (); }));
 	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ())
@@ -751,7 +753,7 @@ TEST_F (MonitorSectionTest, TheProcessorsButtonShowsTheBusEffects)
 	shared_ptr<SORREL::Processor> effect = s->processor_from_state (state, 2, 0);
 	ASSERT_TRUE (effect && effect->display_to_user ());
 	const int marked = pixels_changed_by (ms->processors_toggle (), [&] {
-		ASSERT_EQ (0, s->monitor_out ()->add_processor (effect));
+		ASSERT_EQ (0, s->monitor ().monitor_out ()->add_processor (effect));
 		EXPECT_TRUE (run_until (
 			[&] { return ms->processors_toggle ().get_name () == "monitor section processors present"; }));
 	});
@@ -761,7 +763,7 @@ TEST_F (MonitorSectionTest, TheProcessorsButtonShowsTheBusEffects)
 	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ()) << "shown, not marked";
 	ASSERT_TRUE (click (ms->processors_toggle ()));
 	EXPECT_TRUE (run_until ([&] { return !box.get_visible (); }));
-	ASSERT_EQ (0, s->monitor_out ()->remove_processor (effect));
+	ASSERT_EQ (0, s->monitor ().monitor_out ()->remove_processor (effect));
 }
 
 /* Turning the option off removes the bus and unbinds the section. */
@@ -769,7 +771,7 @@ TEST_F (MonitorSectionTest, TurningTheMonitorSectionOffRemovesTheBus)
 {
 	ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (false);
 	EXPECT_FALSE (Config->get_use_monitor_bus ());
-	EXPECT_FALSE (s->monitor_out ());
+	EXPECT_FALSE (s->monitor ().monitor_out ());
 	EXPECT_TRUE (run_until ([&] { return !ms->monitor_processor (); }));
 	EXPECT_FALSE (ms->monitor_level_knob ().get_controllable ());
 	/* and on again for what follows */
@@ -816,7 +818,7 @@ TEST_F (MonitorSectionTest, TheTearOffAndTheBusDecideWhetherTheSectionCanBeToggl
 
 TEST_F (MonitorSectionTest, TheOutputButtonsRoutingGridRoutesTheMonitorOutputs)
 {
-	shared_ptr<SORREL::Route> bus = ui->session ()->monitor_out ();
+	shared_ptr<SORREL::Route> bus = ui->session ()->monitor ().monitor_out ();
 	ASSERT_TRUE (bus);
 	ASSERT_TRUE (click (ms->output_button (), 3));
 	MonitorSelectorWindow* w = ms->output_selector ();
@@ -917,7 +919,7 @@ TEST_F (MonitorSectionTest, TheOutputButtonsRoutingGridRoutesTheMonitorOutputs)
  * bundle chosen connects the outputs, and chosen again undoes it. */
 TEST_F (MonitorSectionTest, TheOutputMenuOffersWhatFitsAndABundleChosenTwiceIsUndone)
 {
-	shared_ptr<SORREL::Route> bus = s->monitor_out ();
+	shared_ptr<SORREL::Route> bus = s->monitor ().monitor_out ();
 	ASSERT_TRUE (bus);
 	IOButton& out = ms->output_button ();
 	SORREL::AudioEngine& e = s->engine ();
@@ -1046,15 +1048,15 @@ TEST_F (MonitorSectionTest, WithoutASessionThePressOnlyTellsThatNoChangeIsPossib
 		EXPECT_FALSE (ms->output_selector () && ms->output_selector ()->get_visible ());
 	}
 	answer.disconnect ();
-	out.set_route (s->monitor_out (), nullptr);
-	EXPECT_EQ (s->monitor_out (), out.route ());
+	out.set_route (s->monitor ().monitor_out (), nullptr);
+	EXPECT_EQ (s->monitor ().monitor_out (), out.route ());
 }
 
 /* One change of the monitor bus's output refreshes the output button
  * once, however often the section was bound to the bus. */
 TEST_F (MonitorSectionTest, OneChangeOfTheMonitorOutputRefreshesTheButtonOnce)
 {
-	shared_ptr<SORREL::Route> bus = s->monitor_out ();
+	shared_ptr<SORREL::Route> bus = s->monitor ().monitor_out ();
 	ASSERT_TRUE (bus);
 	ms->set_session (s);
 	ms->set_session (s);

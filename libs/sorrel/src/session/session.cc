@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_monitor.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_scripts.h"
@@ -231,6 +232,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_render.reset (new SessionRender (*this));
 	_undo.reset (new SessionUndo (*this));
 	_ranges.reset (new SessionRanges (*this));
+	_monitor.reset (new SessionMonitor (*this));
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
 	setup_click_io ();
@@ -405,7 +407,7 @@ Session::~Session ()
 	_process_graph.flush ();
 	_process_pool.reset ();
 	_master_out.reset ();
-	_monitor_out.reset ();
+	_monitor->_monitor_out.reset ();
 	if (_audition->_auditioner) {
 		_audition->_auditioner->drop ();
 	}
@@ -423,6 +425,7 @@ Session::~Session ()
 	_audition.reset ();
 	_undo.reset ();
 	_ranges.reset ();
+	_monitor.reset ();
 }
 
 /* names and paths */

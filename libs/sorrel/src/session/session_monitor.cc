@@ -1,6 +1,8 @@
 /* The monitor bus: made and removed with "use-monitor-bus", and the
  * routes it listens to. Non-audio threads; the process thread only plays
  * the graph built from what is decided here. */
+#include "sorrel/session_monitor.h"
+
 #include "sorrel/session.h"
 
 #include <algorithm>
@@ -14,14 +16,31 @@
 
 namespace SORREL {
 
-void
-Session::add_monitor_section ()
+SessionMonitor::SessionMonitor (Session& s)
+	: _session (s)
 {
-	if (_monitor_out || !_master_out) {
+}
+
+SessionMonitor&
+Session::monitor ()
+{
+	return *_monitor;
+}
+
+SessionMonitor const&
+Session::monitor () const
+{
+	return *_monitor;
+}
+
+void
+SessionMonitor::add_monitor_section ()
+{
+	if (_monitor_out || !_session._master_out) {
 		return;
 	}
-	const uint32_t channels = _master_out->n_channels ();
-	boost::shared_ptr<Route> m (new Route (*this, "Monitor", PresentationInfo::MonitorOut, channels));
+	const uint32_t channels = _session._master_out->n_channels ();
+	boost::shared_ptr<Route> m (new Route (_session, "Monitor", PresentationInfo::MonitorOut, channels));
 	try {
 		m->init ();
 	} catch (std::exception const& e) {
@@ -30,12 +49,12 @@ Session::add_monitor_section ()
 	}
 	/* the monitor takes the master's way to the speakers */
 	_master_connections_moved.clear ();
-	boost::shared_ptr<IO> mo = _master_out->output ();
+	boost::shared_ptr<IO> mo = _session._master_out->output ();
 	for (uint32_t i = 0; i < mo->n_ports ().n_audio (); ++i) {
 		std::vector<std::string> others;
 		mo->audio (i)->get_connections (others);
 		for (std::string const& o : others) {
-			if (i < m->output ()->n_ports ().n_audio () && !_engine.find_port (o)) {
+			if (i < m->output ()->n_ports ().n_audio () && !_session._engine.find_port (o)) {
 				_master_connections_moved.push_back (std::make_pair (i, o));
 			}
 		}
@@ -46,11 +65,11 @@ Session::add_monitor_section ()
 	}
 	RouteList rl;
 	rl.push_back (m);
-	add_routes (rl);
+	_session.add_routes (rl);
 }
 
 void
-Session::remove_monitor_section ()
+SessionMonitor::remove_monitor_section ()
 {
 	boost::shared_ptr<Route> m = _monitor_out;
 	if (!m) {
@@ -59,15 +78,15 @@ Session::remove_monitor_section ()
 	/* the master gets back the monitor's way to the speakers, as the
 	 * monitor has it now: what it took from the master when it came, and
 	 * also in a session saved with it, where nothing is known of that */
-	if (_master_out) {
-		boost::shared_ptr<IO> mo = _master_out->output ();
+	if (_session._master_out) {
+		boost::shared_ptr<IO> mo = _session._master_out->output ();
 		boost::shared_ptr<IO> out = m->output ();
 		uint32_t const n = std::min (out->n_ports ().n_audio (), mo->n_ports ().n_audio ());
 		for (uint32_t i = 0; i < n; ++i) {
 			std::vector<std::string> others;
 			out->audio (i)->get_connections (others);
 			for (std::string const& o : others) {
-				if (!_engine.find_port (o)) {
+				if (!_session._engine.find_port (o)) {
 					out->disconnect (i, o);
 					mo->connect (i, o);
 				}
@@ -75,7 +94,7 @@ Session::remove_monitor_section ()
 		}
 	}
 	_master_connections_moved.clear ();
-	remove_route (m);
+	_session.remove_route (m);
 }
 
 void

@@ -7,6 +7,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_monitor.h"
 #include "sorrel/session_solo.h"
 
 namespace SORREL {
@@ -26,7 +27,7 @@ Session::follow_options ()
 	/* a session saved with a monitor bus keeps it whatever the option
 	 * says: the monitor section turns the option on when it finds one */
 	if (Config->get_use_monitor_bus ()) {
-		add_monitor_section ();
+		_monitor->add_monitor_section ();
 	}
 	_solo->update_route_solo_state ();
 }
@@ -51,9 +52,9 @@ Session::option_changed (std::string const& key)
 		_solo->update_route_solo_state ();
 	} else if (key == "use-monitor-bus") {
 		if (Config->get_use_monitor_bus ()) {
-			add_monitor_section ();
+			_monitor->add_monitor_section ();
 		} else {
-			remove_monitor_section ();
+			_monitor->remove_monitor_section ();
 		}
 	}
 }

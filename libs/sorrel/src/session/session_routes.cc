@@ -26,6 +26,7 @@
 #include "sorrel/port.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
+#include "sorrel/session_monitor.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/tempo.h"
 #include "sorrel/vca.h"
@@ -48,7 +49,7 @@ Session::add_routes (RouteList& new_routes)
 		if (r->is_master ()) {
 			_master_out = r;
 		} else if (r->is_monitor ()) {
-			_monitor_out = r;
+			_monitor->_monitor_out = r;
 		}
 		watch_feeds (*r);
 		_solo->watch_solo (*r);
@@ -171,8 +172,8 @@ Session::remove_route (boost::shared_ptr<Route> r)
 		w->remove (r);
 		_routes.update (w);
 	}
-	if (r == _monitor_out) {
-		_monitor_out.reset ();
+	if (r == _monitor->_monitor_out) {
+		_monitor->_monitor_out.reset ();
 	}
 	/* the aux sends that fed it go with it: left behind they would send
 	 * to nothing and be saved naming a route that is gone */
