@@ -107,6 +107,9 @@ struct Request {
 struct Unanswered {
 	std::mutex lock;
 	std::vector<std::pair<std::shared_ptr<Request>, std::thread>> threads;
+	/* the links of clients left to such servers, which may still call
+	 * them: kept for good, and known to be kept */
+	std::vector<void*> links;
 
 	void keep (std::shared_ptr<Request> r, std::thread t)
 	{
@@ -116,6 +119,12 @@ struct Unanswered {
 
 	/* a server that went away answers at once: a short wait lets those
 	 * answers come in */
+	void keep_link (void* link)
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		links.push_back (link);
+	}
+
 	void join_answered ()
 	{
 		std::lock_guard<std::mutex> lm (lock);
@@ -238,6 +247,7 @@ JackBackend::close_client ()
 		for (int i = 0; i < 2000 && _link->busy.load () > 0; ++i) {
 			std::this_thread::sleep_for (std::chrono::milliseconds (1));
 		}
+		unanswered_requests ().keep_link (_link);
 	} else {
 		delete _link;
 	}
