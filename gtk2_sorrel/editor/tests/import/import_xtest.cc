@@ -1228,7 +1228,8 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
 	EXPECT_FALSE (dlg->tempo_map_button ().get_visible ()) << "no MIDI file, no tempo map";
 	ASSERT_TRUE (choose_all_of (dlg, home + "/midi", 1));
-	EXPECT_TRUE (dlg->tempo_map_button ().get_visible ());
+	/* the chooser may tell its new selection a turn of the loop later */
+	EXPECT_TRUE (run_until ([&] { return dlg->tempo_map_button ().get_visible (); }));
 	dlg->mode_combo ().set_active_text ("as new tracks");
 	bool found = false;
 	for (auto row : dlg->instrument_combo ().get_model ()->children ()) {
