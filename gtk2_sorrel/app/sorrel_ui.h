@@ -547,6 +547,8 @@ public:
 	/* a moved or resized window: the GUI state is saved once the moving
 	 * has stopped for half a second */
 	bool configure_handler (GdkEventConfigure*);
+	/* that save is still to come */
+	bool gui_state_save_pending () const { return _configure_timeout_running; }
 	/* full screen for the editor's or mixer's window keeps the small
 	 * transport windows above it */
 	bool tabbed_window_state_event_handler (GdkEventWindowState*, void* owner);

@@ -2553,7 +2553,10 @@ TEST_F (PreferencesTest, TheModifierPageReadsAsDesignedAndALayoutIsSavedOnlyWhen
 	}
 	EXPECT_TRUE (std::string (k->layout ().get_tooltip_markup ()).empty ());
 
-	/* a set that fails to load is not saved and stays chosen; one that loads is saved */
+	/* a set that fails to load is not saved and stays chosen; one that loads is saved.
+	 * The GUI state, bindings and all, is saved half a second after a
+	 * window moved: that save is over before the bindings' path is ours. */
+	ASSERT_TRUE (run_until ([] { return !ui->gui_state_save_pending (); }));
 	std::string const saved_path = Keyboard::user_keybindings_path;
 	bool const could_save = Keyboard::can_save_keybindings ();
 	std::string const current = Keyboard::_current_binding_name;
