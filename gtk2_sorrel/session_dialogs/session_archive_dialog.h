@@ -15,7 +15,6 @@
 #include <gtkmm/progressbar.h>
 
 #include "kiln/file_archive.h"
-#include "sorrel/session.h"
 #include "sorrel/session_state.h"
 
 #include "config/progress_reporter.h"

@@ -276,8 +276,6 @@ public:
 	std::string unique_route_name (std::string const& base, bool definitely_add_number = false) const;
 	/* not a route's name, nor that of a send's or insert's ports */
 	bool io_name_is_legal (std::string const&) const;
-	/* some plug-in of a route has side-chain ports (any non-audio thread) */
-	bool has_sidechain_ports () const;
 	/* Sends and returns (session_sends.h). */
 	SessionSends& sends ();
 	SessionSends const& sends () const;
@@ -1059,7 +1057,6 @@ private:
 	void keep_older_state_file (std::string const& file, int version);
 	RouteList snapshot_routes (bool sort) const;
 	void ensure_buffers ();
-	void render_in_thread ();
 	/* backup: the file's previous content is kept as its backup */
 	int write_state_atomically (XMLNode const& root, std::string const& path, bool backup = true);
 	void keep_backup (std::string const& path);

@@ -40,20 +40,4 @@ Session::io_name_is_legal (std::string const& n) const
 	return true;
 }
 
-bool
-Session::has_sidechain_ports () const
-{
-	boost::shared_ptr<RouteList> rl = _routes.reader ();
-	for (auto const& r : *rl) {
-		for (auto const& p : r->processors ()) {
-			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-			boost::shared_ptr<IO> io = pi ? pi->sidechain_input () : boost::shared_ptr<IO> ();
-			if (io && io->n_ports ().n_audio () > 0) {
-				return true;
-			}
-		}
-	}
-	return false;
-}
-
 } // namespace SORREL
