@@ -1,15 +1,11 @@
 #include "editor/editor_regions.h"
 
-#include <cmath>
 #include <cstdio>
 #include <list>
 #include <unordered_set>
 #include <vector>
 
-#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
-#include <gtkmm/entry.h>
-#include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/window.h>
 
@@ -18,9 +14,7 @@
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "guikit/utils.h"
-#include "horolog/timecode.h"
 #include "kiln/compose.h"
-#include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
@@ -34,105 +28,22 @@
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
 
-#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
-#include "editor/list_model_freeze.h"
 #include "editor/ops/import.h"
 #include "editor/region_actions.h"
-#include "editor/selection_rules.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "transport/audio_clock.h"
-#include "transport/main_clock.h"
 
 using namespace SORREL;
 using boost::shared_ptr;
 
-int
-primary_clock_mode ()
-{
-	ApplicationHooks* ui = ApplicationHooks::instance ();
-	if (!ui || !ui->primary_clock_ptr ()) {
-		return AudioClock::Timecode;
-	}
-	return ui->primary_clock_ptr ()->mode ();
-}
-
-void
-format_list_position (Session const& s, int mode, samplepos_t pos, char* buf, size_t bufsize, bool plain,
-		      char const* who)
-{
-	if (bufsize == 0) {
-		return;
-	}
-	if (pos < 0) {
-		Kiln::error << string_compose (_ ("%1::format_position: negative timecode position: %2"), who, pos)
-			    << endmsg;
-		snprintf (buf, bufsize, "invalid");
-		return;
-	}
-	switch (mode) {
-	case AudioClock::BBT: {
-		BBT_Time const bbt = s.tempo_map ().bbt_at_sample (pos);
-		snprintf (buf, bufsize, plain ? "%03d|%02d|%04d" : "(%03d|%02d|%04d)", (int) bbt.bars, (int) bbt.beats,
-			  (int) bbt.ticks);
-		break;
-	}
-	case AudioClock::MinSec: {
-		/* single precision, as the lists have always shown it */
-		samplecnt_t const rate = s.sample_rate ();
-		float const r = (float) rate;
-		int const hours = (int) floorf ((float) pos / (3600.0f * r));
-		pos -= (samplepos_t) (floorf ((float) (hours * rate)) * 3600);
-		int const mins = (int) floorf ((float) pos / (60.0f * r));
-		pos -= (samplepos_t) (floorf ((float) (mins * rate)) * 60);
-		float const secs = (float) pos / r;
-		snprintf (buf, bufsize, plain ? "%02d:%02d:%06.3f" : "(%02d:%02d:%06.3f)", hours, mins, secs);
-		break;
-	}
-	case AudioClock::Seconds:
-		snprintf (buf, bufsize, plain ? "%.1f" : "(%.1f)", (float) pos / (float) s.sample_rate ());
-		break;
-	case AudioClock::Samples:
-		snprintf (buf, bufsize, plain ? "%lld" : "(%lld)", (long long) pos);
-		break;
-	default: {
-		Timecode::Time tc;
-		s.timecode_time (pos, tc);
-		snprintf (buf, bufsize, plain ? "%02d:%02d:%02d:%02d" : "(%02d:%02d:%02d:%02d)", (int) tc.hours,
-			  (int) tc.minutes, (int) tc.seconds, (int) tc.frames);
-		break;
-	}
-	}
-}
-
 namespace {
-
-int
-text_width (Gtk::Widget& w, char const* text)
-{
-	Glib::RefPtr<Pango::Layout> l = w.create_pango_layout (text);
-	int width, height;
-	l->get_pixel_size (width, height);
-	return width;
-}
-
-/* a header label with its tooltip */
-void
-set_header (Gtk::TreeViewColumn* c, std::string const& text, std::string const& tip, float xalign)
-{
-	Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
-	l->set_alignment (xalign, 0.5);
-	l->set_tooltip_text (tip);
-	l->show ();
-	c->set_widget (*l);
-	c->set_alignment (xalign);
-}
 
 bool
 missing_source (shared_ptr<Region> const& r)
@@ -144,75 +55,47 @@ missing_source (shared_ptr<Region> const& r)
 
 EditorRegions::EditorRegions (Editor* e)
 	: EditorComponent (e)
-	, _store (Gtk::TreeStore::create (_columns))
+	, _list (e, _columns, _columns.region, _columns.name, "RegionList", "EditorRegions",
+		 { [this] () { selection_changed (); }, [this] () { clock_format_changed (); },
+		   /* the rows of what the canvas holds selected, lost with the model */
+		   [this] () {
+			   if (_editor) {
+				   set_selected (_editor->get_selection ().regions);
+			   }
+		   } })
 	, _rebuild_suspended (false)
 	, _name_edit_cell (0)
 	, _tags_edit_cell (0)
-	, _focus (_scrolled_window, _view, { &_name_edit_cell, &_tags_edit_cell }, 0)
+	, _focus (_list.widget (), _list.view (), { &_name_edit_cell, &_tags_edit_cell }, 0)
 {
-	_view.set_size_request (100, -1);
-	_view.set_rules_hint (true);
-	_view.set_name ("RegionList");
-	_view.set_reorderable (false);
-	_view.set_enable_search (false);
+	SideRegionList::View& view = _list.view ();
+	view.set_reorderable (false);
 
-	_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
+	int const time_width = _list.text_width ("000|000|000");
+	int const tag_width = _list.text_width ("2099-10-10 10:10:30");
 
-	int const time_width = text_width (_view, "000|000|000");
-	int const tag_width = text_width (_view, "2099-10-10 10:10:30");
-
-	struct TextCol {
-		char const* header;
-		char const* tip;
-		Gtk::TreeModelColumn<std::string>* col;
-		int width;
-		float align;
-	};
-	TextCol const texts[] = {
-		{ _ ("Region"), _ ("Region name, with number of channels in []'s"), &_columns.name, 120, 0.0f },
-		{ _ ("Tags"), _ ("Tags"), &_columns.tags, tag_width, 0.0f },
-		{ _ ("Start"), _ ("Position of start of region"), &_columns.start_text, time_width, 1.0f },
-		{ _ ("Length"), _ ("Length of the region"), &_columns.length_text, time_width, 1.0f },
-	};
-	for (TextCol const& t : texts) {
-		Gtk::CellRendererText* cell = Gtk::manage (new Gtk::CellRendererText);
-		Gtk::TreeViewColumn* c = Gtk::manage (new Gtk::TreeViewColumn ("", *cell));
-		if (t.col == &_columns.name) {
-			c->add_attribute (cell->property_markup (), *t.col);
-			c->add_attribute (cell->property_foreground_gdk (), _columns.name_color);
-		} else {
-			c->add_attribute (cell->property_text (), *t.col);
-		}
-		cell->property_xalign () = t.align;
-		c->set_sizing (Gtk::TREE_VIEW_COLUMN_FIXED);
-		c->set_fixed_width (std::max (t.width, 10));
-		c->set_expand (t.col == &_columns.name);
-		set_header (c, t.header, t.tip, t.align);
-		_view.append_column (*c);
-		if (t.col == &_columns.name) {
-			c->set_sort_column (_columns.name);
-			cell->property_editable () = true;
-			cell->signal_edited ().connect (
-				[this] (Glib::ustring const& p, Glib::ustring const& text) { name_edit (p, text); });
-			cell->signal_editing_started ().connect (
-				sigc::mem_fun (*this, &EditorRegions::name_editing_started));
-		} else if (t.col == &_columns.tags) {
-			c->set_sort_column (_columns.tags);
-			cell->property_editable () = true;
-			cell->signal_edited ().connect (
-				[this] (Glib::ustring const& p, Glib::ustring const& text) { tag_edit (p, text); });
-			cell->signal_editing_started ().connect (
-				sigc::mem_fun (*this, &EditorRegions::tag_editing_started));
-		} else if (t.col == &_columns.start_text) {
-			c->set_sort_column (_columns.position_samples);
-		} else if (t.col == &_columns.length_text) {
-			c->set_sort_column (_columns.length_text);
-		}
-	}
+	SideRegionList::TextColumn const name = _list.add_text_column (
+		_ ("Region"), _ ("Region name, with number of channels in []'s"), _columns.name, 120, 0.0f, true, true);
+	name.column->add_attribute (name.cell->property_foreground_gdk (), _columns.name_color);
+	name.column->set_sort_column (_columns.name);
+	_list.edit_in_place (
+		name.cell, &_name_edit_cell, "RegionNameEditorEntry", [] (Region const& r) { return r.name (); },
+		[this] (std::string const& p, std::string const& text) { name_edit (p, text); });
+	SideRegionList::TextColumn const tags =
+		_list.add_text_column (_ ("Tags"), _ ("Tags"), _columns.tags, tag_width, 0.0f, false);
+	tags.column->set_sort_column (_columns.tags);
+	_list.edit_in_place (
+		tags.cell, &_tags_edit_cell, "RegionTagEditorEntry", [] (Region const& r) { return r.tags (); },
+		[this] (std::string const& p, std::string const& text) { tag_edit (p, text); });
+	_list.add_text_column (_ ("Start"), _ ("Position of start of region"), _columns.start_text, time_width, 1.0f,
+			       false)
+		.column->set_sort_column (_columns.position_samples);
+	_list.add_text_column (_ ("Length"), _ ("Length of the region"), _columns.length_text, time_width, 1.0f, false)
+		.column->set_sort_column (_columns.length_text);
 	/* seconds and samples are not padded, so their texts do not sort as
 	 * numbers: compare the lengths themselves; bars and beats are padded
 	 * and, with tempo changes, differ from the samples' order */
-	_store->set_sort_func (
+	_list.store ()->set_sort_func (
 		_columns.length_text, [this] (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b) {
 			shared_ptr<Region> ra = (*a)[_columns.region];
 			shared_ptr<Region> rb = (*b)[_columns.region];
@@ -250,52 +133,28 @@ EditorRegions::EditorRegions (Editor* e)
 		c->set_sizing (Gtk::TREE_VIEW_COLUMN_FIXED);
 		c->set_fixed_width (20);
 		c->set_expand (false);
-		set_header (c, f.header, f.tip, 0.5);
-		_view.append_column (*c);
+		SideRegionList::set_header (c, f.header, f.tip, 0.5);
+		view.append_column (*c);
 		void (EditorRegions::*h) (std::string const&) = f.toggled;
 		cell->signal_toggled ().connect ([this, h] (Glib::ustring const& p) { (this->*h) (p); });
 	}
 
-	_view.set_fixed_height_mode (true);
-	_view.set_model (_store);
-	_view.set_headers_visible (true);
 	if (UIConfiguration::instance ().get_use_tooltips ()) {
-		_view.set_tooltip_column (_columns.source_tooltip.index ());
+		view.set_tooltip_column (_columns.source_tooltip.index ());
 	}
+	view.get_selection ()->set_select_function (sigc::mem_fun (*this, &EditorRegions::selection_filter));
 
-	_scrolled_window.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-	_scrolled_window.add (_view);
-
-	_view.get_selection ()->set_select_function (sigc::mem_fun (*this, &EditorRegions::selection_filter));
-	_view.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
-	_selection_changed_connection = _view.get_selection ()->signal_changed ().connect (
-		sigc::mem_fun (*this, &EditorRegions::selection_changed));
-
-	_view.add_object_drag (_columns.region.index (), "regions");
 	std::list<Gtk::TargetEntry> drops;
 	drops.push_back (Gtk::TargetEntry ("text/uri-list"));
 	drops.push_back (Gtk::TargetEntry ("text/plain"));
 	drops.push_back (Gtk::TargetEntry ("application/x-rootwin-drop"));
-	_view.add_drop_targets (drops);
-	_view.signal_drag_data_received ().connect (sigc::mem_fun (*this, &EditorRegions::drag_data_received));
+	view.add_drop_targets (drops);
+	view.signal_drag_data_received ().connect (sigc::mem_fun (*this, &EditorRegions::drag_data_received));
 
-	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorRegions::button_press), false);
-
-	_clock_mode_connection =
-		AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &EditorRegions::clock_format_changed));
-	if (_editor) {
-		Guikit::UI* gui = Guikit::UI::instance ();
-		_editor->RegionBulkEditStart.connect (
-			_bulk_edit_start_connection, invalidator (*this), [this] () { freeze_tree_model (); }, gui);
-		_editor->RegionBulkEditEnd.connect (
-			_bulk_edit_end_connection, invalidator (*this), [this] () { thaw_tree_model (); }, gui);
-	}
+	view.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorRegions::button_press), false);
 }
 
-EditorRegions::~EditorRegions ()
-{
-	_clock_mode_connection.disconnect ();
-}
+EditorRegions::~EditorRegions () {}
 
 void
 EditorRegions::set_session (Session* s)
@@ -372,13 +231,12 @@ EditorRegions::redisplay ()
 	if (_rebuild_suspended || !_session) {
 		return;
 	}
-	int sort_col;
-	Gtk::SortType order;
-	bool const sorted = _store->get_sort_column_id (sort_col, order);
+	_list.refill ([this] () { fill (); }, true);
+}
 
-	_view.set_model (Glib::RefPtr<Gtk::TreeStore> ());
-	_store->clear ();
-	_store->set_sort_column (-2, Gtk::SORT_ASCENDING);
+void
+EditorRegions::fill ()
+{
 	_rows_by_region.clear ();
 	_region_connections.drop_connections ();
 
@@ -403,13 +261,6 @@ EditorRegions::redisplay ()
 	for (auto r = in_order.rbegin (); r != in_order.rend (); ++r) {
 		add_region (*r, true);
 	}
-
-	if (sorted) {
-		_store->set_sort_column (sort_col, order);
-	} else {
-		_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
-	}
-	_view.set_model (_store);
 }
 
 void
@@ -422,9 +273,7 @@ EditorRegions::release_rebuild ()
 void
 EditorRegions::clear ()
 {
-	_view.set_model (Glib::RefPtr<Gtk::TreeStore> ());
-	_store->clear ();
-	_view.set_model (_store);
+	_list.clear ();
 	_rows_by_region.clear ();
 	_region_connections.drop_connections ();
 }
@@ -436,7 +285,7 @@ EditorRegions::get_state () const
 	XMLNode* node = new XMLNode ("RegionList");
 	int col;
 	Gtk::SortType order;
-	if (_store->get_sort_column_id (col, order) && col >= 0) {
+	if (_list.store ()->get_sort_column_id (col, order) && col >= 0) {
 		node->set_property ("sort-column", col);
 		node->set_property ("sort-order", order == Gtk::SORT_DESCENDING ? "descending" : "ascending");
 	}
@@ -461,7 +310,7 @@ EditorRegions::set_state (XMLNode const& node)
 	}
 	std::string order;
 	node.get_property ("sort-order", order);
-	_store->set_sort_column (col, order == "descending" ? Gtk::SORT_DESCENDING : Gtk::SORT_ASCENDING);
+	_list.store ()->set_sort_column (col, order == "descending" ? Gtk::SORT_DESCENDING : Gtk::SORT_ASCENDING);
 	return 0;
 }
 
@@ -494,7 +343,7 @@ EditorRegions::add_region (shared_ptr<Region> r, bool at_start)
 	if (!r || !_session || _rows_by_region.count (r.get ()) || !listed (r)) {
 		return;
 	}
-	Gtk::TreeModel::iterator i = at_start ? _store->prepend () : _store->append ();
+	Gtk::TreeModel::iterator i = at_start ? _list.store ()->prepend () : _list.store ()->append ();
 	Gtk::TreeModel::Row row = *i;
 	row[_columns.region] = r;
 	_rows_by_region[r.get ()] = i;
@@ -537,7 +386,7 @@ EditorRegions::destroy_region (shared_ptr<Region> r)
 		return;
 	}
 	_rows_by_region.erase (r.get ());
-	_store->erase (row);
+	_list.store ()->erase (row);
 }
 
 void
@@ -633,11 +482,7 @@ EditorRegions::populate_row_source (shared_ptr<Region> r, Gtk::TreeModel::Row co
 void
 EditorRegions::format_position (samplepos_t pos, char* buf, size_t bufsize, bool plain) const
 {
-	if (!_session) {
-		snprintf (buf, bufsize, "%s", "");
-		return;
-	}
-	format_list_position (*_session, primary_clock_mode (), pos, buf, bufsize, plain, "EditorRegions");
+	_list.format_position (_session, pos, buf, bufsize, plain);
 }
 
 void
@@ -658,46 +503,19 @@ EditorRegions::clock_format_changed ()
 	}
 }
 
-void
-EditorRegions::freeze_tree_model ()
-{
-	detach_list_model (_view, _store, _selection_changed_connection);
-}
-
-void
-EditorRegions::thaw_tree_model ()
-{
-	/* the rows of what the canvas holds selected, lost with the model */
-	attach_list_model (_view, _store, _columns.name, _selection_changed_connection, [this] () {
-		if (_editor) {
-			set_selected (_editor->get_selection ().regions);
-		}
-	});
-}
-
-shared_ptr<Region>
-EditorRegions::region_at (std::string const& path) const
-{
-	Gtk::TreeModel::iterator i = _store->get_iter (path);
-	if (!i) {
-		return shared_ptr<Region> ();
-	}
-	return (*i)[_columns.region];
-}
-
 /* ---- interaction ---- */
 
 void
 EditorRegions::set_selected (RegionSelection const& rs)
 {
-	if (!_view.get_model ()) {
+	if (!_list.view ().get_model ()) {
 		/* held off the view by a bulk edit: no rows to select */
 		return;
 	}
 	for (RegionView* rv : rs) {
 		shared_ptr<Region> r = rv ? rv->region () : shared_ptr<Region> ();
 		if (Gtk::TreeModel::Row row = r ? row_of (r) : Gtk::TreeModel::Row ()) {
-			_view.get_selection ()->select (row);
+			_list.view ().get_selection ()->select (row);
 		}
 	}
 }
@@ -707,17 +525,7 @@ EditorRegions::selection_changed ()
 {
 	/* the canvas does not push back what it takes from here */
 	_editor->region_actions ().set_region_list_follows_selection (false);
-	_editor->get_selection ().clear_regions (true);
-	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
-	for (Gtk::TreeModel::Path const& p : rows) {
-		shared_ptr<Region> r = region_at (p.to_string ());
-		if (!r) {
-			continue;
-		}
-		_selection_changed_connection.block (true);
-		_editor->selection_rules ().set_selected_regionview_from_region_list (r, Selection::Add);
-		_selection_changed_connection.block (false);
-	}
+	_list.select_rows_on_canvas ();
 	_editor->region_actions ().set_region_list_follows_selection (true);
 }
 
@@ -735,34 +543,10 @@ EditorRegions::selection_filter (Glib::RefPtr<Gtk::TreeModel> const& m, Gtk::Tre
 }
 
 void
-EditorRegions::name_editing_started (Gtk::CellEditable* ce, Glib::ustring const& path)
-{
-	_name_edit_cell = ce;
-	if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (ce)) {
-		e->set_name ("RegionNameEditorEntry");
-		if (shared_ptr<Region> r = region_at (path)) {
-			e->set_text (r->name ());
-		}
-	}
-}
-
-void
-EditorRegions::tag_editing_started (Gtk::CellEditable* ce, Glib::ustring const& path)
-{
-	_tags_edit_cell = ce;
-	if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (ce)) {
-		e->set_name ("RegionTagEditorEntry");
-		if (shared_ptr<Region> r = region_at (path)) {
-			e->set_text (r->tags ());
-		}
-	}
-}
-
-void
 EditorRegions::name_edit (std::string const& path, std::string const& text)
 {
 	_name_edit_cell = 0;
-	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	Gtk::TreeModel::iterator i = _list.store ()->get_iter (path);
 	if (!i) {
 		return;
 	}
@@ -779,7 +563,7 @@ void
 EditorRegions::tag_edit (std::string const& path, std::string const& text)
 {
 	_tags_edit_cell = 0;
-	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	Gtk::TreeModel::iterator i = _list.store ()->get_iter (path);
 	if (!i) {
 		return;
 	}
@@ -794,7 +578,7 @@ EditorRegions::tag_edit (std::string const& path, std::string const& text)
 void
 EditorRegions::locked_changed (std::string const& path)
 {
-	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	Gtk::TreeModel::iterator i = _list.store ()->get_iter (path);
 	shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
 	if (r) {
 		r->set_locked (!(*i)[_columns.locked]);
@@ -804,7 +588,7 @@ EditorRegions::locked_changed (std::string const& path)
 void
 EditorRegions::glued_changed (std::string const& path)
 {
-	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	Gtk::TreeModel::iterator i = _list.store ()->get_iter (path);
 	shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
 	/* only MIDI regions can follow music time; they announce no change */
 	shared_ptr<MidiRegion> mr = boost::dynamic_pointer_cast<MidiRegion> (r);
@@ -818,7 +602,7 @@ EditorRegions::glued_changed (std::string const& path)
 void
 EditorRegions::muted_changed (std::string const& path)
 {
-	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	Gtk::TreeModel::iterator i = _list.store ()->get_iter (path);
 	shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
 	if (r) {
 		r->set_muted (!(*i)[_columns.muted]);
@@ -828,7 +612,7 @@ EditorRegions::muted_changed (std::string const& path)
 void
 EditorRegions::opaque_changed (std::string const& path)
 {
-	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	Gtk::TreeModel::iterator i = _list.store ()->get_iter (path);
 	shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
 	if (r) {
 		r->set_opaque (!(*i)[_columns.opaque]);
@@ -842,8 +626,8 @@ EditorRegions::button_press (GdkEventButton* ev)
 	Gtk::TreeViewColumn* column;
 	int cx, cy;
 	shared_ptr<Region> r;
-	if (_view.get_path_at_pos ((int) ev->x, (int) ev->y, path, column, cx, cy)) {
-		r = region_at (path.to_string ());
+	if (_list.view ().get_path_at_pos ((int) ev->x, (int) ev->y, path, column, cx, cy)) {
+		r = _list.region_at (path);
 	}
 	if (Guikit::Keyboard::is_context_menu_event (ev)) {
 		if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/PopupRegionMenu"))) {
@@ -938,12 +722,7 @@ EditorRegions::get_dragged_region ()
 shared_ptr<Region>
 EditorRegions::get_single_selection () const
 {
-	std::vector<Gtk::TreeModel::Path> rows =
-		const_cast<Guikit::DnDTreeView<shared_ptr<Region>>&> (_view).get_selection ()->get_selected_rows ();
-	if (rows.size () != 1) {
-		return shared_ptr<Region> ();
-	}
-	return region_at (rows.front ().to_string ());
+	return _list.get_single_selection ();
 }
 
 void
@@ -952,9 +731,7 @@ EditorRegions::selection_mapover (sigc::slot<void, shared_ptr<Region>> sl)
 	if (!_session) {
 		return;
 	}
-	for (Gtk::TreeModel::Path const& p : _view.get_selection ()->get_selected_rows ()) {
-		if (shared_ptr<Region> r = region_at (p.to_string ())) {
-			sl (r);
-		}
+	for (shared_ptr<Region> const& r : _list.selected_regions ()) {
+		sl (r);
 	}
 }

@@ -16,10 +16,8 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treestore.h>
 
-#include "guikit/dndtreeview.h"
 #include "kiln/event_loop.h"
 #include "kiln/property_basics.h"
 #include "kiln/scoped_connections.h"
@@ -28,6 +26,7 @@
 
 #include "editor/editor_component.h"
 #include "editor/side_list_focus.h"
+#include "editor/side_region_list.h"
 
 namespace SORREL {
 class Region;
@@ -35,14 +34,6 @@ class Session;
 } // namespace SORREL
 
 class XMLNode;
-
-/* A position or length as the side lists show it, in the primary clock's
- * mode; "invalid" (and an error naming `who`) for a negative one. The
- * text is cut to fit the buffer. */
-void format_list_position (SORREL::Session const&, int clock_mode, SORREL::samplepos_t, char* buf, size_t bufsize,
-			   bool plain, char const* who);
-/* the primary clock's mode, timecode without a clock */
-int primary_clock_mode ();
 
 class RegionSelection;
 
@@ -52,7 +43,7 @@ public:
 	explicit EditorRegions (Editor*);
 	~EditorRegions ();
 
-	Gtk::Widget& widget () { return _scrolled_window; }
+	Gtk::Widget& widget () { return _list.widget (); }
 
 	void set_session (SORREL::Session*) override;
 	void session_going_away () override;
@@ -74,9 +65,9 @@ public:
 	/* the canvas's selection: adds the rows of the views' regions
 	 * (unselects nothing; regions without a row are skipped) */
 	void set_selected (RegionSelection const&);
-	void unselect_all () { _view.get_selection ()->unselect_all (); }
+	void unselect_all () { _list.view ().get_selection ()->unselect_all (); }
 	/* the editor pushes its selection while the list does not answer it */
-	void block_selection_handler (bool yn) { _selection_changed_connection.block (yn); }
+	void block_selection_handler (bool yn) { _list.block_selection_handler (yn); }
 	void selection_mapover (sigc::slot<void, boost::shared_ptr<SORREL::Region>>);
 
 	void format_position (SORREL::samplepos_t, char* buf, size_t bufsize, bool plain = true) const;
@@ -119,8 +110,8 @@ public:
 
 	/* for tests and the editor */
 	Columns const& columns () const { return _columns; }
-	Glib::RefPtr<Gtk::TreeStore> model () const { return _store; }
-	Gtk::TreeView& display () { return _view; }
+	Glib::RefPtr<Gtk::TreeStore> model () const { return _list.store (); }
+	Gtk::TreeView& display () { return _list.view (); }
 	Gtk::TreeModel::Row row_of (boost::shared_ptr<SORREL::Region>) const;
 
 	/* the cells' handlers (row path) */
@@ -141,36 +132,27 @@ private:
 	void populate_row_name (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&);
 	void populate_row_source (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&);
 	void clock_format_changed ();
-	void freeze_tree_model ();
-	void thaw_tree_model ();
 	void connect_playlists ();
+	/* the rows of the regions listed, each once */
+	void fill ();
 	/* on a playlist a track uses, or kept by the session on none */
 	bool listed (boost::shared_ptr<SORREL::Region> const&) const;
 	void selection_changed ();
 	bool selection_filter (Glib::RefPtr<Gtk::TreeModel> const&, Gtk::TreeModel::Path const&, bool);
-	void name_editing_started (Gtk::CellEditable*, Glib::ustring const&);
-	void tag_editing_started (Gtk::CellEditable*, Glib::ustring const&);
 	bool button_press (GdkEventButton*);
-	boost::shared_ptr<SORREL::Region> region_at (std::string const& path) const;
 
 	Columns _columns;
-	Glib::RefPtr<Gtk::TreeStore> _store;
-	Guikit::DnDTreeView<boost::shared_ptr<SORREL::Region>> _view;
-	Gtk::ScrolledWindow _scrolled_window;
+	SideRegionList _list;
 
 	/* a tree store's rows keep their iterators until they go (sorting
 	 * included); a row reference would be told of every row added */
 	std::unordered_map<SORREL::Region const*, Gtk::TreeModel::iterator> _rows_by_region;
 	bool _rebuild_suspended;
 
-	sigc::connection _selection_changed_connection;
-	sigc::connection _clock_mode_connection;
 	Gtk::CellEditable* _name_edit_cell;
 	Gtk::CellEditable* _tags_edit_cell;
 	SideListFocus _focus;
 
-	Kiln::ScopedConnection _bulk_edit_start_connection;
-	Kiln::ScopedConnection _bulk_edit_end_connection;
 	Kiln::ScopedConnection _new_region_connection;
 	Kiln::ScopedConnectionList _playlist_connections;
 	Kiln::ScopedConnectionList _region_connections;

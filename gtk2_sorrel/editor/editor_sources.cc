@@ -2,9 +2,6 @@
 
 #include <set>
 
-#include <gtkmm/cellrenderertext.h>
-#include <gtkmm/entry.h>
-#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include "controls/choice.h"
@@ -26,107 +23,44 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editor/editor.h"
-#include "editor/editor_regions.h"
-#include "editor/list_model_freeze.h"
 #include "editor/ops/clipboard.h"
-#include "editor/selection_rules.h"
 #include "lanes/selection.h"
-#include "transport/audio_clock.h"
 
 using namespace SORREL;
 using boost::shared_ptr;
 
 EditorSources::EditorSources (Editor* e)
 	: EditorComponent (e)
-	, _store (Gtk::TreeStore::create (_columns))
+	, _list (e, _columns, _columns.region, _columns.name, "SourcesList", "EditorSources",
+		 { nullptr, [this] () { clock_format_changed (); }, nullptr })
 	, _tags_edit_cell (0)
-	, _focus (_scrolled_window, _view, { &_tags_edit_cell }, 1, [this] (GdkEventKey* ev) { return key_press (ev); })
+	, _focus (_list.widget (), _list.view (), { &_tags_edit_cell }, 1,
+		  [this] (GdkEventKey* ev) { return key_press (ev); })
 {
-	_view.set_size_request (100, -1);
-	_view.set_rules_hint (true);
-	_view.set_name ("SourcesList");
-	_view.set_enable_search (false);
-	_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
+	int const b = _list.text_width ("000|000|000");
+	int const d = _list.text_width ("2018-10-14 12:12:30");
 
-	Glib::RefPtr<Pango::Layout> l = _view.create_pango_layout ("000|000|000");
-	int b, h;
-	l->get_pixel_size (b, h);
-	l = _view.create_pango_layout ("2018-10-14 12:12:30");
-	int d;
-	l->get_pixel_size (d, h);
+	SideRegionList::TextColumn const name = _list.add_text_column (
+		_ ("Source"), _ ("Source name, with number of channels in []'s"), _columns.name, 2 * b, 0.0f, false);
+	name.column->add_attribute (name.cell->property_foreground_gdk (), _columns.name_color);
+	name.column->set_sort_column (_columns.name);
+	SideRegionList::TextColumn const tags =
+		_list.add_text_column (_ ("Tags"), _ ("Tags"), _columns.tags, 2 * b, 0.0f, false);
+	_list.edit_in_place (
+		tags.cell, &_tags_edit_cell, "SourceTagEditorEntry", [] (Region const& r) { return r.tags (); },
+		[this] (std::string const& p, std::string const& t) { tag_edit (p, t); });
+	_list.add_text_column (_ ("Take ID"), _ ("Take ID"), _columns.take_id, d, 0.0f, false)
+		.column->set_sort_column (_columns.take_id);
+	_list.add_text_column (_ ("Orig Pos"), _ ("Original Position of the file on timeline, when it was recorded"),
+			       _columns.position_text, b, 1.0f, false)
+		.column->set_sort_column (_columns.position_samples);
+	_list.add_text_column (_ ("Path"), _ ("Path (folder) of the file location"), _columns.path, b, 0.0f, true)
+		.column->set_sort_column (_columns.path);
 
-	struct Col {
-		char const* header;
-		char const* tip;
-		Gtk::TreeModelColumn<std::string>* col;
-		int width;
-	};
-	Col const cols[] = {
-		{ _ ("Source"), _ ("Source name, with number of channels in []'s"), &_columns.name, 2 * b },
-		{ _ ("Tags"), _ ("Tags"), &_columns.tags, 2 * b },
-		{ _ ("Take ID"), _ ("Take ID"), &_columns.take_id, d },
-		{ _ ("Orig Pos"), _ ("Original Position of the file on timeline, when it was recorded"),
-		  &_columns.position_text, b },
-		{ _ ("Path"), _ ("Path (folder) of the file location"), &_columns.path, b },
-	};
-	for (Col const& c : cols) {
-		Gtk::CellRendererText* cell = Gtk::manage (new Gtk::CellRendererText);
-		Gtk::TreeViewColumn* vc = Gtk::manage (new Gtk::TreeViewColumn ("", *cell));
-		vc->add_attribute (cell->property_text (), *c.col);
-		vc->set_sizing (Gtk::TREE_VIEW_COLUMN_FIXED);
-		vc->set_fixed_width (std::max (c.width, 10));
-		Gtk::Label* hl = Gtk::manage (new Gtk::Label (c.header));
-		hl->set_tooltip_text (c.tip);
-		hl->show ();
-		vc->set_widget (*hl);
-		_view.append_column (*vc);
-		if (c.col == &_columns.name) {
-			vc->add_attribute (cell->property_foreground_gdk (), _columns.name_color);
-			vc->set_sort_column (_columns.name);
-		} else if (c.col == &_columns.tags) {
-			cell->property_editable () = true;
-			cell->signal_edited ().connect (
-				[this] (Glib::ustring const& p, Glib::ustring const& t) { tag_edit (p, t); });
-			cell->signal_editing_started ().connect (
-				sigc::mem_fun (*this, &EditorSources::tag_editing_started));
-		} else if (c.col == &_columns.take_id) {
-			vc->set_sort_column (_columns.take_id);
-		} else if (c.col == &_columns.position_text) {
-			vc->set_alignment (1.0);
-			cell->property_xalign () = 1.0;
-			vc->set_sort_column (_columns.position_samples);
-		} else {
-			vc->set_sort_column (_columns.path);
-			vc->set_expand (true);
-		}
-	}
-	_view.set_fixed_height_mode (true);
-	_view.set_model (_store);
-	_view.set_headers_visible (true);
-	_view.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
-	_view.add_object_drag (_columns.region.index (), "regions");
-
-	_scrolled_window.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-	_scrolled_window.add (_view);
-
-	_selection_changed_connection = _view.get_selection ()->signal_changed ().connect (
-		sigc::mem_fun (*this, &EditorSources::selection_changed));
-	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorSources::button_press), false);
-	_clock_mode_connection =
-		AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &EditorSources::clock_format_changed));
-	if (_editor) {
-		Guikit::UI* gui = Guikit::UI::instance ();
-		_editor->RegionBulkEditStart.connect (
-			_bulk_edit_start_connection, invalidator (*this), [this] () { freeze_tree_model (); }, gui);
-		_editor->RegionBulkEditEnd.connect (
-			_bulk_edit_end_connection, invalidator (*this), [this] () { thaw_tree_model (); }, gui);
-	}
+	_list.view ().signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorSources::button_press), false);
 }
 
-EditorSources::~EditorSources ()
-{
-	_clock_mode_connection.disconnect ();
-}
+EditorSources::~EditorSources () {}
 
 void
 EditorSources::set_session (Session* s)
@@ -156,9 +90,7 @@ EditorSources::session_going_away ()
 void
 EditorSources::clear ()
 {
-	_view.set_model (Glib::RefPtr<Gtk::TreeStore> ());
-	_store->clear ();
-	_view.set_model (_store);
+	_list.clear ();
 }
 
 void
@@ -167,26 +99,13 @@ EditorSources::redisplay ()
 	if (!_session) {
 		return;
 	}
-	_view.set_model (Glib::RefPtr<Gtk::TreeStore> ());
-	_store->clear ();
-	_store->set_sort_column (-2, Gtk::SORT_ASCENDING);
-	for (shared_ptr<Region> const& r : _session->whole_file_regions ()) {
-		add_source (r);
-	}
-	_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
-	_view.set_model (_store);
-}
-
-void
-EditorSources::freeze_tree_model ()
-{
-	detach_list_model (_view, _store, _selection_changed_connection);
-}
-
-void
-EditorSources::thaw_tree_model ()
-{
-	attach_list_model (_view, _store, _columns.name, _selection_changed_connection);
+	_list.refill (
+		[this] () {
+			for (shared_ptr<Region> const& r : _session->whole_file_regions ()) {
+				add_source (r);
+			}
+		},
+		false);
 }
 
 void
@@ -201,10 +120,11 @@ EditorSources::follow_whole_file_regions ()
 		now.insert (r.get ());
 	}
 	std::set<Region const*> shown;
-	for (Gtk::TreeModel::iterator i = _store->children ().begin (); i != _store->children ().end ();) {
+	for (Gtk::TreeModel::iterator i = _list.store ()->children ().begin ();
+	     i != _list.store ()->children ().end ();) {
 		shared_ptr<Region> r = (*i)[_columns.region];
 		if (!r || !now.count (r.get ())) {
-			i = _store->erase (i);
+			i = _list.store ()->erase (i);
 		} else {
 			shown.insert (r.get ());
 			++i;
@@ -229,7 +149,7 @@ EditorSources::add_source (shared_ptr<Region> r)
 	    !boost::dynamic_pointer_cast<MidiSource> (s)) {
 		return;
 	}
-	Gtk::TreeModel::Row row = *_store->append ();
+	Gtk::TreeModel::Row row = *_list.store ()->append ();
 	populate_row (row, r);
 }
 
@@ -274,17 +194,13 @@ EditorSources::populate_row (Gtk::TreeModel::Row const& row, shared_ptr<Region> 
 void
 EditorSources::format_position (samplepos_t pos, char* buf, size_t bufsize, bool plain) const
 {
-	if (!_session) {
-		snprintf (buf, bufsize, "%s", "");
-		return;
-	}
-	format_list_position (*_session, primary_clock_mode (), pos, buf, bufsize, plain, "EditorSources");
+	_list.format_position (_session, pos, buf, bufsize, plain);
 }
 
 void
 EditorSources::clock_format_changed ()
 {
-	for (Gtk::TreeModel::Row const& row : _store->children ()) {
+	for (Gtk::TreeModel::Row const& row : _list.store ()->children ()) {
 		populate_row (row, row[_columns.region]);
 	}
 }
@@ -292,50 +208,14 @@ EditorSources::clock_format_changed ()
 shared_ptr<Region>
 EditorSources::get_single_selection () const
 {
-	Glib::RefPtr<Gtk::TreeSelection const> sel = _view.get_selection ();
-	std::vector<Gtk::TreeModel::Path> rows = sel->get_selected_rows ();
-	if (rows.size () != 1) {
-		return shared_ptr<Region> ();
-	}
-	Gtk::TreeModel::iterator i = _store->get_iter (rows.front ());
-	return i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
-}
-
-void
-EditorSources::selection_changed ()
-{
-	_editor->get_selection ().clear_regions (true);
-	for (Gtk::TreeModel::Path const& p : _view.get_selection ()->get_selected_rows ()) {
-		Gtk::TreeModel::iterator i = _store->get_iter (p);
-		shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
-		if (!r) {
-			continue;
-		}
-		_selection_changed_connection.block (true);
-		_editor->selection_rules ().set_selected_regionview_from_region_list (r, Selection::Add);
-		_selection_changed_connection.block (false);
-	}
-}
-
-void
-EditorSources::tag_editing_started (Gtk::CellEditable* ce, Glib::ustring const& path)
-{
-	_tags_edit_cell = ce;
-	Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (ce);
-	Gtk::TreeModel::iterator i = _store->get_iter (path);
-	if (e && i) {
-		e->set_name ("SourceTagEditorEntry");
-		if (shared_ptr<Region> r = (*i)[_columns.region]) {
-			e->set_text (r->tags ());
-		}
-	}
+	return _list.get_single_selection ();
 }
 
 void
 EditorSources::tag_edit (std::string const& path, std::string const& text)
 {
 	_tags_edit_cell = 0;
-	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	Gtk::TreeModel::iterator i = _list.store ()->get_iter (path);
 	if (!i) {
 		return;
 	}
@@ -354,10 +234,8 @@ EditorSources::select_regions_of_selected_sources ()
 {
 	std::vector<boost::weak_ptr<Source>> srcs;
 	_editor->get_selection ().clear_regions (true);
-	for (Gtk::TreeModel::Path const& p : _view.get_selection ()->get_selected_rows ()) {
-		Gtk::TreeModel::iterator i = _store->get_iter (p);
-		shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
-		if (!r || r->n_channels () == 0) {
+	for (shared_ptr<Region> const& r : _list.selected_regions ()) {
+		if (r->n_channels () == 0) {
 			continue;
 		}
 		shared_ptr<Source> src = r->source (0);
@@ -370,10 +248,7 @@ EditorSources::select_regions_of_selected_sources ()
 					uses = uses || u->source (n) == src;
 				}
 				if (uses) {
-					_selection_changed_connection.block (true);
-					_editor->selection_rules ().set_selected_regionview_from_region_list (
-						u, Selection::Add);
-					_selection_changed_connection.block (false);
+					_list.select_on_canvas (u);
 				}
 			}
 		}
@@ -397,7 +272,7 @@ EditorSources::remove_selected_sources ()
 					   "not actually be deleted until you execute Session->Cleanup."),
 					choices, true);
 	int const answer = prompter.run ();
-	if ((answer != 1 && answer != 2) || _view.get_selection ()->count_selected_rows () == 0) {
+	if ((answer != 1 && answer != 2) || _list.view ().get_selection ()->count_selected_rows () == 0) {
 		return;
 	}
 	std::vector<boost::weak_ptr<Source>> const srcs = select_regions_of_selected_sources ();

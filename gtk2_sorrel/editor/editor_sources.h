@@ -18,16 +18,15 @@
 #include <boost/weak_ptr.hpp>
 
 #include <gtkmm/menu.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treestore.h>
 
-#include "guikit/dndtreeview.h"
 #include "kiln/scoped_connections.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
 #include "editor/editor_component.h"
 #include "editor/side_list_focus.h"
+#include "editor/side_region_list.h"
 
 namespace SORREL {
 class Region;
@@ -40,7 +39,7 @@ public:
 	explicit EditorSources (Editor*);
 	~EditorSources ();
 
-	Gtk::Widget& widget () { return _scrolled_window; }
+	Gtk::Widget& widget () { return _list.widget (); }
 
 	void set_session (SORREL::Session*) override;
 	void session_going_away () override;
@@ -74,8 +73,8 @@ public:
 
 	/* for tests */
 	Columns const& columns () const { return _columns; }
-	Glib::RefPtr<Gtk::TreeStore> model () const { return _store; }
-	Gtk::TreeView& display () { return _view; }
+	Glib::RefPtr<Gtk::TreeStore> model () const { return _list.store (); }
+	Gtk::TreeView& display () { return _list.view (); }
 
 	void tag_edit (std::string const& path, std::string const& text);
 	/* asks, then removes the regions that use the selected rows' sources
@@ -87,10 +86,6 @@ private:
 	void add_source (boost::shared_ptr<SORREL::Region>);
 	void populate_row (Gtk::TreeModel::Row const&, boost::shared_ptr<SORREL::Region>);
 	void clock_format_changed ();
-	void freeze_tree_model ();
-	void thaw_tree_model ();
-	void selection_changed ();
-	void tag_editing_started (Gtk::CellEditable*, Glib::ustring const&);
 	/* the list's own keys before Tab (Backspace removes) */
 	bool key_press (GdkEventKey*);
 	bool button_press (GdkEventButton*);
@@ -102,15 +97,9 @@ private:
 	std::vector<boost::weak_ptr<SORREL::Source>> select_regions_of_selected_sources ();
 
 	Columns _columns;
-	Gtk::ScrolledWindow _scrolled_window;
-	Guikit::DnDTreeView<boost::shared_ptr<SORREL::Region>> _view;
-	Glib::RefPtr<Gtk::TreeStore> _store;
+	SideRegionList _list;
 	Gtk::CellEditable* _tags_edit_cell;
 	SideListFocus _focus;
 	std::unique_ptr<Gtk::Menu> _context_menu;
-	sigc::connection _selection_changed_connection;
-	sigc::connection _clock_mode_connection;
-	Kiln::ScopedConnection _bulk_edit_start_connection;
-	Kiln::ScopedConnection _bulk_edit_end_connection;
 	Kiln::ScopedConnection _whole_file_connection;
 };
