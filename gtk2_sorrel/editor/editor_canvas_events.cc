@@ -92,9 +92,15 @@ EditorCanvasEvents::region_view_family_event (GdkEvent* ev, Item* item, RegionVi
 void
 EditorCanvasEvents::record_region_press (RegionView* rv)
 {
+	record_press (rv, &rv->get_time_axis_view ());
+}
+
+void
+EditorCanvasEvents::record_press (RegionView* rv, TimeAxisView* tv)
+{
 	_editor->pointer ().set_clicked_regionview (rv);
 	_editor->pointer ().set_clicked_control_point (0);
-	_editor->pointer ().set_clicked_axisview (&rv->get_time_axis_view ());
+	_editor->pointer ().set_clicked_axisview (tv);
 }
 
 bool
@@ -220,9 +226,7 @@ bool
 EditorCanvasEvents::canvas_feature_line_event (GdkEvent* ev, Item* item, RegionView*)
 {
 	if (is_press (ev)) {
-		_editor->pointer ().set_clicked_regionview (0);
-		_editor->pointer ().set_clicked_control_point (0);
-		_editor->pointer ().set_clicked_axisview (0);
+		record_press (0, 0);
 	}
 	return _editor->pointer ().handlers_by_type (item, ev, FeatureLineItem);
 }
@@ -230,25 +234,29 @@ EditorCanvasEvents::canvas_feature_line_event (GdkEvent* ev, Item* item, RegionV
 bool
 EditorCanvasEvents::canvas_stream_view_event (GdkEvent* ev, Item* item, RouteTimeAxisView* view)
 {
-	TimeAxisView* const lane = view;
+	return lane_event (ev, item, view, StreamItem);
+}
+
+bool
+EditorCanvasEvents::lane_event (GdkEvent* ev, Item* item, TimeAxisView* lane, ItemType type)
+{
 	switch (ev->type) {
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
 	case GDK_3BUTTON_PRESS:
-		_editor->pointer ().set_clicked_regionview (0);
-		_editor->pointer ().set_clicked_control_point (0);
-		_editor->pointer ().set_clicked_axisview (lane);
-		return _editor->pointer ().button_press_handler (item, ev, StreamItem);
+		record_press (0, lane);
+		return _editor->pointer ().button_press_handler (item, ev, type);
 	case GDK_ENTER_NOTIFY:
 		_editor->pointer ().set_entered_track (lane);
-		return _editor->pointer ().enter_handler (item, ev, StreamItem);
+		return _editor->pointer ().enter_handler (item, ev, type);
 	case GDK_LEAVE_NOTIFY:
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
 			_editor->pointer ().set_entered_track (0);
 		}
-		return _editor->pointer ().leave_handler (item, ev, StreamItem);
+		return _editor->pointer ().leave_handler (item, ev, type);
 	default:
-		return _editor->pointer ().handlers_by_type (item, ev, StreamItem);
+		/* motion and release */
+		return _editor->pointer ().handlers_by_type (item, ev, type);
 	}
 }
 
@@ -321,27 +329,7 @@ EditorCanvasEvents::keep_lane_entered (TimeAxisView* tv)
 bool
 EditorCanvasEvents::canvas_automation_track_event (GdkEvent* ev, Item* item, AutomationTimeAxisView* atv)
 {
-	switch (ev->type) {
-	case GDK_BUTTON_PRESS:
-	case GDK_2BUTTON_PRESS:
-	case GDK_3BUTTON_PRESS:
-		_editor->pointer ().set_clicked_regionview (0);
-		_editor->pointer ().set_clicked_control_point (0);
-		_editor->pointer ().set_clicked_axisview (atv);
-		return _editor->pointer ().button_press_handler (item, ev, AutomationTrackItem);
-	case GDK_BUTTON_RELEASE:
-		return _editor->pointer ().button_release_handler (item, ev, AutomationTrackItem);
-	case GDK_ENTER_NOTIFY:
-		_editor->pointer ().set_entered_track (atv);
-		return _editor->pointer ().enter_handler (item, ev, AutomationTrackItem);
-	case GDK_LEAVE_NOTIFY:
-		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
-			_editor->pointer ().set_entered_track (0);
-		}
-		return _editor->pointer ().leave_handler (item, ev, AutomationTrackItem);
-	default:
-		return _editor->pointer ().handlers_by_type (item, ev, AutomationTrackItem);
-	}
+	return lane_event (ev, item, atv, AutomationTrackItem);
 }
 
 bool

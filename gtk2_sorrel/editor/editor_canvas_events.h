@@ -61,6 +61,10 @@ private:
 	bool fade_curve_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, ItemType);
 	bool xfade_end_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, ItemType);
 	bool selection_rect_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*, ItemType);
+	/* a lane's background: entering it enters the lane */
+	bool lane_event (GdkEvent*, SorrelCanvas::Item*, TimeAxisView*, ItemType);
 	void record_region_press (RegionView*);
+	/* what a press was on; never a control point */
+	void record_press (RegionView*, TimeAxisView*);
 	void keep_lane_entered (TimeAxisView*);
 };
