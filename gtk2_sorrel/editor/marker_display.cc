@@ -182,37 +182,25 @@ MarkerDisplay::LocationMarkers::~LocationMarkers ()
 void
 MarkerDisplay::LocationMarkers::set_selected (bool yn)
 {
-	start->set_selected (yn);
-	if (end) {
-		end->set_selected (yn);
-	}
+	each ([yn] (SorrelMarker& m) { m.set_selected (yn); });
 }
 
 void
 MarkerDisplay::LocationMarkers::setup_lines ()
 {
-	start->setup_line ();
-	if (end) {
-		end->setup_line ();
-	}
+	each ([] (SorrelMarker& m) { m.setup_line (); });
 }
 
 void
 MarkerDisplay::LocationMarkers::set_show_lines (bool yn)
 {
-	start->set_show_line (yn);
-	if (end) {
-		end->set_show_line (yn);
-	}
+	each ([yn] (SorrelMarker& m) { m.set_show_line (yn); });
 }
 
 void
 MarkerDisplay::LocationMarkers::set_color_rgba (uint32_t c)
 {
-	start->set_color_rgba (c);
-	if (end) {
-		end->set_color_rgba (c);
-	}
+	each ([c] (SorrelMarker& m) { m.set_color_rgba (c); });
 }
 
 void
@@ -239,28 +227,19 @@ MarkerDisplay::LocationMarkers::set_name (std::string const& n)
 void
 MarkerDisplay::LocationMarkers::canvas_height_set (double h)
 {
-	start->canvas_height_set (h);
-	if (end) {
-		end->canvas_height_set (h);
-	}
+	each ([h] (SorrelMarker& m) { m.canvas_height_set (h); });
 }
 
 void
 MarkerDisplay::LocationMarkers::show ()
 {
-	start->show ();
-	if (end) {
-		end->show ();
-	}
+	each ([] (SorrelMarker& m) { m.show (); });
 }
 
 void
 MarkerDisplay::LocationMarkers::hide ()
 {
-	start->hide ();
-	if (end) {
-		end->hide ();
-	}
+	each ([] (SorrelMarker& m) { m.hide (); });
 }
 
 /* session */

@@ -75,6 +75,17 @@ public:
 		void canvas_height_set (double);
 		void show ();
 		void hide ();
+
+	private:
+		/* the start marker and, for a range, the end one */
+		template <class F>
+		void each (F f)
+		{
+			f (*start);
+			if (end) {
+				f (*end);
+			}
+		}
 	};
 
 	void markers_session_set ();
