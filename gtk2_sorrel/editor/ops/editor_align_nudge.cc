@@ -53,6 +53,23 @@ by_position (RegionSelection const& rs)
 	return v;
 }
 
+/* the selected regions moved by the output latency, none before zero */
+void
+nudge_capture_offset (EditorContext& ed, bool forwards)
+{
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
+		return;
+	}
+	ed.begin_reversible_command (forwards ? _ ("nudge forward") : _ ("nudge backward"));
+	samplecnt_t const c = ed.session ()->worst_output_latency ();
+	for (RegionView* rv : rs) {
+		samplepos_t const p = rv->region ()->position ();
+		record_move (*ed.session (), rv->region (), forwards ? p + c : (c < p ? p - c : 0));
+	}
+	ed.commit_reversible_command ();
+}
+
 } // namespace
 
 static void
@@ -147,32 +164,13 @@ align_regions_relative (EditorContext& ed, SORREL::RegionPoint point)
 void
 nudge_forward_capture_offset (EditorContext& ed)
 {
-	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
-	if (!ed.session () || rs.empty ()) {
-		return;
-	}
-	ed.begin_reversible_command (_ ("nudge forward"));
-	samplecnt_t const c = ed.session ()->worst_output_latency ();
-	for (RegionView* rv : rs) {
-		record_move (*ed.session (), rv->region (), rv->region ()->position () + c);
-	}
-	ed.commit_reversible_command ();
+	nudge_capture_offset (ed, true);
 }
 
 void
 nudge_backward_capture_offset (EditorContext& ed)
 {
-	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
-	if (!ed.session () || rs.empty ()) {
-		return;
-	}
-	ed.begin_reversible_command (_ ("nudge backward"));
-	samplecnt_t const c = ed.session ()->worst_output_latency ();
-	for (RegionView* rv : rs) {
-		samplepos_t const p = rv->region ()->position ();
-		record_move (*ed.session (), rv->region (), c < p ? p - c : 0);
-	}
-	ed.commit_reversible_command ();
+	nudge_capture_offset (ed, false);
 }
 
 void

@@ -48,6 +48,54 @@ move_regions (EditorContext& ed, SORREL::Session& s, RegionSelection const& rs, 
 	ed.commit_reversible_command ();
 }
 
+/* the nudge distance at a position; next: the one after it */
+auto
+nudge_distance (EditorContext& ed, bool next)
+{
+	return [&ed, next] (samplepos_t at) {
+		samplecnt_t n;
+		samplecnt_t const d = ed.get_nudge_distance (at, n);
+		return next ? n : d;
+	};
+}
+
+/* the locations of the selected markers, each start or end put where
+ * start_to or end_to says from it and the nudge distance there, as one
+ * undo step */
+template <class Distance, class StartTo, class EndTo>
+void
+nudge_selected_markers (EditorContext& ed, Distance distance, StartTo start_to, EndTo end_to)
+{
+	int32_t const divisions = ed.get_grid_music_divisions (0);
+	bool opened = false;
+	for (SorrelMarker* m : ed.get_selection ().markers) {
+		bool is_start = false;
+		Location* l = ed.find_location_from_marker (m, is_start);
+		if (!l) {
+			continue;
+		}
+		XMLNode& before = l->get_state ();
+		if (is_start) {
+			l->set_start (start_to (*l, distance (l->start ())), false, true, divisions);
+		} else {
+			l->set_end (end_to (*l, distance (l->end ())), false, true, divisions);
+			if (l->is_session_range ()) {
+				/* a session end placed by hand no longer follows recording */
+				ed.session ()->ranges ().set_session_range_is_free (false);
+			}
+		}
+		if (!opened) {
+			/* the same name both ways, as the history has always shown it */
+			ed.begin_reversible_command (_ ("nudge location forward"));
+			opened = true;
+		}
+		ed.session ()->undo ().add_command (new MementoCommand<Location> (*l, &before, &l->get_state ()));
+	}
+	if (opened) {
+		ed.commit_reversible_command ();
+	}
+}
+
 } // namespace
 
 void
@@ -57,11 +105,7 @@ nudge_forward (EditorContext& ed, bool next, bool force_playhead)
 		return;
 	}
 	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
-	auto distance = [&ed, next] (samplepos_t at) {
-		samplecnt_t n;
-		samplecnt_t const d = ed.get_nudge_distance (at, n);
-		return next ? n : d;
-	};
+	auto const distance = nudge_distance (ed, next);
 
 	if (!force_playhead && !rs.empty ()) {
 		move_regions (ed, *ed.session (), rs, _ ("nudge regions forward"),
@@ -69,39 +113,15 @@ nudge_forward (EditorContext& ed, bool next, bool force_playhead)
 		return;
 	}
 	if (!force_playhead && !ed.get_selection ().markers.empty ()) {
-		int32_t const divisions = ed.get_grid_music_divisions (0);
-		bool opened = false;
-		for (SorrelMarker* m : ed.get_selection ().markers) {
-			bool is_start = false;
-			Location* l = ed.find_location_from_marker (m, is_start);
-			if (!l) {
-				continue;
-			}
-			XMLNode& before = l->get_state ();
-			if (is_start) {
-				samplecnt_t const d = distance (l->start ());
-				/* the whole location stays within the largest position */
-				l->set_start (l->end () < largest - d ? l->start () + d
-								      : l->start () + (largest - l->end ()),
-					      false, true, divisions);
-			} else {
-				samplecnt_t const d = distance (l->end ());
-				l->set_end (l->end () < largest - d ? l->end () + d : largest, false, true, divisions);
-				if (l->is_session_range ()) {
-					/* a session end placed by hand no longer follows recording */
-					ed.session ()->ranges ().set_session_range_is_free (false);
-				}
-			}
-			if (!opened) {
-				ed.begin_reversible_command (_ ("nudge location forward"));
-				opened = true;
-			}
-			ed.session ()->undo ().add_command (
-				new MementoCommand<Location> (*l, &before, &l->get_state ()));
-		}
-		if (opened) {
-			ed.commit_reversible_command ();
-		}
+		/* the whole location stays within the largest position */
+		nudge_selected_markers (
+			ed, distance,
+			[] (Location const& l, samplecnt_t d) {
+				return l.end () < largest - d ? l.start () + d : l.start () + (largest - l.end ());
+			},
+			[] (Location const& l, samplecnt_t d) {
+				return l.end () < largest - d ? l.end () + d : largest;
+			});
 		return;
 	}
 	samplecnt_t unused;
@@ -117,11 +137,7 @@ nudge_backward (EditorContext& ed, bool next, bool force_playhead)
 		return;
 	}
 	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
-	auto distance = [&ed, next] (samplepos_t at) {
-		samplecnt_t n;
-		samplecnt_t const d = ed.get_nudge_distance (at, n);
-		return next ? n : d;
-	};
+	auto const distance = nudge_distance (ed, next);
 
 	if (!force_playhead && !rs.empty ()) {
 		move_regions (ed, *ed.session (), rs, _ ("nudge regions backward"), [&] (samplepos_t p) {
@@ -131,37 +147,12 @@ nudge_backward (EditorContext& ed, bool next, bool force_playhead)
 		return;
 	}
 	if (!force_playhead && !ed.get_selection ().markers.empty ()) {
-		int32_t const divisions = ed.get_grid_music_divisions (0);
-		bool opened = false;
-		for (SorrelMarker* m : ed.get_selection ().markers) {
-			bool is_start = false;
-			Location* l = ed.find_location_from_marker (m, is_start);
-			if (!l) {
-				continue;
-			}
-			XMLNode& before = l->get_state ();
-			if (is_start) {
-				samplecnt_t const d = distance (l->start ());
-				l->set_start (d < l->start () ? l->start () - d : 0, false, true, divisions);
-			} else {
-				samplecnt_t const d = distance (l->end ());
-				l->set_end (d < l->start () ? l->end () - d : l->end () - l->start (), false, true,
-					    divisions);
-				if (l->is_session_range ()) {
-					ed.session ()->ranges ().set_session_range_is_free (false);
-				}
-			}
-			if (!opened) {
-				/* the same name as forwards, as the history has always shown it */
-				ed.begin_reversible_command (_ ("nudge location forward"));
-				opened = true;
-			}
-			ed.session ()->undo ().add_command (
-				new MementoCommand<Location> (*l, &before, &l->get_state ()));
-		}
-		if (opened) {
-			ed.commit_reversible_command ();
-		}
+		nudge_selected_markers (
+			ed, distance,
+			[] (Location const& l, samplecnt_t d) { return d < l.start () ? l.start () - d : 0; },
+			[] (Location const& l, samplecnt_t d) {
+				return d < l.start () ? l.end () - d : l.end () - l.start ();
+			});
 		return;
 	}
 	samplecnt_t unused;
