@@ -133,6 +133,24 @@ real_remove_meter_marker (EditorContext& ed, MeterSection* s)
 	return false;
 }
 
+/* the item's marker as a tempo or meter marker; each way it is not, a
+ * programming error of its own */
+template <class M>
+M*
+typed_marker_of (Item* item, char const* no_marker, char const* other_marker)
+{
+	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
+	if (!m) {
+		Kiln::fatal << no_marker << endmsg;
+		return 0;
+	}
+	M* typed = dynamic_cast<M*> (m);
+	if (!typed) {
+		Kiln::fatal << other_marker << endmsg;
+	}
+	return typed;
+}
+
 } // namespace
 
 SorrelMarker*
@@ -714,15 +732,10 @@ edit_meter_marker (EditorContext& ed, MeterMarker& m)
 void
 remove_tempo_marker (EditorContext& ed, Item* item)
 {
-	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
-	if (!m) {
-		Kiln::fatal << _ ("programming error: tempo marker canvas item has no marker object pointer!")
-			    << endmsg;
-		return;
-	}
-	TempoMarker* tm = dynamic_cast<TempoMarker*> (m);
+	TempoMarker* tm = typed_marker_of<TempoMarker> (
+		item, _ ("programming error: tempo marker canvas item has no marker object pointer!"),
+		_ ("programming error: marker for tempo is not a tempo marker!"));
 	if (!tm) {
-		Kiln::fatal << _ ("programming error: marker for tempo is not a tempo marker!") << endmsg;
 		return;
 	}
 	TempoSection* s = &tm->tempo ();
@@ -736,15 +749,10 @@ remove_tempo_marker (EditorContext& ed, Item* item)
 void
 remove_meter_marker (EditorContext& ed, Item* item)
 {
-	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
-	if (!m) {
-		Kiln::fatal << _ ("programming error: meter marker canvas item has no marker object pointer!")
-			    << endmsg;
-		return;
-	}
-	MeterMarker* mm = dynamic_cast<MeterMarker*> (m);
+	MeterMarker* mm = typed_marker_of<MeterMarker> (
+		item, _ ("programming error: meter marker canvas item has no marker object pointer!"),
+		_ ("programming error: marker for meter is not a meter marker!"));
 	if (!mm) {
-		Kiln::fatal << _ ("programming error: marker for meter is not a meter marker!") << endmsg;
 		return;
 	}
 	MeterSection* s = &mm->meter ();
