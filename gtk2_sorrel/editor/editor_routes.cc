@@ -333,13 +333,18 @@ EditorRoutes::key_press (GdkEventKey* ev)
 }
 
 void
-EditorRoutes::set_all_tracks_visibility (bool yn)
+EditorRoutes::set_lanes_shown (
+	std::function<std::optional<bool> (Gtk::TreeModel::Row const&, TimeAxisView&)> const& shown)
 {
 	suspend_redisplay ();
 	for (Gtk::TreeModel::Row row : _model->children ()) {
-		if (TimeAxisView* tv = row[_columns.lane]) {
-			tv->set_marked_for_display (yn);
-			row[_columns.shown] = yn;
+		TimeAxisView* tv = row[_columns.lane];
+		if (!tv) {
+			continue;
+		}
+		if (std::optional<bool> const yn = shown (row, *tv)) {
+			tv->set_marked_for_display (*yn);
+			row[_columns.shown] = *yn;
 		}
 	}
 	sync_presentation_info_from_treeview ();
@@ -348,13 +353,18 @@ EditorRoutes::set_all_tracks_visibility (bool yn)
 }
 
 void
+EditorRoutes::set_all_tracks_visibility (bool yn)
+{
+	set_lanes_shown ([yn] (Gtk::TreeModel::Row const&, TimeAxisView&) { return std::optional<bool> (yn); });
+}
+
+void
 EditorRoutes::set_all_audio_midi_visibility (int kind, bool yn)
 {
-	suspend_redisplay ();
-	for (Gtk::TreeModel::Row row : _model->children ()) {
-		RouteUI* rui = dynamic_cast<RouteUI*> ((TimeAxisView*) row[_columns.lane]);
+	set_lanes_shown ([kind, yn] (Gtk::TreeModel::Row const&, TimeAxisView& tv) -> std::optional<bool> {
+		RouteUI* rui = dynamic_cast<RouteUI*> (&tv);
 		if (!rui || !rui->route ()) {
-			continue;
+			return std::nullopt;
 		}
 		bool take = false;
 		if (rui->is_midi_track () || dynamic_cast<MidiTimeAxisView*> (rui)) {
@@ -363,15 +373,8 @@ EditorRoutes::set_all_audio_midi_visibility (int kind, bool yn)
 		} else {
 			take = kind == 0 || (kind == 1 && rui->is_audio_track ()) || (kind == 2 && !rui->is_track ());
 		}
-		if (take) {
-			TimeAxisView* tv = row[_columns.lane];
-			tv->set_marked_for_display (yn);
-			row[_columns.shown] = yn;
-		}
-	}
-	sync_presentation_info_from_treeview ();
-	resume_redisplay ();
-	redisplay ();
+		return take ? std::optional<bool> (yn) : std::nullopt;
+	});
 }
 
 void
@@ -381,12 +384,7 @@ EditorRoutes::show_tracks_with_regions_at_playhead ()
 		return;
 	}
 	samplepos_t const pos = _session->transport_sample ();
-	suspend_redisplay ();
-	for (Gtk::TreeModel::Row row : _model->children ()) {
-		TimeAxisView* tv = row[_columns.lane];
-		if (!tv) {
-			continue;
-		}
+	set_lanes_shown ([this, pos] (Gtk::TreeModel::Row const& row, TimeAxisView&) {
 		shared_ptr<Track> t =
 			boost::dynamic_pointer_cast<Track> (shared_ptr<Stripable> (row[_columns.stripable]));
 		bool shown = false;
@@ -395,12 +393,8 @@ EditorRoutes::show_tracks_with_regions_at_playhead ()
 				shown = shown || (r->position () <= pos && pos < r->end ());
 			}
 		}
-		tv->set_marked_for_display (shown);
-		row[_columns.shown] = shown;
-	}
-	sync_presentation_info_from_treeview ();
-	resume_redisplay ();
-	redisplay ();
+		return std::optional<bool> (shown);
+	});
 }
 
 /* Each selected strip swaps places with the nearest unselected one before

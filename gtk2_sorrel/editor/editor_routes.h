@@ -11,7 +11,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <list>
+#include <optional>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -179,6 +181,10 @@ private:
 	void set_all_tracks_visibility (bool);
 	/* 0 every route lane, 1 audio tracks, 2 audio busses, 3 MIDI tracks */
 	void set_all_audio_midi_visibility (int kind, bool);
+	/* each lane shown or hidden as `shown` says of it (nothing: left as
+	 * it is), then the lanes laid out once */
+	void
+	set_lanes_shown (std::function<std::optional<bool> (Gtk::TreeModel::Row const&, TimeAxisView&)> const& shown);
 	bool get_relevant_routes (boost::shared_ptr<SORREL::RouteList>);
 	void build_menu ();
 	bool button_press (GdkEventButton*);
