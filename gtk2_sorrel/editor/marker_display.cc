@@ -51,6 +51,28 @@ using SORREL::TempoSection;
 
 namespace {
 
+/* what an accepted meter dialog asks for: at least one beat a bar */
+struct MeterAsked {
+	SORREL::Meter meter;
+	SORREL::BBT_Time bbt;
+	samplepos_t sample;
+	SORREL::PositionLockStyle lock_style;
+};
+
+MeterAsked
+meter_asked (MeterDialog& dialog, TempoMap const& map)
+{
+	double bpb = dialog.get_bpb ();
+	if (bpb <= 1) {
+		bpb = 1;
+	}
+	SORREL::Meter const meter (bpb, dialog.get_note_type ());
+	SORREL::BBT_Time bbt (1, 1, 0);
+	dialog.get_bbt_time (bbt);
+	samplepos_t const sample = map.sample_at_bbt (bbt);
+	return MeterAsked { meter, bbt, sample, dialog.get_lock_style () };
+}
+
 void
 gui_thread_only (char const* what)
 {
@@ -1032,20 +1054,12 @@ MarkerDisplay::mouse_add_new_meter_event (samplepos_t where)
 	if (dialog.run () != Gtk::RESPONSE_ACCEPT) {
 		return;
 	}
-	double bpb = dialog.get_bpb ();
-	if (bpb <= 1) {
-		bpb = 1;
-	}
-	SORREL::Meter const meter (bpb, dialog.get_note_type ());
-	SORREL::BBT_Time bbt (1, 1, 0);
-	dialog.get_bbt_time (bbt);
-	samplepos_t const sample = map.sample_at_bbt (bbt);
-	SORREL::PositionLockStyle const ls = dialog.get_lock_style ();
+	MeterAsked const m = meter_asked (dialog, map);
 	add_tempo_map_command (*_editor, _ ("add meter mark"), [&] () {
-		if (ls == SORREL::MusicTime) {
-			map.add_meter (meter, bbt, 0, SORREL::MusicTime);
+		if (m.lock_style == SORREL::MusicTime) {
+			map.add_meter (m.meter, m.bbt, 0, SORREL::MusicTime);
 		} else {
-			map.add_meter (meter, bbt, sample, SORREL::AudioTime);
+			map.add_meter (m.meter, m.bbt, m.sample, SORREL::AudioTime);
 		}
 	});
 }
@@ -1061,17 +1075,9 @@ MarkerDisplay::edit_meter_section (MeterSection* section)
 	if (dialog.run () != Gtk::RESPONSE_ACCEPT) {
 		return;
 	}
-	double bpb = dialog.get_bpb ();
-	if (bpb <= 1) {
-		bpb = 1;
-	}
-	SORREL::Meter const meter (bpb, dialog.get_note_type ());
-	SORREL::BBT_Time bbt (1, 1, 0);
-	dialog.get_bbt_time (bbt);
-	samplepos_t const sample = map.sample_at_bbt (bbt);
-	SORREL::PositionLockStyle const ls = dialog.get_lock_style ();
+	MeterAsked const m = meter_asked (dialog, map);
 	add_tempo_map_command (*_editor, _ ("replace meter mark"),
-			       [&] () { map.replace_meter (*section, meter, bbt, sample, ls); });
+			       [&] () { map.replace_meter (*section, m.meter, m.bbt, m.sample, m.lock_style); });
 }
 
 void
