@@ -101,23 +101,34 @@ press_state (Editor& ed, GdkEvent* ev, ItemType type, unsigned button)
 	return ps;
 }
 
-/* the marker of a meter or tempo item: every such item carries one of
- * its own kind, so anything else is a fault of the program */
-template <class M>
-M&
-marker_of_item (Item* item, char const* no_marker, char const* wrong_kind)
+/* a meter or tempo item's marker in the colour of its lock style or,
+ * entered, of the other one; none when it carries no marker of the item's
+ * kind */
+SorrelMarker*
+show_metric_marker_entered (Item* item, ItemType type, bool entered)
 {
 	SorrelMarker* m = static_cast<SorrelMarker*> (item->get_data ("marker"));
-	if (!m) {
-		Kiln::fatal << no_marker << endmsg;
-		abort ();
+	char const* colour;
+	SORREL::PositionLockStyle style;
+	if (type == MeterMarkerItem) {
+		MeterMarker* mm = dynamic_cast<MeterMarker*> (m);
+		if (!mm) {
+			return 0;
+		}
+		colour = "meter marker";
+		style = mm->meter ().position_lock_style ();
+	} else {
+		TempoMarker* tm = dynamic_cast<TempoMarker*> (m);
+		if (!tm) {
+			return 0;
+		}
+		colour = "tempo marker";
+		style = tm->tempo ().position_lock_style ();
 	}
-	M* mm = dynamic_cast<M*> (m);
-	if (!mm) {
-		Kiln::fatal << wrong_kind << endmsg;
-		abort ();
-	}
-	return *mm;
+	bool const music_colour = (style == SORREL::MusicTime) != entered;
+	m->set_color_rgba (UIConfiguration::instance ().color (music_colour ? std::string (colour) + " music"
+									    : std::string (colour)));
+	return m;
 }
 
 } // namespace
@@ -816,20 +827,10 @@ PointerDispatch::button_release_handler (Item* item, GdkEvent* ev, ItemType type
 			edit_control_point (item);
 			break;
 		case MeterMarkerItem:
-			edit_meter_marker (
-				*_editor,
-				marker_of_item<MeterMarker> (
-					item,
-					_ ("programming error: meter marker canvas item has no marker object pointer!"),
-					_ ("programming error: marker for meter is not a meter marker!")));
+			edit_meter_marker (*_editor, meter_marker_of (item));
 			break;
 		case TempoMarkerItem:
-			edit_tempo_marker (
-				*_editor,
-				marker_of_item<TempoMarker> (
-					item,
-					_ ("programming error: tempo marker canvas item has no marker object pointer!"),
-					_ ("programming error: marker for tempo is not a tempo marker!")));
+			edit_tempo_marker (*_editor, tempo_marker_of (item));
 			break;
 		case RegionViewName:
 			if (_clicked_regionview && _clicked_regionview->get_name_text () &&
@@ -1076,22 +1077,9 @@ PointerDispatch::enter_handler (Item* item, GdkEvent*, ItemType type)
 		}
 		break;
 	case MeterMarkerItem:
-		if (MeterMarker* m =
-			    dynamic_cast<MeterMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
-			_entered_marker = m;
-			/* the colour of the other lock style */
-			m->set_color_rgba (UIConfiguration::instance ().color (
-				m->meter ().position_lock_style () == SORREL::MusicTime ? "meter marker"
-											: "meter marker music"));
-		}
-		break;
 	case TempoMarkerItem:
-		if (TempoMarker* m =
-			    dynamic_cast<TempoMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
+		if (SorrelMarker* m = show_metric_marker_entered (item, type, true)) {
 			_entered_marker = m;
-			m->set_color_rgba (UIConfiguration::instance ().color (
-				m->tempo ().position_lock_style () == SORREL::MusicTime ? "tempo marker"
-											: "tempo marker music"));
 		}
 		break;
 	case FadeInHandleItem:
@@ -1132,22 +1120,9 @@ PointerDispatch::leave_handler (Item* item, GdkEvent*, ItemType type)
 		}
 		break;
 	case MeterMarkerItem:
-		_entered_marker = 0;
-		if (MeterMarker* m =
-			    dynamic_cast<MeterMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
-			m->set_color_rgba (UIConfiguration::instance ().color (
-				m->meter ().position_lock_style () == SORREL::MusicTime ? "meter marker music"
-											: "meter marker"));
-		}
-		break;
 	case TempoMarkerItem:
 		_entered_marker = 0;
-		if (TempoMarker* m =
-			    dynamic_cast<TempoMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
-			m->set_color_rgba (UIConfiguration::instance ().color (
-				m->tempo ().position_lock_style () == SORREL::MusicTime ? "tempo marker music"
-											: "tempo marker"));
-		}
+		show_metric_marker_entered (item, type, false);
 		break;
 	case ControlPointItem:
 		_editor->verbose_cursor ()->hide ();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include <glibmm/main.h>
@@ -133,22 +134,21 @@ real_remove_meter_marker (EditorContext& ed, MeterSection* s)
 	return false;
 }
 
-/* the item's marker as a tempo or meter marker; each way it is not, a
- * programming error of its own */
 template <class M>
-M*
-typed_marker_of (Item* item, char const* no_marker, char const* other_marker)
+M&
+marker_of_kind (Item const* item, char const* no_marker, char const* wrong_kind)
 {
 	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
 	if (!m) {
 		Kiln::fatal << no_marker << endmsg;
-		return 0;
+		abort ();
 	}
-	M* typed = dynamic_cast<M*> (m);
-	if (!typed) {
-		Kiln::fatal << other_marker << endmsg;
+	M* mm = dynamic_cast<M*> (m);
+	if (!mm) {
+		Kiln::fatal << wrong_kind << endmsg;
+		abort ();
 	}
-	return typed;
+	return *mm;
 }
 
 } // namespace
@@ -161,6 +161,22 @@ marker_of (Item const* item)
 		Kiln::fatal << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
 	}
 	return m;
+}
+
+TempoMarker&
+tempo_marker_of (Item const* item)
+{
+	return marker_of_kind<TempoMarker> (
+		item, _ ("programming error: tempo marker canvas item has no marker object pointer!"),
+		_ ("programming error: marker for tempo is not a tempo marker!"));
+}
+
+MeterMarker&
+meter_marker_of (Item const* item)
+{
+	return marker_of_kind<MeterMarker> (
+		item, _ ("programming error: meter marker canvas item has no marker object pointer!"),
+		_ ("programming error: marker for meter is not a meter marker!"));
 }
 
 sigc::slot<void>
@@ -732,13 +748,7 @@ edit_meter_marker (EditorContext& ed, MeterMarker& m)
 void
 remove_tempo_marker (EditorContext& ed, Item* item)
 {
-	TempoMarker* tm = typed_marker_of<TempoMarker> (
-		item, _ ("programming error: tempo marker canvas item has no marker object pointer!"),
-		_ ("programming error: marker for tempo is not a tempo marker!"));
-	if (!tm) {
-		return;
-	}
-	TempoSection* s = &tm->tempo ();
+	TempoSection* s = &tempo_marker_of (item).tempo ();
 	if (s->active () && !s->locked_to_meter () && !s->initial ()) {
 		Glib::signal_idle ().connect (
 			sigc::track_obj ([&ed, s] () { return real_remove_tempo_marker (ed, s); }, ed.lifetime ()),
@@ -749,13 +759,7 @@ remove_tempo_marker (EditorContext& ed, Item* item)
 void
 remove_meter_marker (EditorContext& ed, Item* item)
 {
-	MeterMarker* mm = typed_marker_of<MeterMarker> (
-		item, _ ("programming error: meter marker canvas item has no marker object pointer!"),
-		_ ("programming error: marker for meter is not a meter marker!"));
-	if (!mm) {
-		return;
-	}
-	MeterSection* s = &mm->meter ();
+	MeterSection* s = &meter_marker_of (item).meter ();
 	if (!s->initial ()) {
 		Glib::signal_idle ().connect (
 			sigc::track_obj ([&ed, s] () { return real_remove_meter_marker (ed, s); }, ed.lifetime ()),

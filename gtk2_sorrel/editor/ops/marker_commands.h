@@ -32,6 +32,10 @@ class Item;
 /* the marker a marker's canvas item stands for; a fatal error when it
  * has none */
 SorrelMarker* marker_of (SorrelCanvas::Item const*);
+/* the same of a tempo or a meter marker's item: every such item carries
+ * one of its own kind, so anything else is a fatal error */
+TempoMarker& tempo_marker_of (SorrelCanvas::Item const*);
+MeterMarker& meter_marker_of (SorrelCanvas::Item const*);
 
 /* a menu entry's slot for one of these commands: it goes with the editor,
  * as a member function's would */
