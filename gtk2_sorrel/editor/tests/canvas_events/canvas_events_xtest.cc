@@ -51,6 +51,7 @@
 #include "midi/midi_region_view.h"
 #include "midi/midi_time_axis.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 
@@ -240,6 +241,37 @@ protected:
 		settle ();
 	}
 
+	/* a tempo or meter mark added past the start, and its marker once shown */
+	SorrelMarker* add_metric_marker (bool tempo)
+	{
+		SORREL::TempoMap& map = s->tempo_map ();
+		if (tempo) {
+			map.add_tempo (8.0, 90.0, 4.0);
+		} else {
+			map.add_meter (3, 3.0, 4.0);
+		}
+		SorrelMarker* m = 0;
+		EXPECT_TRUE (run_until ([&] {
+			m = 0;
+			for (SorrelMarker* i : ed->markers ().metric_markers ()) {
+				bool const is_tempo = dynamic_cast<TempoMarker*> (i) != 0;
+				if (is_tempo == tempo && i->position () > 0) {
+					m = i;
+				}
+			}
+			return m != 0;
+		}));
+		return m;
+	}
+
+	/* the middle of a marker's mark, in the canvas window */
+	static Duple mark_middle (SorrelMarker const& m)
+	{
+		SorrelCanvas::Polygon const& mark = m.polygon ();
+		SorrelCanvas::Rect const box = mark.item_to_window (mark.bounding_box ());
+		return Duple ((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+	}
+
 	static std::vector<std::pair<double, double>> points_of (SORREL::AutomationList const& l)
 	{
 		std::vector<std::pair<double, double>> v;
@@ -389,30 +421,14 @@ TEST_F (CanvasEventsTest, ReleasingDeleteOverATempoOrMeterMarkerRemovesIt)
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.tempo ? "tempo" : "meter");
 		size_t const n = c.tempo ? map.n_tempos () : map.n_meters ();
-		if (c.tempo) {
-			map.add_tempo (8.0, 90.0, 4.0);
-		} else {
-			map.add_meter (3, 3.0, 4.0);
-		}
 		auto count = [&] { return c.tempo ? map.n_tempos () : map.n_meters (); };
+		SorrelMarker* m = add_metric_marker (c.tempo);
 		ASSERT_EQ (n + 1, count ());
-		SorrelMarker* m = 0;
-		ASSERT_TRUE (run_until ([&] {
-			m = 0;
-			for (SorrelMarker* i : ed->markers ().metric_markers ()) {
-				bool const is_tempo = dynamic_cast<TempoMarker*> (i) != 0;
-				if (is_tempo == c.tempo && i->position () > 0) {
-					m = i;
-				}
-			}
-			return m != 0;
-		}));
+		ASSERT_TRUE (m);
 		/* the canvas has the keys once a press gave it the focus */
 		ed->track_canvas ()->grab_focus ();
 		/* on the mark itself: the label of the marker before reaches it */
-		SorrelCanvas::Polygon const& mark = m->polygon ();
-		SorrelCanvas::Rect const box = mark.item_to_window (mark.bounding_box ());
-		ASSERT_NO_FATAL_FAILURE (pointer_to (Duple ((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2)));
+		ASSERT_NO_FATAL_FAILURE (pointer_to (mark_middle (*m)));
 		xdo_step ("keydown Delete");
 		run_pending ();
 		EXPECT_EQ (n + 1, count ()) << "a press removes nothing";
@@ -421,6 +437,53 @@ TEST_F (CanvasEventsTest, ReleasingDeleteOverATempoOrMeterMarkerRemovesIt)
 		EXPECT_EQ (c.undo, s->undo ().next_undo ());
 		s->undo ().undo (1);
 		ASSERT_TRUE (run_until ([&] { return count () == n + 1; })) << "undone";
+	}
+}
+
+/* A tempo or meter marker under the pointer is drawn in the colour of the
+ * other lock style, and in its own once the pointer leaves it. */
+TEST_F (CanvasEventsTest, ATempoOrMeterMarkerUnderThePointerShowsTheOtherLockStylesColour)
+{
+	for (bool const tempo : { true, false }) {
+		SCOPED_TRACE (tempo ? "tempo" : "meter");
+		SorrelMarker* m = add_metric_marker (tempo);
+		ASSERT_TRUE (m);
+		SORREL::PositionLockStyle const style =
+			tempo ? dynamic_cast<TempoMarker*> (m)->tempo ().position_lock_style ()
+			      : dynamic_cast<MeterMarker*> (m)->meter ().position_lock_style ();
+		std::string const own = tempo ? "tempo marker" : "meter marker";
+		std::string const music = own + " music";
+		/* RRGGBBAA to the screen's RRGGBB, a rounding step either way */
+		auto near = [] (std::string const& name) {
+			uint32_t const c = UIConfiguration::instance ().color (name) >> 8;
+			return [c] (uint32_t p) {
+				for (int shift : { 0, 8, 16 }) {
+					if (std::abs ((int) ((p >> shift) & 0xff) - (int) ((c >> shift) & 0xff)) > 2) {
+						return false;
+					}
+				}
+				return true;
+			};
+		};
+		auto const in_own_style = near (style == SORREL::MusicTime ? music : own);
+		auto const in_other_style = near (style == SORREL::MusicTime ? own : music);
+		Duple const middle = mark_middle (*m);
+		PixelBox const box { (int) middle.x - 2, (int) middle.y - 2, (int) middle.x + 3, (int) middle.y + 3 };
+		Duple const away (middle.x + 300, middle.y + 200);
+
+		ASSERT_NO_FATAL_FAILURE (pointer_to (away));
+		ASSERT_NO_FATAL_FAILURE (pointer_to (middle));
+		auto shown = grab_pixels (*ed->track_canvas ());
+		EXPECT_GT (pixels_where (shown, box, in_other_style), 0) << "entered: the other style";
+		EXPECT_EQ (0, pixels_where (shown, box, in_own_style));
+		ASSERT_NO_FATAL_FAILURE (pointer_to (away));
+		shown = grab_pixels (*ed->track_canvas ());
+		EXPECT_GT (pixels_where (shown, box, in_own_style), 0) << "left: its own style again";
+		if (tempo) {
+			s->tempo_map ().remove_tempo (dynamic_cast<TempoMarker*> (m)->tempo (), true);
+		} else {
+			s->tempo_map ().remove_meter (dynamic_cast<MeterMarker*> (m)->meter (), true);
+		}
 	}
 }
 
