@@ -53,6 +53,21 @@ by_position (RegionSelection const& rs)
 	return v;
 }
 
+/* each region of the views changed, as one undo step */
+template <class Change>
+void
+change_regions (EditorContext& ed, RegionSelection const& rs, char const* name, Change change)
+{
+	ed.begin_reversible_command (name);
+	for (RegionView* rv : rs) {
+		boost::shared_ptr<Region> r = rv->region ();
+		r->clear_changes ();
+		change (*r);
+		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
+	}
+	ed.commit_reversible_command ();
+}
+
 /* the selected regions moved by the output latency, none before zero */
 void
 nudge_capture_offset (EditorContext& ed, bool forwards)
@@ -61,14 +76,36 @@ nudge_capture_offset (EditorContext& ed, bool forwards)
 	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	ed.begin_reversible_command (forwards ? _ ("nudge forward") : _ ("nudge backward"));
 	samplecnt_t const c = ed.session ()->worst_output_latency ();
-	for (RegionView* rv : rs) {
-		samplepos_t const p = rv->region ()->position ();
-		record_move (*ed.session (), rv->region (), forwards ? p + c : (c < p ? p - c : 0));
-	}
-	ed.commit_reversible_command ();
+	change_regions (ed, rs, forwards ? _ ("nudge forward") : _ ("nudge backward"), [c, forwards] (Region& r) {
+		samplepos_t const p = r.position ();
+		r.set_position (forwards ? p + c : (c < p ? p - c : 0));
+	});
 }
+
+/* each playlist of the regions changed frozen once meanwhile, so that it
+ * tells of the changes once */
+class FrozenPlaylists
+{
+public:
+	void add (boost::shared_ptr<Playlist> const& pl)
+	{
+		if (pl && std::find (_frozen.begin (), _frozen.end (), pl) == _frozen.end ()) {
+			pl->freeze ();
+			_frozen.push_back (pl);
+		}
+	}
+	void thaw ()
+	{
+		for (boost::shared_ptr<Playlist> const& pl : _frozen) {
+			pl->thaw ();
+		}
+		_frozen.clear ();
+	}
+
+private:
+	std::vector<boost::shared_ptr<Playlist>> _frozen;
+};
 
 } // namespace
 
@@ -279,15 +316,11 @@ close_region_gaps (EditorContext& ed)
 
 	ed.begin_reversible_command (_ ("close region gaps"));
 	rs.sort_by_position_and_track ();
-	std::vector<boost::shared_ptr<Playlist>> frozen;
+	FrozenPlaylists frozen;
 	boost::shared_ptr<Region> last;
 	for (RegionView* rv : rs) {
 		boost::shared_ptr<Region> r = rv->region ();
-		boost::shared_ptr<Playlist> pl = r->playlist ();
-		if (pl && std::find (frozen.begin (), frozen.end (), pl) == frozen.end ()) {
-			pl->freeze ();
-			frozen.push_back (pl);
-		}
+		frozen.add (r->playlist ());
 		samplepos_t const x = r->position ();
 		/* the walk runs on across lanes: a lane's first region closes the
 		 * gap to the last one of the lane above when it starts after it */
@@ -310,9 +343,7 @@ close_region_gaps (EditorContext& ed)
 		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (last));
 		last = r;
 	}
-	for (boost::shared_ptr<Playlist> const& pl : frozen) {
-		pl->thaw ();
-	}
+	frozen.thaw ();
 	ed.commit_reversible_command ();
 }
 
@@ -324,14 +355,10 @@ snap_regions_to_grid (EditorContext& ed)
 		return;
 	}
 	ed.begin_reversible_command (_ ("snap regions to grid"));
-	std::vector<boost::shared_ptr<Playlist>> frozen;
+	FrozenPlaylists frozen;
 	for (RegionView* rv : rs) {
 		boost::shared_ptr<Region> r = rv->region ();
-		boost::shared_ptr<Playlist> pl = r->playlist ();
-		if (pl && std::find (frozen.begin (), frozen.end (), pl) == frozen.end ()) {
-			pl->freeze ();
-			frozen.push_back (pl);
-		}
+		frozen.add (r->playlist ());
 		SORREL::MusicSample at (r->position (), 0);
 		ed.snap_to (at, SORREL::RoundNearest, SORREL::SnapToGrid_Unscaled, true);
 		/* landed on a musical grid line: its division, so that a glued
@@ -348,9 +375,7 @@ snap_regions_to_grid (EditorContext& ed)
 		r->set_position (at.sample, at.division);
 		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
 	}
-	for (boost::shared_ptr<Playlist> const& pl : frozen) {
-		pl->thaw ();
-	}
+	frozen.thaw ();
 	ed.commit_reversible_command ();
 }
 
@@ -444,14 +469,7 @@ remove_region_sync (EditorContext& ed)
 	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	ed.begin_reversible_command (_ ("remove region sync"));
-	for (RegionView* rv : rs) {
-		boost::shared_ptr<Region> r = rv->region ();
-		r->clear_changes ();
-		r->clear_sync_position ();
-		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
-	}
-	ed.commit_reversible_command ();
+	change_regions (ed, rs, _ ("remove region sync"), [] (Region& r) { r.clear_sync_position (); });
 }
 
 void
@@ -461,13 +479,8 @@ naturalize_region (EditorContext& ed)
 	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	ed.begin_reversible_command (rs.size () > 1 ? _ ("move regions to original position")
-						    : _ ("move region to original position"));
-	for (RegionView* rv : rs) {
-		boost::shared_ptr<Region> r = rv->region ();
-		r->clear_changes ();
-		r->move_to_natural_position ();
-		ed.session ()->undo ().add_command (new Kiln::StatefulDiffCommand (r));
-	}
-	ed.commit_reversible_command ();
+	change_regions (ed, rs,
+			rs.size () > 1 ? _ ("move regions to original position")
+				       : _ ("move region to original position"),
+			[] (Region& r) { r.move_to_natural_position (); });
 }
