@@ -236,19 +236,26 @@ EditorHistory::history_changed ()
 	}
 }
 
-void
-EditorHistory::undo (uint32_t n)
+SORREL::Session*
+EditorHistory::session_to_step ()
 {
 	SORREL::Session* const s = _editor->session ();
 	/* a take being recorded, or a drag going on, would be pulled from
 	 * under the user */
 	if (s && s->actively_recording ()) {
-		return;
+		return 0;
 	}
 	if (_editor->drag_active ()) {
 		_editor->drags ()->abort ();
 	}
 	_editor->clipboard ().paste_count = 0;
+	return s;
+}
+
+void
+EditorHistory::undo (uint32_t n)
+{
+	SORREL::Session* const s = session_to_step ();
 	if (!s) {
 		return;
 	}
@@ -265,14 +272,7 @@ EditorHistory::undo (uint32_t n)
 void
 EditorHistory::redo (uint32_t n)
 {
-	SORREL::Session* const s = _editor->session ();
-	if (s && s->actively_recording ()) {
-		return;
-	}
-	if (_editor->drag_active ()) {
-		_editor->drags ()->abort ();
-	}
-	_editor->clipboard ().paste_count = 0;
+	SORREL::Session* const s = session_to_step ();
 	if (!s) {
 		return;
 	}

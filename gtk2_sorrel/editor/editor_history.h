@@ -65,6 +65,9 @@ public:
 	void start_after_idle ();
 
 private:
+	/* the session whose history undo and redo step through, a drag in
+	 * progress ended first; none, and nothing touched, while it records */
+	SORREL::Session* session_to_step ();
 	std::unique_ptr<SelectionMemento> _selection_memento;
 	/* the selection as the outermost open bracket found it */
 	std::unique_ptr<XMLNode> _before;
