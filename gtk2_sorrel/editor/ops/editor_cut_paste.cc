@@ -191,26 +191,9 @@ region_fill_track (EditorContext& ed)
 	ed.begin_reversible_command (SORREL::Operations::region_fill);
 	ed.get_selection ().clear_regions ();
 	PlaylistUndoRecorder undo;
-	RegionSelection made;
-	for (RegionView* rv : rs) {
-		boost::shared_ptr<Region> r = rv->region ();
-		boost::shared_ptr<Playlist> pl = r->playlist ();
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
-		if (!pl || !rtv || !rtv->view ()) {
-			continue;
-		}
-		undo.record (pl);
-		RegionSelection latest;
-		sigc::connection c =
-			rtv->view ()->ViewAdded.connect ([&latest] (RegionView* v) { latest.push_back (v); });
-		pl->duplicate_until (r, end + (r->position () - start + 1), gap, session_end);
-		c.disconnect ();
-		made.insert (made.end (), latest.begin (), latest.end ());
-	}
-	undo.add_commands (*ed.session ());
-	if (!made.empty ()) {
-		ed.get_selection ().set (made);
-	}
+	copy_regions_on_their_playlists (ed, rs, undo, [=] (Playlist& pl, boost::shared_ptr<Region> const& r) {
+		pl.duplicate_until (r, end + (r->position () - start + 1), gap, session_end);
+	});
 	ed.commit_reversible_command ();
 }
 

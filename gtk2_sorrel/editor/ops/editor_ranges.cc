@@ -198,8 +198,20 @@ duplicate_some_regions (EditorContext& ed, RegionSelection& regions, float times
 			pl->ripple (start, room, exclude);
 		}
 	}
+	copy_regions_on_their_playlists (ed, sel, undo,
+					 [=] (SORREL::Playlist& pl, boost::shared_ptr<SORREL::Region> const& r) {
+						 pl.duplicate (r, end + (r->position () - start + 1), span, times);
+					 });
+	ed.commit_reversible_command ();
+}
+
+void
+copy_regions_on_their_playlists (
+	EditorContext& ed, RegionSelection const& rs, PlaylistUndoRecorder& undo,
+	std::function<void (SORREL::Playlist&, boost::shared_ptr<SORREL::Region> const&)> const& copy)
+{
 	RegionSelection made;
-	for (RegionView* rv : sel) {
+	for (RegionView* rv : rs) {
 		boost::shared_ptr<SORREL::Region> r = rv->region ();
 		boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
@@ -210,7 +222,7 @@ duplicate_some_regions (EditorContext& ed, RegionSelection& regions, float times
 		RegionSelection latest;
 		sigc::connection c =
 			rtv->view ()->ViewAdded.connect ([&latest] (RegionView* v) { latest.push_back (v); });
-		pl->duplicate (r, end + (r->position () - start + 1), span, times);
+		copy (*pl, r);
 		c.disconnect ();
 		made.insert (made.end (), latest.begin (), latest.end ());
 	}
@@ -218,7 +230,6 @@ duplicate_some_regions (EditorContext& ed, RegionSelection& regions, float times
 	if (!made.empty ()) {
 		ed.get_selection ().set (made);
 	}
-	ed.commit_reversible_command ();
 }
 
 void

@@ -5,6 +5,7 @@
  * GUI thread only. */
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 
 namespace SORREL {
 class Location;
+class Playlist;
 class Region;
 } // namespace SORREL
 
 class EditorContext;
+class PlaylistUndoRecorder;
 class RegionSelection;
 class TimeSelection;
 
@@ -34,6 +37,12 @@ void set_punch_range (EditorContext&, SORREL::samplepos_t start, SORREL::samplep
 void duplicate_range (EditorContext&, bool with_dialog);
 void duplicate_some_regions (EditorContext&, RegionSelection&, float times);
 void duplicate_selection (EditorContext&, float times);
+/* each region of the views copied on its own playlist by `copy`, the
+ * playlists' changes added to the undo step open, then the copies'
+ * views selected; regions of no lane's stream passed over */
+void copy_regions_on_their_playlists (
+	EditorContext&, RegionSelection const&, PlaylistUndoRecorder&,
+	std::function<void (SORREL::Playlist&, boost::shared_ptr<SORREL::Region> const&)> const& copy);
 
 /* the regions of the range lanes cut at the edges of each range, one
  * undo step */
