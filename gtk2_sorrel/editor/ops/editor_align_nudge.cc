@@ -17,6 +17,7 @@
 
 #include "config/i18n.h"
 #include "editor/editor_context.h"
+#include "editor/ops/frozen_playlists.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -82,30 +83,6 @@ nudge_capture_offset (EditorContext& ed, bool forwards)
 		r.set_position (forwards ? p + c : (c < p ? p - c : 0));
 	});
 }
-
-/* each playlist of the regions changed frozen once meanwhile, so that it
- * tells of the changes once */
-class FrozenPlaylists
-{
-public:
-	void add (boost::shared_ptr<Playlist> const& pl)
-	{
-		if (pl && std::find (_frozen.begin (), _frozen.end (), pl) == _frozen.end ()) {
-			pl->freeze ();
-			_frozen.push_back (pl);
-		}
-	}
-	void thaw ()
-	{
-		for (boost::shared_ptr<Playlist> const& pl : _frozen) {
-			pl->thaw ();
-		}
-		_frozen.clear ();
-	}
-
-private:
-	std::vector<boost::shared_ptr<Playlist>> _frozen;
-};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "config/i18n.h"
 #include "editor/editor_context.h"
 #include "editor/ops/clipboard.h"
+#include "editor/ops/frozen_playlists.h"
 #include "editor/ops/ranges.h"
 #include "editor/pointer_dispatch.h"
 #include "lanes/playlist_undo.h"
@@ -66,16 +67,15 @@ cut_copy_regions (EditorContext& ed, Editing::CutCopyOp op, RegionSelection& rs)
 		boost::shared_ptr<Playlist> copies;
 	};
 	std::vector<Mapping> mappings;
-	std::vector<boost::shared_ptr<Playlist>> frozen;
+	FrozenPlaylists frozen;
 	PlaylistUndoRecorder undo;
 	samplepos_t first = std::numeric_limits<samplepos_t>::max ();
 	for (Item const& i : items) {
 		first = std::min (first, i.region->position ());
 		boost::shared_ptr<Playlist> pl = i.region->playlist ();
-		if (op != Editing::Copy && pl && !undo.recorded (pl)) {
+		if (op != Editing::Copy && pl) {
 			undo.record (pl);
-			pl->freeze ();
-			frozen.push_back (pl);
+			frozen.add (pl);
 		}
 		if (std::none_of (mappings.begin (), mappings.end (),
 				  [&i] (Mapping const& m) { return m.lane == i.lane; })) {
@@ -116,9 +116,7 @@ cut_copy_regions (EditorContext& ed, Editing::CutCopyOp op, RegionSelection& rs)
 		}
 		ed.clipboard ().last_cut_copy_source_track = mappings.empty () ? nullptr : mappings.front ().lane;
 	}
-	for (boost::shared_ptr<Playlist> const& pl : frozen) {
-		pl->thaw ();
-	}
+	frozen.thaw ();
 	undo.add_commands (*ed.session ());
 }
 
@@ -132,26 +130,21 @@ remove_selected_regions (EditorContext& ed)
 	std::list<boost::shared_ptr<Region>> const regions = rs.regionlist ();
 	/* each playlist's state once, from before its first removal */
 	PlaylistUndoRecorder undo;
-	std::vector<boost::shared_ptr<Playlist>> frozen;
+	FrozenPlaylists frozen;
 	for (boost::shared_ptr<Region> const& r : regions) {
 		boost::shared_ptr<Playlist> pl = r->playlist ();
 		if (!pl) {
 			continue;
 		}
-		if (!undo.recorded (pl)) {
-			undo.record (pl);
-			pl->freeze ();
-			frozen.push_back (pl);
-		}
+		undo.record (pl);
+		frozen.add (pl);
 		take_out (pl, r);
 	}
 	if (frozen.empty ()) {
 		return;
 	}
 	ed.begin_reversible_command (_ ("remove region"));
-	for (boost::shared_ptr<Playlist> const& pl : frozen) {
-		pl->thaw ();
-	}
+	frozen.thaw ();
 	undo.add_commands (*ed.session ());
 	ed.commit_reversible_command ();
 }

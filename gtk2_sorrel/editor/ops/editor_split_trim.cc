@@ -14,6 +14,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_context.h"
 #include "editor/mouse_modes.h"
+#include "editor/ops/frozen_playlists.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/split.h"
 #include "editor/pointer_dispatch.h"
@@ -102,24 +103,19 @@ separate_under_selected_regions (EditorContext& ed)
 		regions.push_back (rv->region ());
 	}
 	PlaylistUndoRecorder undo;
-	std::vector<boost::shared_ptr<Playlist>> frozen;
+	FrozenPlaylists frozen;
 	for (boost::shared_ptr<Region> const& r : regions) {
 		boost::shared_ptr<Playlist> pl = r->playlist ();
 		if (!pl) {
 			continue;
 		}
-		if (!undo.recorded (pl)) {
-			undo.record (pl);
-			pl->freeze ();
-			frozen.push_back (pl);
-		}
+		undo.record (pl);
+		frozen.add (pl);
 		samplepos_t const pos = r->position ();
 		pl->partition (pos - 1, pos + r->length (), true);
 		pl->add_region (r, pos);
 	}
-	for (boost::shared_ptr<Playlist> const& pl : frozen) {
-		pl->thaw ();
-	}
+	frozen.thaw ();
 	undo.add_commands (*ed.session ());
 	ed.commit_reversible_command ();
 }
