@@ -8,6 +8,7 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -180,6 +181,12 @@ protected:
 					  PlaylistSet& modified_playlists);
 	void add_stateful_diff_commands_for_playlists (PlaylistSet const&);
 	RouteTimeAxisView* create_destination_time_axis (boost::shared_ptr<SORREL::Region>, TimeAxisView* source_lane);
+	/* where a view's region goes: the lane under it or, past the lanes,
+	 * a new lane for each playlist, made once (in `made`); false when
+	 * that lane could not be made */
+	bool destination_lane (DraggingView const&, boost::shared_ptr<SORREL::Region> const&, int n_lanes,
+			       std::map<boost::shared_ptr<SORREL::Playlist>, RouteTimeAxisView*>& made,
+			       RouteTimeAxisView*& dest);
 	void collect_new_region_view (RegionView*);
 	RegionView* copy_view (RegionView*);
 

@@ -708,6 +708,28 @@ RegionMoveDrag::clear_changes (boost::shared_ptr<Playlist> pl)
 	_playlist_undo.record (pl);
 }
 
+bool
+RegionMoveDrag::destination_lane (DraggingView const& v, boost::shared_ptr<Region> const& r, int n_lanes,
+				  std::map<boost::shared_ptr<Playlist>, RouteTimeAxisView*>& made,
+				  RouteTimeAxisView*& dest)
+{
+	if (v.time_axis_view >= 0 && v.time_axis_view < n_lanes) {
+		dest = route_lane (v.time_axis_view);
+		return true;
+	}
+	std::map<boost::shared_ptr<Playlist>, RouteTimeAxisView*>::iterator pm = made.find (r->playlist ());
+	if (pm != made.end ()) {
+		dest = pm->second;
+		return true;
+	}
+	dest = create_destination_time_axis (r, v.initial_time_axis_view);
+	if (!dest) {
+		return false;
+	}
+	made[r->playlist ()] = dest;
+	return true;
+}
+
 RouteTimeAxisView*
 RegionMoveDrag::create_destination_time_axis (boost::shared_ptr<Region> region, TimeAxisView* source_lane)
 {
@@ -840,21 +862,9 @@ RegionMoveDrag::finished_no_copy (bool const changed_position, bool const change
 		done.insert (r);
 
 		RouteTimeAxisView* dest = 0;
-		if (i->time_axis_view < 0 || i->time_axis_view >= n_lanes) {
-			std::map<boost::shared_ptr<Playlist>, RouteTimeAxisView*>::iterator pm =
-				playlist_map.find (r->playlist ());
-			if (pm != playlist_map.end ()) {
-				dest = pm->second;
-			} else {
-				dest = create_destination_time_axis (r, i->initial_time_axis_view);
-				if (!dest) {
-					abort ();
-					return;
-				}
-				playlist_map[r->playlist ()] = dest;
-			}
-		} else {
-			dest = route_lane (i->time_axis_view);
+		if (!destination_lane (*i, r, n_lanes, playlist_map, dest)) {
+			abort ();
+			return;
 		}
 		if (!dest) {
 			++i;
@@ -972,27 +982,15 @@ RegionMoveDrag::finished_copy (bool const changed_position, bool, MusicSample co
 		}
 
 		RouteTimeAxisView* dest = 0;
-		if (i->time_axis_view < 0 || i->time_axis_view >= n_lanes) {
-			std::map<boost::shared_ptr<Playlist>, RouteTimeAxisView*>::iterator pm =
-				playlist_map.find (r->playlist ());
-			if (pm != playlist_map.end ()) {
-				dest = pm->second;
-			} else {
-				dest = create_destination_time_axis (r, i->initial_time_axis_view);
-				if (!dest) {
-					abort ();
-					return;
-				}
-				playlist_map[r->playlist ()] = dest;
-			}
-		} else {
-			dest = route_lane (i->time_axis_view);
-			if (!dest) {
-				_views.erase (i);
-				delete rv;
-				i = next;
-				continue;
-			}
+		if (!destination_lane (*i, r, n_lanes, playlist_map, dest)) {
+			abort ();
+			return;
+		}
+		if (!dest) {
+			_views.erase (i);
+			delete rv;
+			i = next;
+			continue;
 		}
 
 		RegionView* nv;
