@@ -70,6 +70,37 @@ commit_fades (Editor* ed, std::list<DraggingView> const& views, bool in, Set con
 	}
 }
 
+/* the dragged audio regions' fades drawn at the length being dragged */
+void
+preview_fades (std::list<DraggingView> const& views, bool in, samplecnt_t length)
+{
+	for (DraggingView const& dv : views) {
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
+			if (in) {
+				arv->reset_fade_in_shape_width (arv->audio_region (), length, true);
+			} else {
+				arv->reset_fade_out_shape_width (arv->audio_region (), length, true);
+			}
+		}
+	}
+}
+
+/* the previews end: the views draw the regions' fades again */
+void
+end_fade_previews (std::list<DraggingView> const& views, bool in)
+{
+	for (DraggingView const& dv : views) {
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
+			boost::shared_ptr<AudioRegion> ar = arv->audio_region ();
+			if (in) {
+				arv->reset_fade_in_shape_width (ar, ar->fade_in_length (), false);
+			} else {
+				arv->reset_fade_out_shape_width (ar, ar->fade_out_length (), false);
+			}
+		}
+	}
+}
+
 } // namespace
 
 /* ---- fade in ---- */
@@ -126,11 +157,7 @@ void
 FadeInDrag::motion (GdkEvent* ev, bool)
 {
 	samplecnt_t const F = fade_length (ev);
-	for (DraggingView const& dv : _views) {
-		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
-			arv->reset_fade_in_shape_width (arv->audio_region (), F, true);
-		}
-	}
+	preview_fades (_views, true, F);
 	boost::shared_ptr<AudioRegion> r = audio_of (_primary);
 	if (r) {
 		show_verbose_cursor_duration (r->position (), r->position () + F);
@@ -149,24 +176,13 @@ FadeInDrag::finished (GdkEvent* ev, bool movement_occurred)
 		ar->set_fade_in_length (F);
 		ar->set_fade_in_active (true);
 	});
-	/* the previews end: the views draw the regions' fades again */
-	for (DraggingView const& dv : _views) {
-		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
-			arv->reset_fade_in_shape_width (arv->audio_region (), arv->audio_region ()->fade_in_length (),
-							false);
-		}
-	}
+	end_fade_previews (_views, true);
 }
 
 void
 FadeInDrag::aborted (bool)
 {
-	for (DraggingView const& dv : _views) {
-		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
-			arv->reset_fade_in_shape_width (arv->audio_region (), arv->audio_region ()->fade_in_length (),
-							false);
-		}
-	}
+	end_fade_previews (_views, true);
 }
 
 /* ---- fade out ---- */
@@ -224,11 +240,7 @@ void
 FadeOutDrag::motion (GdkEvent* ev, bool)
 {
 	samplecnt_t const F = fade_length (ev);
-	for (DraggingView const& dv : _views) {
-		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
-			arv->reset_fade_out_shape_width (arv->audio_region (), F, true);
-		}
-	}
+	preview_fades (_views, false, F);
 	boost::shared_ptr<AudioRegion> r = audio_of (_primary);
 	if (r) {
 		show_verbose_cursor_duration (r->last_sample () - F, r->last_sample ());
@@ -247,21 +259,11 @@ FadeOutDrag::finished (GdkEvent* ev, bool movement_occurred)
 		ar->set_fade_out_length (F);
 		ar->set_fade_out_active (true);
 	});
-	for (DraggingView const& dv : _views) {
-		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
-			arv->reset_fade_out_shape_width (arv->audio_region (), arv->audio_region ()->fade_out_length (),
-							 false);
-		}
-	}
+	end_fade_previews (_views, false);
 }
 
 void
 FadeOutDrag::aborted (bool)
 {
-	for (DraggingView const& dv : _views) {
-		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
-			arv->reset_fade_out_shape_width (arv->audio_region (), arv->audio_region ()->fade_out_length (),
-							 false);
-		}
-	}
+	end_fade_previews (_views, false);
 }
