@@ -105,33 +105,37 @@ set_punch_range_from (EditorContext& ed, samplepos_t start, samplepos_t end, std
 	}
 }
 
+/* a tempo or meter section taken off the map as one undo step, if the
+ * map still holds it: it may have been replaced meanwhile (an undo); false,
+ * so that it runs once when idle */
+template <class Section>
 bool
-real_remove_tempo_marker (EditorContext& ed, TempoSection* s)
+real_remove_section (EditorContext& ed, Section* s, std::vector<Section*> const& (TempoMap::*sections) () const,
+		     void (TempoMap::*remove) (Section&, bool))
 {
-	/* the map may have been replaced meanwhile (an undo) */
 	if (!ed.session ()) {
 		return false;
 	}
 	TempoMap& map = ed.session ()->tempo_map ();
-	if (std::find (map.tempos ().begin (), map.tempos ().end (), s) == map.tempos ().end ()) {
+	std::vector<Section*> const& held = (map.*sections) ();
+	if (std::find (held.begin (), held.end (), s) == held.end ()) {
 		return false;
 	}
-	add_tempo_map_command (ed, _ ("remove tempo mark"), [&map, s] () { map.remove_tempo (*s, true); });
+	/* one name for both kinds */
+	add_tempo_map_command (ed, _ ("remove tempo mark"), [&map, s, remove] () { (map.*remove) (*s, true); });
 	return false;
+}
+
+bool
+real_remove_tempo_marker (EditorContext& ed, TempoSection* s)
+{
+	return real_remove_section (ed, s, &TempoMap::tempos, &TempoMap::remove_tempo);
 }
 
 bool
 real_remove_meter_marker (EditorContext& ed, MeterSection* s)
 {
-	if (!ed.session ()) {
-		return false;
-	}
-	TempoMap& map = ed.session ()->tempo_map ();
-	if (std::find (map.meters ().begin (), map.meters ().end (), s) == map.meters ().end ()) {
-		return false;
-	}
-	add_tempo_map_command (ed, _ ("remove tempo mark"), [&map, s] () { map.remove_meter (*s, true); });
-	return false;
+	return real_remove_section (ed, s, &TempoMap::meters, &TempoMap::remove_meter);
 }
 
 template <class M>
