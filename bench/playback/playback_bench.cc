@@ -62,6 +62,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 
 extern char** environ;
@@ -510,13 +511,13 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	DiskReader::Underrun.connect_same_thread (uc, [&] { ++underruns; });
 	e.reset_xruns ();
 	null.reset ();
-	s->request_locate (0, !o.stopped);
+	s->transport ().request_locate (0, !o.stopped);
 	double sum = 0, peak = 0;
 	int n = 0;
 	const auto cpu0 = cpu_snapshot ();
 	const uint64_t cycles0 = e.processed_cycles ();
 	const auto t0 = std::chrono::steady_clock::now ();
-	const samplepos_t from = s->transport_sample ();
+	const samplepos_t from = s->transport ().transport_sample ();
 	const auto until = t0 + std::chrono::duration<double> (o.seconds);
 	while (std::chrono::steady_clock::now () < until) {
 		std::this_thread::sleep_for (std::chrono::milliseconds (100));
@@ -525,14 +526,14 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 		peak = std::max (peak, l);
 		++n;
 	}
-	const samplepos_t to = s->transport_sample ();
+	const samplepos_t to = s->transport ().transport_sample ();
 	const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
 	const auto cpu1 = cpu_snapshot ();
 	const uint64_t cycles1 = e.processed_cycles ();
 	const int null_xruns = null.stop ();
 	const bool null_ran = null_xruns >= 0;
 	const long rss2 = rss_kb ();
-	s->request_stop ();
+	s->transport ().request_stop ();
 	const uint32_t threads =
 		ProcessPool::threads_for (Config->get_processor_usage (), ProcessPool::usable_cores ());
 	printf ("%-13s %d stereo tracks from disk, 48 kHz, %d frames, %.0f s, %s, %u process thread%s: DSP load mean "

@@ -16,6 +16,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 #include "sorrel/transport_master.h"
 
@@ -835,7 +836,7 @@ shuttle_speed (float current, int option, float direction)
 void
 SORREL_UI::transport_rewind (int option)
 {
-	float const speed = _session ? shuttle_speed (_session->transport_speed (), option, -1.f) : 0.f;
+	float const speed = _session ? shuttle_speed (_session->transport ().transport_speed (), option, -1.f) : 0.f;
 	if (speed != 0.f) {
 		TransportRequests::set_speed (_session, speed);
 	}
@@ -844,7 +845,7 @@ SORREL_UI::transport_rewind (int option)
 void
 SORREL_UI::transport_forward (int option)
 {
-	float const speed = _session ? shuttle_speed (_session->transport_speed (), option, 1.f) : 0.f;
+	float const speed = _session ? shuttle_speed (_session->transport ().transport_speed (), option, 1.f) : 0.f;
 	if (speed != 0.f) {
 		TransportRequests::set_speed (_session, speed);
 	}
@@ -856,7 +857,7 @@ SORREL_UI::transport_goto_zero ()
 	if (!_session) {
 		return;
 	}
-	_session->request_locate (0, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	_session->transport ().request_locate (0, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	if (editor) {
 		editor->reset_x_origin (0);
 	}
@@ -868,7 +869,7 @@ SORREL_UI::transport_goto_start ()
 	if (!_session) {
 		return;
 	}
-	_session->goto_start ();
+	_session->transport ().goto_start ();
 	if (editor) {
 		editor->center_screen_at_locate (_session->ranges ().current_start_sample ());
 	}
@@ -881,7 +882,7 @@ SORREL_UI::transport_goto_end ()
 		return;
 	}
 	SORREL::samplepos_t const end = _session->ranges ().current_end_sample ();
-	_session->request_locate (end, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	_session->transport ().request_locate (end, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	if (editor) {
 		editor->center_screen_at_locate (end);
 	}
@@ -901,7 +902,7 @@ SORREL_UI::transport_goto_wallclock ()
 		return;
 	}
 	int64_t const pos = local.tm_hour * 3600 * rate + local.tm_min * 60 * rate + local.tm_sec * rate;
-	_session->request_locate (pos, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	_session->transport ().request_locate (pos, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	editor->center_screen_at_locate (pos);
 }
 
@@ -958,7 +959,8 @@ void
 SORREL_UI::primary_clock_value_changed ()
 {
 	if (_session) {
-		_session->request_locate (primary_clock->current_time (0), SORREL::RollIfAppropriate, SORREL::TRS_UI);
+		_session->transport ().request_locate (primary_clock->current_time (0), SORREL::RollIfAppropriate,
+						       SORREL::TRS_UI);
 	}
 }
 
@@ -966,7 +968,8 @@ void
 SORREL_UI::secondary_clock_value_changed ()
 {
 	if (_session) {
-		_session->request_locate (secondary_clock->current_time (0), SORREL::RollIfAppropriate, SORREL::TRS_UI);
+		_session->transport ().request_locate (secondary_clock->current_time (0), SORREL::RollIfAppropriate,
+						       SORREL::TRS_UI);
 	}
 }
 
@@ -974,14 +977,15 @@ void
 SORREL_UI::big_clock_value_changed ()
 {
 	if (_session) {
-		_session->request_locate (big_clock->current_time (0), SORREL::RollIfAppropriate, SORREL::TRS_UI);
+		_session->transport ().request_locate (big_clock->current_time (0), SORREL::RollIfAppropriate,
+						       SORREL::TRS_UI);
 	}
 }
 
 void
 SORREL_UI::reset_main_clocks ()
 {
-	SORREL::samplepos_t const pos = _session ? _session->audible_sample () : 0;
+	SORREL::samplepos_t const pos = _session ? _session->transport ().audible_sample () : 0;
 	primary_clock->set (pos, true, 0);
 	secondary_clock->set (pos, true, 0);
 }

@@ -9,6 +9,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_transport.h"
 
 #include "app/sorrel_ui.h"
 #include "app/transport_bar.h"
@@ -70,7 +71,7 @@ SORREL_UI::sync_blink (bool onoff)
 		return;
 	}
 	/* steady while the transport keeps to its master, blinking while it looks for it */
-	b.set_active (_session->transport_locked () || onoff);
+	b.set_active (_session->transport ().transport_locked () || onoff);
 }
 
 void

@@ -30,6 +30,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/source.h"
 #include "sorrel/source_factory.h"
@@ -711,7 +712,7 @@ SORREL_UI::update_clocks ()
 	if (!_session || !editor || editor->dragging_playhead ()) {
 		return;
 	}
-	Clock (_session->audible_sample ()); /* EMIT SIGNAL */
+	Clock (_session->transport ().audible_sample ()); /* EMIT SIGNAL */
 }
 
 void

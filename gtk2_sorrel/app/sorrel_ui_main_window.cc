@@ -27,6 +27,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/transport_master.h"
 #include "transport/main_clock.h"
 
@@ -416,7 +417,7 @@ SORREL_UI::parameter_changed (std::string key)
 			set_transport_sensitive ("ToggleAutoPlay", false);
 			set_transport_sensitive ("ToggleFollowEdits", false);
 			/* returning is the engine's to do only when it is the master */
-			if (!_session->synced_to_engine ()) {
+			if (!_session->transport ().synced_to_engine ()) {
 				set_transport_sensitive ("ToggleAutoReturn", false);
 			}
 		}

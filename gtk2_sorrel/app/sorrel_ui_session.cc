@@ -34,6 +34,7 @@
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
@@ -482,7 +483,7 @@ SORREL_UI::set_session (Session* s)
 		_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { soloing_changed (yn); }, this);
 	_session->audition ().AuditionActive.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { auditioning_changed (yn); }, this);
-	_session->TransportStateChange.connect (
+	_session->transport ().TransportStateChange.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { map_transport_state (); }, this);
 	_session->locations ()->added.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (Location*) { set_punch_sensitivity (); }, this);

@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 
 #include "app/pingback.h"
@@ -212,7 +213,7 @@ bool
 SORREL_UI::first_idle ()
 {
 	if (_session) {
-		_session->allow_auto_play (true);
+		_session->transport ().allow_auto_play (true);
 	}
 	if (editor) {
 		editor->first_idle ();

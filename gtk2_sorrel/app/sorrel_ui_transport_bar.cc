@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 
 #include "app/screensaver.h"
 #include "app/sorrel_ui.h"
@@ -456,7 +457,7 @@ SORREL_UI::map_transport_state ()
 		return;
 	}
 	shuttle_box->map_transport_state ();
-	const bool moving = _session->transport_speed () != 0;
+	const bool moving = _session->transport ().transport_speed () != 0;
 	if (_transport_bar) {
 		/* the mode cannot change under a take being recorded */
 		_transport_bar->layered_button.set_sensitive (!moving || !recording);
@@ -496,10 +497,10 @@ SORREL_UI::toggle_session_auto_loop ()
 	if (!loop) {
 		return;
 	}
-	if (_session->get_play_loop ()) {
-		_session->request_play_loop (false, false);
+	if (_session->transport ().get_play_loop ()) {
+		_session->transport ().request_play_loop (false, false);
 	} else {
-		_session->request_play_loop (true, !SORREL::Config->get_loop_is_mode ());
+		_session->transport ().request_play_loop (true, !SORREL::Config->get_loop_is_mode ());
 	}
 	loop->set_hidden (false, this);
 }

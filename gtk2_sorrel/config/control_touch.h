@@ -7,15 +7,16 @@
 
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 inline void
 start_touch_at_transport (SORREL::AutomationControl& c, SORREL::Session const* s)
 {
-	c.start_touch (s ? s->transport_sample () : 0);
+	c.start_touch (s ? s->transport ().transport_sample () : 0);
 }
 
 inline void
 stop_touch_at_transport (SORREL::AutomationControl& c, SORREL::Session const* s)
 {
-	c.stop_touch (s ? s->transport_sample () : 0);
+	c.stop_touch (s ? s->transport ().transport_sample () : 0);
 }

@@ -39,6 +39,7 @@
 #include "sorrel/session_directory.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
 
@@ -404,7 +405,7 @@ SoundFileBox::audition ()
 	SORREL::samplepos_t position = 0;
 	switch (audition_position) {
 	case Editing::ImportAtPlayhead:
-		position = _session->transport_sample ();
+		position = _session->transport ().transport_sample ();
 		break;
 	case Editing::ImportAtStart:
 		position = _session->ranges ().current_start_sample ();
@@ -1524,7 +1525,7 @@ SoundFileOmega::do_something (int response)
 		pos = ed->get_preferred_edit_position ();
 		break;
 	case Editing::ImportAtPlayhead:
-		pos = _session->transport_sample ();
+		pos = _session->transport ().transport_sample ();
 		break;
 	case Editing::ImportAtStart:
 		pos = _session->ranges ().current_start_sample ();

@@ -34,6 +34,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
@@ -579,7 +580,7 @@ Editor::set_session (SORREL::Session* s)
 	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
 	_snapped_cursor->hide ();
 	_playhead_cursor->show ();
-	_playhead_cursor->set_position (_session->audible_sample ());
+	_playhead_cursor->set_position (_session->transport ().audible_sample ());
 
 	/* the lanes of the routes there are, before the saved state that may name them */
 	if (!_track_views.empty ()) {
@@ -593,7 +594,7 @@ Editor::set_session (SORREL::Session* s)
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
 	}
 	/* the transport goes where the saved view had the playhead */
-	_session->request_locate (playhead_cursor_sample (), SORREL::MustStop, SORREL::TRS_UI);
+	_session->transport ().request_locate (playhead_cursor_sample (), SORREL::MustStop, SORREL::TRS_UI);
 	_playhead_tracker->set_pending_initial_locate ();
 	update_title ();
 	connect_session_state (*_session);

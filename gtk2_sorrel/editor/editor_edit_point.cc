@@ -4,6 +4,7 @@
  * handed over to ops/edit_point.h or ops/track_removal.h. */
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "editor/editor.h"
 #include "editor/ops/edit_point.h"
@@ -41,7 +42,7 @@ Editor::get_preferred_edit_position (EditIgnoreOption ignore, bool from_context_
 		if (_playhead_tracker->dragging_playhead () || !_session) {
 			return playhead_cursor_sample ();
 		}
-		return _session->audible_sample ();
+		return _session->transport ().audible_sample ();
 	}
 	if (ep == EditAtSelectedMarker && !_selection->markers.empty ()) {
 		bool is_start = false;

@@ -5,6 +5,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "tableau/rectangle.h"
 
 #include "editor/editor.h"
@@ -33,7 +34,7 @@ Editor::update_loop_range_view ()
 		return;
 	}
 	Location* l = _session->locations ()->auto_loop_location ();
-	if (_session->get_play_loop () && l) {
+	if (_session->transport ().get_play_loop () && l) {
 		Rect r = _canvas->loop_rect ()->get ();
 		r.x0 = sample_to_pixel (l->start ());
 		r.x1 = sample_to_pixel (l->end ());
@@ -75,7 +76,8 @@ Editor::goto_nth_marker (int n)
 	for (Location* l : ordered) {
 		if (l->is_mark () && !l->is_hidden () && !l->is_session_range ()) {
 			if (n-- == 0) {
-				_session->request_locate (l->start (), SORREL::RollIfAppropriate, SORREL::TRS_UI);
+				_session->transport ().request_locate (l->start (), SORREL::RollIfAppropriate,
+								       SORREL::TRS_UI);
 				return;
 			}
 		}

@@ -21,6 +21,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
 #include "sorrel/solo_safe_control.h"
@@ -383,7 +384,7 @@ EditorRoutes::show_tracks_with_regions_at_playhead ()
 	if (!_session) {
 		return;
 	}
-	samplepos_t const pos = _session->transport_sample ();
+	samplepos_t const pos = _session->transport ().transport_sample ();
 	set_lanes_shown ([this, pos] (Gtk::TreeModel::Row const& row, TimeAxisView&) {
 		shared_ptr<Track> t =
 			boost::dynamic_pointer_cast<Track> (shared_ptr<Stripable> (row[_columns.stripable]));

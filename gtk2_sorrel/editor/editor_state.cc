@@ -21,6 +21,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/note.h"
 
@@ -310,10 +311,10 @@ Editor::connect_session_state (SORREL::Session& s)
 	s.DirtyChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_title (); }, gui);
 	/* the playhead waits for a locate the editor asked for until it is done */
-	s.Located.connect (
+	s.transport ().Located.connect (
 		_session_connections, invalidator (*this),
 		[this] (SORREL::samplepos_t) { _playhead_tracker->located (); }, gui);
-	s.TransportLooped.connect (
+	s.transport ().TransportLooped.connect (
 		_session_connections, invalidator (*this), [this] () { _playhead_tracker->transport_looped (); }, gui);
 	s.state ().StateSaved.connect (
 		_session_connections, invalidator (*this), [this] (std::string n) { session_state_saved (n); }, gui);

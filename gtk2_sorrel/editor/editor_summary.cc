@@ -12,6 +12,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -484,8 +485,8 @@ EditorSummary::on_button_press_event (GdkEventButton* ev)
 	_start_position = get_position (ev->x, ev->y);
 	if (_start_position == INSIDE || _start_position == OUTSIDE) {
 		if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::SecondaryModifier)) {
-			_session->request_locate (position_to_playhead_sample_to_position (ev->x),
-						  SORREL::RollIfAppropriate, SORREL::TRS_UI);
+			_session->transport ().request_locate (position_to_playhead_sample_to_position (ev->x),
+							       SORREL::RollIfAppropriate, SORREL::TRS_UI);
 		} else if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier)) {
 			centre_on_click (ev);
 		} else {
@@ -638,8 +639,8 @@ EditorSummary::on_key_press_event (GdkEventKey* ev)
 	if (_session && is_set_playhead_key (ev)) {
 		int x, y;
 		get_pointer (x, y);
-		_session->request_locate (position_to_playhead_sample_to_position (x), SORREL::RollIfAppropriate,
-					  SORREL::TRS_UI);
+		_session->transport ().request_locate (position_to_playhead_sample_to_position (x),
+						       SORREL::RollIfAppropriate, SORREL::TRS_UI);
 		return true;
 	}
 	return CairoWidget::on_key_press_event (ev);

@@ -17,6 +17,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
 #include "config/application_hooks.h"
@@ -443,7 +444,7 @@ LocationEditRow::to_playhead_button_pressed (LocationPart part)
 	if (!_location || !_session || part == LengthPart) {
 		return;
 	}
-	set_part (part, _session->transport_sample ());
+	set_part (part, _session->transport ().transport_sample ());
 }
 
 void
@@ -453,7 +454,7 @@ LocationEditRow::locate_button_pressed (LocationPart part)
 		return;
 	}
 	AudioClock* c = part == StartPart ? _start_clock.get () : _end_clock.get ();
-	_session->request_locate (c->current_time (), SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	_session->transport ().request_locate (c->current_time (), SORREL::RollIfAppropriate, SORREL::TRS_UI);
 }
 
 bool
@@ -462,7 +463,7 @@ LocationEditRow::locate_to_clock (GdkEventButton* ev, AudioClock* clock)
 	if (!_session || !Guikit::Keyboard::is_button2_event (ev)) {
 		return false;
 	}
-	_session->request_locate (clock->current_time (), SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	_session->transport ().request_locate (clock->current_time (), SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	return true;
 }
 
@@ -955,7 +956,7 @@ LocationUI::add_new_location ()
 	if (!_session) {
 		return;
 	}
-	SORREL::samplepos_t const where = _session->audible_sample ();
+	SORREL::samplepos_t const where = _session->transport ().audible_sample ();
 	Location* l = new Location (*_session, where, where, _session->locations ()->next_available_name ("mark"),
 				    Location::IsMark);
 	if (UIConfiguration::instance ().get_name_new_markers ()) {
@@ -970,7 +971,7 @@ LocationUI::add_new_range ()
 	if (!_session) {
 		return;
 	}
-	SORREL::samplepos_t const where = _session->audible_sample ();
+	SORREL::samplepos_t const where = _session->transport ().audible_sample ();
 	Location* l = new Location (*_session, where, where, _session->locations ()->next_available_name ("unnamed"),
 				    Location::IsRangeMarker);
 	locations_command (_ ("add range marker"), [ls = _session->locations (), l] () { ls->add (l, true); });

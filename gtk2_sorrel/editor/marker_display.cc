@@ -20,6 +20,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/rectangle.h"
@@ -306,7 +307,7 @@ MarkerDisplay::markers_session_set ()
 	});
 	/* the loop rectangle shows while loop play is on, the punch one while
 	 * punching is; both are in pixels and move with the zoom */
-	_editor->session ()->TransportStateChange.connect (
+	_editor->session ()->transport ().TransportStateChange.connect (
 		_marker_connections, invalidator (*this),
 		[this] () { _editor->playhead_tracker ().map_transport_state (); }, gui);
 	_editor->session ()->config.ParameterChanged.connect (

@@ -9,6 +9,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_transport.h"
 
 #include "config/timers.h"
 #include "config/ui_configuration.h"
@@ -62,15 +63,16 @@ PlayheadTracker::super_rapid_screen_update ()
 	/* where the playhead should be: the engine's position, moved on by
 	 * the wall clock between its reports and pulled gently towards it */
 	bool late = false;
-	samplepos_t p = session->audible_sample (&late);
+	samplepos_t p = session->transport ().audible_sample (&late);
 	int64_t const now = g_get_monotonic_time ();
 	if (session->renderer ().rendering ()) {
 		_last_update_time = 0;
 	}
-	if (session->transport_rolling () && !session->audition ().is_auditioning ()) {
+	if (session->transport ().transport_rolling () && !session->audition ().is_auditioning ()) {
 		if (_last_update_time > 0) {
-			double const advance = rint ((double) session->nominal_sample_rate () * 1e-6 *
-						     (double) (now - _last_update_time) * session->transport_speed ());
+			double const advance =
+				rint ((double) session->nominal_sample_rate () * 1e-6 *
+				      (double) (now - _last_update_time) * session->transport ().transport_speed ());
 			samplepos_t const guess = ed._playhead_cursor->current_sample () + (samplepos_t) advance;
 			double const err = (double) (p - guess);
 			double const e = _err_screen_engine;
@@ -91,7 +93,7 @@ PlayheadTracker::super_rapid_screen_update ()
 	/* a locate not yet carried out: the engine's old place, not a guess */
 	if (late) {
 		_last_update_time = 0;
-		p = session->audible_sample ();
+		p = session->transport ().audible_sample ();
 	} else {
 		_last_update_time = now;
 	}
@@ -121,7 +123,7 @@ PlayheadTracker::super_rapid_screen_update ()
 		return;
 	}
 	ed._playhead_cursor->set_position (p);
-	if (session->requested_return_sample () >= 0) {
+	if (session->transport ().requested_return_sample () >= 0) {
 		_last_update_time = 0;
 		return;
 	}
@@ -176,7 +178,7 @@ PlayheadTracker::located ()
 	Editor::ensure_gui_thread ("located");
 	if (SORREL::Session* const session = ed._session) {
 		samplepos_t const was = ed._playhead_cursor->current_sample ();
-		ed._playhead_cursor->set_position (session->audible_sample ());
+		ed._playhead_cursor->set_position (session->transport ().audible_sample ());
 		/* the locate set_session asks for places the playhead without
 		 * scrolling the saved view; a queued zoom places the view itself;
 		 * a playhead already there (a playhead drag's, a repeated locate)
@@ -184,7 +186,7 @@ PlayheadTracker::located ()
 		 * for its own report, a late report of an earlier locate neither
 		 * follows nor drops it */
 		samplepos_t const centre = locate_centre_waiting () ? _locate_centre : -1;
-		if (centre >= 0 && centre == session->audible_sample ()) {
+		if (centre >= 0 && centre == session->transport ().audible_sample ()) {
 			_locate_centre = -1;
 			samplecnt_t const page = ed.current_page_samples ();
 			samplepos_t const left = ed.leftmost_sample_to_be ();
@@ -192,7 +194,7 @@ PlayheadTracker::located ()
 				ed.center_screen_internal (centre, page);
 			}
 		} else if (centre < 0 && ed.follow_playhead () && !_pending_initial_locate &&
-			   was != session->audible_sample () &&
+			   was != session->transport ().audible_sample () &&
 			   !(ed._visual_changes->pending ().pending & VisualChange::ZoomLevel)) {
 			reset_x_origin_to_follow_playhead (ed);
 		}
@@ -235,7 +237,7 @@ PlayheadTracker::control_scroll (float fraction)
 	}
 	double const step = (double) (fraction * (float) ed.current_page_samples ());
 	if (!_have_pending_control_scroll) {
-		_pending_control_scroll = ed._session->transport_sample ();
+		_pending_control_scroll = ed._session->transport ().transport_sample ();
 		_have_pending_control_scroll = true;
 		_dragging_playhead = true;
 	}
@@ -267,7 +269,8 @@ bool
 PlayheadTracker::deferred_control_scroll (samplepos_t)
 {
 	/* the target as it is now, not as it was bound */
-	_editor->_session->request_locate (_pending_control_scroll, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	_editor->_session->transport ().request_locate (_pending_control_scroll, SORREL::RollIfAppropriate,
+							SORREL::TRS_UI);
 	_have_pending_control_scroll = false;
 	_dragging_playhead = false;
 	return false;

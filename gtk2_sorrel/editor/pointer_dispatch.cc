@@ -16,6 +16,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -344,11 +345,11 @@ PointerDispatch::button_press_handler (Item* item, GdkEvent* ev, ItemType type)
 		return true;
 	}
 	if (type != FadeInHandleItem && type != FadeOutHandleItem && !_editor->drag_active () && _editor->session () &&
-	    !_editor->session ()->transport_rolling () && _editor->effective_mouse_mode () == MouseRange &&
+	    !_editor->session ()->transport ().transport_rolling () && _editor->effective_mouse_mode () == MouseRange &&
 	    UIConfiguration::instance ().get_follow_edits () && !_editor->session ()->config.get_external_sync ()) {
 		SORREL::MusicSample where (_editor->canvas_event_sample (ev), 0);
 		_editor->snap_to (where, SORREL::RoundNearest, SORREL::SnapToAny_Visual, false);
-		_editor->session ()->request_locate (where.sample, SORREL::MustStop, SORREL::TRS_UI);
+		_editor->session ()->transport ().request_locate (where.sample, SORREL::MustStop, SORREL::TRS_UI);
 	}
 	switch (b->button) {
 	case 1:
@@ -1163,7 +1164,7 @@ PointerDispatch::escape ()
 		_editor->drags ()->abort ();
 	} else if (session) {
 		_editor->get_selection ().clear ();
-		session->request_cancel_play_range ();
+		session->transport ().request_cancel_play_range ();
 		if (session->solo ().solo_selection_active ()) {
 			session->solo ().solo_selection (SORREL::StripableList (), false);
 		}
@@ -1181,11 +1182,11 @@ PointerDispatch::scrub (samplepos_t sample, double x)
 		return;
 	}
 	if (_scrub_direction == 0) {
-		session->request_locate (sample, SORREL::MustStop, SORREL::TRS_UI);
+		session->transport ().request_locate (sample, SORREL::MustStop, SORREL::TRS_UI);
 		TransportRequests::set_speed (session, 0.1);
 		_scrub_direction = 1;
 	} else {
-		double const speed = session->transport_speed ();
+		double const speed = session->transport ().transport_speed ();
 		if (x >= _scrub_last_x) {
 			if (_scrub_direction < 0) {
 				++_scrub_turn_count;

@@ -11,6 +11,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 #include "tableau/rectangle.h"
 
@@ -210,7 +211,7 @@ AudioStreamView::setup_rec_box ()
 	}
 	boost::shared_ptr<SORREL::Track> t = _trackview.track ();
 	bool const armed = t->rec_enable_control ()->get_value () != 0;
-	if (!s->transport_stopped ()) {
+	if (!s->transport ().transport_stopped ()) {
 		if (!_rec_box_active && s->record_status () == SORREL::Session::Recording && armed) {
 			boost::shared_ptr<SORREL::AudioTrack> at = boost::dynamic_pointer_cast<SORREL::AudioTrack> (t);
 			if (at && at->mode () == SORREL::Normal &&
@@ -243,7 +244,7 @@ AudioStreamView::setup_rec_box ()
 					r = SORREL::RegionFactory::create (sources, start, 1, std::string ());
 				}
 				if (boost::dynamic_pointer_cast<SORREL::AudioRegion> (r)) {
-					r->set_position (s->transport_sample ());
+					r->set_position (s->transport ().transport_sample ());
 					rec_region_list.push_back (std::make_pair (r, (RegionView*) 0));
 				}
 			}

@@ -11,6 +11,7 @@
 #include "kiln/compose.h"
 #include "kiln/event_loop.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 #include "sorrel/value_as_string.h"
 
@@ -165,7 +166,7 @@ AutomationController::when () const
 {
 	ApplicationHooks* ui = ApplicationHooks::instance ();
 	SORREL::Session* s = ui ? ui->current_session () : 0;
-	return s ? (double) s->transport_sample () : 0.0;
+	return s ? (double) s->transport ().transport_sample () : 0.0;
 }
 
 void
@@ -267,7 +268,8 @@ AutomationController::set_freq_beats (double beats)
 	if (!s) {
 		return;
 	}
-	const double bpm = s->tempo_map ().tempo_at_sample (s->transport_sample ()).note_types_per_minute ();
+	const double bpm =
+		s->tempo_map ().tempo_at_sample (s->transport ().transport_sample ()).note_types_per_minute ();
 	set_clamped (bpm / 60.0 / beats);
 }
 

@@ -15,6 +15,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/decibels.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "sorrel/value_as_string.h"
@@ -520,7 +521,7 @@ AutomationLine::queue_reset ()
 {
 	SORREL::Session* s = _trackview.session ();
 	const SORREL::AutoState st = _alist->automation_state ();
-	if (s && s->transport_rolling () &&
+	if (s && s->transport ().transport_rolling () &&
 	    (st == SORREL::Write || ((st == SORREL::Touch || st == SORREL::Latch) && _alist->touching ()))) {
 		/* the engine writes the list: one rebuild per quarter second */
 		if (!_have_reset_timeout) {

@@ -15,6 +15,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/item.h"
@@ -260,7 +261,7 @@ AutomationRegionView::paste (samplepos_t pos, uint32_t paste_count, float,
 	if (!alist || !list || !s) {
 		return false;
 	}
-	if (s->transport_rolling () && alist->automation_write ()) {
+	if (s->transport ().transport_rolling () && alist->automation_write ()) {
 		/* the engine writes this list now */
 		return false;
 	}

@@ -17,6 +17,7 @@
 #include "sorrel/event_type_map.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
@@ -964,7 +965,7 @@ AutomationTimeAxisView::paste_one (samplepos_t pos, uint32_t paste_count, float,
 				   ItemCounts& counts, bool greedy)
 {
 	boost::shared_ptr<SORREL::AutomationList> alist = _line->the_list ();
-	if (_session->transport_rolling () && alist->automation_write ()) {
+	if (_session->transport ().transport_rolling () && alist->automation_write ()) {
 		/* the engine writes this list now */
 		return false;
 	}

@@ -8,6 +8,7 @@
 #include "sorrel/config_types.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 #include "tableau/item.h"
 
@@ -95,7 +96,7 @@ Drag::start_grab (GdkEvent* event, Gdk::Cursor* cursor)
 		_item->grab ();
 	}
 	set_cursor (cursor);
-	_was_rolling = _editor->session () && _editor->session ()->transport_rolling ();
+	_was_rolling = _editor->session () && _editor->session ()->transport ().transport_rolling ();
 }
 
 bool

@@ -26,6 +26,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/solo_safe_control.h"
 #include "sorrel/track.h"
@@ -1373,7 +1374,7 @@ RouteTimeAxisView::build_display_menu ()
 		} else if (active > 0) {
 			i->set_inconsistent (true);
 		}
-		i->set_sensitive (!_session || !_session->transport_rolling ());
+		i->set_sensitive (!_session || !_session->transport ().transport_rolling ());
 		i->signal_activate ().connect (
 			sigc::bind (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::set_route_active),
 				    click_sets_active, true));

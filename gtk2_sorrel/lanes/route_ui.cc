@@ -18,6 +18,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 
 #include "config/application_hooks.h"
@@ -170,7 +171,7 @@ RouteUI::init ()
 	if (SORREL::Session* s = session ()) {
 		s->solo ().SoloChanged.connect (
 			_session_connections, invalidator (*this), [this] () { solo_changed_so_update_mute (); }, gui);
-		s->TransportStateChange.connect (
+		s->transport ().TransportStateChange.connect (
 			_session_connections, invalidator (*this), [this] () { check_rec_enable_sensitivity (); }, gui);
 		s->RecordStateChanged.connect (
 			_session_connections, invalidator (*this), [this] () { session_rec_enable_changed (); }, gui);

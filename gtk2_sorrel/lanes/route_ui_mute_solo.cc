@@ -10,6 +10,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
 #include "sorrel/solo_safe_control.h"
@@ -130,13 +131,13 @@ RouteUI::mute_press (GdkEventButton* ev)
 		if (_mute_release) {
 			_mute_release->routes = rl;
 		}
-		mc->start_touch (session ()->audible_sample ());
+		mc->start_touch (session ()->transport ().audible_sample ());
 		session ()->set_controls (mute_controls (rl), val, Kiln::Controllable::InverseGroup);
 	} else {
 		if (_mute_release) {
 			_mute_release->routes = just (_route);
 		}
-		mc->start_touch (session ()->audible_sample ());
+		mc->start_touch (session ()->transport ().audible_sample ());
 		mc->set_value (val, Kiln::Controllable::UseGroup);
 	}
 	return false;
@@ -159,7 +160,7 @@ RouteUI::mute_release (GdkEventButton* ev)
 		_mute_release = 0;
 	}
 	if (boost::shared_ptr<SORREL::MuteControl> mc = _route->mute_control ()) {
-		mc->stop_touch (session ()->audible_sample ());
+		mc->stop_touch (session ()->transport ().audible_sample ());
 	}
 	return false;
 }

@@ -20,6 +20,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/track.h"
 
@@ -174,7 +175,7 @@ RouteUI::fan_out (bool to_busses, bool group)
 		ps->set_bypassed (true);
 	}
 	if (boost::shared_ptr<AutomationControl> ma = _route->master_assign_control ()) {
-		ma->start_touch (_session->audible_sample ());
+		ma->start_touch (_session->transport ().audible_sample ());
 		ma->set_value (0.0, Kiln::Controllable::NoGroup);
 	}
 

@@ -15,6 +15,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 #include "sorrel/utils.h"
 
@@ -242,7 +243,7 @@ RouteUI::check_rec_enable_sensitivity ()
 		return;
 	}
 	boost::shared_ptr<SORREL::AudioTrack> at = audio_track ();
-	if (session () && session ()->transport_rolling () && rec_enable_button->active_state () != Off &&
+	if (session () && session ()->transport ().transport_rolling () && rec_enable_button->active_state () != Off &&
 	    SORREL::Config->get_disable_disarm_during_roll ()) {
 		rec_enable_button->set_sensitive (false);
 	} else if (at && at->freeze_state () == SORREL::Track::Frozen) {

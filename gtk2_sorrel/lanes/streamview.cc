@@ -12,6 +12,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 #include "tableau/item.h"
 #include "tableau/rectangle.h"
@@ -58,9 +59,9 @@ StreamView::StreamView (RouteTimeAxisView& tv, Container* group)
 		tv.track ()->rec_enable_control ()->Changed.connect (
 			*this, invalidator (*this),
 			[this] (bool, Kiln::Controllable::GroupControlDisposition) { rec_enable_changed (); }, gui);
-		s->TransportStateChange.connect (
+		s->transport ().TransportStateChange.connect (
 			*this, invalidator (*this), [this] () { transport_changed (); }, gui);
-		s->TransportLooped.connect (
+		s->transport ().TransportLooped.connect (
 			*this, invalidator (*this), [this] () { transport_looped (); }, gui);
 		s->RecordStateChanged.connect (
 			*this, invalidator (*this), [this] () { sess_rec_enable_changed (); }, gui);
@@ -495,7 +496,7 @@ StreamView::create_rec_box (samplepos_t pos, double width)
 	/* a later box of the same pass (after a loop) starts where the
 	 * transport is now */
 	SORREL::Session* s = ed.session ();
-	b.start = (_rec_boxes.empty () || !s) ? pos : s->transport_sample ();
+	b.start = (_rec_boxes.empty () || !s) ? pos : s->transport ().transport_sample ();
 	b.length = 0;
 	_rec_boxes.push_back (b);
 

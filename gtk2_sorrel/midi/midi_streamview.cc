@@ -11,6 +11,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 #include "tableau/line_set.h"
 #include "tableau/rectangle.h"
@@ -314,7 +315,7 @@ MidiStreamView::setup_rec_box ()
 			}
 		}
 	};
-	if (!s->transport_stopped ()) {
+	if (!s->transport ().transport_stopped ()) {
 		if (!_rec_box_active && s->record_status () == SORREL::Session::Recording && armed) {
 			/* a take goes on over a loop: one region for the take; a
 			 * pass begun after a punch-out writes a file of its own and

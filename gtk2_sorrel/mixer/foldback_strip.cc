@@ -22,6 +22,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/value_as_string.h"
 
 #include "config/i18n.h"
@@ -911,7 +912,7 @@ FoldbackStrip::build_route_ops_menu ()
 	Gtk::CheckMenuItem* active = Gtk::manage (new Gtk::CheckMenuItem (_ ("Active")));
 	bool const was_active = _route->active ();
 	active->set_active (was_active);
-	active->set_sensitive (!session () || !session ()->transport_rolling ());
+	active->set_sensitive (!session () || !session ()->transport ().transport_rolling ());
 	active->signal_activate ().connect ([this, was_active] () { set_route_active (!was_active, false); });
 	m->append (*active);
 	add_separator (m);

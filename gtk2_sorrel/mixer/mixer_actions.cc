@@ -20,6 +20,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/vca.h"
 
 #include "mixer/foldback_strip.h"
@@ -163,7 +164,7 @@ Mixer_UI::control_action (boost::shared_ptr<C> (Stripable::*get) () const)
 		if (!c) {
 			continue;
 		}
-		c->start_touch (_session ? _session->audible_sample () : 0);
+		c->start_touch (_session ? _session->transport ().audible_sample () : 0);
 		cl->push_back (c);
 	}
 	if (cl->empty () || !_session) {

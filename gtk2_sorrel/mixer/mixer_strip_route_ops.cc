@@ -10,6 +10,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "config/i18n.h"
 #include "config/utils.h"
@@ -71,7 +72,7 @@ MixerStrip::build_route_ops_menu ()
 	if (ordinary) {
 		Gtk::CheckMenuItem* active = Gtk::manage (new Gtk::CheckMenuItem (_ ("Active")));
 		active->set_active (_route->active ());
-		active->set_sensitive (!_session || !_session->transport_rolling ());
+		active->set_sensitive (!_session || !_session->transport ().transport_rolling ());
 		active->signal_activate ().connect (
 			sigc::bind (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::set_route_active),
 				    !_route->active (), false));

@@ -20,6 +20,7 @@
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -543,7 +544,7 @@ LV2PluginUI::touch (void* controller, uint32_t port, bool grabbed)
 	if (!c) {
 		return;
 	}
-	samplepos_t const now = self->_insert->session ().transport_sample ();
+	samplepos_t const now = self->_insert->session ().transport ().transport_sample ();
 	if (grabbed) {
 		c->start_touch (now);
 	} else {

@@ -17,6 +17,7 @@
 #include "sorrel/return.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/value_as_string.h"
 
 #include "config/gui_object_state.h"
@@ -159,7 +160,7 @@ ProcessorEntry::Control::button_clicked ()
 samplepos_t
 ProcessorEntry::Control::touch_position () const
 {
-	return _session ? _session->transport_sample () : 0;
+	return _session ? _session->transport ().transport_sample () : 0;
 }
 
 void

@@ -28,6 +28,7 @@
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 
 #include "config/script_run_bounds.h"
 #include "guikit/gtk_ui.h"
@@ -474,11 +475,11 @@ LuaCallback::reconnect ()
 	if (_session) {
 		SORREL::Session* s = _session;
 		HOOK1 (SessionConfigChanged, s->config.ParameterChanged, std::string, true);
-		HOOK0 (TransportStateChange, s->TransportStateChange, true);
+		HOOK0 (TransportStateChange, s->transport ().TransportStateChange, true);
 		HOOK0 (DirtyChanged, s->DirtyChanged, true);
 		HOOK1 (StateSaved, s->state ().StateSaved, std::string, true);
 		HOOK1 (Xrun, s->Xrun, SORREL::samplepos_t, true);
-		HOOK0 (TransportLooped, s->TransportLooped, true);
+		HOOK0 (TransportLooped, s->transport ().TransportLooped, true);
 		HOOK1 (SoloActive, s->solo ().SoloActive, bool, true);
 		HOOK0 (SoloChanged, s->solo ().SoloChanged, true);
 		HOOK0 (IsolatedChanged, s->solo ().IsolatedChanged, true);
@@ -498,10 +499,10 @@ LuaCallback::reconnect ()
 		}
 		HOOK1 (AuditionActive, s->audition ().AuditionActive, bool, true);
 		HOOK0 (BundleAddedOrRemoved, s->BundleAddedOrRemoved, true);
-		HOOK1 (PositionChanged, s->PositionChanged, SORREL::samplepos_t, true);
+		HOOK1 (PositionChanged, s->transport ().PositionChanged, SORREL::samplepos_t, true);
 		if (_signals.test (Located)) {
 			/* the position is PositionChanged's to tell */
-			s->Located.connect (
+			s->transport ().Located.connect (
 				connections, invalidator (*this),
 				[this] (SORREL::samplepos_t) { call (Located, true); }, loop);
 		}

@@ -8,6 +8,7 @@
 #include "guikit/gtk_ui.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
@@ -356,7 +357,7 @@ void
 PannerUI::start_touch (boost::weak_ptr<SORREL::AutomationControl> w)
 {
 	if (boost::shared_ptr<SORREL::AutomationControl> c = w.lock ()) {
-		c->start_touch (_session ? _session->transport_sample () : 0);
+		c->start_touch (_session ? _session->transport ().transport_sample () : 0);
 	}
 }
 
@@ -364,7 +365,7 @@ void
 PannerUI::stop_touch (boost::weak_ptr<SORREL::AutomationControl> w)
 {
 	if (boost::shared_ptr<SORREL::AutomationControl> c = w.lock ()) {
-		c->stop_touch (_session ? _session->transport_sample () : 0);
+		c->stop_touch (_session ? _session->transport ().transport_sample () : 0);
 	}
 }
 

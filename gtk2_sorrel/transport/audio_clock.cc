@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 #include "sorrel/transport_master.h"
 
@@ -494,7 +495,7 @@ AudioClock::show_sync_info ()
 		set_info (right_info_label, right_info_markup, "");
 		return;
 	}
-	if (!_session->transport_master_is_external ()) {
+	if (!_session->transport ().transport_master_is_external ()) {
 		set_info (left_info_label, left_info_markup,
 			  string_compose ("%1/%2", _ ("INT"), m->display_name (true)));
 		set_info (right_info_label, right_info_markup, "");
@@ -1557,7 +1558,7 @@ AudioClock::set_from_playhead ()
 	if (!_session) {
 		return;
 	}
-	AudioClock::set (_session->transport_sample (), false);
+	AudioClock::set (_session->transport ().transport_sample (), false);
 	ValueEdited (); /* EMIT SIGNAL */
 }
 
@@ -1567,7 +1568,7 @@ AudioClock::locate ()
 	if (!_session || shows_duration) {
 		return;
 	}
-	_session->request_locate (current_value, RollIfAppropriate, TRS_UI);
+	_session->transport ().request_locate (current_value, RollIfAppropriate, TRS_UI);
 }
 
 void

@@ -16,6 +16,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
 #include "config/application_hooks.h"
@@ -269,7 +270,7 @@ MiniTimeline::super_rapid_update ()
 		return;
 	}
 	/* the playhead is where the transport is heard */
-	samplepos_t const pos = _session->audible_sample ();
+	samplepos_t const pos = _session->transport ().audible_sample ();
 	MainClock* pc = ApplicationHooks::instance () ? ApplicationHooks::instance ()->primary_clock_ptr () : 0;
 	int const mode = pc ? (int) pc->mode () : 0;
 	bool change = false;
@@ -541,7 +542,8 @@ MiniTimeline::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t
 void
 MiniTimeline::locate (samplepos_t where)
 {
-	_session->request_locate (std::max<samplepos_t> (0, where), SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	_session->transport ().request_locate (std::max<samplepos_t> (0, where), SORREL::RollIfAppropriate,
+					       SORREL::TRS_UI);
 }
 
 void
@@ -625,7 +627,7 @@ MiniTimeline::on_scroll_event (GdkEventScroll* ev)
 			       : 0.5;
 	}
 	double const d = step * _session->nominal_sample_rate ();
-	samplepos_t const at = _session->audible_sample ();
+	samplepos_t const at = _session->transport ().audible_sample ();
 	switch (ev->direction) {
 	case GDK_SCROLL_UP:
 	case GDK_SCROLL_RIGHT:

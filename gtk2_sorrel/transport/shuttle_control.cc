@@ -14,6 +14,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
@@ -204,12 +205,12 @@ ShuttleControl::signed_speed () const
 	if (!_session) {
 		return 0;
 	}
-	double const t = _session->transport_speed ();
+	double const t = _session->transport ().transport_speed ();
 	if (t > 0) {
-		return _session->engine_speed ();
+		return _session->transport ().engine_speed ();
 	}
 	if (t < 0) {
-		return -_session->engine_speed ();
+		return -_session->transport ().engine_speed ();
 	}
 	return 0;
 }
@@ -277,7 +278,7 @@ void
 ShuttleControl::reset_speed ()
 {
 	if (_session) {
-		TransportRequests::set_speed (_session, _session->transport_rolling () ? 1.0 : 0.0);
+		TransportRequests::set_speed (_session, _session->transport ().transport_rolling () ? 1.0 : 0.0);
 	}
 }
 
@@ -321,7 +322,7 @@ ShuttleControl::on_button_press_event (GdkEventButton* ev)
 		return true;
 	}
 	if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier)) {
-		if (_session->transport_rolling ()) {
+		if (_session->transport ().transport_rolling ()) {
 			TransportRequests::set_speed (_session, 1.0);
 		}
 		return true;
@@ -357,7 +358,7 @@ ShuttleControl::on_button_release_event (GdkEventButton* ev)
 			mouse_shuttle (ev->x, true);
 		}
 	} else if (ev->button == 2) {
-		if (_session->transport_rolling ()) {
+		if (_session->transport ().transport_rolling ()) {
 			TransportRequests::set_speed (_session, 1.0, wheel);
 		}
 	}
@@ -476,7 +477,7 @@ ShuttleControl::parameter_changed (std::string key)
 			if (!_session) {
 				return;
 			}
-			if (_session->transport_rolling () && signed_speed () != 1.0) {
+			if (_session->transport ().transport_rolling () && signed_speed () != 1.0) {
 				TransportRequests::set_speed (_session, 1.0);
 			} else {
 				queue_draw ();

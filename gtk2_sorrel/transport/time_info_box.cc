@@ -10,6 +10,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "config/i18n.h"
 #include "lanes/automation_line.h"
@@ -103,7 +104,7 @@ TimeInfoBox::clock_button_release_event (GdkEventButton* ev, AudioClock* src)
 		return false;
 	}
 	if (!src->off ()) {
-		_session->request_locate (src->current_time (0));
+		_session->transport ().request_locate (src->current_time (0));
 	}
 	return true;
 }

@@ -16,6 +16,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -138,7 +139,7 @@ TransportControlUI::set_session (SORREL::Session* s)
 		_session->StepEditStatusChange.connect (
 			_session_connections, invalidator (*this), [this] (bool yn) { step_edit_status_change (yn); },
 			Guikit::UI::instance ());
-		_session->TransportStateChange.connect (
+		_session->transport ().TransportStateChange.connect (
 			_session_connections, invalidator (*this), [this] () { map_transport_state (); },
 			Guikit::UI::instance ());
 		/* a loop range comes and goes with the locations (also when they
@@ -193,9 +194,9 @@ TransportControlUI::map_transport_state ()
 	TransportView v = {};
 	v.session = _session != 0;
 	if (_session) {
-		v.speed = (float) _session->transport_speed ();
-		v.play_range = _session->get_play_range ();
-		v.play_loop = _session->get_play_loop ();
+		v.speed = (float) _session->transport ().transport_speed ();
+		v.play_range = _session->transport ().get_play_range ();
+		v.play_loop = _session->transport ().get_play_loop ();
 		v.loop_is_mode = SORREL::Config->get_loop_is_mode ();
 		v.follow_edits = UIConfiguration::instance ().get_follow_edits ();
 		v.external_sync = _session->config.get_external_sync ();

@@ -15,6 +15,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "config/application_hooks.h"
 #include "config/floating_text_entry.h"
@@ -316,7 +317,7 @@ void
 TransportMastersWidget::set_transport_master (boost::shared_ptr<TransportMaster> m)
 {
 	if (_session) {
-		_session->request_sync_source (m);
+		_session->transport ().request_sync_source (m);
 	}
 }
 

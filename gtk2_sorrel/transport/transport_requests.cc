@@ -4,6 +4,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_transport.h"
 
 #include "lanes/time_selection.h"
 
@@ -18,7 +19,7 @@ transport_is_ours (SORREL::Session* s)
 		s->audition ().cancel_audition ();
 		return false;
 	}
-	return !s->transport_master_is_external ();
+	return !s->transport ().transport_master_is_external ();
 }
 } // namespace
 
@@ -29,20 +30,20 @@ roll (SORREL::Session* s)
 		return;
 	}
 	/* an audition or an external master has the transport */
-	if (s->audition ().is_auditioning () || s->transport_master_is_external ()) {
+	if (s->audition ().is_auditioning () || s->transport ().transport_master_is_external ()) {
 		return;
 	}
-	bool const rolling = s->transport_rolling ();
+	bool const rolling = s->transport ().transport_rolling ();
 	/* a roll leaves loop play, unless looping is a mode */
-	if (s->get_play_loop ()) {
+	if (s->transport ().get_play_loop ()) {
 		if (!SORREL::Config->get_loop_is_mode ()) {
-			s->request_play_loop (false, false);
+			s->transport ().request_play_loop (false, false);
 		}
-	} else if (s->get_play_range ()) {
-		s->request_play_range (nullptr, true);
+	} else if (s->transport ().get_play_range ()) {
+		s->transport ().request_play_range (nullptr, true);
 	}
 	if (!rolling) {
-		s->request_transport_speed (1.0);
+		s->transport ().request_transport_speed (1.0);
 	}
 }
 
@@ -57,7 +58,7 @@ stop (SORREL::Session* s)
 		s->audition ().cancel_audition ();
 		return;
 	}
-	s->request_stop (false, true, SORREL::TRS_UI);
+	s->transport ().request_stop (false, true, SORREL::TRS_UI);
 }
 
 void
@@ -67,35 +68,36 @@ toggle_roll (SORREL::Session* s, bool with_abort, bool roll_out_of_bounded_mode,
 	if (!s || !transport_is_ours (s)) {
 		return;
 	}
-	if (s->transport_rolling ()) {
+	if (s->transport ().transport_rolling ()) {
 		if (roll_out_of_bounded_mode) {
 			/* out of loop or range play, rolling on */
-			if (s->get_play_loop ()) {
-				s->request_play_loop (false, s->record_status () == SORREL::Session::Recording);
-			} else if (s->get_play_range ()) {
-				s->request_cancel_play_range ();
+			if (s->transport ().get_play_loop ()) {
+				s->transport ().request_play_loop (false,
+								   s->record_status () == SORREL::Session::Recording);
+			} else if (s->transport ().get_play_range ()) {
+				s->transport ().request_cancel_play_range ();
 			}
 			return;
 		}
 		/* with abort the engine drops the takes instead of keeping them */
-		s->request_stop (with_abort, true, SORREL::TRS_UI);
+		s->transport ().request_stop (with_abort, true, SORREL::TRS_UI);
 		return;
 	}
 	if (with_abort) {
 		return;
 	}
-	if (s->get_play_loop () && SORREL::Config->get_loop_is_mode ()) {
+	if (s->transport ().get_play_loop () && SORREL::Config->get_loop_is_mode ()) {
 		if (SORREL::Location* loop = s->locations ()->auto_loop_location ()) {
-			s->request_locate (loop->start (), SORREL::MustRoll, SORREL::TRS_UI);
+			s->transport ().request_locate (loop->start (), SORREL::MustRoll, SORREL::TRS_UI);
 			return;
 		}
 	}
 	if (follow_edits_range && !follow_edits_range->empty () &&
-	    follow_edits_range->front ().start == s->transport_sample ()) {
-		s->request_play_range (follow_edits_range, true);
-		s->set_requested_return_sample (follow_edits_range->front ().start);
+	    follow_edits_range->front ().start == s->transport ().transport_sample ()) {
+		s->transport ().request_play_range (follow_edits_range, true);
+		s->transport ().set_requested_return_sample (follow_edits_range->front ().start);
 	}
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 }
 
 void
@@ -105,7 +107,7 @@ roll_from_playhead (SORREL::Session* s, bool forwards)
 		return;
 	}
 	/* an outside master drives the transport */
-	if (s->transport_master_is_external ()) {
+	if (s->transport ().transport_master_is_external ()) {
 		return;
 	}
 	/* a running audition only ends */
@@ -113,14 +115,14 @@ roll_from_playhead (SORREL::Session* s, bool forwards)
 		s->audition ().cancel_audition ();
 		return;
 	}
-	s->request_transport_speed (forwards ? 1.0 : -1.0, true, SORREL::TRS_UI);
+	s->transport ().request_transport_speed (forwards ? 1.0 : -1.0, true, SORREL::TRS_UI);
 }
 
 void
 set_speed (SORREL::Session* s, double speed, bool as_default)
 {
 	if (s) {
-		s->request_transport_speed (speed, as_default, SORREL::TRS_UI);
+		s->transport ().request_transport_speed (speed, as_default, SORREL::TRS_UI);
 	}
 }
 
@@ -128,7 +130,7 @@ void
 set_speed_nonzero (SORREL::Session* s, double speed, bool as_default)
 {
 	if (s) {
-		s->request_transport_speed_nonzero (speed, as_default, SORREL::TRS_UI);
+		s->transport ().request_transport_speed_nonzero (speed, as_default, SORREL::TRS_UI);
 	}
 }
 
@@ -136,7 +138,7 @@ void
 halt (SORREL::Session* s, bool abort, bool clear_state)
 {
 	if (s) {
-		s->request_stop (abort, clear_state, SORREL::TRS_UI);
+		s->transport ().request_stop (abort, clear_state, SORREL::TRS_UI);
 	}
 }
 

@@ -18,6 +18,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/system_exec.h"
 
@@ -275,7 +276,7 @@ VideoMonitor::srsupdate ()
 	if (!_session || editor.dragging_playhead () || editor.preview_video_drag_active ()) {
 		return;
 	}
-	manual_seek (_session->audible_sample (), false, no_offset);
+	manual_seek (_session->transport ().audible_sample (), false, no_offset);
 }
 
 void
@@ -495,7 +496,7 @@ VideoMonitor::pellum_sync_setup ()
 	}
 	/* a transport the engine's own master drives is one the monitor can
 	 * follow by itself; any other the GUI follows by seeks */
-	bool const want_manual = !_session->synced_to_engine ();
+	bool const want_manual = !_session->transport ().synced_to_engine ();
 	if (sync_by_manual_seek == want_manual) {
 		return;
 	}

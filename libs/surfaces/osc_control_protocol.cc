@@ -11,6 +11,7 @@
 #include "sorrel/decibels.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 using namespace SORREL;
 
@@ -572,13 +573,13 @@ OSCControlProtocol::dispatch_request (Session& s, std::string const& path, std::
 		if (!std::isfinite (at) || at < 0 || at > 9.0e15) {
 			return fail (string_compose ("%1 is no sample to locate to", at));
 		}
-		s.request_locate ((samplepos_t) at, roll != 0);
+		s.transport ().request_locate ((samplepos_t) at, roll != 0);
 		return true;
 	}
 	if (path == "/transport_speed") {
 		if (argc == 0) {
 			Value v;
-			v.number = s.transport_speed ();
+			v.number = s.transport ().transport_speed ();
 			reply (msg, message_of (v), path);
 			return true;
 		}
@@ -589,7 +590,7 @@ OSCControlProtocol::dispatch_request (Session& s, std::string const& path, std::
 		if (std::fabs (sp) > 8.0) {
 			return fail (string_compose ("%1 is outside -8 to 8", sp));
 		}
-		s.request_transport_speed (sp);
+		s.transport ().request_transport_speed (sp);
 		return true;
 	}
 	if (path == "/transport_frame" || path == "/record_enabled") {
@@ -598,7 +599,7 @@ OSCControlProtocol::dispatch_request (Session& s, std::string const& path, std::
 		}
 		lo_message m = lo_message_new ();
 		if (path == "/transport_frame") {
-			lo_message_add_int64 (m, s.transport_sample ());
+			lo_message_add_int64 (m, s.transport ().transport_sample ());
 		} else {
 			lo_message_add_int32 (m, s.record_status () != Session::Disabled ? 1 : 0);
 		}
@@ -796,7 +797,7 @@ OSCControlProtocol::current_values (std::map<std::string, Value>& values)
 	}
 	Value speed;
 	speed.path = "/transport_speed";
-	speed.number = s->transport_speed ();
+	speed.number = s->transport ().transport_speed ();
 	add (speed);
 	Value rec;
 	rec.path = "/record_enabled";

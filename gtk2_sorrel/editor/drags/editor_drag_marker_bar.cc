@@ -9,6 +9,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/rectangle.h"
 
@@ -160,7 +161,7 @@ RangeMarkerBarDrag::click (GdkEvent*)
 	Session* s = _editor->session ();
 	switch (_operation) {
 	case NewTransportRange:
-		s->request_locate (grab_sample (), RollIfAppropriate, TRS_UI);
+		s->transport ().request_locate (grab_sample (), RollIfAppropriate, TRS_UI);
 		break;
 	case NewCDMarker:
 		break;

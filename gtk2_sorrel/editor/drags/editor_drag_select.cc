@@ -11,6 +11,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
@@ -268,19 +269,19 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 		}
 		bool const follow = UIConfiguration::instance ().get_follow_edits ();
 		if (s && !selection.time.empty ()) {
-			if (s->transport_rolling ()) {
+			if (s->transport ().transport_rolling ()) {
 				/* an outside clock owns the transport while it rolls */
 				if (!s->config.get_external_sync ()) {
 					if (s->solo ().solo_selection_active ()) {
 						_editor->play_solo_selection (true);
-					} else if (follow && s->get_play_range ()) {
+					} else if (follow && s->transport ().get_play_range ()) {
 						std::list<AudioRange> ranges (selection.time.begin (),
 									      selection.time.end ());
-						s->request_play_range (&ranges, true);
+						s->transport ().request_play_range (&ranges, true);
 					}
 				}
 			} else if (follow) {
-				s->request_locate (selection.time.start (), RollIfAppropriate, TRS_UI);
+				s->transport ().request_locate (selection.time.start (), RollIfAppropriate, TRS_UI);
 			}
 		}
 		/* the selection's own reaction held back while the drag ran */
@@ -312,7 +313,7 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 		if (clicked && !selection.selected (clicked)) {
 			selection.set (clicked);
 		}
-		if (s && s->get_play_range () && s->transport_rolling ()) {
+		if (s && s->transport ().get_play_range () && s->transport ().transport_rolling ()) {
 			TransportRequests::halt (s);
 		}
 	}

@@ -11,6 +11,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/line.h"
 
@@ -130,7 +131,7 @@ CursorDrag::finished (GdkEvent* ev, bool movement_occurred)
 	}
 	motion (ev, false);
 	if (Session* s = _editor->session ()) {
-		s->request_locate (_cursor.current_sample (), _was_rolling ? MustRoll : MustStop, TRS_UI);
+		s->transport ().request_locate (_cursor.current_sample (), _was_rolling ? MustRoll : MustStop, TRS_UI);
 		_editor->playhead_tracker ().set_pending_locate_request ();
 		s->request_resume_timecode_transmission ();
 	}
@@ -144,7 +145,7 @@ CursorDrag::aborted (bool)
 			if (s->timecode_transmission_suspended ()) {
 				/* the devices followed the pointer; the transport
 				 * stayed where it was */
-				s->send_mmc_locate (s->transport_sample ());
+				s->send_mmc_locate (s->transport ().transport_sample ());
 			}
 			s->request_resume_timecode_transmission ();
 		}

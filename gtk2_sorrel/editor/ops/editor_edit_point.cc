@@ -8,6 +8,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
 #include "config/flag_holder.h"
@@ -126,8 +127,8 @@ nudge_forward (EditorContext& ed, bool next, bool force_playhead)
 	}
 	samplecnt_t unused;
 	samplepos_t const here = ed.playhead_cursor_sample ();
-	ed.session ()->request_locate (here + ed.get_nudge_distance (here, unused), SORREL::RollIfAppropriate,
-				       SORREL::TRS_UI);
+	ed.session ()->transport ().request_locate (here + ed.get_nudge_distance (here, unused),
+						    SORREL::RollIfAppropriate, SORREL::TRS_UI);
 }
 
 void
@@ -159,9 +160,9 @@ nudge_backward (EditorContext& ed, bool next, bool force_playhead)
 	samplepos_t const here = ed.playhead_cursor_sample ();
 	samplecnt_t const d = ed.get_nudge_distance (here, unused);
 	if (d < here) {
-		ed.session ()->request_locate (here - d, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+		ed.session ()->transport ().request_locate (here - d, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	} else {
-		ed.session ()->goto_start ();
+		ed.session ()->transport ().goto_start ();
 	}
 }
 
@@ -192,14 +193,14 @@ playhead_forward_to_grid (EditorContext& ed)
 	if (ed.public_editor ().grid_type () == GridTypeNone) {
 		if (p < (double) largest - 0.1 * page) {
 			p += (samplepos_t) (0.1 * page);
-			ed.session ()->request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+			ed.session ()->transport ().request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 		} else {
-			ed.session ()->request_locate (0, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+			ed.session ()->transport ().request_locate (0, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 		}
 	} else if (p <= largest - 2) {
 		p = ed.snap_to_grid (SORREL::MusicSample (p + 2, 0), SORREL::RoundUpAlways, SORREL::SnapToGrid_Scaled)
 			    .sample;
-		ed.session ()->request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+		ed.session ()->transport ().request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	}
 	if (p > ed.leftmost_sample () + 0.9 * page) {
 		ed.reset_x_origin (p - (samplepos_t) (0.9 * page));
@@ -217,21 +218,21 @@ playhead_backward_to_grid (EditorContext& ed)
 	if (ed.public_editor ().grid_type () == GridTypeNone) {
 		if (p > 0.1 * page) {
 			p -= (samplepos_t) (0.1 * page);
-			ed.session ()->request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+			ed.session ()->transport ().request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 		} else {
-			ed.session ()->request_locate (0, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+			ed.session ()->transport ().request_locate (0, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 		}
 	} else if (p > 2) {
 		samplepos_t const was = p;
 		p = ed.snap_to_grid (SORREL::MusicSample (p - 2, 0), SORREL::RoundDownAlways, SORREL::SnapToGrid_Scaled)
 			    .sample;
 		/* while rolling, a line just passed would hold the playhead there */
-		if (ed.session ()->transport_rolling () && was - p < ed.session ()->sample_rate () / 2) {
+		if (ed.session ()->transport ().transport_rolling () && was - p < ed.session ()->sample_rate () / 2) {
 			p = ed.snap_to_grid (SORREL::MusicSample (p, 0), SORREL::RoundDownAlways,
 					     SORREL::SnapToGrid_Scaled)
 				    .sample;
 		}
-		ed.session ()->request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+		ed.session ()->transport ().request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	}
 	if (p < ed.leftmost_sample () + 0.1 * page) {
 		samplepos_t const left = p - (samplepos_t) (0.1 * page);
@@ -245,8 +246,8 @@ namespace {
 samplepos_t
 keyboard_range_point (EditorContext& ed, SORREL::Session& s, EditIgnoreOption ign)
 {
-	if (s.transport_rolling () && ed.edit_point () == EditAtPlayhead) {
-		return s.audible_sample ();
+	if (s.transport ().transport_rolling () && ed.edit_point () == EditAtPlayhead) {
+		return s.transport ().audible_sample ();
 	}
 	return ed.get_preferred_edit_position (ign, false, false);
 }
@@ -271,8 +272,8 @@ keyboard_selection_begin (EditorContext& ed, EditIgnoreOption ign)
 	}
 	ed.get_selection ().set (start, end);
 	ed.commit_reversible_selection_op ();
-	if (ed.session ()->get_play_range ()) {
-		ed.session ()->request_cancel_play_range ();
+	if (ed.session ()->transport ().get_play_range ()) {
+		ed.session ()->transport ().request_cancel_play_range ();
 	}
 }
 
@@ -291,8 +292,8 @@ keyboard_selection_finish (EditorContext& ed, bool, EditIgnoreOption ign)
 	}
 	ed.get_selection ().set (start, end);
 	ed.commit_reversible_selection_op ();
-	if (ed.session ()->get_play_range ()) {
-		ed.session ()->request_cancel_play_range ();
+	if (ed.session ()->transport ().get_play_range ()) {
+		ed.session ()->transport ().request_cancel_play_range ();
 	}
 }
 

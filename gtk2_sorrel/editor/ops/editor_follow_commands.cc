@@ -2,6 +2,7 @@
 
 #include "guikit/action_manager.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "editor/editor_context.h"
 #include "editor/ops/follow.h"
@@ -22,11 +23,11 @@ reset_x_origin_to_follow_playhead (EditorContext& ed)
 		return;
 	}
 	SORREL::Session* s = ed.session ();
-	if (s && s->transport_speed () < 0) {
+	if (s && s->transport ().transport_speed () < 0) {
 		ed.public_editor ().center_screen (x > page / 2 ? x - page / 2 : page / 2);
 		return;
 	}
-	bool const rolling = s && s->transport_rolling ();
+	bool const rolling = s && s->transport ().transport_rolling ();
 	samplepos_t l;
 	if (x < left) {
 		/* rolling: the playhead ends at the right edge */

@@ -11,6 +11,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/rectangle.h"
@@ -244,7 +245,8 @@ marker_menu_set_playhead (EditorContext& ed)
 {
 	bool is_start;
 	if (Location* l = menu_location (ed, is_start)) {
-		ed.session ()->request_locate (is_start ? l->start () : l->end (), SORREL::MustStop, SORREL::TRS_UI);
+		ed.session ()->transport ().request_locate (is_start ? l->start () : l->end (), SORREL::MustStop,
+							    SORREL::TRS_UI);
 	}
 }
 
@@ -253,7 +255,8 @@ marker_menu_play_from (EditorContext& ed)
 {
 	bool is_start;
 	if (Location* l = menu_location (ed, is_start)) {
-		ed.session ()->request_locate (is_start ? l->start () : l->end (), SORREL::MustRoll, SORREL::TRS_UI);
+		ed.session ()->transport ().request_locate (is_start ? l->start () : l->end (), SORREL::MustRoll,
+							    SORREL::TRS_UI);
 	}
 }
 
@@ -265,7 +268,7 @@ marker_menu_set_from_playhead (EditorContext& ed)
 	if (!l) {
 		return;
 	}
-	samplepos_t const p = ed.session ()->audible_sample ();
+	samplepos_t const p = ed.session ()->transport ().audible_sample ();
 	int32_t const divisions = ed.get_grid_music_divisions (0);
 	if (l->is_mark () || is_start) {
 		l->set_start (p, false, true, divisions);
@@ -446,9 +449,9 @@ marker_menu_play_range (EditorContext& ed)
 		return;
 	}
 	if (l->is_mark ()) {
-		ed.session ()->request_locate (l->start (), SORREL::MustRoll, SORREL::TRS_UI);
+		ed.session ()->transport ().request_locate (l->start (), SORREL::MustRoll, SORREL::TRS_UI);
 	} else {
-		ed.session ()->request_bounded_roll (l->start (), l->end ());
+		ed.session ()->transport ().request_bounded_roll (l->start (), l->end ());
 	}
 }
 
@@ -462,8 +465,8 @@ marker_menu_loop_range (EditorContext& ed)
 	if (l != ed.session ()->locations ()->auto_loop_location ()) {
 		set_loop_range_from (ed, l->start (), l->end (), _ ("loop range from marker"));
 	}
-	ed.session ()->request_locate (l->start (), SORREL::MustRoll, SORREL::TRS_UI);
-	ed.session ()->request_play_loop (true, false);
+	ed.session ()->transport ().request_locate (l->start (), SORREL::MustRoll, SORREL::TRS_UI);
+	ed.session ()->transport ().request_play_loop (true, false);
 }
 
 void
@@ -627,7 +630,7 @@ do_remove_location_at_playhead_cursor (EditorContext& ed)
 	}
 	Locations* ls = session->locations ();
 	XMLNode* before = &ls->get_state ();
-	samplepos_t const a = session->audible_sample ();
+	samplepos_t const a = session->transport ().audible_sample ();
 	Locations::LocationList found;
 	ls->find_all_between (a, a + 1, found, Location::Flags (0));
 	bool removed = false;

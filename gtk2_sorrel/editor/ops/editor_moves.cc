@@ -8,6 +8,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 
 #include "config/i18n.h"
 #include "editor/editor_context.h"
@@ -52,7 +53,7 @@ static void
 navigation_locate (EditorContext& ed, samplepos_t where)
 {
 	if (ed.session ()) {
-		ed.session ()->request_locate (where, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+		ed.session ()->transport ().request_locate (where, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	}
 }
 
@@ -72,7 +73,7 @@ void
 move_to_start (EditorContext& ed)
 {
 	if (ed.session ()) {
-		ed.session ()->goto_start ();
+		ed.session ()->transport ().goto_start ();
 	}
 }
 
@@ -454,7 +455,7 @@ tab_to_transient (EditorContext& ed, bool forward)
 	if (!ed.session ()) {
 		return;
 	}
-	samplepos_t const pos = ed.session ()->audible_sample ();
+	samplepos_t const pos = ed.session ()->transport ().audible_sample ();
 	std::vector<samplepos_t> positions;
 	if (!ed.get_selection ().tracks.empty ()) {
 		for (TimeAxisView* tv : ed.get_selection ().tracks.filter_to_unique_playlists ()) {

@@ -9,6 +9,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 
@@ -35,7 +36,7 @@ void
 play_one_range (Session& s, samplepos_t start, samplepos_t end)
 {
 	std::list<AudioRange> r { AudioRange (start, end, 0) };
-	s.request_play_range (&r, true);
+	s.transport ().request_play_range (&r, true);
 }
 } // namespace
 
@@ -56,20 +57,20 @@ play_with_preroll (EditorContext& ed)
 	}
 	samplepos_t start, end;
 	if (UIConfiguration::instance ().get_follow_edits () && ed.get_selection_extents (start, end)) {
-		const samplecnt_t preroll = ed.session ()->preroll_samples (start);
+		const samplecnt_t preroll = ed.session ()->transport ().preroll_samples (start);
 		const samplepos_t back_to = start;
 		if (preroll < start) {
 			start -= preroll;
 		}
 		/* the same again after the end */
 		play_one_range (*ed.session (), start, end + preroll);
-		ed.session ()->set_requested_return_sample (back_to);
+		ed.session ()->transport ().set_requested_return_sample (back_to);
 		return;
 	}
 	const samplepos_t p = ed.playhead_cursor_sample ();
-	const samplecnt_t preroll = ed.session ()->preroll_samples (p);
-	ed.session ()->request_locate (preroll < p ? p - preroll : 0, MustRoll, TRS_UI);
-	ed.session ()->set_requested_return_sample (p);
+	const samplecnt_t preroll = ed.session ()->transport ().preroll_samples (p);
+	ed.session ()->transport ().request_locate (preroll < p ? p - preroll : 0, MustRoll, TRS_UI);
+	ed.session ()->transport ().set_requested_return_sample (p);
 }
 
 void
@@ -79,7 +80,7 @@ rec_with_preroll (EditorContext& ed)
 		return;
 	}
 	const samplepos_t p = ed.playhead_cursor_sample ();
-	ed.session ()->request_preroll_record_trim (p, ed.session ()->preroll_samples (p));
+	ed.session ()->request_preroll_record_trim (p, ed.session ()->transport ().preroll_samples (p));
 }
 
 void
@@ -118,7 +119,7 @@ play_solo_selection (EditorContext& ed, bool restart)
 	if (!sel.tracks.empty () && !sel.time.empty () && sel.time.length () > 0) {
 		ed.session ()->solo ().solo_selection (tracks_of (sel.tracks), true);
 		if (restart) {
-			ed.session ()->request_bounded_roll (sel.time.start (), sel.time.end_sample ());
+			ed.session ()->transport ().request_bounded_roll (sel.time.start (), sel.time.end_sample ());
 		}
 		return;
 	}
@@ -128,7 +129,7 @@ play_solo_selection (EditorContext& ed, bool restart)
 		/* the lanes of the selected regions, each playlist once */
 		ed.session ()->solo ().solo_selection (tracks_of (get_tracks_for_range_action (ed)), true);
 	}
-	ed.session ()->request_cancel_play_range ();
+	ed.session ()->transport ().request_cancel_play_range ();
 	transition_to_rolling (ed, true);
 }
 
@@ -167,10 +168,10 @@ jump_forward_to_mark (EditorContext& ed)
 	if (!ed.session ()) {
 		return;
 	}
-	SORREL::samplepos_t const here = ed.session ()->audible_sample ();
+	SORREL::samplepos_t const here = ed.session ()->transport ().audible_sample ();
 	for (SORREL::samplepos_t p : mark_positions (*ed.session ())) {
 		if (p > here) {
-			ed.session ()->request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+			ed.session ()->transport ().request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 			return;
 		}
 	}
@@ -182,7 +183,7 @@ jump_backward_to_mark (EditorContext& ed)
 	if (!ed.session ()) {
 		return;
 	}
-	SORREL::samplepos_t const here = ed.session ()->audible_sample ();
+	SORREL::samplepos_t const here = ed.session ()->transport ().audible_sample ();
 	std::vector<SORREL::samplepos_t> const v = mark_positions (*ed.session ());
 	auto before = [&v] (SORREL::samplepos_t p) -> SORREL::samplepos_t {
 		for (auto i = v.rbegin (); i != v.rend (); ++i) {
@@ -194,11 +195,12 @@ jump_backward_to_mark (EditorContext& ed)
 	};
 	SORREL::samplepos_t p = before (here);
 	/* rolling just past a mark, a second press goes to the one before */
-	if (p >= 0 && ed.session ()->transport_rolling () && here - p < ed.session ()->sample_rate () / 2) {
+	if (p >= 0 && ed.session ()->transport ().transport_rolling () &&
+	    here - p < ed.session ()->sample_rate () / 2) {
 		p = before (p);
 	}
 	if (p >= 0) {
-		ed.session ()->request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+		ed.session ()->transport ().request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	}
 }
 
@@ -208,7 +210,7 @@ set_session_start_from_playhead (EditorContext& ed)
 	if (!ed.session ()) {
 		return;
 	}
-	SORREL::samplepos_t const p = ed.session ()->audible_sample ();
+	SORREL::samplepos_t const p = ed.session ()->transport ().audible_sample ();
 	SORREL::Location* r = ed.session ()->locations ()->session_range_location ();
 	if (!r) {
 		ed.session ()->ranges ().maybe_update_session_range (
@@ -231,7 +233,7 @@ set_session_end_from_playhead (EditorContext& ed)
 	if (!ed.session ()) {
 		return;
 	}
-	SORREL::samplepos_t const p = ed.session ()->audible_sample ();
+	SORREL::samplepos_t const p = ed.session ()->transport ().audible_sample ();
 	SORREL::Location* r = ed.session ()->locations ()->session_range_location ();
 	if (!r) {
 		ed.session ()->ranges ().maybe_update_session_range (0, p);
@@ -251,7 +253,7 @@ void
 add_location_from_playhead_cursor (EditorContext& ed)
 {
 	if (ed.session ()) {
-		ed.markers ().add_location_mark (ed.session ()->audible_sample ());
+		ed.markers ().add_location_mark (ed.session ()->transport ().audible_sample ());
 	}
 }
 
@@ -280,8 +282,8 @@ set_range_point (EditorContext& ed, SORREL::Location::Flags which, bool start)
 	}
 	/* a key pressed with the pointer off the canvas means the playhead */
 	SORREL::samplepos_t const p =
-		ed.edit_point () == Editing::EditAtPlayhead && ed.session ()->transport_rolling ()
-			? ed.session ()->audible_sample ()
+		ed.edit_point () == Editing::EditAtPlayhead && ed.session ()->transport ().transport_rolling ()
+			? ed.session ()->transport ().audible_sample ()
 			: ed.get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, !ed.within_track_canvas ());
 	bool const punch = which == SORREL::Location::IsAutoPunch;
 	SORREL::Locations* ls = ed.session ()->locations ();
@@ -335,17 +337,17 @@ set_loop_end_from_edit_point (EditorContext& ed)
 void
 maybe_locate_with_edit_preroll (EditorContext& ed, samplepos_t pos)
 {
-	if (!ed.session () || !ed.session ()->transport_stopped () ||
+	if (!ed.session () || !ed.session ()->transport ().transport_stopped () ||
 	    !UIConfiguration::instance ().get_follow_edits () || ed.session ()->config.get_external_sync ()) {
 		return;
 	}
-	samplecnt_t const preroll = ed.session ()->preroll_samples (pos);
+	samplecnt_t const preroll = ed.session ()->transport ().preroll_samples (pos);
 	pos = preroll < pos ? pos - preroll : 0;
 	/* while following, a locate off the page would scroll it away */
 	if (ed.follow_playhead ()) {
 		pos = std::max (pos, ed.leftmost_sample ());
 	}
-	ed.session ()->request_locate (pos, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	ed.session ()->transport ().request_locate (pos, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 }
 
 /* more playback: from the start or the edit point, ranges and locations */
@@ -354,8 +356,8 @@ void
 play_from_start (EditorContext& ed)
 {
 	if (ed.session ()) {
-		ed.session ()->request_locate (ed.session ()->ranges ().current_start_sample (), SORREL::MustRoll,
-					       SORREL::TRS_UI);
+		ed.session ()->transport ().request_locate (ed.session ()->ranges ().current_start_sample (),
+							    SORREL::MustRoll, SORREL::TRS_UI);
 	}
 }
 
@@ -363,7 +365,8 @@ void
 play_from_edit_point (EditorContext& ed)
 {
 	if (ed.session ()) {
-		ed.session ()->request_locate (ed.get_preferred_edit_position (), SORREL::MustRoll, SORREL::TRS_UI);
+		ed.session ()->transport ().request_locate (ed.get_preferred_edit_position (), SORREL::MustRoll,
+							    SORREL::TRS_UI);
 	}
 }
 
@@ -374,17 +377,17 @@ play_from_edit_point_and_return (EditorContext& ed)
 		return;
 	}
 	samplepos_t const start = ed.get_preferred_edit_position (Editing::EDIT_IGNORE_PHEAD);
-	if (ed.session ()->transport_rolling ()) {
-		ed.session ()->request_locate (start, SORREL::MustStop, SORREL::TRS_UI);
+	if (ed.session ()->transport ().transport_rolling ()) {
+		ed.session ()->transport ().request_locate (start, SORREL::MustStop, SORREL::TRS_UI);
 		return;
 	}
 	/* an earlier request to return stays in force */
-	samplepos_t const back = ed.session ()->requested_return_sample () >= 0
-					 ? ed.session ()->requested_return_sample ()
-					 : ed.session ()->audible_sample ();
+	samplepos_t const back = ed.session ()->transport ().requested_return_sample () >= 0
+					 ? ed.session ()->transport ().requested_return_sample ()
+					 : ed.session ()->transport ().audible_sample ();
 	if (start >= 0) {
-		ed.session ()->request_locate (start, SORREL::MustRoll, SORREL::TRS_UI);
-		ed.session ()->set_requested_return_sample (back);
+		ed.session ()->transport ().request_locate (start, SORREL::MustRoll, SORREL::TRS_UI);
+		ed.session ()->transport ().set_requested_return_sample (back);
 	}
 }
 
@@ -393,7 +396,7 @@ play_edit_range (EditorContext& ed)
 {
 	samplepos_t start, end;
 	if (ed.session () && ed.get_edit_op_range (start, end)) {
-		ed.session ()->request_bounded_roll (start, end);
+		ed.session ()->transport ().request_bounded_roll (start, end);
 	}
 }
 
@@ -411,7 +414,7 @@ play_selected_region (EditorContext& ed)
 		start = std::min (start, r->position ());
 		end = std::max (end, r->position () + r->length ());
 	}
-	ed.session ()->request_bounded_roll (start, end);
+	ed.session ()->transport ().request_bounded_roll (start, end);
 }
 
 void
@@ -422,8 +425,8 @@ loop_location (EditorContext& ed, SORREL::Location& location)
 	}
 	if (SORREL::Location* loop = transport_loop_location (ed)) {
 		loop->set (location.start (), location.end (), true, 0);
-		ed.session ()->request_locate (loop->start (), SORREL::MustRoll, SORREL::TRS_UI);
-		ed.session ()->request_play_loop (true, false);
+		ed.session ()->transport ().request_locate (loop->start (), SORREL::MustRoll, SORREL::TRS_UI);
+		ed.session ()->transport ().request_play_loop (true, false);
 	}
 }
 
@@ -431,7 +434,7 @@ void
 play_location (EditorContext& ed, SORREL::Location& location)
 {
 	if (ed.session () && location.end () > location.start ()) {
-		ed.session ()->request_bounded_roll (location.start (), location.end ());
+		ed.session ()->transport ().request_bounded_roll (location.start (), location.end ());
 	}
 }
 
@@ -467,7 +470,7 @@ set_mark (EditorContext& ed)
 	if (!ed.session ()) {
 		return;
 	}
-	samplepos_t const p = ed.session ()->audible_sample ();
+	samplepos_t const p = ed.session ()->transport ().audible_sample ();
 	std::string name = ed.session ()->locations ()->next_available_name ("mark");
 	if (!choose_new_marker_name (name, false)) {
 		return;
@@ -565,7 +568,7 @@ set_loop_from_selection (EditorContext& ed, bool play)
 	}
 	ed.set_loop_range (start, end, _ ("set loop range from selection"));
 	if (play) {
-		ed.session ()->request_play_loop (true, true);
+		ed.session ()->transport ().request_play_loop (true, true);
 	}
 }
 
@@ -578,8 +581,8 @@ set_loop_from_region (EditorContext& ed, bool play)
 	}
 	ed.set_loop_range (start, end, _ ("set loop range from region"));
 	if (play) {
-		ed.session ()->request_locate (start, SORREL::MustRoll, SORREL::TRS_UI);
-		ed.session ()->request_play_loop (true, false);
+		ed.session ()->transport ().request_locate (start, SORREL::MustRoll, SORREL::TRS_UI);
+		ed.session ()->transport ().request_play_loop (true, false);
 	}
 }
 

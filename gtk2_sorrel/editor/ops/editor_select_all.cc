@@ -6,6 +6,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 
 #include "config/i18n.h"
 #include "editor/editor_context.h"
@@ -271,7 +272,7 @@ select_range_between (EditorContext& ed)
 	if (!ed.get_selection ().time.empty ()) {
 		ed.get_selection ().clear_time ();
 	}
-	samplepos_t const playhead = ed.session ()->audible_sample ();
+	samplepos_t const playhead = ed.session ()->transport ().audible_sample ();
 	samplepos_t const edit = ed.get_preferred_edit_position ();
 	samplepos_t const start = std::min (playhead, edit);
 	samplepos_t const end = std::max (playhead, edit);

@@ -4,6 +4,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/mute_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
@@ -56,7 +57,7 @@ toggle_mute (EditorContext& ed)
 		if (cl->empty ()) {
 			new_state = !mc->muted ();
 		}
-		mc->start_touch (ed.session ()->audible_sample ());
+		mc->start_touch (ed.session ()->transport ().audible_sample ());
 		cl->push_back (mc);
 	}
 	ed.session ()->set_controls (cl, new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);

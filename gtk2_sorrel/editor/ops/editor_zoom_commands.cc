@@ -10,6 +10,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 
 #include "editor/editor_context.h"
 #include "editor/ops/view_nav.h"
@@ -39,7 +40,7 @@ void
 zoom_with_margins (EditorContext& ed, samplepos_t start, samplepos_t end)
 {
 	/* what is being recorded past the end shows too */
-	samplepos_t const playhead = ed.session ()->audible_sample ();
+	samplepos_t const playhead = ed.session ()->transport ().audible_sample ();
 	if (ed.session ()->actively_recording () && playhead > end) {
 		end = playhead + 5 * ed.session ()->sample_rate ();
 	}
@@ -76,7 +77,7 @@ horolog_zoom (EditorContext& ed, int64_t spp)
 	if (focus == ZoomFocusEdit && ed.edit_point () == EditAtMouse) {
 		focus = ZoomFocusMouse;
 	}
-	samplepos_t const playhead = ed.session ()->audible_sample ();
+	samplepos_t const playhead = ed.session ()->transport ().audible_sample ();
 	double l = 0;
 	bool fp = false;
 	samplepos_t leftmost = 0;

@@ -16,6 +16,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
 #include "app/gtk_sorrel_enums.h"
@@ -626,14 +627,14 @@ TEST_F (ClockTest, SelectionClocksShareTheirModeAndLocate)
 	GdkEventButton ev = {};
 	ev.type = GDK_BUTTON_RELEASE;
 	ev.button = 1;
-	s48->request_locate (0);
+	s48->transport ().request_locate (0);
 	box.end_clock ().set (96000, true);
 	EXPECT_TRUE (box.clock_button_release_event (&ev, &box.end_clock ()));
-	EXPECT_EQ (96000, s48->transport_sample ());
+	EXPECT_EQ (96000, s48->transport ().transport_sample ());
 	box.start_clock ().set (1000, true);
 	box.start_clock ().set_off (true);
 	EXPECT_TRUE (box.clock_button_release_event (&ev, &box.start_clock ())) << "handled, though off";
-	EXPECT_EQ (96000, s48->transport_sample ());
+	EXPECT_EQ (96000, s48->transport ().transport_sample ());
 	ev.button = 3;
 	EXPECT_FALSE (box.clock_button_release_event (&ev, &box.start_clock ()));
 }

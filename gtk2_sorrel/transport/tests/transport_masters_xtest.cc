@@ -9,6 +9,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/transport_master.h"
 
 #include "tests/dummy_session.h"
@@ -147,12 +148,12 @@ TEST_F (TransportMastersTest, TheClockShowsTheSyncSource)
 
 	ASSERT_EQ (tmm.add (MIDIClock, "Drums"), 0);
 	ASSERT_EQ (tmm.add (LTC, "Tape"), 0);
-	session->request_sync_source (tmm.master_by_name ("Drums"));
+	session->transport ().request_sync_source (tmm.master_by_name ("Drums"));
 	clock.set (0, true);
 	EXPECT_EQ (clock.left_info_text (), "M-Clk");
 	EXPECT_NE (clock.right_info_text (), "") << "the delta";
 
-	session->request_sync_source (tmm.master_by_name ("Tape"));
+	session->transport ().request_sync_source (tmm.master_by_name ("Tape"));
 	session->config.set_timecode_format (Timecode::timecode_30);
 	clock.set (0, true);
 	std::string const left = clock.left_info_text ();

@@ -22,6 +22,7 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 
@@ -203,9 +204,9 @@ TEST_F (SessionTest, SourcesReadTheirFilesInEveryFormatAndWhileRolling)
 		AudioFileSource src (*s, path, c.channel);
 		EXPECT_EQ (c.channel, src.channel ());
 		expect_reads_everywhere (src, frames, want);
-		s->request_transport_speed (1.0);
+		s->transport ().request_transport_speed (1.0);
 		expect_reads_everywhere (src, frames, want);
-		s->request_transport_speed (0.0);
+		s->transport ().request_transport_speed (0.0);
 	}
 	/* a channel the file lacks is refused, naming the file */
 	try {

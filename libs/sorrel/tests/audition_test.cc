@@ -23,6 +23,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/source_factory.h"
 
 #include "session_fixture.h"
@@ -117,7 +118,7 @@ TEST_F (AuditionTest, FilePlaysSeeksAndEndsByItself)
 	EXPECT_TRUE (s->audition ().is_auditioning ());
 	EXPECT_NEAR (48000.0 * 20, (double) s->audition ().audition_length (), 2.0);
 	ASSERT_EQ (std::vector<bool> ({ true }), heard ());
-	EXPECT_FALSE (s->transport_rolling ());
+	EXPECT_FALSE (s->transport ().transport_rolling ());
 	ASSERT_TRUE (eventually ([&] { return s->audition ().audition_position () > 48000; }));
 	EXPECT_NEAR (own.meter_level (0, MeterMaxPeak), 20.0 * std::log10 (0.5), 0.1) << "converted, as loud";
 	EXPECT_LT (master_peak (), -90.f) << "the master hears none of it";

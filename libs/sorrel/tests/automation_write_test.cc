@@ -9,6 +9,7 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 
@@ -328,9 +329,9 @@ TEST_F (SessionTest, AWritePassThroughARouteWritesAHeldValueAsTwoPoints)
 		c.c->set_value (c.value);
 	}
 
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () >= 50 * block; }));
-	s->request_stop ();
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () >= 50 * block; }));
+	s->transport ().request_stop ();
 	ASSERT_TRUE (eventually ([&] {
 		AutomationControl::flush_all_rt ();
 		for (Case const& c : cases) {
@@ -365,10 +366,10 @@ TEST_F (SessionTest, ARouteThatIdledStillPlaysAndRecordsItsControls)
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<AudioTrack> t = tl.front ();
 	auto roll_on = [&] (samplecnt_t blocks) {
-		const samplepos_t until = s->transport_sample () + blocks * block;
-		return eventually ([&] { return s->transport_sample () >= until; });
+		const samplepos_t until = s->transport ().transport_sample () + blocks * block;
+		return eventually ([&] { return s->transport ().transport_sample () >= until; });
 	};
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (roll_on (20));
 
 	struct Case {
@@ -400,18 +401,18 @@ TEST_F (SessionTest, ARouteThatIdledStillPlaysAndRecordsItsControls)
 	boost::shared_ptr<AutomationControl> send = t->send_level_control (n_mix_busses - 2);
 	ASSERT_TRUE (send);
 	send->set_value (0.75);
-	send->start_touch (s->transport_sample ());
-	send->stop_touch (s->transport_sample ());
+	send->start_touch (s->transport ().transport_sample ());
+	send->stop_touch (s->transport ().transport_sample ());
 	ASSERT_TRUE (roll_on (10));
 	send->set_automation_state (Touch);
 	ASSERT_TRUE (roll_on (10));
-	const samplepos_t touched_at = s->transport_sample ();
+	const samplepos_t touched_at = s->transport ().transport_sample ();
 	send->start_touch (touched_at);
 	send->set_value (1.5);
 	ASSERT_TRUE (roll_on (10));
-	send->stop_touch (s->transport_sample ());
+	send->stop_touch (s->transport ().transport_sample ());
 	ASSERT_TRUE (roll_on (10));
-	s->request_stop ();
+	s->transport ().request_stop ();
 	ASSERT_TRUE (eventually ([&] {
 		AutomationControl::flush_all_rt ();
 		return !send->alist ()->empty () && !send->alist ()->in_write_pass ();

@@ -9,6 +9,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 
@@ -139,10 +140,10 @@ TEST_F (SessionTest, TheTakeIsWhatReachedTheDiskIOPoint)
 		t->set_custom_disk_io_position (row.custom);
 		t->rec_enable_control ()->set_value (1.0);
 		s->maybe_enable_record ();
-		s->request_transport_speed (1.0);
-		ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 40 * block; }));
-		s->request_stop ();
-		ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+		s->transport ().request_transport_speed (1.0);
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > 40 * block; }));
+		s->transport ().request_stop ();
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
 		ASSERT_EQ (1u, t->playlist ()->n_regions ());
 		auto take = boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
 		ASSERT_TRUE (take);

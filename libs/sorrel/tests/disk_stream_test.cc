@@ -22,6 +22,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 #include "thread_switches.h"
@@ -297,17 +298,17 @@ TEST_F (DiskStream, ATwoHourSessionOf64TracksPlaysInBoundedMemoryThroughLocateSt
 	const int places = 64;
 	for (int i = 0; i < places; ++i) {
 		const samplepos_t at = (frames - rate) / places * i;
-		s->request_locate (at, true);
-		ASSERT_TRUE (eventually ([&] { return s->transport_sample () >= at + block * 4; })) << at;
+		s->transport ().request_locate (at, true);
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () >= at + block * 4; })) << at;
 	}
 	/* a storm: locates one after the other while rolling; the last wins */
 	for (int i = 0; i < 200; ++i) {
-		s->request_locate ((frames / 200) * ((i * 37) % 200), true);
+		s->transport ().request_locate ((frames / 200) * ((i * 37) % 200), true);
 	}
 	const samplepos_t last = frames - 10 * rate;
-	s->request_locate (last, true);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () >= last + block * 4; }));
-	s->request_stop ();
+	s->transport ().request_locate (last, true);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () >= last + block * 4; }));
+	s->transport ().request_stop ();
 
 	/* the rings, and slack; a sanitizer's shadow memory doubles what is touched */
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
@@ -354,15 +355,15 @@ TEST_F (DiskStream, LoopPlayWrapsSampleExactly)
 	/* the session's transport: off the engine, one block at a time */
 	engine->remove_session ();
 	s->locations ()->add (new Location (*s, ls, le, "Loop", Location::IsAutoLoop));
-	s->request_play_loop (true, true);
-	EXPECT_TRUE (s->get_play_loop ());
-	EXPECT_EQ (s->transport_sample (), ls);
+	s->transport ().request_play_loop (true, true);
+	EXPECT_TRUE (s->transport ().get_play_loop ());
+	EXPECT_EQ (s->transport ().transport_sample (), ls);
 	for (samplecnt_t played = block; played <= 10 * (le - ls); played += block) {
 		s->process (block);
-		ASSERT_EQ (s->transport_sample (), ls + played % (le - ls)) << played;
+		ASSERT_EQ (s->transport ().transport_sample (), ls + played % (le - ls)) << played;
 	}
-	s->request_play_loop (false, true);
-	EXPECT_FALSE (s->transport_rolling ());
+	s->transport ().request_play_loop (false, true);
+	EXPECT_FALSE (s->transport ().transport_rolling ());
 }
 
 /* A stopped reader holds what a roll starts from and no more; the full
@@ -386,13 +387,14 @@ TEST_F (DiskStream, AStoppedReaderHoldsAChunk)
 	 * is waited for, then the block after it, then the reader's seek. */
 	std::atomic<int> located { 0 };
 	Kiln::ScopedConnection lc;
-	s->Located.connect_same_thread (lc, [&] (samplepos_t) { ++located; });
+	s->transport ().Located.connect_same_thread (lc, [&] (samplepos_t) { ++located; });
 	int locates = 0;
 	for (samplepos_t at : { (samplepos_t) 0, (samplepos_t) rate, (samplepos_t) 0 }) {
-		s->request_locate (at);
+		s->transport ().request_locate (at);
 		++locates;
-		ASSERT_TRUE (eventually ([&] { return located.load () == locates && s->transport_sample () == at; }))
-			<< at;
+		ASSERT_TRUE (eventually ([&] {
+			return located.load () == locates && s->transport ().transport_sample () == at;
+		})) << at;
 		const uint64_t cycles = engine->processed_cycles ();
 		EXPECT_TRUE (eventually ([&] {
 			return engine->processed_cycles () > cycles + 1 && !r->idle_rings () && !r->seek_pending () &&
@@ -404,13 +406,13 @@ TEST_F (DiskStream, AStoppedReaderHoldsAChunk)
 	std::atomic<int> underruns { 0 };
 	Kiln::ScopedConnection c;
 	DiskReader::Underrun.connect_same_thread (c, [&] { ++underruns; });
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 2 * rate; }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > 2 * rate; }));
 	EXPECT_EQ (r->capacity (), full);
 	EXPECT_TRUE (eventually ([&] { return r->buffered () > 2 * DiskReader::idle_ring; }))
 		<< "the rolling rings fill";
-	s->request_stop ();
-	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
 	DiskReader::emit_pending ();
 	EXPECT_EQ (underruns.load (), 0) << "the first roll played through";
 }
@@ -459,10 +461,10 @@ TEST_F (DiskStream, TheDiskThreadsSleepUntilAsked)
 
 	/* asked, it wakes: a locate, then a roll */
 	const auto asked0 = total (thread_switches ("SorrelButler"));
-	s->request_locate (rate);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == rate && !r->seek_pending (); }));
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 2 * rate; }));
+	s->transport ().request_locate (rate);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == rate && !r->seek_pending (); }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > 2 * rate; }));
 	/* the locate and the roll may be served in one wake-up */
 	EXPECT_GT (total (thread_switches ("SorrelButler")), asked0) << "the butler woken to read ahead";
 	EXPECT_GT (r->buffered (), 0);
@@ -482,9 +484,9 @@ TEST_F (DiskStream, AProcessThatOnlyRendersKeepsTheSmallRings)
 	} grow;
 	std::unique_ptr<Session> s = make_session ("render-only");
 	boost::shared_ptr<AudioTrack> t = add_tone_track (*s, 2, 0.1, rate);
-	s->request_locate (rate / 2);
-	ASSERT_TRUE (
-		eventually ([&] { return s->transport_sample () == rate / 2 && t->disk_reader ()->buffered () > 0; }));
+	s->transport ().request_locate (rate / 2);
+	ASSERT_TRUE (eventually (
+		[&] { return s->transport ().transport_sample () == rate / 2 && t->disk_reader ()->buffered () > 0; }));
 	EXPECT_TRUE (t->disk_reader ()->idle_rings ());
 	const Rendered out = render_from_reset (*s, rate);
 	ASSERT_EQ (out.chans.size (), 2u);

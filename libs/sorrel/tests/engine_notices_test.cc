@@ -13,6 +13,7 @@
 #include <kiln/thread.h>
 
 #include "sorrel/disk_reader.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 
@@ -101,8 +102,8 @@ TEST_F (SessionTest, XrunsAreToldByTheNotifierOncePerBatch)
 {
 	auto s = make_session ("xr");
 	ASSERT_EQ (0, engine->freewheel (true));
-	s->request_locate (48000);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == 48000; }));
+	s->transport ().request_locate (48000);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == 48000; }));
 	/* a whole block after the locate, so the engine has its position */
 	const uint64_t cycles = engine->processed_cycles ();
 	ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > cycles + 2; }));
@@ -171,9 +172,9 @@ TEST_F (SessionTest, TheProcessThreadsRecordAndTransportChangesAreToldOnce)
 	Kiln::ScopedConnectionList c;
 	s->RecordStateChanged.connect_same_thread (c,
 						   [&] { h.note (s->actively_recording () ? "recording" : "armed"); });
-	s->TransportStateChange.connect_same_thread (c, [&] { h.note ("transport"); });
+	s->transport ().TransportStateChange.connect_same_thread (c, [&] { h.note ("transport"); });
 
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (eventually ([&] { return h.count ("transport") == 1; }));
 	EXPECT_TRUE (s->actively_recording ());
 	engine->stop ();

@@ -25,6 +25,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 
@@ -164,11 +165,11 @@ TEST_F (SessionTest, TheBufferLengthsResizeTheTracksRings)
 		EXPECT_EQ (Config->get_audio_playback_buffer_seconds (), c.seconds);
 		EXPECT_EQ (w->capacity (), ring_for ((samplecnt_t) (c.seconds * rate))) << "the stopped writer at once";
 		/* the reader takes them in from the next place it plays */
-		s->request_locate (rate / 2, true);
+		s->transport ().request_locate (rate / 2, true);
 		EXPECT_TRUE (eventually ([&] { return r->capacity () == ring_for ((samplecnt_t) (c.seconds * rate)); }))
 			<< r->capacity ();
-		s->request_stop ();
-		ASSERT_TRUE (eventually ([&] { return !s->transport_rolling (); }));
+		s->transport ().request_stop ();
+		ASSERT_TRUE (eventually ([&] { return !s->transport ().transport_rolling (); }));
 	}
 }
 
@@ -227,9 +228,9 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 
 		boost::shared_ptr<Tap> master (new Tap (*s, 4 * rate));
 		ASSERT_EQ (s->master_out ()->add_processor (master, 0), 0);
-		s->request_locate (0);
-		s->request_transport_speed (1.0);
-		while (s->transport_sample () == 0) {
+		s->transport ().request_locate (0);
+		s->transport ().request_transport_speed (1.0);
+		while (s->transport ().transport_sample () == 0) {
 			engine->process_callback (block);
 		}
 		/* the rolling starts at 0: the first block was played already */
@@ -240,7 +241,7 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 			Sample const* d = s->click_io ()->audio (0)->buffer ().data ();
 			out.insert (out.end (), d, d + block);
 		}
-		s->request_stop ();
+		s->transport ().request_stop ();
 		engine->process_callback (block);
 		s->master_out ()->remove_processor (master);
 
@@ -265,8 +266,8 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	boost::shared_ptr<Tap> master (new Tap (*s, 2 * rate));
 	ASSERT_EQ (s->master_out ()->add_processor (master, 0), 0);
 	float loudest = 0.f;
-	s->request_locate (0);
-	s->request_transport_speed (1.0);
+	s->transport ().request_locate (0);
+	s->transport ().request_transport_speed (1.0);
 	while (!master->full ()) {
 		engine->process_callback (block);
 		Sample const* d = s->click_io ()->audio (0)->buffer ().data ();
@@ -274,7 +275,7 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 			loudest = std::max (loudest, std::fabs (d[i]));
 		}
 	}
-	s->request_stop ();
+	s->transport ().request_stop ();
 	engine->process_callback (block);
 	s->master_out ()->remove_processor (master);
 	EXPECT_GT (loudest, 0.1f);

@@ -41,6 +41,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 
@@ -574,17 +575,17 @@ TEST_F (ExportSession, ARealtimeSpanWritesTheFreewheelingFileWhereverThePlayhead
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.where);
 		get_export_handler (*session)->reset ();
-		session->request_locate (c.playhead);
-		for (int i = 0; i < 5000 && session->transport_sample () != c.playhead; ++i) {
+		session->transport ().request_locate (c.playhead);
+		for (int i = 0; i < 5000 && session->transport ().transport_sample () != c.playhead; ++i) {
 			std::this_thread::sleep_for (std::chrono::milliseconds (1));
 		}
-		ASSERT_EQ (c.playhead, session->transport_sample ());
+		ASSERT_EQ (c.playhead, session->transport ().transport_sample ());
 		add_master_export (tmp, "rt", format ("SF_Float"))->set_realtime (true);
 		st = run_export ();
 		ASSERT_FALSE (st->has_errors ()) << st->errors ();
 		auto const rt = read (tmp + "/rt.wav", info);
 		EXPECT_TRUE (rt == free) << "the realtime file is not the freewheeling one";
-		EXPECT_EQ (c.playhead, session->transport_sample ()) << "the playhead is back";
+		EXPECT_EQ (c.playhead, session->transport ().transport_sample ()) << "the playhead is back";
 	}
 }
 
@@ -607,7 +608,7 @@ TEST_F (ExportSession, ATransportStopDuringAnExportRepeatsNoAudio)
 		tmp, "stopped", format ("SF_Float"),
 		[&] (uint32_t block) {
 			if (block == 3) {
-				session->request_transport_speed (0.0);
+				session->transport ().request_transport_speed (0.0);
 			}
 			if (block > most_blocks) {
 				get_export_status (*session)->abort (); // it would never end

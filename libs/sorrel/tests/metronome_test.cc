@@ -8,6 +8,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
 #include "session_fixture.h"
@@ -74,19 +75,19 @@ TEST_F (SessionTest, TheMetronomeClicksOnEveryBeatWhileRolling)
 		if (r.armed) {
 			s->maybe_enable_record ();
 		}
-		s->request_locate (1000 - block); // between beats
-		s->request_transport_speed (1.0);
+		s->transport ().request_locate (1000 - block); // between beats
+		s->transport ().request_transport_speed (1.0);
 		/* the transport may wait a few blocks for the disk readers */
-		while (s->transport_sample () < 1000) {
+		while (s->transport ().transport_sample () < 1000) {
 			engine->process_callback (block);
 		}
-		ASSERT_EQ (s->transport_sample (), 1000);
+		ASSERT_EQ (s->transport ().transport_sample (), 1000);
 		boost::shared_ptr<Tap> heard (new Tap (*s, 40000));
 		ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
 		while (!heard->full ()) {
 			engine->process_callback (block);
 		}
-		s->request_stop ();
+		s->transport ().request_stop ();
 		engine->process_callback (block);
 		s->disable_record (false, true);
 		s->finish_capture ();

@@ -15,6 +15,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -161,12 +162,12 @@ TEST_F (SessionTest, AStopEndsTheNotesARegionLeftSounding)
 	boost::shared_ptr<Tap> heard (new Tap (*s, 64 * block));
 	ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
 
-	s->request_locate (rate / 2 - 4 * block); // the note starts four blocks on
-	s->request_transport_speed (1.0);
+	s->transport ().request_locate (rate / 2 - 4 * block); // the note starts four blocks on
+	s->transport ().request_transport_speed (1.0);
 	for (int i = 0; i < 12; ++i) {
 		engine->process_callback (block);
 	}
-	s->request_stop ();
+	s->transport ().request_stop ();
 	for (int i = 0; i < 24; ++i) {
 		engine->process_callback (block);
 	}
@@ -655,12 +656,12 @@ TEST_F (SessionTest, ChannelModesFilterOrForceWhatTheTrackPlaysAndTakesIn)
 		/* half a second rolling over the note at beat 1 */
 		pe->midi_clear (pe->get_buffer (feeder, block));
 		probe->seen.clear ();
-		s->request_locate (rate / 2 - 8 * block);
-		s->request_transport_speed (1.0);
+		s->transport ().request_locate (rate / 2 - 8 * block);
+		s->transport ().request_transport_speed (1.0);
 		for (samplecnt_t n = 0; n < rate / 2 + 16 * block; n += block) {
 			engine->process_callback (block);
 		}
-		s->request_stop ();
+		s->transport ().request_stop ();
 		for (int i = 0; i < 8; ++i) {
 			engine->process_callback (block);
 		}

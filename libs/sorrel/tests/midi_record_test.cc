@@ -18,6 +18,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
@@ -94,10 +95,10 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 	const samplepos_t from = rate + 13;
 	const int blocks = 80;
 	s->maybe_enable_record ();
-	s->request_locate (from, true);
-	ASSERT_TRUE (s->transport_rolling ());
+	s->transport ().request_locate (from, true);
+	ASSERT_TRUE (s->transport ().transport_rolling ());
 	const samplecnt_t lat = t->capture_latency ();
-	const samplepos_t roll_at = s->transport_sample ();
+	const samplepos_t roll_at = s->transport ().transport_sample ();
 	for (int b = 0; b < blocks; ++b) {
 		void* buf = pe->get_buffer (feeder, block);
 		pe->midi_clear (buf);
@@ -130,7 +131,7 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 	EXPECT_EQ (fed[3], std::make_pair ((int64_t) (roll_at + 50 * block + 17 - lat), (uint8_t) 0x80));
 
 	const uint32_t undo_before = s->undo ().undo_depth ();
-	s->request_stop ();
+	s->transport ().request_stop ();
 	s->finish_capture ();
 	EXPECT_EQ (s->undo ().undo_depth (), undo_before + 1) << "one undo step";
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
@@ -227,7 +228,7 @@ TEST_F (SessionTest, SystemExclusiveMessagesAreRecordedWhole)
 		{ 9, { 0x80, 60, 0 }, true },
 	};
 	s->maybe_enable_record ();
-	s->request_locate (rate, true);
+	s->transport ().request_locate (rate, true);
 	for (int b = 0; b < 20; ++b) {
 		void* buf = pe->get_buffer (feeder, block);
 		pe->midi_clear (buf);
@@ -240,7 +241,7 @@ TEST_F (SessionTest, SystemExclusiveMessagesAreRecordedWhole)
 		engine->process_callback (block);
 	}
 	pe->midi_clear (pe->get_buffer (feeder, block));
-	s->request_stop ();
+	s->transport ().request_stop ();
 	s->finish_capture ();
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<MidiRegion> r =
@@ -292,7 +293,7 @@ TEST_F (SessionTest, NoMidiTakeWithoutArmingOrRecording)
 		if (row.record) {
 			s->maybe_enable_record ();
 		}
-		s->request_locate (rate, true);
+		s->transport ().request_locate (rate, true);
 		for (int b = 0; b < 40; ++b) {
 			void* buf = pe->get_buffer (feeder, block);
 			pe->midi_clear (buf);
@@ -303,7 +304,7 @@ TEST_F (SessionTest, NoMidiTakeWithoutArmingOrRecording)
 			engine->process_callback (block);
 		}
 		pe->midi_clear (pe->get_buffer (feeder, block));
-		s->request_stop ();
+		s->transport ().request_stop ();
 		s->finish_capture ();
 		s->disable_record (false, true);
 		EXPECT_EQ (t->playlist ()->n_regions (), row.regions) << row.why;
@@ -339,8 +340,8 @@ TEST_F (SessionTest, AMidiTakeKeepsThePunchRangeOnly)
 		{ 40, 0, { 0x80, 60, 0 } },  { 70, 0, { 0x90, 70, 100 } }, { 75, 0, { 0x80, 70, 0 } },
 	};
 	s->maybe_enable_record ();
-	s->request_locate (from, true);
-	const samplepos_t roll_at = s->transport_sample ();
+	s->transport ().request_locate (from, true);
+	const samplepos_t roll_at = s->transport ().transport_sample ();
 	for (int b = 0; b < 90; ++b) {
 		void* buf = pe->get_buffer (feeder, block);
 		pe->midi_clear (buf);
@@ -352,7 +353,7 @@ TEST_F (SessionTest, AMidiTakeKeepsThePunchRangeOnly)
 		engine->process_callback (block);
 	}
 	pe->midi_clear (pe->get_buffer (feeder, block));
-	s->request_stop ();
+	s->transport ().request_stop ();
 	s->finish_capture ();
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<MidiRegion> r =
@@ -396,7 +397,7 @@ TEST_F (SessionTest, AMidiTakeRoundALoopGivesARegionPerPass)
 		{ 55, 0, { 0x80, 62, 0 } },   { 90, 9, { 0x90, 64, 100 } }, { 95, 0, { 0x80, 64, 0 } },
 	};
 	s->maybe_enable_record ();
-	s->request_play_loop (true, true);
+	s->transport ().request_play_loop (true, true);
 	for (int b = 0; b < 110; ++b) {
 		void* buf = pe->get_buffer (feeder, block);
 		pe->midi_clear (buf);
@@ -409,7 +410,7 @@ TEST_F (SessionTest, AMidiTakeRoundALoopGivesARegionPerPass)
 	}
 	pe->midi_clear (pe->get_buffer (feeder, block));
 	const uint32_t undo_before = s->undo ().undo_depth ();
-	s->request_play_loop (false, true);
+	s->transport ().request_play_loop (false, true);
 	s->finish_capture ();
 	EXPECT_EQ (s->undo ().undo_depth (), undo_before + 1) << "one undo step";
 	ASSERT_EQ (t->playlist ()->n_regions (), 3u);

@@ -20,6 +20,7 @@
 #include "sorrel/process_pool.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 #include "thread_switches.h"
@@ -444,8 +445,8 @@ TEST_F (ParallelRoutes, StoppedWorkersSleepUnlessATrackHearsItsInput)
 	}
 
 	/* rolling, the workers take part again */
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 0; }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > 0; }));
 	const auto rolling0 = worker_switches ();
 	ASSERT_TRUE (eventually ([&] {
 		uint64_t more = 0;
@@ -465,8 +466,8 @@ TEST_F (ParallelRoutes, RoutesComeAndGoWhileRolling)
 	for (int i = 0; i < 4; ++i) {
 		add_tone_track (*s, 2, 0.1, 4 * rate, "T" + std::to_string (i));
 	}
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 0; }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > 0; }));
 	for (int round = 0; round < 20; ++round) {
 		auto t = s->new_audio_track (2, 2, nullptr, 3, "New");
 		RouteList b = s->new_audio_route (2, 2, nullptr, 1, "Bus");
@@ -480,8 +481,8 @@ TEST_F (ParallelRoutes, RoutesComeAndGoWhileRolling)
 		}
 		s->remove_route (b.front ());
 	}
-	const samplepos_t at = s->transport_sample ();
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > at; })) << "the transport stopped";
+	const samplepos_t at = s->transport ().transport_sample ();
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > at; })) << "the transport stopped";
 	EXPECT_TRUE (engine->running ());
 	EXPECT_EQ (s->get_routes ()->size (), 5u) << "the four tracks and the master";
 }

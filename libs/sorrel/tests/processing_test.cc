@@ -17,6 +17,7 @@
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 
@@ -126,22 +127,22 @@ TEST_F (SessionTest, TransportRollsUnderTheDummyBackEnd)
 	EXPECT_EQ (engine->samples_per_cycle (), (pframes_t) block);
 	EXPECT_TRUE (engine->running ());
 
-	s->request_locate (0);
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () >= rate / 10; }));
-	EXPECT_TRUE (s->transport_rolling ());
+	s->transport ().request_locate (0);
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () >= rate / 10; }));
+	EXPECT_TRUE (s->transport ().transport_rolling ());
 	/* the position moves a whole block per cycle */
-	EXPECT_EQ (s->transport_sample () % block, 0);
+	EXPECT_EQ (s->transport ().transport_sample () % block, 0);
 
-	s->request_transport_speed (0.0);
-	ASSERT_TRUE (eventually ([&] { return !s->transport_rolling (); }));
-	const samplepos_t stopped_at = s->transport_sample ();
+	s->transport ().request_transport_speed (0.0);
+	ASSERT_TRUE (eventually ([&] { return !s->transport ().transport_rolling (); }));
+	const samplepos_t stopped_at = s->transport ().transport_sample ();
 	const uint64_t c0 = engine->processed_cycles ();
 	ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0 + 3; }));
-	EXPECT_EQ (s->transport_sample (), stopped_at);
+	EXPECT_EQ (s->transport ().transport_sample (), stopped_at);
 
-	s->request_locate (4 * rate);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == 4 * rate; }));
+	s->transport ().request_locate (4 * rate);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == 4 * rate; }));
 }
 
 /* a locate asked for is reported as not yet audible until a cycle made it */
@@ -149,23 +150,23 @@ TEST_F (SessionTest, AudibleSampleReportsALocateTheProcessThreadHasNotMade)
 {
 	auto s = make_session ("latent");
 	const samplepos_t one = rate, three = 3 * rate;
-	s->request_locate (one);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == one; }));
+	s->transport ().request_locate (one);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == one; }));
 	bool latent = true;
-	EXPECT_EQ (one, s->audible_sample (&latent));
+	EXPECT_EQ (one, s->transport ().audible_sample (&latent));
 	EXPECT_FALSE (latent);
 
 	{
 		/* no cycle runs the session while this is held */
 		Kiln::TsanLock lm (engine->process_lock ());
-		s->request_locate (three);
-		EXPECT_EQ (one, s->audible_sample (&latent));
+		s->transport ().request_locate (three);
+		EXPECT_EQ (one, s->transport ().audible_sample (&latent));
 		EXPECT_TRUE (latent);
 	}
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == three; }));
-	EXPECT_EQ (three, s->audible_sample (&latent));
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == three; }));
+	EXPECT_EQ (three, s->transport ().audible_sample (&latent));
 	EXPECT_FALSE (latent);
-	EXPECT_EQ (three, s->audible_sample ()) << "the report is optional";
+	EXPECT_EQ (three, s->transport ().audible_sample ()) << "the report is optional";
 }
 
 /* the requests as a source makes them: what each leaves of the rolling state */
@@ -179,36 +180,40 @@ TEST_F (SessionTest, SourceRequestsKeepOrChangeTheRollingState)
 		bool rolling_after;
 	};
 	Row const rows[] = {
-		{ "non-zero 0 while rolling", true, [&] { s->request_transport_speed_nonzero (0.0, false, TRS_UI); },
-		  true },
-		{ "non-zero 2 while stopped", false, [&] { s->request_transport_speed_nonzero (2.0, true, TRS_UI); },
-		  true },
-		{ "speed 0 while rolling", true, [&] { s->request_transport_speed (0.0, true, TRS_UI); }, false },
-		{ "stop while rolling", true, [&] { s->request_stop (false, false, TRS_UI); }, false },
-		{ "navigation locate while rolling", true, [&] { s->request_locate (rate, RollIfAppropriate, TRS_UI); },
-		  true },
+		{ "non-zero 0 while rolling", true,
+		  [&] { s->transport ().request_transport_speed_nonzero (0.0, false, TRS_UI); }, true },
+		{ "non-zero 2 while stopped", false,
+		  [&] { s->transport ().request_transport_speed_nonzero (2.0, true, TRS_UI); }, true },
+		{ "speed 0 while rolling", true, [&] { s->transport ().request_transport_speed (0.0, true, TRS_UI); },
+		  false },
+		{ "stop while rolling", true, [&] { s->transport ().request_stop (false, false, TRS_UI); }, false },
+		{ "navigation locate while rolling", true,
+		  [&] { s->transport ().request_locate (rate, RollIfAppropriate, TRS_UI); }, true },
 		{ "navigation locate while stopped", false,
-		  [&] { s->request_locate (rate, RollIfAppropriate, TRS_UI); }, false },
-		{ "must-stop locate while rolling", true, [&] { s->request_locate (rate, MustStop, TRS_UI); }, false },
-		{ "must-roll locate while stopped", false, [&] { s->request_locate (rate, MustRoll, TRS_UI); }, true },
+		  [&] { s->transport ().request_locate (rate, RollIfAppropriate, TRS_UI); }, false },
+		{ "must-stop locate while rolling", true,
+		  [&] { s->transport ().request_locate (rate, MustStop, TRS_UI); }, false },
+		{ "must-roll locate while stopped", false,
+		  [&] { s->transport ().request_locate (rate, MustRoll, TRS_UI); }, true },
 	};
 	for (Row const& r : rows) {
-		s->request_transport_speed (r.rolling_before ? 1.0 : 0.0);
-		ASSERT_TRUE (eventually ([&] { return s->transport_rolling () == r.rolling_before; })) << r.what;
+		s->transport ().request_transport_speed (r.rolling_before ? 1.0 : 0.0);
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_rolling () == r.rolling_before; }))
+			<< r.what;
 		r.request ();
 		const uint64_t c0 = engine->processed_cycles ();
 		ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0 + 2; })) << r.what;
-		EXPECT_EQ (s->transport_rolling (), r.rolling_after) << r.what;
+		EXPECT_EQ (s->transport ().transport_rolling (), r.rolling_after) << r.what;
 	}
 	/* a navigation locate lands where it was asked, also while rolling */
-	s->request_transport_speed (0.0);
-	s->request_locate (3 * rate, RollIfAppropriate, TRS_UI);
-	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == 3 * rate; }));
-	s->request_transport_speed (-0.5, false, TRS_UI);
-	ASSERT_TRUE (eventually ([&] { return s->transport_rolling (); }));
-	EXPECT_DOUBLE_EQ (s->engine_speed (), 0.5);
-	EXPECT_LT (s->transport_speed (), 0.0);
-	s->request_stop ();
+	s->transport ().request_transport_speed (0.0);
+	s->transport ().request_locate (3 * rate, RollIfAppropriate, TRS_UI);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == 3 * rate; }));
+	s->transport ().request_transport_speed (-0.5, false, TRS_UI);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_rolling (); }));
+	EXPECT_DOUBLE_EQ (s->transport ().engine_speed (), 0.5);
+	EXPECT_LT (s->transport ().transport_speed (), 0.0);
+	s->transport ().request_stop ();
 }
 
 TEST_F (SessionTest, RenderWithoutARunningEngineUsesTheCallingThread)
@@ -235,7 +240,7 @@ TEST_F (SessionTest, RenderWithoutARunningEngineUsesTheCallingThread)
 					  }),
 		   0);
 	EXPECT_EQ (calls, 2);
-	EXPECT_EQ (s->transport_sample (), 0);
+	EXPECT_EQ (s->transport ().transport_sample (), 0);
 }
 
 TEST_F (SessionTest, SessionRangeFollowsTheRegions)
@@ -255,7 +260,7 @@ TEST_F (SessionTest, SessionRangeFollowsTheRegions)
 TEST_F (SessionTest, EditsWhileTheProcessThreadRollsAreSafe)
 {
 	auto s = make_session ("busy");
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	int signals = 0;
 	Kiln::ScopedConnectionList c;
 	s->RouteAdded.connect_same_thread (c, [&] (RouteList&) { ++signals; });
@@ -557,12 +562,14 @@ TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanB
 	};
 	/* rolls through the tone for a while, then stops somewhere else */
 	auto roll = [&] (samplepos_t until, samplepos_t park) {
-		s->request_locate (0);
-		s->request_transport_speed (1.0);
-		ASSERT_TRUE (eventually ([&] { return s->transport_sample () >= until; }));
-		s->request_transport_speed (0.0);
-		s->request_locate (park);
-		ASSERT_TRUE (eventually ([&] { return !s->transport_rolling () && s->transport_sample () == park; }));
+		s->transport ().request_locate (0);
+		s->transport ().request_transport_speed (1.0);
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () >= until; }));
+		s->transport ().request_transport_speed (0.0);
+		s->transport ().request_locate (park);
+		ASSERT_TRUE (eventually ([&] {
+			return !s->transport ().transport_rolling () && s->transport ().transport_sample () == park;
+		}));
 	};
 
 	const Rendered first = render ();
@@ -585,7 +592,7 @@ TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanB
 		}
 	}
 	/* the transport is back where it was */
-	EXPECT_EQ (s->transport_sample (), rate / 2 + 7);
+	EXPECT_EQ (s->transport ().transport_sample (), rate / 2 + 7);
 }
 
 TEST_F (SessionTest, DenormalProtectionFlushesSubnormalInputAndIsSaved)
@@ -632,7 +639,7 @@ TEST_F (SessionTest, SendChangesWhileTheProcessThreadRollsAreSafe)
 	RouteList b = s->new_audio_route (2, 2, nullptr, 2, "Bus");
 	ASSERT_EQ (b.size (), 2u);
 	ASSERT_TRUE (engine->running ());
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 
 	struct Step {
 		const char* what;
@@ -654,7 +661,7 @@ TEST_F (SessionTest, SendChangesWhileTheProcessThreadRollsAreSafe)
 			ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0; }));
 		}
 	}
-	s->request_transport_speed (0.0);
+	s->transport ().request_transport_speed (0.0);
 
 	/* what the last steps left: the track into bus 1 alone, post-fader */
 	t->set_bus_exclusively (1, Kiln::Controllable::NoGroup);

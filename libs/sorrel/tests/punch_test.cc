@@ -13,6 +13,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 
@@ -54,14 +55,14 @@ TEST_F (SessionTest, PunchInAndOutKeepExactlyThePunchRange)
 		s->config.set_punch_in (r.in);
 		s->config.set_punch_out (r.out);
 		s->maybe_enable_record ();
-		s->request_locate (r.roll_from, true);
-		ASSERT_TRUE (s->transport_rolling ()) << r.why;
-		while (s->transport_sample () < to) {
+		s->transport ().request_locate (r.roll_from, true);
+		ASSERT_TRUE (s->transport ().transport_rolling ()) << r.why;
+		while (s->transport ().transport_sample () < to) {
 			engine->process_callback (
-				(pframes_t) std::min<samplecnt_t> (block, to - s->transport_sample ()));
+				(pframes_t) std::min<samplecnt_t> (block, to - s->transport ().transport_sample ()));
 		}
-		ASSERT_EQ (s->transport_sample (), to) << r.why;
-		s->request_stop ();
+		ASSERT_EQ (s->transport ().transport_sample (), to) << r.why;
+		s->transport ().request_stop ();
 		s->finish_capture ();
 		if (r.take_end <= r.take_start) {
 			EXPECT_EQ (t->playlist ()->n_regions (), 0u) << r.why;
@@ -81,11 +82,11 @@ TEST_F (SessionTest, PunchInAndOutKeepExactlyThePunchRange)
 	s->config.set_punch_out (true);
 	punch->set (ps + 500, pe - 500);
 	s->maybe_enable_record ();
-	s->request_locate (from, true);
-	while (s->transport_sample () < to) {
+	s->transport ().request_locate (from, true);
+	while (s->transport ().transport_sample () < to) {
 		engine->process_callback (block);
 	}
-	s->request_stop ();
+	s->transport ().request_stop ();
 	s->finish_capture ();
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	EXPECT_EQ (t->playlist ()->region_list ().front ()->position (), ps + 500);
@@ -117,22 +118,22 @@ TEST_F (SessionTest, OneLoopAndOnePunchRangeAndALoopFollowsItsMovedRange)
 	/* off the engine, one block at a time */
 	engine->remove_session ();
 	const pframes_t blk = 256;
-	s->request_play_loop (true, true);
-	ASSERT_EQ (s->transport_sample (), 2000);
+	s->transport ().request_play_loop (true, true);
+	ASSERT_EQ (s->transport ().transport_sample (), 2000);
 	s->process (blk);
 	/* the range moves under the rolling transport: it wraps at the new end */
 	const samplepos_t ls = 1500, le = 3001;
 	b->set (ls, le);
-	samplepos_t pos = s->transport_sample ();
+	samplepos_t pos = s->transport ().transport_sample ();
 	for (int i = 0; i < 40; ++i) {
 		s->process (blk);
 		pos += blk;
 		if (pos >= le) {
 			pos = ls + (pos - le);
 		}
-		ASSERT_EQ (s->transport_sample (), pos) << "block " << i;
+		ASSERT_EQ (s->transport ().transport_sample (), pos) << "block " << i;
 	}
-	s->request_play_loop (false, true);
+	s->transport ().request_play_loop (false, true);
 }
 
 /* With the engine running the process thread moves the transport; its
@@ -143,28 +144,28 @@ TEST_F (SessionTest, TheNotifierTellsLocatesAndLoopWraps)
 	std::mutex m;
 	std::vector<std::string> told;
 	Kiln::ScopedConnectionList c;
-	s->PositionChanged.connect_same_thread (c, [&] (samplepos_t p) {
+	s->transport ().PositionChanged.connect_same_thread (c, [&] (samplepos_t p) {
 		std::lock_guard<std::mutex> lm (m);
 		told.push_back ("position " + std::to_string (p));
 	});
-	s->Located.connect_same_thread (c, [&] (samplepos_t p) {
+	s->transport ().Located.connect_same_thread (c, [&] (samplepos_t p) {
 		std::lock_guard<std::mutex> lm (m);
 		told.push_back ("located " + std::to_string (p));
 	});
 	std::atomic<int> loops { 0 };
-	s->TransportLooped.connect_same_thread (c, [&] () { ++loops; });
+	s->transport ().TransportLooped.connect_same_thread (c, [&] () { ++loops; });
 	auto seen = [&] () {
 		std::lock_guard<std::mutex> lm (m);
 		return told;
 	};
 
-	s->request_locate (12345);
+	s->transport ().request_locate (12345);
 	ASSERT_TRUE (eventually ([&] { return seen ().size () >= 2; }));
 	EXPECT_EQ (seen (), (std::vector<std::string> { "position 12345", "located 12345" }));
 
 	/* a loop of a few blocks, played twice round at least */
 	s->locations ()->add (new Location (*s, 1000, 1000 + 4 * block + 7, "Loop", Location::IsAutoLoop));
-	s->request_play_loop (true, true);
+	s->transport ().request_play_loop (true, true);
 	ASSERT_TRUE (eventually ([&] { return loops.load () >= 2; }));
-	s->request_play_loop (false, true);
+	s->transport ().request_play_loop (false, true);
 }

@@ -10,6 +10,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 
@@ -23,10 +24,10 @@ std::vector<samplepos_t>
 roll_until_stopped (Session& s, AudioEngine& e, pframes_t block, int max = 2000)
 {
 	std::vector<samplepos_t> after;
-	while (s.transport_rolling () && max-- > 0) {
+	while (s.transport ().transport_rolling () && max-- > 0) {
 		e.process_callback (block);
 		s.emit_pending_rt_notices ();
-		after.push_back (s.transport_sample ());
+		after.push_back (s.transport ().transport_sample ());
 	}
 	return after;
 }
@@ -50,13 +51,13 @@ TEST_F (SessionTest, RangePlayPlaysEachRangeThenStopsAtTheLastEnd)
 		    AudioRange (rate / 2, rate / 2 + 2 * block - 1, 1) } },
 	};
 	for (Row const& r : rows) {
-		s->request_locate (0);
-		s->request_play_range (&r.ranges, true);
-		EXPECT_TRUE (s->get_play_range ()) << r.why;
-		EXPECT_EQ (s->current_audio_range ().size (), r.ranges.size ()) << r.why;
-		EXPECT_EQ (s->transport_sample (), r.ranges.front ().start) << r.why;
+		s->transport ().request_locate (0);
+		s->transport ().request_play_range (&r.ranges, true);
+		EXPECT_TRUE (s->transport ().get_play_range ()) << r.why;
+		EXPECT_EQ (s->transport ().current_audio_range ().size (), r.ranges.size ()) << r.why;
+		EXPECT_EQ (s->transport ().transport_sample (), r.ranges.front ().start) << r.why;
 		std::vector<samplepos_t> const after = roll_until_stopped (*s, *engine, block);
-		ASSERT_TRUE (s->transport_stopped ()) << r.why;
+		ASSERT_TRUE (s->transport ().transport_stopped ()) << r.why;
 		ASSERT_FALSE (after.empty ()) << r.why;
 
 		/* every block inside a range, each range played from its start on
@@ -78,9 +79,10 @@ TEST_F (SessionTest, RangePlayPlaysEachRangeThenStopsAtTheLastEnd)
 		/* the last block reached the end from inside the range */
 		EXPECT_LE (next, range->end) << r.why;
 		EXPECT_GE (next + block, range->end + 1) << r.why;
-		EXPECT_EQ (s->transport_sample (), r.ranges.back ().end + 1) << r.why << ": stopped elsewhere";
-		EXPECT_FALSE (s->get_play_range ()) << r.why;
-		EXPECT_TRUE (s->current_audio_range ().empty ()) << r.why;
+		EXPECT_EQ (s->transport ().transport_sample (), r.ranges.back ().end + 1)
+			<< r.why << ": stopped elsewhere";
+		EXPECT_FALSE (s->transport ().get_play_range ()) << r.why;
+		EXPECT_TRUE (s->transport ().current_audio_range ().empty ()) << r.why;
 	}
 	s->config.set_auto_return (true);
 	engine->start ();
@@ -91,15 +93,15 @@ TEST_F (SessionTest, RangePlayReturnsToTheAskedPlaceWithAutoReturn)
 	auto s = make_session ("range-return");
 	ASSERT_EQ (engine->stop (), 0);
 	s->config.set_auto_return (true);
-	s->request_bounded_roll (2 * rate, 2 * rate + 3 * block);
+	s->transport ().request_bounded_roll (2 * rate, 2 * rate + 3 * block);
 	roll_until_stopped (*s, *engine, block);
-	EXPECT_EQ (s->transport_sample (), 2 * rate) << "back to the roll's start";
+	EXPECT_EQ (s->transport ().transport_sample (), 2 * rate) << "back to the roll's start";
 
 	std::list<AudioRange> one { AudioRange (4 * rate, 4 * rate + block, 0) };
-	s->request_play_range (&one, true);
-	s->set_requested_return_sample (rate);
+	s->transport ().request_play_range (&one, true);
+	s->transport ().set_requested_return_sample (rate);
 	roll_until_stopped (*s, *engine, block);
-	EXPECT_EQ (s->transport_sample (), (samplepos_t) rate) << "back to the place asked for";
+	EXPECT_EQ (s->transport ().transport_sample (), (samplepos_t) rate) << "back to the place asked for";
 	engine->start ();
 }
 
@@ -114,40 +116,41 @@ TEST_F (SessionTest, EndingOrCancellingRangePlayRollsOnOrStops)
 		bool rolls_on;
 	};
 	const Row rows[] = {
-		{ "ended, leaving it rolling", [&] { s->request_play_range (nullptr, true); }, true },
-		{ "ended, not leaving it rolling", [&] { s->request_play_range (nullptr, false); }, false },
-		{ "cancelled", [&] { s->request_cancel_play_range (); }, true },
-		{ "a stop", [&] { s->request_stop (); }, false },
+		{ "ended, leaving it rolling", [&] { s->transport ().request_play_range (nullptr, true); }, true },
+		{ "ended, not leaving it rolling", [&] { s->transport ().request_play_range (nullptr, false); },
+		  false },
+		{ "cancelled", [&] { s->transport ().request_cancel_play_range (); }, true },
+		{ "a stop", [&] { s->transport ().request_stop (); }, false },
 		{ "loop play",
 		  [&] {
 			  s->locations ()->add (new Location (*s, 9 * rate, 10 * rate, "Loop", Location::IsAutoLoop));
-			  s->request_play_loop (true, false);
+			  s->transport ().request_play_loop (true, false);
 		  },
 		  true },
 	};
 	for (Row const& r : rows) {
-		s->request_bounded_roll (rate, 2 * rate);
+		s->transport ().request_bounded_roll (rate, 2 * rate);
 		engine->process_callback (block);
-		ASSERT_TRUE (s->get_play_range ()) << r.why;
+		ASSERT_TRUE (s->transport ().get_play_range ()) << r.why;
 		r.end ();
-		EXPECT_FALSE (s->get_play_range ()) << r.why;
-		EXPECT_EQ (s->transport_rolling (), r.rolls_on) << r.why;
+		EXPECT_FALSE (s->transport ().get_play_range ()) << r.why;
+		EXPECT_EQ (s->transport ().transport_rolling (), r.rolls_on) << r.why;
 		if (r.rolls_on) {
 			/* past the range's end, still rolling */
-			while (s->transport_sample () < 2 * rate + 4 * block) {
+			while (s->transport ().transport_sample () < 2 * rate + 4 * block) {
 				engine->process_callback (block);
 				s->emit_pending_rt_notices ();
 			}
-			EXPECT_TRUE (s->transport_rolling ()) << r.why;
-			s->request_play_loop (false, false);
-			s->request_stop ();
+			EXPECT_TRUE (s->transport ().transport_rolling ()) << r.why;
+			s->transport ().request_play_loop (false, false);
+			s->transport ().request_stop ();
 		}
 	}
 	/* an empty or back-to-front list plays nothing */
 	std::list<AudioRange> bad { AudioRange (5 * rate, rate, 0) };
-	s->request_play_range (&bad, false);
-	EXPECT_FALSE (s->get_play_range ());
-	EXPECT_TRUE (s->transport_stopped ());
+	s->transport ().request_play_range (&bad, false);
+	EXPECT_FALSE (s->transport ().get_play_range ());
+	EXPECT_TRUE (s->transport ().transport_stopped ());
 	s->config.set_auto_return (true);
 	engine->start ();
 }
@@ -178,15 +181,15 @@ TEST_F (SessionTest, APlayingTransportJumpsOverSkipRangesWhileTheOptionIsOn)
 	for (Row const& r : rows) {
 		SCOPED_TRACE (r.why);
 		Config->set_skip_playback (r.on);
-		s->request_locate (from - 3 * block);
-		s->request_transport_speed (1.0);
+		s->transport ().request_locate (from - 3 * block);
+		s->transport ().request_transport_speed (1.0);
 		std::vector<samplepos_t> starts; // where each block played from
 		for (int i = 0; i < 6; ++i) {
 			engine->process_callback (block);
 			s->emit_pending_rt_notices ();
-			starts.push_back (s->transport_sample () - block);
+			starts.push_back (s->transport ().transport_sample () - block);
 		}
-		s->request_stop ();
+		s->transport ().request_stop ();
 		engine->process_callback (block);
 		/* the block reaching into the range plays; the next starts past it */
 		bool inside = false;
@@ -201,13 +204,13 @@ TEST_F (SessionTest, APlayingTransportJumpsOverSkipRangesWhileTheOptionIsOn)
 
 	/* a range that is not a skip range plays through */
 	Config->set_skip_playback (true);
-	s->request_locate (3 * rate - block);
-	s->request_transport_speed (1.0);
+	s->transport ().request_locate (3 * rate - block);
+	s->transport ().request_transport_speed (1.0);
 	for (int i = 0; i < 4; ++i) {
 		engine->process_callback (block);
 	}
-	EXPECT_EQ (3 * rate + 3 * block, s->transport_sample ());
-	s->request_stop ();
+	EXPECT_EQ (3 * rate + 3 * block, s->transport ().transport_sample ());
+	s->transport ().request_stop ();
 	engine->process_callback (block);
 	Config->set_skip_playback (false);
 	engine->start ();

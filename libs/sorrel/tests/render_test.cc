@@ -6,6 +6,7 @@
 
 #include "session_fixture.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_transport.h"
 
 using namespace SORREL;
 using namespace SorrelTest;
@@ -38,9 +39,9 @@ TEST_F (SessionTest, ARenderKeepsItsPlaceWhenTheTransportIsStoppedOrMovedUnderIt
 				frames += nf;
 				if (positions.size () == 3) {
 					if (c.locate) {
-						s->request_locate (start);
+						s->transport ().request_locate (start);
 					}
-					s->request_transport_speed (0.0);
+					s->transport ().request_transport_speed (0.0);
 				}
 				/* a render that lost its place would not end by itself */
 				return frames > 2 * length ? 1 : 0;
@@ -96,19 +97,19 @@ TEST_F (SessionTest, TransportRequestsMadeDuringARenderApplyAfterIt)
 {
 	auto s = make_session ("after");
 	add_tone_track (*s, 1, 0.1, rate);
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->transport_rolling (); }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_rolling (); }));
 
 	std::atomic<bool> done (false);
 	{
 		/* no process cycle between the requests and the render's start */
 		Kiln::TsanLock lm (engine->process_lock ());
-		s->request_locate (4321);
-		s->request_stop ();
+		s->transport ().request_locate (4321);
+		s->transport ().request_stop ();
 		auto none = [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; };
 		ASSERT_EQ (s->renderer ().start_render (0, 8 * block, none, [&] (bool) { done = true; }), 0);
 	}
 	ASSERT_TRUE (eventually ([&] { return done.load (); }));
-	EXPECT_TRUE (eventually ([&] { return !s->transport_rolling (); })) << "the stop was lost";
-	EXPECT_TRUE (eventually ([&] { return s->transport_sample () == 4321; })) << "the locate was lost";
+	EXPECT_TRUE (eventually ([&] { return !s->transport ().transport_rolling (); })) << "the stop was lost";
+	EXPECT_TRUE (eventually ([&] { return s->transport ().transport_sample () == 4321; })) << "the locate was lost";
 }

@@ -20,6 +20,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/speakers.h"
 
 #include "session_fixture.h"
@@ -120,12 +121,12 @@ TEST_F (RouteChannelsTest, AMonoTrackMadeStereoPlaysAndRecordsTwoChannels)
 	t->phase_control ()->set_phase_invert (1, true);
 	t->rec_enable_control ()->set_value (1.0);
 	s->maybe_enable_record ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (eventually ([&] { return s->actively_recording () && t->get_captured_samples (0) > 8 * block; }));
 	EXPECT_EQ (-1, add_input (*t)) << "no channel comes while a take is captured";
 	EXPECT_EQ (2u, t->n_channels ());
-	s->request_stop ();
-	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
 	t->rec_enable_control ()->set_value (0.0);
 	boost::shared_ptr<Region> take;
 	for (auto const& r : t->playlist ()->region_list ()) {

@@ -12,6 +12,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
 #include "session_fixture.h"
@@ -39,12 +40,12 @@ TEST_F (SessionTest, PrerollIsSecondsOrBarsBeforeThePosition)
 	};
 	for (Row const& r : rows) {
 		Config->set_preroll_seconds (r.setting);
-		EXPECT_EQ (s->preroll_samples (r.at), r.want) << r.why;
+		EXPECT_EQ (s->transport ().preroll_samples (r.at), r.want) << r.why;
 	}
 	/* bars follow the tempo */
 	s->tempo_map ().add_tempo (0, 240, 4);
 	Config->set_preroll_seconds (-2.f);
-	EXPECT_EQ (s->preroll_samples (10 * rate), 2 * rate);
+	EXPECT_EQ (s->transport ().preroll_samples (10 * rate), 2 * rate);
 	Config->set_preroll_seconds (2.f);
 }
 
@@ -59,14 +60,14 @@ TEST_F (SessionTest, RecordingWithAPrerollRollsFromBeforeAndKeepsOnlyFromTheReco
 	const samplepos_t rec_in = 3 * rate + 77; // no whole number of blocks
 	const samplecnt_t preroll = rate;
 	s->request_preroll_record_trim (rec_in, preroll);
-	EXPECT_EQ (s->transport_sample (), rec_in - preroll);
-	EXPECT_TRUE (s->transport_rolling ());
-	while (s->transport_sample () < rec_in + rate / 2) {
+	EXPECT_EQ (s->transport ().transport_sample (), rec_in - preroll);
+	EXPECT_TRUE (s->transport ().transport_rolling ());
+	while (s->transport ().transport_sample () < rec_in + rate / 2) {
 		engine->process_callback (block);
 	}
 	EXPECT_EQ (s->record_status (), Session::Recording);
-	const samplepos_t end = s->transport_sample ();
-	s->request_stop ();
+	const samplepos_t end = s->transport ().transport_sample ();
+	s->transport ().request_stop ();
 	s->finish_capture (); // no process thread runs to do it
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<Region> take = t->playlist ()->region_list ().front ();
@@ -75,12 +76,12 @@ TEST_F (SessionTest, RecordingWithAPrerollRollsFromBeforeAndKeepsOnlyFromTheReco
 
 	/* the next plain recording keeps all it rolls over */
 	s->maybe_enable_record ();
-	const samplepos_t from = s->transport_sample ();
-	s->request_transport_speed (1.0);
+	const samplepos_t from = s->transport ().transport_sample ();
+	s->transport ().request_transport_speed (1.0);
 	for (int i = 0; i < 8; ++i) {
 		engine->process_callback (block);
 	}
-	s->request_stop ();
+	s->transport ().request_stop ();
 	s->finish_capture ();
 	ASSERT_EQ (t->playlist ()->n_regions (), 2u);
 	EXPECT_EQ (t->playlist ()->region_list ().back ()->length (), 8 * block);
@@ -111,7 +112,7 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 		  [&] {
 			  s->config.set_count_in (true);
 			  s->maybe_enable_record ();
-			  s->request_transport_speed (1.0);
+			  s->transport ().request_transport_speed (1.0);
 		  },
 		  playhead },
 		{ "with \"punch-in\" on: from the punch range's start",
@@ -124,20 +125,21 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 		  7 * rate },
 	};
 	for (Row const& r : rows) {
-		s->request_locate (playhead);
-		ASSERT_TRUE (eventually ([&] { return s->transport_sample () == playhead; })) << r.why;
+		s->transport ().request_locate (playhead);
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == playhead; })) << r.why;
 		const size_t takes = t->playlist ()->n_regions ();
 		/* what the master hears: the clicks, and the silent track after them */
 		boost::shared_ptr<Tap> heard (new Tap (*s, (size_t) (bar + 4 * beat)));
 		ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
 		r.start ();
 		ASSERT_TRUE (s->count_in_pending ()) << r.why;
-		ASSERT_TRUE (eventually ([&] { return s->transport_sample () == r.record_point; })) << r.why;
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == r.record_point; }))
+			<< r.why;
 		/* the transport speed reads 0 and the record state armed until it is
 		 * over: read first, and counted only when the count-in was still on
 		 * after (the engine ends it before it sets the speed) */
 		for (;;) {
-			const double speed = s->transport_speed ();
+			const double speed = s->transport ().transport_speed ();
 			const bool recording = s->record_status () == Session::Recording;
 			if (!s->count_in_pending ()) {
 				break;
@@ -147,10 +149,10 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 			std::this_thread::yield ();
 		}
 		ASSERT_TRUE (eventually ([&] {
-			return s->actively_recording () && s->transport_sample () > r.record_point + bar;
+			return s->actively_recording () && s->transport ().transport_sample () > r.record_point + bar;
 		})) << r.why;
-		s->request_stop ();
-		ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); })) << r.why;
+		s->transport ().request_stop ();
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); })) << r.why;
 		ASSERT_EQ (t->playlist ()->n_regions (), takes + 1) << r.why;
 		EXPECT_EQ (t->playlist ()->region_list ().back ()->position (), r.record_point - t->capture_latency ())
 			<< r.why;
@@ -204,17 +206,17 @@ TEST_F (SessionTest, AStopWithAutoReturnGoesBackToTheAskedPlaceOnceElseToTheRoll
 	};
 	for (Row const& r : rows) {
 		s->config.set_auto_return (r.auto_return);
-		s->request_locate (start);
+		s->transport ().request_locate (start);
 		if (r.asked >= -1) {
-			s->set_requested_return_sample (r.asked);
+			s->transport ().set_requested_return_sample (r.asked);
 		}
-		s->request_transport_speed (1.0);
+		s->transport ().request_transport_speed (1.0);
 		for (int i = 0; i < 10; ++i) {
 			engine->process_callback (block);
 		}
-		s->request_stop ();
+		s->transport ().request_stop ();
 		engine->process_callback (block);
-		EXPECT_EQ (s->transport_sample (), r.want) << r.why;
+		EXPECT_EQ (s->transport ().transport_sample (), r.want) << r.why;
 	}
 	engine->start ();
 }

@@ -15,6 +15,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 
 #include "horolog/timecode.h"
 #include "session_fixture.h"
@@ -118,21 +119,23 @@ TEST_F (SessionTest, RecordStateFollowsArmingAndTheTransport)
 		{ "arm", false, [] (Session& x) { x.maybe_enable_record (); }, Session::Enabled, 1 },
 		{ "arming again changes nothing", false, [] (Session& x) { x.maybe_enable_record (); },
 		  Session::Enabled, 1 },
-		{ "roll", false, [] (Session& x) { x.request_transport_speed (1.0); }, Session::Recording, 2 },
-		{ "stop disarms", false, [] (Session& x) { x.request_stop (); }, Session::Disabled, 3 },
+		{ "roll", false, [] (Session& x) { x.transport ().request_transport_speed (1.0); }, Session::Recording,
+		  2 },
+		{ "stop disarms", false, [] (Session& x) { x.transport ().request_stop (); }, Session::Disabled, 3 },
 		{ "arm while rolling records at once", false,
 		  [] (Session& x) {
-			  x.request_transport_speed (1.0);
+			  x.transport ().request_transport_speed (1.0);
 			  x.maybe_enable_record ();
 		  },
 		  Session::Recording, 4 },
-		{ "latched: stop keeps it armed", true, [] (Session& x) { x.request_stop (); }, Session::Enabled, 5 },
+		{ "latched: stop keeps it armed", true, [] (Session& x) { x.transport ().request_stop (); },
+		  Session::Enabled, 5 },
 		{ "latched: disarming by hand still works", true, [] (Session& x) { x.disable_record (false); },
 		  Session::Disabled, 6 },
 		{ "latched: a forced disarm while recording", true,
 		  [] (Session& x) {
 			  x.maybe_enable_record ();
-			  x.request_transport_speed (1.0);
+			  x.transport ().request_transport_speed (1.0);
 			  x.disable_record (false, true);
 		  },
 		  Session::Disabled, 9 },
@@ -145,7 +148,7 @@ TEST_F (SessionTest, RecordStateFollowsArmingAndTheTransport)
 		EXPECT_EQ (st.expect == Session::Recording, s->actively_recording ()) << st.what;
 	}
 	Config->set_latched_record_enable (false);
-	s->request_stop ();
+	s->transport ().request_stop ();
 }
 
 TEST_F (SessionTest, RecordingStartsAndEndsWithTheProcessedTransport)
@@ -154,10 +157,10 @@ TEST_F (SessionTest, RecordingStartsAndEndsWithTheProcessedTransport)
 	s->maybe_enable_record ();
 	ASSERT_EQ (Session::Enabled, s->record_status ());
 	Config->set_latched_record_enable (true);
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (eventually ([&] { return s->actively_recording (); }));
-	s->request_stop ();
-	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
 	ASSERT_TRUE (eventually ([&] { return s->record_status () == Session::Enabled; }));
 	Config->set_latched_record_enable (false);
 }
@@ -176,11 +179,12 @@ TEST_F (SessionTest, AStopThatAbortsTheCaptureKeepsNoTake)
 	};
 	for (bool abort : { true, false }) {
 		s->maybe_enable_record ();
-		const samplepos_t from = s->transport_sample ();
-		s->request_transport_speed (1.0);
-		ASSERT_TRUE (eventually ([&] { return s->transport_sample () > from + 8 * block; })) << abort;
-		s->request_stop (abort, false, TRS_UI);
-		ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); })) << abort;
+		const samplepos_t from = s->transport ().transport_sample ();
+		s->transport ().request_transport_speed (1.0);
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > from + 8 * block; }))
+			<< abort;
+		s->transport ().request_stop (abort, false, TRS_UI);
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); })) << abort;
 		EXPECT_EQ (t->playlist ()->n_regions (), abort ? 0u : 1u) << abort;
 		EXPECT_EQ (files (), abort ? 0u : 1u) << abort;
 	}
@@ -260,13 +264,14 @@ TEST_F (SessionTest, ATakeOverEarlierMaterialLayersOrReplacesByTheRecordMode)
 		auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
 		t->rec_enable_control ()->set_value (1.0);
 		auto record = [&] (samplepos_t from, samplecnt_t at_least) {
-			s->request_locate (from);
-			ASSERT_TRUE (eventually ([&] { return s->transport_sample () == from; }));
+			s->transport ().request_locate (from);
+			ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == from; }));
 			s->maybe_enable_record ();
-			s->request_transport_speed (1.0);
-			ASSERT_TRUE (eventually ([&] { return s->transport_sample () > from + at_least; }));
-			s->request_stop ();
-			ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+			s->transport ().request_transport_speed (1.0);
+			ASSERT_TRUE (
+				eventually ([&] { return s->transport ().transport_sample () > from + at_least; }));
+			s->transport ().request_stop ();
+			ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
 		};
 		record (0, 200 * block);
 		ASSERT_EQ (1u, t->playlist ()->n_regions ());
@@ -318,12 +323,12 @@ TEST_F (SessionTest, OnlyAnArmedTracksWriterHoldsRings)
 	t->rec_enable_control ()->set_value (1.0);
 	EXPECT_TRUE (w->has_rings ()) << "armed";
 	s->maybe_enable_record ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (eventually ([&] { return s->actively_recording () && t->get_captured_samples (0) > 8 * block; }));
 	/* disarmed while the take is written: its rings stay for it */
 	t->rec_enable_control ()->set_value (0.0);
-	s->request_stop ();
-	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
 	EXPECT_EQ (t->playlist ()->n_regions (), 1u) << "the take is kept";
 	EXPECT_TRUE (eventually ([&] { return !w->has_rings (); })) << "released after the take";
 	t->rec_enable_control ()->set_value (1.0);
@@ -339,12 +344,12 @@ TEST_F (SessionTest, ATakeEndedWhileRollingIsClosedAtOnce)
 	DiskWriter* w = t->disk_writer ();
 	t->rec_enable_control ()->set_value (1.0);
 	s->maybe_enable_record ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (eventually ([&] { return s->actively_recording () && t->get_captured_samples (0) > 8 * block; }));
 	t->rec_enable_control ()->set_value (0.0);
 	EXPECT_TRUE (eventually ([&] { return w->idle (); })) << "the take closed";
-	EXPECT_TRUE (s->transport_rolling ()) << "before any stop";
-	s->request_stop ();
-	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	EXPECT_TRUE (s->transport ().transport_rolling ()) << "before any stop";
+	s->transport ().request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
 	EXPECT_EQ (t->playlist ()->n_regions (), 1u) << "the take is kept";
 }

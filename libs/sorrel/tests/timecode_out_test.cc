@@ -15,6 +15,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
 #include "horolog/timecode.h"
@@ -146,7 +147,7 @@ TEST_F (TimecodeOutTest, MmcCarriesTheTransportsLocatePlayAndStop)
 		SCOPED_TRACE (c.at);
 		session->config.set_timecode_format (c.format);
 		mmc->clear ();
-		session->request_locate (c.at, false);
+		session->transport ().request_locate (c.at, false);
 		Bytes locate = { 0xf0, 0x7f, 0x11, 0x06, 0x44, 0x06, 0x01 };
 		locate.insert (locate.end (), c.time.begin (), c.time.end ());
 		locate.push_back (0xf7);
@@ -156,19 +157,19 @@ TEST_F (TimecodeOutTest, MmcCarriesTheTransportsLocatePlayAndStop)
 		session->send_mmc_locate (c.at);
 		EXPECT_TRUE (SorrelTest::eventually ([&] { return mmc->has (locate); }));
 	}
-	session->request_transport_speed (1.0);
+	session->transport ().request_transport_speed (1.0);
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return mmc->has ({ 0xf0, 0x7f, 0x11, 0x06, 0x03, 0xf7 }); }));
-	session->request_stop ();
+	session->transport ().request_stop ();
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return mmc->has ({ 0xf0, 0x7f, 0x11, 0x06, 0x01, 0xf7 }); }));
 
 	/* switched off, nothing goes out */
 	Config->set_send_mmc (false);
 	cycles ();
 	mmc->clear ();
-	session->request_locate (rate, true);
+	session->transport ().request_locate (rate, true);
 	session->send_mmc_locate (rate);
 	cycles ();
-	session->request_stop ();
+	session->transport ().request_stop ();
 	cycles ();
 	EXPECT_TRUE (mmc->all ().empty ());
 	EXPECT_TRUE (mtc->all ().empty ()) << "nor MTC while it is off";
@@ -180,15 +181,15 @@ TEST_F (TimecodeOutTest, QuarterFramesWhileRollingDecodeToTheTransportsTime)
 	session->config.set_timecode_format (Timecode::timecode_25);
 	const double frame = rate / 25.0;
 	const samplepos_t from = rate * 3600 + 777; // 01:00:00:00 and a bit
-	session->request_locate (from, false);
+	session->transport ().request_locate (from, false);
 	const Bytes full = { 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x21, 0, 0, 0, 0xf7 };
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc->has (full); })) << "a full frame on the locate";
 	EXPECT_EQ (mtc->count (0xf1), 0u) << "no quarter frames while stopped";
 
 	mtc->clear ();
-	session->request_transport_speed (1.0);
+	session->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc->count (0xf1) >= 8 * 20; }));
-	session->request_stop ();
+	session->transport ().request_stop ();
 	cycles ();
 	auto const msgs = mtc->all ();
 	EXPECT_TRUE (mtc->has (full)) << "and one where the roll starts";
@@ -226,17 +227,17 @@ TEST_F (TimecodeOutTest, OnlyAtAboutNormalSpeedAndNotWhileSuspended)
 	} const cases[] = { { 1.04, true }, { 1.5, false }, { 0.5, false }, { -1.0, false } };
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.speed);
-		session->request_locate (rate * 10, false);
-		session->request_transport_speed (c.speed);
+		session->transport ().request_locate (rate * 10, false);
+		session->transport ().request_transport_speed (c.speed);
 		cycles (16);
 		mtc->clear ();
 		cycles (16);
 		EXPECT_EQ (mtc->count (0xf1) > 0, c.quarter_frames);
-		session->request_stop ();
+		session->transport ().request_stop ();
 		cycles ();
 	}
 
-	session->request_transport_speed (1.0);
+	session->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc->count (0xf1) > 0; }));
 	session->request_suspend_timecode_transmission ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return session->timecode_transmission_suspended (); }));
@@ -253,7 +254,7 @@ TEST_F (TimecodeOutTest, OnlyAtAboutNormalSpeedAndNotWhileSuspended)
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc->count (0xf1) >= 8; }));
 	auto const msgs = mtc->all ();
 	EXPECT_EQ (msgs.front ().first.size (), 10u) << "where the transport is, before the quarter frames";
-	session->request_stop ();
+	session->transport ().request_stop ();
 }
 
 TEST_F (TimecodeOutTest, ThePortsConnectionsAreSavedWithTheSession)
@@ -292,8 +293,8 @@ TEST_F (TimecodeOutTest, LtcOutCarriesTheTransportsTime)
 	session->config.set_timecode_generator_offset ("an hour");
 	ASSERT_EQ (engine->stop (), 0); // the test runs the cycles
 	const samplepos_t from = rate * 20 + 300;
-	session->request_locate (from, false);
-	session->request_transport_speed (1.0);
+	session->transport ().request_locate (from, false);
+	session->transport ().request_transport_speed (1.0);
 	std::vector<float> got;
 	float peak = 0.f;
 	for (int i = 0; i < rate / block; ++i) {
@@ -317,7 +318,7 @@ TEST_F (TimecodeOutTest, LtcOutCarriesTheTransportsTime)
 	engine->process_callback (block);
 	AudioBuffer const& b = session->ltc_output_port ()->buffer ();
 	EXPECT_EQ (*std::max_element (b.data (), b.data () + block), 0.f);
-	session->request_stop ();
+	session->transport ().request_stop ();
 }
 
 } // namespace
@@ -328,12 +329,12 @@ TEST_F (TimecodeOutTest, MidiClockFollowsTheTempoMap)
 	 * samples), 60 from there (each 2000) */
 	ASSERT_TRUE (session->tempo_map ().add_tempo (4.0, 60.0, 4.0));
 	Config->set_send_midi_clock (true);
-	session->request_locate (rate * 2 - 10500, false);
+	session->transport ().request_locate (rate * 2 - 10500, false);
 	cycles ();
 	EXPECT_EQ (clock->take (), (std::vector<Bytes> { { 0xf2, 14, 0 } })) << "the song position of a locate";
-	session->request_transport_speed (1.0);
+	session->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return clock->count (0xf8) >= 20; }));
-	session->request_stop ();
+	session->transport ().request_stop ();
 	cycles ();
 	auto const msgs = clock->all ();
 	ASSERT_GE (msgs.size (), 3u);

@@ -15,6 +15,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/transport_master.h"
 
 #include "session_fixture.h"
@@ -47,13 +48,13 @@ protected:
 		Kiln::ScopedConnection c;
 		Config->ParameterChanged.connect_same_thread (
 			c, [&] (std::string const& k) { announced += k == "sync-source"; });
-		s.request_sync_source (m);
+		s.transport ().request_sync_source (m);
 		EXPECT_TRUE (s.config.get_external_sync ());
 		EXPECT_EQ (tmm.current (), m);
 		EXPECT_EQ (announced, 1) << "a new current master is announced as the sync source";
-		EXPECT_TRUE (s.transport_master_is_external ());
-		EXPECT_FALSE (s.synced_to_engine ());
-		EXPECT_FALSE (s.transport_locked ()) << "nothing heard yet";
+		EXPECT_TRUE (s.transport ().transport_master_is_external ());
+		EXPECT_FALSE (s.transport ().synced_to_engine ());
+		EXPECT_FALSE (s.transport ().transport_locked ()) << "nothing heard yet";
 		EXPECT_EQ (engine->stop (), 0);
 		PortEngine* pe = engine->port_engine ();
 		feeder = pe->register_port ("feeder", m->port ()->type (), IsOutput);
@@ -126,27 +127,27 @@ TEST_F (TransportMasterTest, LtcOnAnAudioInputMakesTheTransportChaseIt)
 	}
 	const samplepos_t want = tc_samples (1, 2, 3, 4, 25.0) + (samplepos_t) at;
 	const samplecnt_t frame = rate / 25;
-	EXPECT_NEAR ((double) s->transport_sample (), (double) want, (double) frame);
-	EXPECT_NEAR (s->transport_speed (), 1.0, 0.01);
+	EXPECT_NEAR ((double) s->transport ().transport_sample (), (double) want, (double) frame);
+	EXPECT_NEAR (s->transport ().transport_speed (), 1.0, 0.01);
 	EXPECT_TRUE (TransportMasterManager::instance ().current ()->locked ());
-	EXPECT_TRUE (s->transport_locked ());
+	EXPECT_TRUE (s->transport ().transport_locked ());
 
 	/* silence: the source is gone and the transport stops */
 	for (int i = 0; i < 100; ++i) {
 		std::memset (pe->get_buffer (feeder, block), 0, block * sizeof (float));
 		engine->process_callback (block);
 	}
-	EXPECT_EQ (s->transport_speed (), 0.0);
-	EXPECT_FALSE (s->transport_locked ());
+	EXPECT_EQ (s->transport ().transport_speed (), 0.0);
+	EXPECT_FALSE (s->transport ().transport_locked ());
 
 	/* the engine's own master under external sync: the engine's transport */
-	s->request_sync_source (TransportMasterManager::instance ().masters ().front ());
+	s->transport ().request_sync_source (TransportMasterManager::instance ().masters ().front ());
 	EXPECT_FALSE (s->config.get_external_sync ());
-	EXPECT_TRUE (s->transport_locked ());
+	EXPECT_TRUE (s->transport ().transport_locked ());
 	s->config.set_external_sync (true);
-	EXPECT_TRUE (s->synced_to_engine ());
-	EXPECT_FALSE (s->transport_master_is_external ());
-	EXPECT_TRUE (s->transport_locked ());
+	EXPECT_TRUE (s->transport ().synced_to_engine ());
+	EXPECT_FALSE (s->transport ().transport_master_is_external ());
+	EXPECT_TRUE (s->transport ().transport_locked ());
 }
 
 TEST_F (TransportMasterTest, MtcLocatesTheTransport)
@@ -157,8 +158,8 @@ TEST_F (TransportMasterTest, MtcLocatesTheTransport)
 	/* a full frame locates, standing still: 00:10:20:05 at 30 fps */
 	midi_cycle ({ { 3, { 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x60 | 0, 10, 20, 5, 0xf7 } } });
 	engine->process_callback (block);
-	EXPECT_EQ (s->transport_sample (), tc_samples (0, 10, 20, 5, 30.0));
-	EXPECT_EQ (s->transport_speed (), 0.0);
+	EXPECT_EQ (s->transport ().transport_sample (), tc_samples (0, 10, 20, 5, 30.0));
+	EXPECT_EQ (s->transport ().transport_speed (), 0.0);
 
 	/* one set of quarter frames for 02:00:00:10 at 25 fps, one each 480 samples */
 	const int quarter = rate / 25 / 4;
@@ -173,8 +174,8 @@ TEST_F (TransportMasterTest, MtcLocatesTheTransport)
 		midi_cycle (ev);
 	}
 	const samplepos_t want = tc_samples (2, 0, 0, 10, 25.0);
-	EXPECT_NEAR ((double) s->transport_sample (), (double) want, (double) (rate / 25 * 2));
-	EXPECT_GT (s->transport_speed (), 0.9);
+	EXPECT_NEAR ((double) s->transport ().transport_sample (), (double) want, (double) (rate / 25 * 2));
+	EXPECT_GT (s->transport ().transport_speed (), 0.9);
 	auto tm = boost::dynamic_pointer_cast<TimecodeTransportMaster> (TransportMasterManager::instance ().current ());
 	ASSERT_TRUE (tm);
 	EXPECT_EQ (tm->apparent_timecode_format (), Timecode::timecode_25);
@@ -202,11 +203,11 @@ TEST_F (TransportMasterTest, MidiClockGivesTheSpeedOfItsTempo)
 			midi_cycle (ev);
 		}
 		EXPECT_NEAR (mc->bpm (), c.bpm, c.bpm * 0.01) << c.bpm;
-		EXPECT_NEAR (s->transport_speed (), c.speed, 0.01) << c.bpm;
+		EXPECT_NEAR (s->transport ().transport_speed (), c.speed, 0.01) << c.bpm;
 		/* stop stands still */
 		midi_cycle ({ { 0, { 0xfc } } });
 		midi_cycle ({});
-		EXPECT_EQ (s->transport_speed (), 0.0) << c.bpm;
+		EXPECT_EQ (s->transport ().transport_speed (), 0.0) << c.bpm;
 	}
 }
 
@@ -222,7 +223,7 @@ TEST_F (TransportMasterTest, MastersAreKeptWithTheSession)
 		EXPECT_NE (tmm.remove (tmm.masters ().front ()->name ()), 0) << "the engine's own master stays";
 		tmm.master_by_name ("Tape")->set_collect (false);
 		boost::dynamic_pointer_cast<TimecodeTransportMaster> (tmm.master_by_name ("Tape"))->set_fr2997 (true);
-		s->request_sync_source (tmm.master_by_name ("Drums"));
+		s->transport ().request_sync_source (tmm.master_by_name ("Drums"));
 		ASSERT_EQ (s->state ().save_state (), 0);
 	}
 	tmm.reset ();

@@ -15,6 +15,7 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/varispeed.h"
 
 #include "session_fixture.h"
@@ -182,17 +183,17 @@ TEST_F (VarispeedPlay, TheTransportMovesBySpeedTimesTimeAndPlaysTheResampledTrac
 	const samplepos_t from = 150000;
 	for (Row const& row : rows) {
 		Config->set_quieten_at_speed (row.quieten);
-		s->request_stop ();
-		s->request_locate (from);
+		s->transport ().request_stop ();
+		s->transport ().request_locate (from);
 		engine->process_callback (block);
-		ASSERT_FALSE (s->transport_rolling ()) << row.why;
-		s->request_transport_speed (row.asked);
+		ASSERT_FALSE (s->transport ().transport_rolling ()) << row.why;
+		s->transport ().request_transport_speed (row.asked);
 		/* held at the place until the butler has it */
 		ASSERT_TRUE (eventually ([&] {
 			engine->process_callback (block);
-			return s->transport_sample () != from;
+			return s->transport ().transport_sample () != from;
 		})) << row.why;
-		EXPECT_DOUBLE_EQ (s->transport_speed (), row.played) << row.why;
+		EXPECT_DOUBLE_EQ (s->transport ().transport_speed (), row.played) << row.why;
 		/* the first block that moved was the first one played */
 		tap->clear ();
 		/* the test runs the cycles faster than real time: each waits
@@ -203,7 +204,7 @@ TEST_F (VarispeedPlay, TheTransportMovesBySpeedTimesTimeAndPlaysTheResampledTrac
 			engine->process_callback (block);
 		}
 		const double moved = row.played * cycles * block;
-		EXPECT_EQ (s->transport_sample (), (samplepos_t) std::floor (from + moved)) << row.why;
+		EXPECT_EQ (s->transport ().transport_sample (), (samplepos_t) std::floor (from + moved)) << row.why;
 		std::vector<float> const got = tap->got ();
 		ASSERT_EQ (got.size (), (size_t) (cycles - 1) * block) << row.why;
 		const double x0 = from + row.played * block;
@@ -214,14 +215,14 @@ TEST_F (VarispeedPlay, TheTransportMovesBySpeedTimesTimeAndPlaysTheResampledTrac
 	}
 
 	/* backwards into the start it stops there */
-	s->request_stop ();
-	s->request_locate (3000);
-	s->request_transport_speed (-4.0);
+	s->transport ().request_stop ();
+	s->transport ().request_locate (3000);
+	s->transport ().request_transport_speed (-4.0);
 	ASSERT_TRUE (eventually ([&] {
 		engine->process_callback (block);
-		return !s->transport_rolling ();
+		return !s->transport ().transport_rolling ();
 	}));
-	EXPECT_EQ (s->transport_sample (), 0);
+	EXPECT_EQ (s->transport ().transport_sample (), 0);
 	Config->set_quieten_at_speed (true);
 	engine->start ();
 }

@@ -18,6 +18,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/write_source.h"
 
 #include "session_fixture.h"
@@ -192,15 +193,15 @@ TEST_F (SessionTest, ATakesSourcesGrowWhileItRecordsAndTheNextTakeGetsNewOnes)
 	notes[1].follow (*first[1]);
 
 	s->maybe_enable_record ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (eventually ([&] { return s->actively_recording () && first[1]->length () > 48000 / 5; }))
 		<< "written before the take ends";
 	EXPECT_EQ (first[0], t->write_source (0)) << "the same while it records";
 	EXPECT_GT (t->get_captured_samples (0), 0);
 	EXPECT_EQ (t->current_capture_start (), t->get_capture_start_sample (0));
 	EXPECT_EQ (0, t->get_captured_samples (1)) << "no second pass";
-	s->request_stop ();
-	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
 	ASSERT_EQ (1u, t->playlist ()->n_regions ());
 	boost::shared_ptr<Region> take = t->playlist ()->region_list ().front ();
 	for (int c = 0; c < 2; ++c) {
@@ -238,10 +239,10 @@ TEST_F (SessionTest, ATakesFilesCarryTheHeaderOfTheirSampleFormat)
 		boost::shared_ptr<WriteSource> w = t->write_source (0);
 		ASSERT_TRUE (w);
 		s->maybe_enable_record ();
-		s->request_transport_speed (1.0);
+		s->transport ().request_transport_speed (1.0);
 		ASSERT_TRUE (eventually ([&] { return s->actively_recording () && w->length () > 48000 / 10; }));
-		s->request_stop ();
-		ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+		s->transport ().request_stop ();
+		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
 		t->rec_enable_control ()->set_value (0.0);
 		boost::shared_ptr<Region> take = t->playlist ()->region_list ().back ();
 		boost::shared_ptr<AudioFileSource> f = boost::dynamic_pointer_cast<AudioFileSource> (take->source (0));

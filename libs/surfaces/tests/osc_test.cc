@@ -16,6 +16,7 @@
 #include <lo/lo.h>
 
 #include "sorrel/mute_control.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "surface_fixture.h"
 #include "surfaces/osc_control_protocol.h"
@@ -259,7 +260,7 @@ TEST_F (OSCTest, WhatCannotBeDoneIsAnsweredWithWhyAndChangesNothing)
 	EXPECT_TRUE (client.wait_for ({ "/error", "/strip/fader" }));
 	EXPECT_EQ (1.0, gain->get_value ());
 	EXPECT_EQ (0.0, strip (1)->mute_control ()->get_value ());
-	EXPECT_EQ (0.0, session->transport_speed ());
+	EXPECT_EQ (0.0, session->transport ().transport_speed ());
 	EXPECT_NE (std::string::npos, msgs.text ().find ("unknown address")) << msgs.text ();
 
 	/* bytes that are no OSC message: logged, and the server answers on */
@@ -320,14 +321,14 @@ TEST_F (OSCTest, TheTransportGoesThroughTheProgramsActionsAndIsRead)
 	EXPECT_TRUE (eventually ([&] { return ups == 1 && view == 2 && scrolled == 0.5f; }));
 
 	client.send ("/locate", "f", 48000.0);
-	EXPECT_TRUE (eventually ([&] { return session->transport_sample () == 48000; }));
+	EXPECT_TRUE (eventually ([&] { return session->transport ().transport_sample () == 48000; }));
 	client.send ("/transport_frame", "");
 	EXPECT_TRUE (client.wait_for ({ "/transport_frame", "48000" }));
 	client.send ("/transport_speed", "f", 1.0);
-	EXPECT_TRUE (eventually ([&] { return session->transport_speed () == 1.0; }));
+	EXPECT_TRUE (eventually ([&] { return session->transport ().transport_speed () == 1.0; }));
 	client.send ("/transport_speed", "");
 	EXPECT_TRUE (client.wait_for ({ "/transport_speed", "1.000" }));
-	session->request_stop ();
+	session->transport ().request_stop ();
 }
 
 TEST_F (OSCTest, FeedbackGoesToTheClientsThatAskedUntilTheyStop)

@@ -5,6 +5,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 
 TEST_F (AppTest, TheFirstObjectIsTheApplication)
 {
@@ -498,7 +499,7 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 		SORREL::Config->set_stop_recording_on_xrun (c.stop);
 		if (c.recording) {
 			s.maybe_enable_record ();
-			s.request_transport_speed (1.0);
+			s.transport ().request_transport_speed (1.0);
 			ASSERT_TRUE (eventually ([&] { return s.actively_recording (); })) << c.why;
 		}
 		/* the message is modal: it is answered from inside its own loop */
@@ -526,8 +527,8 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 		EXPECT_EQ (c.recording && !c.stop, s.actively_recording ()) << c.why;
 
 		s.disable_record (false, true);
-		s.request_stop ();
-		ASSERT_TRUE (eventually ([&] { return s.transport_stopped (); })) << c.why;
+		s.transport ().request_stop ();
+		ASSERT_TRUE (eventually ([&] { return s.transport ().transport_stopped (); })) << c.why;
 	}
 	SORREL::Config->set_create_xrun_marker (true);
 	SORREL::Config->set_stop_recording_on_xrun (false);

@@ -24,6 +24,7 @@
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -114,23 +115,24 @@ protected:
 		ed->set_edit_point_preference (Editing::EditAtPlayhead);
 		ed->set_grid_to (Editing::GridTypeNone);
 		ed->toolbar ().nudge_clock ()->set (sec, true);
-		s->request_stop ();
+		s->transport ().request_stop ();
 		locate (0);
 		run_pending ();
 	}
 
 	void locate (samplepos_t p)
 	{
-		s->request_locate (p);
+		s->transport ().request_locate (p);
 		ASSERT_TRUE (run_until ([this, p] {
-			return s->transport_sample () == p && ed->playhead_cursor_sample () == p;
+			return s->transport ().transport_sample () == p && ed->playhead_cursor_sample () == p;
 		})) << p;
 	}
 
 	bool lands_at (samplepos_t p)
 	{
-		return run_until (
-			[this, p] { return s->transport_sample () == p && ed->playhead_cursor_sample () == p; });
+		return run_until ([this, p] {
+			return s->transport ().transport_sample () == p && ed->playhead_cursor_sample () == p;
+		});
 	}
 
 	static void act (const char* group, const char* name)
@@ -493,21 +495,21 @@ TEST_F (EditCommandsTest, SoloSelectionSolosTheSelectedTracksAndPlaysTheRange)
 	EXPECT_TRUE (soloed (0));
 	EXPECT_FALSE (soloed (1));
 	EXPECT_TRUE (s->solo ().solo_selection_active ());
-	EXPECT_TRUE (run_until ([this] { return s->transport_rolling (); })) << "the range plays";
-	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "and stops after it";
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_rolling (); })) << "the range plays";
+	EXPECT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); })) << "and stops after it";
 
 	sel.set (lane (1));
 	run_pending ();
 	EXPECT_TRUE (soloed (1)) << "the solo follows a new lane selection";
 	EXPECT_FALSE (soloed (0)) << "the earlier solo selection lets go";
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }));
 
 	ed->pointer ().escape ();
 	run_pending ();
 	EXPECT_FALSE (soloed (1));
 	EXPECT_FALSE (s->solo ().solo_selection_active ());
-	EXPECT_FALSE (s->transport_rolling ()) << "ending it with the selection starts nothing";
+	EXPECT_FALSE (s->transport ().transport_rolling ()) << "ending it with the selection starts nothing";
 }
 
 TEST_F (EditCommandsTest, ImportCopiesEachFileOntoATrackOfItsOwnAtTheEditPoint)

@@ -10,6 +10,7 @@
 
 #include "guikit/bindings.h"
 #include "sorrel/location.h"
+#include "sorrel/session_transport.h"
 
 #include "editor/editor.h"
 #include "engine_setup/engine_dialog.h"
@@ -84,7 +85,7 @@ TEST_F (KeysTest, AFocusedEntryAndTheSetsOfItsAncestorsComeBeforeTheGlobalSet)
 	SORREL::Session* s = ui->session ();
 	press_in (win, GDK_space);
 	EXPECT_EQ (" ", entry.get_text ()) << "a plain space types into the entry";
-	EXPECT_FALSE (s->transport_rolling ()) << "and does not roll";
+	EXPECT_FALSE (s->transport ().transport_rolling ()) << "and does not roll";
 
 	struct Row {
 		guint state, key;
@@ -137,8 +138,8 @@ TEST_F (KeysTest, TheNumericPadRunsItsCommandsOrLocatesToAMarkerByNumber)
 {
 	only_the_main_window ();
 	SORREL::Session* s = ui->session ();
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([s] { return !s->transport ().transport_rolling (); }));
 	std::vector<SORREL::Location*> marks;
 	for (int i = 1; i <= 12; ++i) {
 		/* added out of order: the number counts in position order */
@@ -146,34 +147,35 @@ TEST_F (KeysTest, TheNumericPadRunsItsCommandsOrLocatesToAMarkerByNumber)
 		marks.push_back (new SORREL::Location (*s, p, p, "m", SORREL::Location::IsMark));
 		s->locations ()->add (marks.back ());
 	}
-	s->request_locate (0);
-	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 0; }));
+	s->transport ().request_locate (0);
+	ASSERT_TRUE (run_until ([s] { return s->transport ().transport_sample () == 0; }));
 
 	for (guint k : { GDK_KP_Decimal, GDK_KP_1, GDK_KP_2, GDK_KP_Decimal }) {
 		press (k);
 	}
-	EXPECT_TRUE (run_until ([s] { return s->transport_sample () == 12 * 48000; }))
+	EXPECT_TRUE (run_until ([s] { return s->transport ().transport_sample () == 12 * 48000; }))
 		<< "\".12.\": the twelfth marker";
 	EXPECT_FALSE (ui->numpad_entering ());
 
-	s->request_locate (0);
-	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 0; }));
+	s->transport ().request_locate (0);
+	ASSERT_TRUE (run_until ([s] { return s->transport ().transport_sample () == 0; }));
 	press (GDK_KP_Decimal);
 	press (GDK_KP_Decimal);
 	for (int i = 0; i < 20; ++i) {
 		run_pending ();
 		g_usleep (2000);
 	}
-	EXPECT_EQ (0, s->transport_sample ()) << "\"..\" goes nowhere";
+	EXPECT_EQ (0, s->transport ().transport_sample ()) << "\"..\" goes nowhere";
 
 	press (GDK_KP_Decimal);
 	press (GDK_KP_3);
 	EXPECT_TRUE (ui->numpad_entering ());
 	ASSERT_TRUE (run_until ([] { return !ui->numpad_entering (); })) << "the entry ends after two seconds";
 	press (GDK_KP_0);
-	EXPECT_TRUE (run_until ([s] { return s->transport_rolling (); })) << "then 0 is the digit's command: roll";
+	EXPECT_TRUE (run_until ([s] { return s->transport ().transport_rolling (); }))
+		<< "then 0 is the digit's command: roll";
 	press (GDK_KP_0);
-	EXPECT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([s] { return !s->transport ().transport_rolling (); }));
 
 	bool const clicking = SORREL::Config->get_clicking ();
 	press (GDK_KP_7);

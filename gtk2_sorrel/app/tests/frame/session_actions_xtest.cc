@@ -10,6 +10,7 @@
 #include "sorrel/location.h"
 #include "sorrel/port_engine.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 
 #include "config/actions.h"
@@ -35,8 +36,8 @@ protected:
 		s = ui->session ();
 		ASSERT_TRUE (s);
 		only_the_main_window ();
-		s->request_stop ();
-		ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+		s->transport ().request_stop ();
+		ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }));
 	}
 
 	void TearDown ()
@@ -51,8 +52,8 @@ protected:
 	void at (double seconds)
 	{
 		SORREL::samplepos_t const p = seconds * rate;
-		s->request_locate (p);
-		ASSERT_TRUE (run_until ([this, p] { return s->transport_sample () == p; }));
+		s->transport ().request_locate (p);
+		ASSERT_TRUE (run_until ([this, p] { return s->transport ().transport_sample () == p; }));
 	}
 
 	static void run (const char* group, const char* name)
@@ -97,7 +98,7 @@ TEST_F (SessionActionsTest, MarksAndRangesFromThePlayhead)
 		at (j.from);
 		run ("Common", j.action);
 		SORREL::samplepos_t const to = j.to * rate;
-		EXPECT_TRUE (run_until ([this, to] { return s->transport_sample () == to; }))
+		EXPECT_TRUE (run_until ([this, to] { return s->transport ().transport_sample () == to; }))
 			<< j.action << " from " << j.from;
 	}
 
@@ -130,10 +131,10 @@ TEST_F (SessionActionsTest, MarksAndRangesFromThePlayhead)
 TEST_F (SessionActionsTest, TransitionsRollAndTheSessionListsHoldTheEditorsCommands)
 {
 	run ("Transport", "TransitionToReverse");
-	EXPECT_TRUE (run_until ([this] { return s->transport_speed () == -1.0; }));
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_speed () == -1.0; }));
 	run ("Transport", "TransitionToRoll");
-	EXPECT_TRUE (run_until ([this] { return s->transport_speed () == 1.0; }));
-	s->request_stop ();
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_speed () == 1.0; }));
+	s->transport ().request_stop ();
 
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, false);
 	for (const char* n :
@@ -250,17 +251,19 @@ TEST_F (SessionActionsTest, JumpingBackWhileRollingJustPastAMarkGoesToTheOneBefo
 	run ("Common", "add-location-from-playhead");
 	ASSERT_EQ ((std::vector<SORREL::samplepos_t> { 2 * rate, 6 * rate }), marks ());
 
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([this] { return s->transport_rolling () && s->transport_sample () > 6 * rate; }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([this] {
+		return s->transport ().transport_rolling () && s->transport ().transport_sample () > 6 * rate;
+	}));
 	run ("Common", "jump-backward-to-mark");
-	EXPECT_TRUE (run_until ([this] { return s->transport_sample () < 3 * rate; }))
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_sample () < 3 * rate; }))
 		<< "less than half a second past 6 s: back to 2 s, not to 6 s";
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }));
 
 	at (6.1);
 	run ("Common", "jump-backward-to-mark");
-	EXPECT_TRUE (run_until ([this] { return s->transport_sample () == 6 * rate; }))
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_sample () == 6 * rate; }))
 		<< "stopped, the nearest mark before the playhead";
 }
 

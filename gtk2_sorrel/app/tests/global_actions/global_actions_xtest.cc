@@ -25,6 +25,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/transport_master.h"
 
 #include "config/actions.h"
@@ -385,7 +386,7 @@ TEST_F (GlobalActionsTest, ASessionSwitchesTheListsAndTracksRecordByNumber)
 		ASSERT_TRUE (s->audition ().is_auditioning ());
 		EXPECT_FALSE (ActionManager::get_action ("Transport", "Roll")->get_sensitive ()) << a.what;
 		a.command ();
-		EXPECT_EQ (0.0, s->transport_speed ()) << a.what << " while auditioning";
+		EXPECT_EQ (0.0, s->transport ().transport_speed ()) << a.what << " while auditioning";
 		EXPECT_EQ (a.still_auditioning, s->audition ().is_auditioning ()) << a.what;
 		s->audition ().cancel_audition ();
 		run_pending ();
@@ -399,13 +400,13 @@ TEST_F (GlobalActionsTest, ASessionSwitchesTheListsAndTracksRecordByNumber)
 	s->config.set_external_sync (true);
 	for (const char* a : { "Roll", "ToggleRoll", "ToggleRollMaybe" }) {
 		ActionManager::do_action ("Transport", a);
-		EXPECT_EQ (0.0, s->transport_speed ()) << a << " under an external master";
+		EXPECT_EQ (0.0, s->transport ().transport_speed ()) << a << " under an external master";
 	}
 	s->config.set_external_sync (false);
 	ActionManager::do_action ("Transport", "Roll");
-	EXPECT_EQ (1.0, s->transport_speed ()) << "the transport is ours again";
+	EXPECT_EQ (1.0, s->transport ().transport_speed ()) << "the transport is ours again";
 	ActionManager::do_action ("Transport", "Stop");
-	EXPECT_EQ (0.0, s->transport_speed ());
+	EXPECT_EQ (0.0, s->transport ().transport_speed ());
 	tmm.reset ();
 
 	ui->set_session (0);

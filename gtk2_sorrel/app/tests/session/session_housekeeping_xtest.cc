@@ -27,6 +27,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 
 #include "analysis/idle_o_meter.h"
 #include "app/sorrel_ui.h"
@@ -308,20 +309,20 @@ TEST_F (HousekeepingTest, AutoPlayRollsOnLocateOnceTheSessionIsShown)
 	SORREL::Session* s = ui->session ();
 	for (bool on : { true, false }) {
 		s->config.set_auto_play (on);
-		s->request_locate (4800);
+		s->transport ().request_locate (4800);
 		/* a generous wait for the roll, a short look for none */
 		bool rolled = false;
 		for (int i = 0; i < 20000 && !rolled; ++i) {
 			run_pending ();
-			rolled = s->transport_rolling () && s->transport_sample () >= 4800;
+			rolled = s->transport ().transport_rolling () && s->transport ().transport_sample () >= 4800;
 			g_usleep (1000);
 			if (!on && i > 200) {
 				break;
 			}
 		}
 		EXPECT_EQ (on, rolled) << on;
-		s->request_stop ();
-		for (int i = 0; i < 20000 && s->transport_rolling (); ++i) {
+		s->transport ().request_stop ();
+		for (int i = 0; i < 20000 && s->transport ().transport_rolling (); ++i) {
 			g_usleep (1000);
 		}
 	}

@@ -28,6 +28,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 
 #include "controls/prompter.h"
 
@@ -248,16 +249,16 @@ TEST_F (SessionActionsTest, RewindAndForwardAskForTheirSpeeds)
 		{ 1, "Forward", 1.5 },  { 0.5, "ForwardFast", 0.75 }, { -1, "ForwardSlow", 0.5 },
 	};
 	for (Case const& c : cases) {
-		s->request_locate (480000);
-		s->request_transport_speed (c.from);
-		ASSERT_TRUE (run_until ([&] { return s->transport_speed () == c.from; }))
+		s->transport ().request_locate (480000);
+		s->transport ().request_transport_speed (c.from);
+		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_speed () == c.from; }))
 			<< c.action << " from " << c.from;
 		ActionManager::do_action ("Transport", c.action);
-		EXPECT_TRUE (run_until ([&] { return s->transport_speed () == c.want; }))
-			<< c.action << " from " << c.from << " gave " << s->transport_speed ();
+		EXPECT_TRUE (run_until ([&] { return s->transport ().transport_speed () == c.want; }))
+			<< c.action << " from " << c.from << " gave " << s->transport ().transport_speed ();
 	}
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([s] { return !s->transport ().transport_rolling (); }));
 }
 
 /* each run-up from the playhead at 40 s with 30 s of pre-roll: long
@@ -281,25 +282,26 @@ TEST_F (SessionActionsTest, PrerollAndCountInActionsRunUpFromThePlayhead)
 		{ "RecordCountIn", false, false, -1 },
 	};
 	for (Case const& c : cases) {
-		s->set_requested_return_sample (-1);
-		s->request_locate (at);
+		s->transport ().set_requested_return_sample (-1);
+		s->transport ().request_locate (at);
 		ASSERT_TRUE (run_until ([&] { return e->playhead_cursor_sample () == at; })) << c.action;
 		ActionManager::do_action ("Transport", c.action);
 		if (c.rolls) {
-			ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); })) << c.action;
-			EXPECT_GE (s->transport_sample (), at - preroll) << c.action;
-			EXPECT_LT (s->transport_sample (), at) << c.action;
+			ASSERT_TRUE (run_until ([&] { return s->transport ().transport_rolling (); })) << c.action;
+			EXPECT_GE (s->transport ().transport_sample (), at - preroll) << c.action;
+			EXPECT_LT (s->transport ().transport_sample (), at) << c.action;
 		} else {
 			/* the count-in holds the transport there, its speed reading 0 */
 			EXPECT_TRUE (s->count_in_pending ()) << c.action;
-			EXPECT_EQ (s->transport_speed (), 0.0) << c.action;
+			EXPECT_EQ (s->transport ().transport_speed (), 0.0) << c.action;
 		}
 		EXPECT_EQ (s->record_status () != SORREL::Session::Disabled, c.records || !c.rolls) << c.action;
-		EXPECT_EQ (s->requested_return_sample (), c.back) << c.action;
-		s->request_stop ();
+		EXPECT_EQ (s->transport ().requested_return_sample (), c.back) << c.action;
+		s->transport ().request_stop ();
 		s->disable_record (false, true);
-		ASSERT_TRUE (run_until ([s] { return !s->transport_rolling () && !s->count_in_pending (); }))
-			<< c.action;
+		ASSERT_TRUE (run_until ([s] {
+			return !s->transport ().transport_rolling () && !s->count_in_pending ();
+		})) << c.action;
 	}
 	SORREL::Config->set_preroll_seconds (2.f);
 }
@@ -328,19 +330,20 @@ TEST_F (SessionActionsTest, PlayingTheSelectionPlaysItsRangeAndStopsAfterIt)
 	};
 	for (Case const& c : cases) {
 		UIConfiguration::instance ().set_follow_edits (c.follow_edits);
-		s->request_locate (0);
+		s->transport ().request_locate (0);
 		ActionManager::do_action ("Transport", c.action);
-		ASSERT_TRUE (s->get_play_range ()) << c.action;
-		std::list<SORREL::AudioRange> const r = s->current_audio_range ();
+		ASSERT_TRUE (s->transport ().get_play_range ()) << c.action;
+		std::list<SORREL::AudioRange> const r = s->transport ().current_audio_range ();
 		ASSERT_EQ (r.size (), 1u) << c.action;
 		EXPECT_EQ (r.front ().start, c.from) << c.action;
 		EXPECT_EQ (r.front ().end, c.to) << c.action;
-		ASSERT_TRUE (run_until ([&] { return s->transport_rolling () && s->transport_sample () > c.from; }))
-			<< c.action;
+		ASSERT_TRUE (run_until ([&] {
+			return s->transport ().transport_rolling () && s->transport ().transport_sample () > c.from;
+		})) << c.action;
 		/* it stops by itself after the range, and returns */
-		ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); })) << c.action;
-		EXPECT_FALSE (s->get_play_range ()) << c.action;
-		EXPECT_TRUE (run_until ([&] { return s->transport_sample () == c.back; })) << c.action;
+		ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); })) << c.action;
+		EXPECT_FALSE (s->transport ().get_play_range ()) << c.action;
+		EXPECT_TRUE (run_until ([&] { return s->transport ().transport_sample () == c.back; })) << c.action;
 	}
 	UIConfiguration::instance ().set_follow_edits (false);
 	e->get_selection ().clear_time ();
@@ -353,7 +356,7 @@ TEST_F (SessionActionsTest, RecordingWithoutTracksSaysWhyInsteadOfArming)
 	ASSERT_EQ (SORREL::Session::Disabled, s->record_status ());
 	EXPECT_EQ (0u, run_answering ("Transport", "Record", { { "", "", Gtk::RESPONSE_OK } }));
 	EXPECT_EQ (SORREL::Session::Disabled, s->record_status ());
-	EXPECT_FALSE (s->transport_rolling ());
+	EXPECT_FALSE (s->transport ().transport_rolling ());
 }
 
 TEST_F (SessionActionsTest, MonitoringTogglesExcludeEachOtherAndFollowTheSessionOption)

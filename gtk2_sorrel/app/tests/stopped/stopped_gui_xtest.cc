@@ -13,6 +13,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 
 #include "app/sorrel_ui.h"
@@ -102,8 +103,9 @@ TEST_F (StoppedGui, NothingChangingDrawsNothingAndALocateDrawsAgain)
 	SORREL::Session* s = ui->session ();
 	EXPECT_GT (exposes_over (10,
 				 [s] () {
-					 s->request_locate (96000);
-					 ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 96000; }));
+					 s->transport ().request_locate (96000);
+					 ASSERT_TRUE (run_until (
+						 [s] { return s->transport ().transport_sample () == 96000; }));
 				 }),
 		   0)
 		<< "the playhead moves";

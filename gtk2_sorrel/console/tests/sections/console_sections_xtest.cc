@@ -32,6 +32,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/vca_manager.h"
 
 #include "mixer/mixer_strip.h"
@@ -784,11 +785,11 @@ TEST_F (ConsoleSectionsTest, TheHeldPeakOfWhatPlayedWhileTheMixerWasHiddenShowsA
 	ActionManager::get_action ("Common", "hide-mixer")->activate ();
 	ASSERT_TRUE (run_until ([&] { return !c->get_mapped (); }));
 
-	s->request_locate (0);
-	s->request_transport_speed (1.0);
+	s->transport ().request_locate (0);
+	s->transport ().request_transport_speed (1.0);
 	EXPECT_TRUE (run_until ([&] { return f->peak_hold_left > -20.f; })) << "metered while hidden";
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	/* the level falls back below the held peak */
 	EXPECT_TRUE (run_until ([&] { return bar->level_left < bar->hold_left - 0.2f; }));
 
@@ -802,7 +803,7 @@ TEST_F (ConsoleSectionsTest, TheHeldPeakOfWhatPlayedWhileTheMixerWasHiddenShowsA
 	EXPECT_GT (pixels_where (img, { (int) r.x0, y - 1, (int) r.x1, y + 3 }, bright_green), 0) << "the held peak";
 	EXPECT_EQ (pixels_where (img, { (int) r.x0, y - 12, (int) r.x1, y - 6 }, bright_green), 0) << "masked above it";
 
-	s->request_locate (0);
+	s->transport ().request_locate (0);
 	cfg.set_meter_hold (old_hold);
 }
 

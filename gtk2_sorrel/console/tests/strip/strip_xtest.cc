@@ -28,6 +28,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/vca_manager.h"
@@ -110,8 +111,8 @@ protected:
 	static bool playing (F cond)
 	{
 		return until ([&] {
-			if (session->transport_sample () > rate * 3) {
-				session->request_locate (0);
+			if (session->transport ().transport_sample () > rate * 3) {
+				session->transport ().request_locate (0);
 			}
 			return cond ();
 		});
@@ -204,7 +205,7 @@ TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
 	c->set_value (c->normal (), Kiln::Controllable::NoGroup);
 	render_rms (*session); // the processors settle on their settings
 	double const before = render_rms (*session);
-	session->request_transport_speed (1.0);
+	session->transport ().request_transport_speed (1.0);
 
 	int x, y;
 	ASSERT_TRUE (centre_of (*canvas->strip ()->gain[1], x, y));
@@ -223,9 +224,9 @@ TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
 	EXPECT_EQ (canvas->strip ()->slate->text, "2.0 @ 1.40k") << "the readout stands on the slate";
 	EXPECT_FALSE (c->touching ()) << "the release ended the touch";
 
-	session->request_stop ();
+	session->transport ().request_stop ();
 	/* measured as before: from a stopped transport, not from a tone cut off mid-way */
-	ASSERT_TRUE (until ([&] { return !session->transport_rolling (); }));
+	ASSERT_TRUE (until ([&] { return !session->transport ().transport_rolling (); }));
 	double const after = render_rms (*session);
 	/* a 1 kHz tone below the lower mid band's centre, raised */
 	EXPECT_GT (20 * log10 (after / before), 0.2) << before << " -> " << after;
@@ -260,8 +261,8 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	for (MartenReduxDot* d : s->redux) {
 		EXPECT_FALSE (d->lit) << "no reduction while the compressor is out";
 	}
-	session->request_locate (0);
-	session->request_transport_speed (1.0);
+	session->transport ().request_locate (0);
+	session->transport ().request_transport_speed (1.0);
 
 	/* the master's meters follow the tone it gets: loud, and the same on
 	 * both sides. Measured before the compressor goes in: at its lowest
@@ -294,7 +295,7 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 		shot->save (keep, "png");
 	}
 
-	session->request_stop ();
+	session->transport ().request_stop ();
 	track->comp_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
 	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->normal (),
 						     Kiln::Controllable::NoGroup);
@@ -645,11 +646,11 @@ TEST_F (StripTest, TheNeedleAndTheLampsMoveOnTheScreenWhileATonePlays)
 {
 	pointer_away ();
 	TestStrip* s = canvas->strip ();
-	session->request_stop ();
+	session->transport ().request_stop ();
 	ASSERT_TRUE (until ([&] { return s->loudness->needle < 0.05f && !s->redux[0]->lit; }));
 	Glib::RefPtr<Gdk::Pixbuf> const quiet = grab_pixels (*canvas);
-	session->request_locate (0);
-	session->request_transport_speed (1.0);
+	session->transport ().request_locate (0);
+	session->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (playing ([&] { return s->loudness->needle > 0.3f; }));
 	Glib::RefPtr<Gdk::Pixbuf> const loud = grab_pixels (*canvas);
 	EXPECT_GT (differing_pixels (quiet, loud, box_of (s->loudness)), 10) << "the loudness needle";
@@ -661,7 +662,7 @@ TEST_F (StripTest, TheNeedleAndTheLampsMoveOnTheScreenWhileATonePlays)
 	Glib::RefPtr<Gdk::Pixbuf> const lit = grab_pixels (*canvas);
 	EXPECT_GT (differing_pixels (quiet, lit, box_of (s->redux[0])), 5) << "a lit gain-reduction lamp";
 
-	session->request_stop ();
+	session->transport ().request_stop ();
 	track->comp_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
 	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->normal (),
 						     Kiln::Controllable::NoGroup);

@@ -21,6 +21,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -428,8 +429,8 @@ TEST_F (InsertTimeTest, TheClocksTakeTheMainClocksModeAndMeasureFromThePosition)
 	ed->get_selection ().clear_time ();
 
 	ed->set_edit_point_preference (Editing::EditAtMouse);
-	s->request_locate (24000);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 24000; }));
+	s->transport ().request_locate (24000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 24000; }));
 	Answer b;
 	b.ok = false;
 	b.set = [] (InsertRemoveTimeDialog& d) {

@@ -22,6 +22,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -298,8 +299,8 @@ TEST_F (MidiEditsTest, PatchChangeDialogAddsOnePatchChangeAtTheEditPoint)
 
 	/* a beat and a half in, at 120 per minute */
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
-	s->request_locate (36000);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 36000; }));
+	s->transport ().request_locate (36000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 36000; }));
 	Answer<PatchChangeDialog> ok (
 		[] (PatchChangeDialog& d) {
 			d.channel ().set_value (10);
@@ -356,8 +357,8 @@ TEST_F (MidiEditsTest, APatchChangeGoesIntoEachRegionUnderTheEditPoint)
 	}
 	ed->get_selection ().set (all);
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
-	s->request_locate (479999);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 479999; }));
+	s->transport ().request_locate (479999);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 479999; }));
 	const uint32_t depth = s->undo ().undo_depth ();
 
 	Answer<PatchChangeDialog> ok ([] (PatchChangeDialog&) {}, Gtk::RESPONSE_ACCEPT);

@@ -27,6 +27,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -388,7 +389,7 @@ TEST_F (CanvasEventsTest, AClickOnALineOfAScrolledEditorAddsThePointWhereItWasCl
  * the fade. */
 TEST_F (CanvasEventsTest, TheFadeInHandleOfARegionAtZeroTakesThePointer)
 {
-	s->request_locate (0, SORREL::MustStop, SORREL::TRS_UI);
+	s->transport ().request_locate (0, SORREL::MustStop, SORREL::TRS_UI);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor ()->current_sample () == 0; }));
 	boost::shared_ptr<SORREL::AudioRegion> r = add_region (0, 2 * 48000);
 	AudioRegionView* rv = view_of (r);

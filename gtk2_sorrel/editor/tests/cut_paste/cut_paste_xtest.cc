@@ -26,6 +26,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -122,9 +123,9 @@ protected:
 
 	void locate (samplepos_t p)
 	{
-		s->request_locate (p);
+		s->transport ().request_locate (p);
 		ASSERT_TRUE (run_until ([this, p] {
-			return s->transport_sample () == p && ed->playhead_cursor_sample () == p;
+			return s->transport ().transport_sample () == p && ed->playhead_cursor_sample () == p;
 		})) << p;
 	}
 

@@ -14,6 +14,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -431,7 +432,7 @@ TEST_F (DragFrameworkTest, UndoAndRedoEndADragFirstAndWaitWhileATakeRecords)
 	ASSERT_TRUE (track);
 	track->rec_enable_control ()->set_value (1.0);
 	s->maybe_enable_record ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (run_until ([s] { return s->actively_recording (); }));
 	uint32_t const recording_depth = s->undo ().undo_depth ();
 	undo->activate ();
@@ -445,8 +446,8 @@ TEST_F (DragFrameworkTest, UndoAndRedoEndADragFirstAndWaitWhileATakeRecords)
 	run_pending ();
 	EXPECT_FALSE (have_mark ()) << "no redo during recording";
 
-	s->request_stop (true, true, SORREL::TRS_UI);
-	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	s->transport ().request_stop (true, true, SORREL::TRS_UI);
+	ASSERT_TRUE (run_until ([s] { return !s->transport ().transport_rolling (); }));
 	track->rec_enable_control ()->set_value (0.0);
 	s->disable_record (false, true);
 	run_pending ();

@@ -19,6 +19,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
@@ -109,8 +110,9 @@ protected:
 
 	void playhead_to (samplepos_t at)
 	{
-		s->request_locate (at);
-		ASSERT_TRUE (run_until ([&] { return s->audible_sample () == at; })) << s->audible_sample ();
+		s->transport ().request_locate (at);
+		ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == at; }))
+			<< s->transport ().audible_sample ();
 		run_pending ();
 	}
 };
@@ -369,10 +371,11 @@ TEST_F (EditorCommandsTest, TransientMovesLocateToTheSelectedLanesOnsets)
 		playhead_to (from);
 		ActionManager::get_action ("Editor", action)->activate ();
 		if (to != from) {
-			EXPECT_TRUE (run_until ([&] { return s->audible_sample () == to; })) << s->audible_sample ();
+			EXPECT_TRUE (run_until ([&] { return s->transport ().audible_sample () == to; }))
+				<< s->transport ().audible_sample ();
 		} else {
 			run_pending ();
-			EXPECT_EQ (from, s->audible_sample ());
+			EXPECT_EQ (from, s->transport ().audible_sample ());
 		}
 	};
 	struct Case {

@@ -44,6 +44,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source.h"
 #include "sorrel/tempo.h"
@@ -170,7 +171,7 @@ new_tracks (SORREL::Session* s, std::set<std::string> const& before)
  * as long as its file at the session's rate; the session is saved. */
 TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
 {
-	s->request_locate (3 * sec);
+	s->transport ().request_locate (3 * sec);
 	ASSERT_TRUE (run_until ([this] { return ed->playhead_cursor_sample () == 3 * sec; }));
 	typedef std::vector<std::vector<std::pair<samplepos_t, uint32_t>>> Tracks;
 	struct Case {
@@ -1717,7 +1718,7 @@ TEST_F (ImportTest, FilesLandAtTheirTimestamps)
 	write_stamped (home + "/nobwf.wav", 48000, 1, 4800, 0);
 	Editing::EditPoint const edit_point = ed->edit_point ();
 	ed->set_edit_point_preference (Editing::EditAtPlayhead, true);
-	s->request_locate (5 * sec);
+	s->transport ().request_locate (5 * sec);
 	ASSERT_TRUE (run_until ([this] { return ed->playhead_cursor_sample () == 5 * sec; }));
 	run_pending ();
 	std::set<std::string> before;

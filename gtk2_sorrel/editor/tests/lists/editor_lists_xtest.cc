@@ -33,6 +33,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -644,8 +645,8 @@ TEST_F (EditorListsTest, ASplitOfManyRegionsFillsTheListsOffTheViewAndShowsThemO
 	SORREL::Config->set_region_selection_after_split (SORREL::Existing);
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
-	s->request_locate (150000);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 150000; }));
+	s->transport ().request_locate (150000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == 150000; }));
 	for (RegionView* rv : views) {
 		ed->get_selection ().add (rv);
 	}
@@ -725,8 +726,8 @@ TEST_F (EditorListsTest, ASplitOfManyRegionsFillsTheListsOffTheViewAndShowsThemO
 	/* one region: its piece comes into the list as it is shown */
 	ed->get_selection ().clear ();
 	ed->get_selection ().set (views.front ());
-	s->request_locate (100000);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 100000; }));
+	s->transport ().request_locate (100000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == 100000; }));
 	{
 		Watch reg (regions ().display (), regions ().model ());
 		ActionManager::get_action ("Editor", "split-region")->activate ();
@@ -754,8 +755,8 @@ TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)
 	list.display ().get_selection ()->select (row);
 	ASSERT_EQ (whole, list.get_single_selection ());
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
-	s->request_locate (96000);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 96000; }));
+	s->transport ().request_locate (96000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == 96000; }));
 	ed->get_selection ().set (TrackViewList (std::list<TimeAxisView*> { lane ("Track 1"), lane ("Track 2") }));
 
 	size_t const undo_before = s->undo ().history ().undo_depth ();

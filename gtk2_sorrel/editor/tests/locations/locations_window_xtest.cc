@@ -15,6 +15,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 
 #include "editor/editor.h"
 #include "editor/editor_locations.h"
@@ -109,8 +110,8 @@ protected:
  * remove a marker; the removal is one step of the session's undo. */
 TEST_F (LocationsWindowTest, AMarkerEditedInTheWindowChangesTheLocationsAndTheRuler)
 {
-	s->request_locate (24000);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 24000; }, 10000));
+	s->transport ().request_locate (24000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 24000; }, 10000));
 
 	win->locations ().add_new_location ();
 	ASSERT_TRUE (run_until ([&] { return only_marker () && win->locations ().row_of (only_marker ()); }));
@@ -329,17 +330,17 @@ TEST_F (LocationsWindowTest, ARowsCdDetailsLengthAndPlayheadButtonsEditItsLocati
 	EXPECT_EQ (origin + 72000, range->end ());
 
 	/* the playhead's position into the start and the end; Goto goes back */
-	s->request_locate (origin + 30000);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == origin + 30000; }, 10000));
+	s->transport ().request_locate (origin + 30000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == origin + 30000; }, 10000));
 	row->start_from_playhead_button ().signal_clicked ();
 	EXPECT_EQ (origin + 30000, range->start ());
-	s->request_locate (origin + 120000);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == origin + 120000; }, 10000));
+	s->transport ().request_locate (origin + 120000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == origin + 120000; }, 10000));
 	row->end_from_playhead_button ().signal_clicked ();
 	EXPECT_EQ (origin + 120000, range->end ());
 	ASSERT_TRUE (run_until ([&] { return row->start_clock ().current_time () == origin + 30000; }));
 	row->start_locate_button ().signal_clicked ();
-	EXPECT_TRUE (run_until ([&] { return s->audible_sample () == origin + 30000; }, 10000));
+	EXPECT_TRUE (run_until ([&] { return s->transport ().audible_sample () == origin + 30000; }, 10000));
 
 	/* locked: the clocks are not editable; Lock flips the location's lock */
 	range->lock ();

@@ -24,6 +24,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -189,8 +190,8 @@ protected:
 
 	void locate (samplepos_t p)
 	{
-		s->request_locate (p, SORREL::MustStop, SORREL::TRS_UI);
-		ASSERT_TRUE (run_until ([&] { return s->audible_sample () == p; }));
+		s->transport ().request_locate (p, SORREL::MustStop, SORREL::TRS_UI);
+		ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == p; }));
 		/* the editor's playhead catches up on its own timer; a late catch-up
 		 * would make the follower move a view the test has just set */
 		ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor ()->current_sample () == p; }));
@@ -422,9 +423,9 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 	zoom_to (200, 0);
 	EXPECT_EQ (500, rect->get ().x0) << "it moves with the zoom";
 	EXPECT_EQ (1000, rect->get ().x1);
-	s->request_play_loop (false, true);
+	s->transport ().request_play_loop (false, true);
 	ASSERT_TRUE (run_until ([&] { return !rect->visible (); })) << "and goes when looping ends";
-	s->request_stop ();
+	s->transport ().request_stop ();
 	run_pending ();
 
 	/* the punch rectangle follows the punch options */
@@ -875,9 +876,9 @@ TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
 	ls->add (new Location (*s, 20000, 20000, "first", Location::IsMark));
 	run_pending ();
 	ActionManager::get_action ("Editor", "goto-mark-2")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 96000; }));
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 96000; }));
 	ActionManager::get_action ("Editor", "goto-mark-1")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 20000; }));
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 20000; }));
 
 	/* the marker lines through the lanes, and back */
 	ActionManager::get_toggle_action ("Editor", "show-marker-lines")->set_active (true);
@@ -1233,7 +1234,7 @@ TEST_F (EditorMarkersTest, ABarClickLocatesOrTakesTheTimeBetweenTheMarksAroundIt
 	for (Location* l : s->locations ()->list ()) {
 		EXPECT_FALSE (l->is_cd_marker () && !l->is_mark ()) << "no CD range";
 	}
-	EXPECT_EQ (0, s->audible_sample ());
+	EXPECT_EQ (0, s->transport ().audible_sample ());
 	if (s->undo ().undo_depth () > depth) {
 		s->undo ().undo (s->undo ().undo_depth () - depth);
 	}
@@ -1252,8 +1253,8 @@ TEST_F (EditorMarkersTest, ABarClickLocatesOrTakesTheTimeBetweenTheMarksAroundIt
 	ed->set_mouse_mode (Editing::MouseObject, true);
 
 	ASSERT_NO_FATAL_FAILURE (click (TransportMarkerBarItem, 400));
-	EXPECT_TRUE (run_until ([&] { return std::abs (s->audible_sample () - 40000) <= 100; }))
-		<< s->audible_sample ();
+	EXPECT_TRUE (run_until ([&] { return std::abs (s->transport ().audible_sample () - 40000) <= 100; }))
+		<< s->transport ().audible_sample ();
 	EXPECT_EQ (depth, s->undo ().undo_depth ());
 
 	s->locations ()->remove (before);

@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
@@ -64,8 +65,8 @@ protected:
 
 	void TearDown () override
 	{
-		ui->session ()->request_stop ();
-		run_until ([] { return !ui->session ()->transport_rolling (); });
+		ui->session ()->transport ().request_stop ();
+		run_until ([] { return !ui->session ()->transport ().transport_rolling (); });
 		mixer_action ()->set_active (false);
 		UIConfiguration::instance ().set_show_track_meters (true);
 		run_pending ();
@@ -177,7 +178,7 @@ TEST_F (EditorMixerTest, LaneAndStripMetersMoveWithTheSignalWhileTheyRun)
 		return b ? b->get_level () : -1.f;
 	};
 	EXPECT_FLOAT_EQ (0.f, lane_bar ());
-	ui->session ()->request_transport_speed (1.0);
+	ui->session ()->transport ().request_transport_speed (1.0);
 	EXPECT_TRUE (run_until ([&] { return lane_bar () > 0.5f && strip_bar () > 0.5f; }))
 		<< lane_bar () << " " << strip_bar ();
 

@@ -25,6 +25,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/poly_line.h"
 #include "tableau/rectangle.h"
@@ -309,7 +310,8 @@ TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
 	samplepos_t w;
 	ASSERT_TRUE (ed->mouse_sample (w));
 	xdo_step ("click 1");
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == w; })) << s->transport_sample () << " " << w;
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == w; }))
+		<< s->transport ().transport_sample () << " " << w;
 	UIConfiguration::instance ().set_follow_edits (false);
 	EXPECT_FALSE (ed->get_selection ().selected (rv));
 	ed->set_mouse_mode (MouseObject);

@@ -34,6 +34,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -244,8 +245,8 @@ TEST_F (EditorOpsTest, SeparationTakesTheRangeLanesAndSparesDestructiveTracks)
 	/* no time selection: no range to separate at */
 	ed->get_selection ().clear_time ();
 	uint32_t const depth = s->undo ().undo_depth ();
-	s->request_locate (30000);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 30000; }));
+	s->transport ().request_locate (30000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == 30000; }));
 	ed->separate_region_from_selection ();
 	run_pending ();
 	EXPECT_EQ (depth, s->undo ().undo_depth ());

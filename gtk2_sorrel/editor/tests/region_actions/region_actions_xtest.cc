@@ -36,6 +36,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -752,8 +753,8 @@ TEST_F (RegionActionsTest, SensitivityFollowsTheRegionContext)
 	 * actions, and the region's state on the toggles */
 	pointer_away ();
 	regions[0]->set_muted (true);
-	s->request_locate (60000);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 60000; }));
+	s->transport ().request_locate (60000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 60000; }));
 	ed->set_edit_point_preference (EditAtPlayhead, true);
 	EXPECT_EQ (with_bits (RegionsAtEditPoint), enabled ());
 	EXPECT_TRUE (active ("toggle-region-mute"));

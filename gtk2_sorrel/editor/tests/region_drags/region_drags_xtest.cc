@@ -36,6 +36,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
@@ -896,7 +897,7 @@ TEST_F (RegionDragsTest, LookupsFindTheRegionsAndThePositionACommandMeans)
 	EXPECT_TRUE (ed->get_regions_from_selection_and_entered ().empty ());
 
 	/* the edit position */
-	s->request_locate (120000);
+	s->transport ().request_locate (120000);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 120000; }));
 	SORREL::Location* m = new SORREL::Location (*s, 30000, 30000, "m", SORREL::Location::IsMark);
 	s->locations ()->add (m);
@@ -1313,9 +1314,9 @@ TEST_F (RegionDragsTest, SelectAllCommandsPickTheRegionsOfTheirRange)
 		{ "before the playhead",
 		  [] {
 			  /* through the transport: the playhead follows it on each redraw */
-			  ed->session ()->request_locate (60000);
+			  ed->session ()->transport ().request_locate (60000);
 			  EXPECT_TRUE (run_until ([] {
-				  return ed->session ()->transport_sample () == 60000 &&
+				  return ed->session ()->transport ().transport_sample () == 60000 &&
 					 ed->playhead_cursor ()->current_sample () == 60000;
 			  }));
 		  },

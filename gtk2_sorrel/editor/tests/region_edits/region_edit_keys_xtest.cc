@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -147,8 +148,9 @@ protected:
 
 	void playhead_to (samplepos_t at)
 	{
-		s->request_locate (at);
-		ASSERT_TRUE (run_until ([&] { return s->audible_sample () == at; })) << s->audible_sample ();
+		s->transport ().request_locate (at);
+		ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == at; }))
+			<< s->transport ().audible_sample ();
 		run_pending ();
 	}
 

@@ -26,6 +26,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -341,8 +342,8 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	std::vector<boost::shared_ptr<AudioRegion>> const rs = audio_regions (pl);
 	ASSERT_EQ (2u, rs.size ());
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
-	s->request_locate (1000);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 1000; }));
+	s->transport ().request_locate (1000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 1000; }));
 
 	typedef std::function<void (State&, size_t)> Change;
 	struct Case {
@@ -445,8 +446,8 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	EXPECT_EQ ("mute region", s->undo ().next_undo ());
 
 	/* nothing pointed at, or the edit point outside the first region: no step */
-	s->request_locate (50000);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 50000; }));
+	s->transport ().request_locate (50000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 50000; }));
 	uint32_t const depth = s->undo ().undo_depth ();
 	set_fade_length (*ed, true);
 	ed->get_selection ().clear ();

@@ -21,6 +21,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -297,33 +298,39 @@ TEST_F (EditorRulersTest, AClickOrADragOnARulerMovesThePlayhead)
 	};
 	for (ItemType t : { TimecodeRulerItem, BBTRulerItem }) {
 		SCOPED_TRACE (t);
-		s->request_locate (0, SORREL::MustStop, SORREL::TRS_UI);
+		s->transport ().request_locate (0, SORREL::MustStop, SORREL::TRS_UI);
 		ASSERT_TRUE (run_until ([this] { return ed->playhead_cursor ()->current_sample () == 0; }));
 		int x, y;
 		point (t, 300, x, y);
 		ASSERT_TRUE (click_at (x, y));
-		EXPECT_TRUE (run_until ([this] { return std::llabs (s->transport_sample () - 300 * 480) <= 480; }))
-			<< "a click locates where it was, at 480 samples a pixel: " << s->transport_sample ();
-		EXPECT_TRUE (run_until (
-			[this] { return ed->playhead_cursor ()->current_sample () == s->transport_sample (); }));
-		EXPECT_FALSE (s->transport_rolling ()) << "and stays stopped";
+		EXPECT_TRUE (run_until ([this] {
+			return std::llabs (s->transport ().transport_sample () - 300 * 480) <= 480;
+		})) << "a click locates where it was, at 480 samples a pixel: "
+		    << s->transport ().transport_sample ();
+		EXPECT_TRUE (run_until ([this] {
+			return ed->playhead_cursor ()->current_sample () == s->transport ().transport_sample ();
+		}));
+		EXPECT_FALSE (s->transport ().transport_rolling ()) << "and stays stopped";
 
 		int x1, y1;
 		point (t, 500, x1, y1);
 		ASSERT_TRUE (drag_between (x, y, x1, y1));
-		EXPECT_TRUE (run_until ([this] { return std::llabs (s->transport_sample () - 500 * 480) <= 480; }))
-			<< "a drag locates where it ends: " << s->transport_sample ();
+		EXPECT_TRUE (run_until ([this] {
+			return std::llabs (s->transport ().transport_sample () - 500 * 480) <= 480;
+		})) << "a drag locates where it ends: "
+		    << s->transport ().transport_sample ();
 		EXPECT_FALSE (ed->dragging_playhead ());
 	}
 
 	/* a click on the playhead line itself while rolling only stops */
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([this] { return s->transport_rolling (); }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([this] { return s->transport ().transport_rolling (); }));
 	ASSERT_TRUE (run_until ([this] { return ed->playhead_cursor ()->current_sample () > 500 * 480 + 4800; }));
 	samplepos_t const at = ed->playhead_cursor ()->current_sample ();
 	SorrelCanvas::Duple const on_line (ed->sample_to_pixel (at), 50);
 	drag_in_steps (new CursorDrag (ed, nullptr, *ed->playhead_cursor (), true), on_line, on_line);
-	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "the playhead's click stops";
+	EXPECT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }))
+		<< "the playhead's click stops";
 	EXPECT_FALSE (ed->dragging_playhead ());
 
 	ed->set_snap_mode (snap);
@@ -405,8 +412,8 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 
 	for (bool const abort : { false, true }) {
 		SCOPED_TRACE (abort ? "aborted" : "released");
-		s->request_locate (480 * 100, SORREL::MustRoll, SORREL::TRS_UI);
-		ASSERT_TRUE (run_until ([&] { return s->transport_rolling () && mtc.count (0xf1) > 8; }));
+		s->transport ().request_locate (480 * 100, SORREL::MustRoll, SORREL::TRS_UI);
+		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_rolling () && mtc.count (0xf1) > 8; }));
 
 		/* pressed behind where the roll starts (pixel 100): the rolling
 		 * playhead never comes under the pointer, where a press would
@@ -427,7 +434,7 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 		std::vector<samplepos_t> const heard = mmc.locates ();
 		ASSERT_FALSE (heard.empty ()) << "MMC locates follow the playhead";
 		EXPECT_NEAR ((double) heard.back (), 700.0 * 480, 16.0);
-		EXPECT_TRUE (s->transport_rolling ()) << "the transport rolls on meanwhile";
+		EXPECT_TRUE (s->transport ().transport_rolling ()) << "the transport rolls on meanwhile";
 
 		mmc.clear ();
 		if (abort) {
@@ -440,7 +447,7 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 				<< "an abort resumes the time code";
 			/* the transport is not located, but the devices that
 			 * followed the pointer go back to where it is */
-			samplepos_t const there = s->transport_sample ();
+			samplepos_t const there = s->transport ().transport_sample ();
 			ASSERT_TRUE (run_until ([&] { return !mmc.locates ().empty (); }));
 			ASSERT_TRUE (engine_cycles (20));
 			ASSERT_EQ (mmc.locates ().size (), 1u);
@@ -450,18 +457,18 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 			::settle (4);
 			EXPECT_TRUE (run_until ([&] { return !s->timecode_transmission_suspended (); }));
 			EXPECT_TRUE (run_until ([&] {
-				return std::llabs (s->transport_sample () - 700 * 480) <= 48000;
+				return std::llabs (s->transport ().transport_sample () - 700 * 480) <= 48000;
 			})) << "located at the release: "
-			    << s->transport_sample ();
-			EXPECT_TRUE (s->transport_rolling ()) << "rolling at the grab, rolling on";
+			    << s->transport ().transport_sample ();
+			EXPECT_TRUE (s->transport ().transport_rolling ()) << "rolling at the grab, rolling on";
 			EXPECT_TRUE (run_until ([&] { return !mmc.locates ().empty (); }));
 			EXPECT_NEAR ((double) mmc.locates ().front (), 700.0 * 480, 16.0)
 				<< "the transport's own locate goes out";
 		}
 		mtc.clear ();
 		EXPECT_TRUE (run_until ([&] { return mtc.count (0xf1) > 8; })) << "quarter frames again";
-		s->request_stop (false, false, SORREL::TRS_UI);
-		ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+		s->transport ().request_stop (false, false, SORREL::TRS_UI);
+		ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	}
 	s->mmc_output_port ()->set_trace (nullptr);
 	s->mtc_output_port ()->set_trace (nullptr);

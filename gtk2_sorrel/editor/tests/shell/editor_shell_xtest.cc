@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 #include "tableau/text.h"
@@ -69,7 +70,7 @@ protected:
 		if (!SORREL::AudioEngine::instance ()->running ()) {
 			ASSERT_EQ (0, SORREL::AudioEngine::instance ()->start ());
 		}
-		s->request_stop ();
+		s->transport ().request_stop ();
 		locate (0);
 		settle ();
 	}
@@ -89,9 +90,10 @@ protected:
 
 	void locate (samplepos_t p)
 	{
-		s->request_locate (p);
-		ASSERT_TRUE (
-			run_until ([&] { return s->transport_sample () == p && ed->playhead_cursor_sample () == p; }));
+		s->transport ().request_locate (p);
+		ASSERT_TRUE (run_until ([&] {
+			return s->transport ().transport_sample () == p && ed->playhead_cursor_sample () == p;
+		}));
 	}
 
 	void zoom_to (int64_t spp, samplepos_t left)
@@ -158,7 +160,7 @@ TEST_F (EditorShellTest, ThePlayheadFollowsTheRollingTransportAtTheZoom)
 	for (int64_t spp : { 64, 1024 }) {
 		zoom_to (spp, 0);
 		locate (0);
-		s->request_transport_speed (1.0);
+		s->transport ().request_transport_speed (1.0);
 		for (int n = 0; n < 3; ++n) {
 			samplepos_t const before = ed->playhead_cursor_sample ();
 			ASSERT_TRUE (run_until ([&] {
@@ -170,8 +172,8 @@ TEST_F (EditorShellTest, ThePlayheadFollowsTheRollingTransportAtTheZoom)
 			EXPECT_NEAR (at / (double) spp, playhead_x () + 0.5, 1.0)
 				<< "its x is the position at " << spp << " a pixel";
 		}
-		s->request_stop ();
-		ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+		s->transport ().request_stop ();
+		ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	}
 }
 
@@ -460,11 +462,11 @@ TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
 	float const fraction = -20000.0f / ed->current_page_samples ();
 	ed->playhead_tracker ().control_scroll (fraction);
 	EXPECT_EQ (0, ed->playhead_cursor_sample ()) << "the playhead stops at the start at once";
-	EXPECT_EQ (10000, s->transport_sample ()) << "the transport waits for the wheel to stop";
+	EXPECT_EQ (10000, s->transport ().transport_sample ()) << "the transport waits for the wheel to stop";
 	ed->playhead_tracker ().control_scroll (0.5f);
 	samplepos_t const target = (samplepos_t) (0.5f * ed->current_page_samples ());
 	EXPECT_EQ (target, ed->playhead_cursor_sample ());
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == target; }))
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == target; }))
 		<< "then it locates to the last target";
 	/* it follows on the screen timer's next tick */
 	EXPECT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == target; }))
@@ -723,7 +725,7 @@ TEST_F (EditorShellTest, AnEditLocatesAfterThePrerollOnlyWithFollowEditsWhileSto
 	UIConfiguration& cfg = UIConfiguration::instance ();
 	bool const was = cfg.get_follow_edits ();
 	zoom_to (100, 0);
-	samplepos_t const preroll = s->preroll_samples (480000);
+	samplepos_t const preroll = s->transport ().preroll_samples (480000);
 	ASSERT_LT (0, preroll);
 
 	struct Case {
@@ -737,7 +739,7 @@ TEST_F (EditorShellTest, AnEditLocatesAfterThePrerollOnlyWithFollowEditsWhileSto
 		cfg.set_follow_edits (c.follow_edits);
 		pe.maybe_locate_with_edit_preroll (c.at);
 		run_pending ();
-		ASSERT_TRUE (run_until ([&] { return s->transport_sample () == c.expect; }));
+		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == c.expect; }));
 	}
 	cfg.set_follow_edits (was);
 }

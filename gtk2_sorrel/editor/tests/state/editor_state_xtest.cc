@@ -25,6 +25,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
 #include "config/ui_configuration.h"
@@ -111,7 +112,7 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 {
 	Editor* ed = editor ();
 	SORREL::Session* s = ui->session ();
-	s->request_locate (96000);
+	s->transport ().request_locate (96000);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 96000; }));
 
 	ed->set_zoom_focus (ZoomFocusLeft);
@@ -425,7 +426,7 @@ TEST_F (EditorStateTest, ThePlayheadFollowsLocates)
 	Editor* ed = editor ();
 	SORREL::Session* s = ui->session ();
 	for (samplepos_t p : { (samplepos_t) 256000, (samplepos_t) 128000, (samplepos_t) 0 }) {
-		s->request_locate (p);
+		s->transport ().request_locate (p);
 		EXPECT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == p; }, 10000)) << p;
 	}
 }

@@ -18,6 +18,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -312,17 +313,18 @@ TEST_F (TimeFXDragsTest, AScrubDragMovesTheTransportTheWayThePointerGoesAndRelea
 		int direction;
 	} const cases[] = { { "right", 24000, 72000, 1 }, { "left", 72000, 24000, -1 } };
 	for (Case const& c : cases) {
-		ASSERT_TRUE (run_until ([&] { return s->transport_stopped (); })) << c.what;
+		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_stopped (); })) << c.what;
 		drag_in_steps (new ScrubDrag (ed, lane ()->canvas_display ()), at (c.from), at (c.to), 0, false);
 		ASSERT_TRUE (ed->drag_active ()) << c.what;
-		EXPECT_TRUE (run_until ([&] { return s->transport_speed () * c.direction > 0; }))
-			<< c.what << " " << s->transport_speed ();
-		samplepos_t const p0 = s->transport_sample ();
-		EXPECT_TRUE (run_until ([&] { return (s->transport_sample () - p0) * c.direction > 0; })) << c.what;
+		EXPECT_TRUE (run_until ([&] { return s->transport ().transport_speed () * c.direction > 0; }))
+			<< c.what << " " << s->transport ().transport_speed ();
+		samplepos_t const p0 = s->transport ().transport_sample ();
+		EXPECT_TRUE (run_until ([&] { return (s->transport ().transport_sample () - p0) * c.direction > 0; }))
+			<< c.what;
 		GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, at (c.to), GDK_BUTTON1_MASK);
 		ed->drags ()->end_grab (&r);
 		EXPECT_FALSE (ed->drag_active ()) << c.what;
-		EXPECT_TRUE (run_until ([&] { return s->transport_stopped (); })) << c.what;
+		EXPECT_TRUE (run_until ([&] { return s->transport ().transport_stopped (); })) << c.what;
 	}
 }
 

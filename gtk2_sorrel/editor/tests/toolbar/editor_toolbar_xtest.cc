@@ -16,6 +16,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 #include "tableau/rectangle.h"
@@ -441,11 +442,11 @@ TEST_F (EditorToolbarTest, FollowingThePlayheadByPages)
 	samplepos_t const page = ed->current_page_samples ();
 	/* through the engine: the update timer puts a stopped playhead back
 	 * where the engine is */
-	s->request_locate (10 * page);
+	s->transport ().request_locate (10 * page);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 10 * page; }));
 	settle ();
 	EXPECT_NEAR (10 * page - 3 * page / 4, ed->leftmost_sample (), 100);
-	s->request_locate (5 * page);
+	s->transport ().request_locate (5 * page);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 5 * page; }));
 	settle ();
 	EXPECT_NEAR (5 * page - page / 4, ed->leftmost_sample (), 100);
@@ -455,14 +456,14 @@ TEST_F (EditorToolbarTest, FollowingThePlayheadByPages)
 	EXPECT_EQ (left, ed->leftmost_sample ()) << "on the page: it stays";
 
 	/* the engine's locate, followed by the update timer */
-	s->request_locate (20 * page);
+	s->transport ().request_locate (20 * page);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 20 * page; }));
 	settle ();
 	EXPECT_NEAR (20 * page - 3 * page / 4, ed->leftmost_sample (), 100);
 
 	ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead")->set_active (false);
 	EXPECT_FALSE (ed->follow_playhead ());
-	s->request_locate (40 * page);
+	s->transport ().request_locate (40 * page);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 40 * page; }));
 	settle ();
 	EXPECT_NEAR (20 * page - 3 * page / 4, ed->leftmost_sample (), 100) << "not following";
@@ -471,7 +472,7 @@ TEST_F (EditorToolbarTest, FollowingThePlayheadByPages)
 	ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (true);
 	EXPECT_TRUE (ed->stationary_playhead ());
 	ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (false);
-	s->request_locate (0);
+	s->transport ().request_locate (0);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 0; }));
 }
 
@@ -479,26 +480,26 @@ TEST_F (EditorToolbarTest, FollowingThePlayheadByPages)
  * page; stationary, the timeline moves under the playhead in the middle. */
 TEST_F (EditorToolbarTest, FollowingThePlayheadWhileRolling)
 {
-	s->request_locate (0);
+	s->transport ().request_locate (0);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 0; }));
 	ed->reposition_and_zoom (0, 20);
 	settle ();
 	samplepos_t const page = ed->current_page_samples ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () > page + 4800; }, 30000));
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	settle ();
 	samplepos_t const left = ed->leftmost_sample ();
 	EXPECT_GT (left, page) << "the next page";
 	EXPECT_LE (left, ed->playhead_cursor_sample ());
 
 	ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (true);
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	samplepos_t const from = ed->playhead_cursor_sample ();
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () > from + page; }, 30000));
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	/* the last update's move still to be carried out on idle */
 	settle ();
 	ed->reset_x_origin (ed->leftmost_sample ());
@@ -506,7 +507,7 @@ TEST_F (EditorToolbarTest, FollowingThePlayheadWhileRolling)
 	EXPECT_NEAR (ed->playhead_cursor_sample () - page / 2, ed->leftmost_sample (), 4 * 1920)
 		<< "the playhead in the middle, give or take an update";
 	ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (false);
-	s->request_locate (0);
+	s->transport ().request_locate (0);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 0; }));
 }
 

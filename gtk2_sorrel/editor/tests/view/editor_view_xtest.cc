@@ -24,6 +24,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
@@ -119,8 +120,9 @@ protected:
 
 	bool locate (samplepos_t p)
 	{
-		s->request_locate (p, SORREL::MustStop, SORREL::TRS_UI);
-		return run_until ([&] { return s->audible_sample () == p && ed->playhead_cursor_sample () == p; });
+		s->transport ().request_locate (p, SORREL::MustStop, SORREL::TRS_UI);
+		return run_until (
+			[&] { return s->transport ().audible_sample () == p && ed->playhead_cursor_sample () == p; });
 	}
 
 	/* the region views of both tracks, selected */
@@ -274,8 +276,8 @@ TEST_F (EditorViewTest, ThePlayheadMovesToRegionBoundariesAndPoints)
 		run_pending ();
 		ASSERT_TRUE (locate (r.from)) << why;
 		act (r.action);
-		EXPECT_TRUE (run_until ([&] { return s->audible_sample () == r.to; }))
-			<< why << ": at " << s->audible_sample ();
+		EXPECT_TRUE (run_until ([&] { return s->transport ().audible_sample () == r.to; }))
+			<< why << ": at " << s->transport ().audible_sample ();
 	}
 	ed->get_selection ().clear_tracks ();
 
@@ -283,7 +285,7 @@ TEST_F (EditorViewTest, ThePlayheadMovesToRegionBoundariesAndPoints)
 	ASSERT_TRUE (locate (100000));
 	act ("playhead-to-next-region-boundary");
 	run_until ([] { return false; }, 200);
-	EXPECT_EQ (100000, s->audible_sample ());
+	EXPECT_EQ (100000, s->transport ().audible_sample ());
 
 	/* by a page and a quarter; backward from 0 stays */
 	ed->reposition_and_zoom (0, 100);
@@ -291,11 +293,11 @@ TEST_F (EditorViewTest, ThePlayheadMovesToRegionBoundariesAndPoints)
 	ASSERT_TRUE (locate (0));
 	samplepos_t const step = (samplepos_t) std::floor (ed->current_page_samples () * 1.25);
 	act ("scroll-playhead-forward");
-	EXPECT_TRUE (run_until ([&] { return s->audible_sample () == step; }));
+	EXPECT_TRUE (run_until ([&] { return s->transport ().audible_sample () == step; }));
 	ASSERT_TRUE (locate (0));
 	act ("scroll-playhead-backward");
 	run_until ([] { return false; }, 200);
-	EXPECT_EQ (0, s->audible_sample ());
+	EXPECT_EQ (0, s->transport ().audible_sample ());
 }
 
 /* Two program-wide switches choose the lanes of a boundary search: the
@@ -394,7 +396,7 @@ TEST_F (EditorViewTest, TheSelectedMarkerMovesInTheSessionsLocations)
 	EXPECT_EQ (40000, m->start ());
 	ASSERT_TRUE (locate (0));
 	act ("playhead-to-edit");
-	EXPECT_TRUE (run_until ([&] { return s->audible_sample () == 40000; }));
+	EXPECT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 40000; }));
 
 	/* a range marker keeps its length when it goes to the playhead */
 	ed->get_selection ().clear_markers ();
@@ -962,9 +964,9 @@ TEST_F (EditorViewTest, ASuspendedSummaryDragMovesTheEditorAtTheRelease)
 	ASSERT_TRUE (xdo ({ "click", "1" }));
 	ASSERT_TRUE (xdo ({ "keyup", "alt" }));
 	settle (5);
-	EXPECT_TRUE (run_until ([&] { return s->audible_sample () > 0; })) << "located";
-	EXPECT_NEAR ((double) ed->leftmost_sample () + ed->current_page_samples () / 2.0, (double) s->audible_sample (),
-		     ed->current_page_samples () / 4.0)
+	EXPECT_TRUE (run_until ([&] { return s->transport ().audible_sample () > 0; })) << "located";
+	EXPECT_NEAR ((double) ed->leftmost_sample () + ed->current_page_samples () / 2.0,
+		     (double) s->transport ().audible_sample (), ed->current_page_samples () / 4.0)
 		<< "to the sample under the pointer";
 	EXPECT_EQ (now_left, ed->leftmost_sample ()) << "no drag";
 }
@@ -976,17 +978,17 @@ TEST_F (EditorViewTest, PlaybackCommandsRollOverTheirRanges)
 	ASSERT_TRUE (locate (0));
 	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
 	play_selected_region (*ed);
-	ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); }));
-	EXPECT_GE (s->audible_sample (), 10000) << "from the first region's start";
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_rolling (); }));
+	EXPECT_GE (s->transport ().audible_sample (), 10000) << "from the first region's start";
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	ed->get_selection ().clear ();
 
 	SORREL::Location empty (*s, 5000, 5000, "point", SORREL::Location::IsRangeMarker);
 	play_location (*ed, empty);
 	loop_location (*ed, empty);
 	run_until ([] { return false; }, 200);
-	EXPECT_FALSE (s->transport_rolling ());
-	EXPECT_FALSE (s->get_play_loop ());
+	EXPECT_FALSE (s->transport ().transport_rolling ());
+	EXPECT_FALSE (s->transport ().get_play_loop ());
 }
 
 /* The wheel over the canvas scrolls the lanes a lane at a time, but never

@@ -17,6 +17,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
@@ -113,14 +114,15 @@ protected:
 		AudioStreamView& sv = *lane->audio_view ();
 		ASSERT_TRUE (sv.region_view_list ().empty ());
 
-		s->request_locate (48000);
-		ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 48000; }));
+		s->transport ().request_locate (48000);
+		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == 48000; }));
 		track->rec_enable_control ()->set_value (1.0);
 		ActionManager::get_action ("Transport", "Record")->activate ();
 		ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
 		ActionManager::get_action ("Transport", "Roll")->activate ();
-		ASSERT_TRUE (
-			run_until ([&] { return s->actively_recording () && s->transport_sample () > 48000 + 24000; }));
+		ASSERT_TRUE (run_until ([&] {
+			return s->actively_recording () && s->transport ().transport_sample () > 48000 + 24000;
+		}));
 		/* meanwhile a recording box grows from where the take began */
 		ASSERT_TRUE (run_until ([&] { return sv.rec_boxes ().size () == 1u; }));
 		SorrelCanvas::Rectangle const& box = *sv.rec_boxes ().front ().rectangle;

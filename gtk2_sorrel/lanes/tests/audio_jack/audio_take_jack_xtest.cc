@@ -14,6 +14,7 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 
 #include "../audio/audio_lane_fixture.h"
 #include "lanes/tape_region_view.h"
@@ -119,15 +120,16 @@ TEST_F (AudioLaneJackTest, ATapeTakeRedrawsTheTapeWhereItWent)
 	auto take = [&] (float amplitude, SORREL::samplepos_t from, SORREL::samplepos_t to) {
 		feed.amplitude = amplitude;
 		ed->set_punch_range (from, to, "punch");
-		s->request_locate (from - 24000);
-		ASSERT_TRUE (run_until ([&] { return s->transport_sample () == from - 24000; }));
+		s->transport ().request_locate (from - 24000);
+		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == from - 24000; }));
 		track->rec_enable_control ()->set_value (1.0);
 		ActionManager::get_action ("Transport", "Record")->activate ();
 		ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
 		ActionManager::get_action ("Transport", "Roll")->activate ();
-		ASSERT_TRUE (run_until ([&] { return s->transport_sample () > to + 24000; }));
+		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () > to + 24000; }));
 		ActionManager::get_action ("Transport", "Stop")->activate ();
-		ASSERT_TRUE (run_until ([&] { return s->transport_stopped () && sv.rec_boxes ().empty (); }));
+		ASSERT_TRUE (
+			run_until ([&] { return s->transport ().transport_stopped () && sv.rec_boxes ().empty (); }));
 		track->rec_enable_control ()->set_value (0.0);
 	};
 	ASSERT_NO_FATAL_FAILURE (take (0.8f, 48000, 3 * 48000));

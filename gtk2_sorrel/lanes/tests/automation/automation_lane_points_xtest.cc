@@ -2,6 +2,7 @@
  * its menu, the fill. */
 #include "automation_lane_fixture.h"
 
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/value_as_string.h"
 
@@ -225,12 +226,12 @@ TEST_F (AutomationLaneTest, TheEngineFollowsTheLineAndWritesATouch)
 	ASSERT_EQ (3u, list->size ());
 	item_of (atv->state_dropdown ().menu (), "Play")->activate ();
 
-	s->request_locate (0);
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 96000; }));
-	s->request_transport_speed (0.0);
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
-	const samplepos_t at = s->transport_sample ();
+	s->transport ().request_locate (0);
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () > 96000; }));
+	s->transport ().request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
+	const samplepos_t at = s->transport ().transport_sample ();
 	/* the value of the last block played, within a block or two */
 	EXPECT_NEAR (list->eval ((double) at), gain->get_value (), 0.005);
 	EXPECT_LT (gain->get_value (), 0.99) << "the fader came down with the line";
@@ -245,17 +246,17 @@ TEST_F (AutomationLaneTest, TheEngineFollowsTheLineAndWritesATouch)
 	/* Touch: held from 3 s on at a quarter, released after, then stopped */
 	item_of (atv->state_dropdown ().menu (), "Touch")->activate ();
 	EXPECT_TRUE (ctl.get_widget ()->get_sensitive ());
-	s->request_locate (3 * 48000);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 3 * 48000; }));
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); }));
+	s->transport ().request_locate (3 * 48000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == 3 * 48000; }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_rolling (); }));
 	ctl.start_touch ();
 	gain->set_value (0.25);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 4 * 48000; }));
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () > 4 * 48000; }));
 	ctl.end_touch ();
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 5 * 48000; }));
-	s->request_transport_speed (0.0);
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling () && !list->in_write_pass (); }));
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () > 5 * 48000; }));
+	s->transport ().request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling () && !list->in_write_pass (); }));
 	/* the touched second holds a quarter; before and after, the ramp */
 	EXPECT_NEAR (0.25, list->eval (3.5 * 48000), 1e-6);
 	EXPECT_NEAR (1.0 - 0.9 * 7.0 / 10.0, list->eval (7 * 48000), 1e-3) << "the ramp goes on after the touch";
@@ -319,25 +320,26 @@ TEST_F (AutomationLaneTest, TheHeaderBarsGesturesAreTouchesAndTheWheelScrollsThe
 	list->add (0, 0.25, false, false);
 	list->add (10 * 48000, 0.25, false, false);
 	item_of (atv->state_dropdown ().menu (), "Touch")->activate ();
-	s->request_locate (0);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 0; }));
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 48000; }));
+	s->transport ().request_locate (0);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == 0; }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () > 48000; }));
 	/* a step the wheel can see (the fader's own steps are very fine) */
 	adj.set_step_increment (0.05);
 	const double from = adj.get_value ();
 	wheel (GDK_SCROLL_RIGHT);
 	const double stepped = gain->interface_to_internal (std::min (1.0, from + adj.get_step_increment ()), true);
 	ASSERT_GT (stepped, 0.25 + 1e-6) << "the wheel steps the fader up";
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 2 * 48000; }));
-	s->request_transport_speed (0.0);
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling () && !list->in_write_pass (); }));
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () > 2 * 48000; }));
+	s->transport ().request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling () && !list->in_write_pass (); }));
 	bool written = false;
 	for (std::pair<double, double> const& p : points_of (*list)) {
 		written = written || std::fabs (p.second - stepped) < 1e-6;
 	}
 	EXPECT_TRUE (written) << "the step is in the list";
-	EXPECT_NEAR (0.25, list->eval ((double) s->transport_sample ()), 1e-6) << "the list goes on after the step";
+	EXPECT_NEAR (0.25, list->eval ((double) s->transport ().transport_sample ()), 1e-6)
+		<< "the list goes on after the step";
 	item_of (atv->state_dropdown ().menu (), "Manual")->activate ();
 }
 
@@ -414,7 +416,8 @@ TEST_F (AutomationLaneTest, TheBarsMenuSetsFrequenciesAndNotes)
 	std::vector<std::string> expected { "Halve", "Double" };
 	expected.insert (expected.end (), beats.begin (), beats.end ());
 	EXPECT_EQ (expected, labels_of (*m));
-	const double bpm = s->tempo_map ().tempo_at_sample (s->transport_sample ()).note_types_per_minute ();
+	const double bpm =
+		s->tempo_map ().tempo_at_sample (s->transport ().transport_sample ()).note_types_per_minute ();
 	item_of (*m, "Set to 4 beats")->activate ();
 	EXPECT_NEAR (bpm / 240.0, slow->get_value (), 1e-6);
 	ctl->set_freq_beats (1);

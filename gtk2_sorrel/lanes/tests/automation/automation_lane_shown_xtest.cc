@@ -7,6 +7,7 @@
 #include "sorrel/event_type_map.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
 #include "editor/ops/clipboard.h"
@@ -746,12 +747,12 @@ TEST_F (AutomationLaneTest, RangesAreCutCopiedAndPasted)
 	EXPECT_TRUE (trim->paste (200000, cb, greedy, 0)) << "greedy: the only list fits";
 
 	list->set_automation_state (SORREL::Write);
-	s->request_transport_speed (1.0);
-	EXPECT_TRUE (run_until ([&] { return s->transport_rolling (); }));
+	s->transport ().request_transport_speed (1.0);
+	EXPECT_TRUE (run_until ([&] { return s->transport ().transport_rolling (); }));
 	PasteContext again (0, 1.f, ItemCounts (), false);
 	EXPECT_FALSE (fader->paste (400000, cb, again, 0)) << "the engine writes the list";
-	s->request_transport_speed (0.0);
-	EXPECT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	s->transport ().request_transport_speed (0.0);
+	EXPECT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	list->set_automation_state (SORREL::Off);
 	cb.clear ();
 }

@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/polygon.h"
@@ -473,8 +474,8 @@ TEST_F (LaneTest, RecordingBoxesFollowTheLayoutAndZoomAndLayersOpenOnce)
 	ASSERT_TRUE (run_until ([&] { return sv.rec_setups > before; }));
 	track->rec_enable_control ()->set_value (0.0);
 
-	s->request_locate (96000);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 96000; }));
+	s->transport ().request_locate (96000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == 96000; }));
 	sv.create_rec_box (48000, 0.0);
 	ASSERT_EQ (1u, sv.rec_boxes ().size ());
 	EXPECT_TRUE (sv.rec_box_active ());
@@ -514,7 +515,7 @@ TEST_F (LaneTest, RecordingBoxesFollowTheLayoutAndZoomAndLayersOpenOnce)
 
 	/* a loop wrap stops the box and asks again once the notice is done */
 	int const wraps = sv.rec_setups;
-	s->TransportLooped ();
+	s->transport ().TransportLooped ();
 	ASSERT_TRUE (run_until ([&] { return sv.rec_setups > wraps; }));
 	EXPECT_FALSE (sv.rec_box_active ());
 	sv.create_rec_box (0, 0.0);

@@ -4,6 +4,7 @@
 #include "sorrel/meter.h"
 #include "sorrel/route.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_transport.h"
 
 #include "editor/editor_regions.h"
 #include "editor/editor_side_panel.h"
@@ -18,13 +19,13 @@ TEST_F (LaneMenuTest, TheEditorStartsSwitchesAndStopsAnAudition)
 	boost::shared_ptr<SORREL::AudioRegion> loud =
 		add_region (t, level_sources ("loud", 0.5f), "loud", 48000 * 25, 48000 * 10);
 	run_pending ();
-	ASSERT_FALSE (s->transport_rolling ());
+	ASSERT_FALSE (s->transport ().transport_rolling ());
 
 	ed->consider_auditioning (quiet);
 	ASSERT_TRUE (s->audition ().is_auditioning ());
 	EXPECT_EQ (quiet->length (), s->audition ().audition_length ());
 	EXPECT_TRUE (heard_at (-12.f)) << audition_peak ();
-	EXPECT_FALSE (s->transport_rolling ()) << "outside the timeline";
+	EXPECT_FALSE (s->transport ().transport_rolling ()) << "outside the timeline";
 
 	ed->consider_auditioning (loud);
 	ASSERT_TRUE (s->audition ().is_auditioning ()) << "another region switches";

@@ -33,6 +33,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
 #include "sorrel/solo_safe_control.h"
@@ -429,12 +430,12 @@ TEST_F (RouteUITest, TheRecordButtonShowsArmingBlinkingAndTheRoll)
 	/* while the session records, armed buttons stay lit whatever the blink phase */
 	cfg.set_blink_rec_arm (true);
 	s->maybe_enable_record ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (run_until ([&] { return s->actively_recording (); }));
 	v->blink_rec_display (false);
 	EXPECT_EQ (ExplicitActive, rec.active_state ());
-	s->request_transport_speed (0.0);
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	s->transport ().request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	s->disable_record (false, true);
 	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Disabled; }));
 	cfg.set_blink_rec_arm (false);
@@ -455,13 +456,13 @@ TEST_F (RouteUITest, TheRecordButtonShowsArmingBlinkingAndTheRoll)
 
 	/* disarming while rolling, when the configuration forbids it */
 	SORREL::Config->set_disable_disarm_during_roll (true);
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_rolling (); }));
 	ASSERT_TRUE (run_until ([&] { return !rec.is_sensitive (); })) << "armed while rolling";
 	other->rec_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (run_until ([&] { return rec.is_sensitive (); })) << "a disarmed one stays sensitive";
-	s->request_transport_speed (0.0);
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	s->transport ().request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	SORREL::Config->set_disable_disarm_during_roll (false);
 }
 

@@ -22,6 +22,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -1059,7 +1060,7 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 	ASSERT_EQ (ed->get_cut_buffer ().midi_notes.size (), 1u);
 
 	/* two pastes at beat 5 follow on by the two beats the notes span */
-	s->request_locate (5 * 24000);
+	s->transport ().request_locate (5 * 24000);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 5 * 24000; }));
 	act ("editor-paste");
 	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 1; }));
@@ -1082,7 +1083,7 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 	ASSERT_EQ (ed->get_cut_buffer ().midi_notes.size (), 1u);
 
 	/* pasted near the region's end the region grows to the last note's end */
-	s->request_locate (19 * 24000);
+	s->transport ().request_locate (19 * 24000);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 19 * 24000; }));
 	act ("editor-paste");
 	ASSERT_TRUE (run_until ([&] { return s->undo ().undo_depth () == depth + 4; }));
@@ -1104,7 +1105,7 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 
 	/* a paste right at the region's end still goes into the region */
 	ASSERT_EQ (region->position () + region->length (), 20 * 24000);
-	s->request_locate (20 * 24000);
+	s->transport ().request_locate (20 * 24000);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 20 * 24000; }));
 	const uint32_t before_end = s->undo ().undo_depth ();
 	act ("editor-paste");
@@ -1136,7 +1137,7 @@ TEST_F (NoteDragTest, NotesOfTwoRegionsPasteIntoTwoRegions)
 	ed->get_selection ().set (&upper_view->get_time_axis_view ());
 	ed->get_selection ().add (&v->get_time_axis_view ());
 
-	s->request_locate (10 * 24000);
+	s->transport ().request_locate (10 * 24000);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 10 * 24000; }));
 	const uint32_t depth = s->undo ().undo_depth ();
 	act ("editor-paste");
@@ -1231,7 +1232,7 @@ TEST_F (NoteDragTest, TheClipboardKeysPasteNotesAtTheEditPointsBeat)
 	for (Step const& st : steps) {
 		SCOPED_TRACE (st.what);
 		ed->set_grid_to (st.grid);
-		s->request_locate (st.playhead);
+		s->transport ().request_locate (st.playhead);
 		ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == st.playhead; }));
 		run_pending ();
 		const uint32_t d = s->undo ().undo_depth ();

@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -546,8 +547,8 @@ TEST_F (NoteEditTest, SelectAllCommandsInContentModeSelectNotes)
 
 	const Editing::EditPoint was = ed->edit_point ();
 	ed->set_edit_point_preference (Editing::EditAtPlayhead, true);
-	s->request_locate (3 * 24000);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 3 * 24000; }));
+	s->transport ().request_locate (3 * 24000);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 3 * 24000; }));
 	run_pending ();
 	const struct {
 		char const* action;

@@ -23,6 +23,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 
@@ -110,8 +111,8 @@ protected:
 	 * record switch on */
 	static void arm_at (SORREL::Session* s, boost::shared_ptr<SORREL::MidiTrack> const& t, SORREL::samplepos_t at)
 	{
-		s->request_locate (at);
-		ASSERT_TRUE (run_until ([&] { return s->transport_sample () == at; }));
+		s->transport ().request_locate (at);
+		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == at; }));
 		t->rec_enable_control ()->set_value (1.0);
 		if (s->record_status () != SORREL::Session::Enabled) {
 			ActionManager::get_action ("Transport", "Record")->activate ();
@@ -147,7 +148,8 @@ TEST_F (MidiRecordJackTest, NotesShowWhileTheyAreRecordedAndStayInTheTake)
 
 	ASSERT_NO_FATAL_FAILURE (arm_at (s, t, 48000));
 	ActionManager::get_action ("Transport", "Roll")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && s->transport_sample () > 48000 + 4800; }));
+	ASSERT_TRUE (run_until (
+		[&] { return s->actively_recording () && s->transport ().transport_sample () > 48000 + 4800; }));
 
 	ASSERT_TRUE (run_until ([&] { return sv->rec_regions ().size () == 1u && sv->rec_regions ().front ().second; }))
 		<< "a region of the take being recorded, with its view";
@@ -270,8 +272,8 @@ TEST_F (MidiRecordJackTest, APunchInAfterAPunchOutShowsItsOwnLiveRegion)
 		SORREL::Session* s;
 		~Stopped ()
 		{
-			s->request_stop ();
-			run_until ([this] { return s->transport_stopped (); });
+			s->transport ().request_stop ();
+			run_until ([this] { return s->transport ().transport_stopped (); });
 		}
 	} stopped { s };
 	ActionManager::get_action ("Transport", "Roll")->activate ();
@@ -292,7 +294,7 @@ TEST_F (MidiRecordJackTest, APunchInAfterAPunchOutShowsItsOwnLiveRegion)
 		<< "the first pass's file is closed";
 	const SORREL::samplepos_t first_at = first->position ();
 	const SORREL::samplepos_t first_end = first->position () + first->length ();
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > first_end + 4800; }));
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () > first_end + 4800; }));
 
 	ActionManager::get_action ("Transport", "Record")->activate ();
 	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && sv->rec_box_active (); }));
@@ -334,8 +336,8 @@ TEST_F (MidiRecordJackTest, NotesPlayedAtTheInputDuringStepEntryAreEnteredAsStep
 	MidiTimeAxisView* lane = fed_lane (ed, "Steps", t);
 	ASSERT_TRUE (lane);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
-	s->request_locate (0);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 0; }));
+	s->transport ().request_locate (0);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 0; }));
 
 	t->set_step_editing (true);
 	run_pending ();

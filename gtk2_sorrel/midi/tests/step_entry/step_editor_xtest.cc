@@ -17,6 +17,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
@@ -73,8 +74,8 @@ protected:
 		}
 		boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
 		lane = lane_for (t);
-		s->request_locate (at);
-		EXPECT_TRUE (run_until ([&] { return s->audible_sample () == at; }));
+		s->transport ().request_locate (at);
+		EXPECT_TRUE (run_until ([&] { return s->transport ().audible_sample () == at; }));
 		t->set_step_editing (true);
 		run_pending ();
 		EXPECT_TRUE (lane && lane->step_editor () && lane->step_editor ()->step_region_view ());
@@ -105,8 +106,8 @@ TEST_F (StepEditorTest, NotesGoInStepByStepAtTheStepPosition)
 	/* two beats in, at 120 per minute */
 	const SORREL::samplepos_t at = 2 * 24000;
 	ASSERT_EQ (s->sample_rate (), 48000u);
-	s->request_locate (at);
-	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == at; }));
+	s->transport ().request_locate (at);
+	ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == at; }));
 	const uint32_t depth = s->undo ().undo_depth ();
 
 	t->set_step_editing (true);

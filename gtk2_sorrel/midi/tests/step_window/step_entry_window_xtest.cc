@@ -22,6 +22,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/rectangle.h"
 #include "xdo.h"
@@ -81,8 +82,8 @@ protected:
 		ASSERT_TRUE (run_until (
 			[&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))) != nullptr; }));
 		ASSERT_TRUE (run_until ([&] { return lane->rec_enable_button->get_mapped (); }));
-		s->request_locate (0);
-		ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 0; }));
+		s->transport ().request_locate (0);
+		ASSERT_TRUE (run_until ([&] { return s->transport ().audible_sample () == 0; }));
 	}
 
 	/* the right click opens the lane's context menu too; its grab would
@@ -541,7 +542,7 @@ TEST_F (StepEntryWindowTest, ThePianosRestKeyRestsByTheGridAndLeavesTheTransport
 	EXPECT_TRUE (run_until ([&] { return position () == Beats (0, 960); }));
 	/* the engine runs a few cycles, time for a roll to begin */
 	ASSERT_TRUE (run_until ([&] { return SORREL::AudioEngine::instance ()->processed_cycles () > cycles + 10; }));
-	EXPECT_TRUE (s->transport_stopped ());
+	EXPECT_TRUE (s->transport ().transport_stopped ());
 	EXPECT_TRUE (notes ().empty ());
 	EXPECT_TRUE (w->piano ().has_focus ());
 	ed->set_grid_to (grid);

@@ -33,6 +33,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
 
@@ -134,9 +135,9 @@ protected:
 
 	void TearDown () override
 	{
-		session->request_stop ();
-		until ([] { return !session->transport_rolling (); });
-		session->request_locate (0);
+		session->transport ().request_stop ();
+		until ([] { return !session->transport ().transport_rolling (); });
+		session->transport ().request_locate (0);
 		for (GainMeter* g : meters) {
 			delete g;
 		}
@@ -302,7 +303,7 @@ TEST_F (MeterWidgetTest, ThePeakHoldReadsTheSineAndResetsByScope)
 	tone->set_meter_point (MeterPreFader);
 	UIConfiguration::instance ().set_meter_peak (-10.f);
 
-	session->request_transport_speed (1.0);
+	session->transport ().request_transport_speed (1.0);
 	auto tick = [&] () {
 		for (GainMeter* g : meters) {
 			g->update_meters ();
@@ -568,10 +569,10 @@ TEST_F (MeterWidgetTest, TheMetersMoveOnlyWhileTheTransportRolls)
 	std::vector<guint8> const still1 = frame ();
 	std::vector<guint8> const still2 = frame ();
 	EXPECT_EQ (still1, still2) << "stopped: nothing moves";
-	session->request_transport_speed (1.0);
+	session->transport ().request_transport_speed (1.0);
 	EXPECT_TRUE (until ([&] { return frame () != still1; })) << "playing: the meter shows the tone";
-	session->request_stop ();
-	ASSERT_TRUE (until ([] { return !session->transport_rolling (); }));
+	session->transport ().request_stop ();
+	ASSERT_TRUE (until ([] { return !session->transport ().transport_rolling (); }));
 	/* the peak falls off to silence, then the meter stands still again */
 	float const falloff = Config->get_meter_falloff ();
 	Config->set_meter_falloff (300.f);
@@ -693,7 +694,7 @@ TEST_F (MeterWidgetTest, TheBridgeShowsOneStripPerRouteAndFramesEachMeterTypeWit
 	MeterStrip* ts = mb->strips ().front ().s;
 	ASSERT_EQ (tone, ts->route ());
 	ts->reset_peak_display ();
-	session->request_transport_speed (1.0);
+	session->transport ().request_transport_speed (1.0);
 	EXPECT_TRUE (until ([&] { return ts->peak_display.get_active (); }))
 		<< "the bridge's timer refreshed the strip";
 	GdkEventButton ev = button_event (GDK_BUTTON_RELEASE, 1, 0);

@@ -21,6 +21,7 @@
 #include "sorrel/port.h"
 #include "sorrel/port_engine.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -316,7 +317,7 @@ TEST_F (IOButtonTest, WhileRecordingAnArmedTracksInputMenuStaysShut)
 	std::unique_ptr<IOStrip> v = strip_of (vox);
 	vox->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 	s->maybe_enable_record ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (run_until ([&] { return s->actively_recording (); }));
 
 	ASSERT_TRUE (click (v->input, 1));
@@ -331,9 +332,9 @@ TEST_F (IOButtonTest, WhileRecordingAnArmedTracksInputMenuStaysShut)
 		<< "only the press is guarded";
 	v->input_selector ()->hide ();
 
-	s->request_stop ();
+	s->transport ().request_stop ();
 	s->disable_record (false);
-	ASSERT_TRUE (run_until ([&] { return !s->actively_recording () && !s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([&] { return !s->actively_recording () && !s->transport ().transport_rolling (); }));
 	vox->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (v->input.build_menu ()) << "armed but not recording";
 	EXPECT_TRUE (menu_item (v->input.menu (), "Routing Grid"));

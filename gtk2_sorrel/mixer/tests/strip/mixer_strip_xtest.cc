@@ -34,6 +34,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/speakers.h"
@@ -1251,13 +1252,13 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragTouchesThe
 	az->alist ()->add (0.0, 0.0, false, false);
 	az->alist ()->add (rate / 10.0, 0.0, false, false);
 	az->set_automation_state (Play);
-	session->request_transport_speed (1.0);
+	session->transport ().request_transport_speed (1.0);
 	EXPECT_TRUE (until ([&] { return az->get_value () == 0.0; }));
-	session->request_stop ();
-	EXPECT_TRUE (until ([] { return !session->transport_rolling (); }));
+	session->transport ().request_stop ();
+	EXPECT_TRUE (until ([] { return !session->transport ().transport_rolling (); }));
 	az->set_automation_state (Off);
 	az->alist ()->clear ();
-	session->request_locate (0);
+	session->transport ().request_locate (0);
 	pointer_to_corner ();
 	EXPECT_TRUE (until ([&] { return mp->tooltip_text () == "L:100 R:  0"; }));
 	EXPECT_GT (differing_pixels (centre, grab_pixels (*window), mono_box), 20) << "drawn hard left";

@@ -26,6 +26,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
@@ -571,9 +572,9 @@ TEST_F (MixerWindowTest, ItsOwnWindowIsTitledAfterTheSession)
 	ev.send_event = TRUE;
 	ev.keyval = GDK_space;
 	gtk_widget_event (GTK_WIDGET (w->gobj ()), (GdkEvent*) &ev);
-	EXPECT_TRUE (run_until ([&] { return s->transport_rolling (); }));
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([&] { return s->transport ().transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 
 	/* full screen only in its own window, once */
 	m->maximise_mixer_space ();

@@ -23,6 +23,7 @@
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/mute_control.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_transport.h"
 #include "surfaces/generic_midi_control_protocol.h"
 #include "surfaces/osc_control_protocol.h"
 
@@ -417,9 +418,9 @@ TEST_F (SurfacesTest, AnOSCClientMovesAFaderAndRollsTheTransport)
 
 	/* the transport goes through the program's own actions */
 	lo_send_from (to, me, LO_TT_IMMEDIATE, "/transport_play", "");
-	EXPECT_TRUE (run_until ([&] { return ui->session ()->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([&] { return ui->session ()->transport ().transport_rolling (); }));
 	lo_send_from (to, me, LO_TT_IMMEDIATE, "/transport_stop", "");
-	EXPECT_TRUE (run_until ([&] { return ui->session ()->transport_stopped (); }));
+	EXPECT_TRUE (run_until ([&] { return ui->session ()->transport ().transport_stopped (); }));
 	lo_server_free (me);
 	lo_address_free (to);
 }
@@ -439,7 +440,7 @@ TEST_F (SurfacesTest, TheShuttleLearnsAControllerThatSetsTheTransportSpeed)
 		{ 0xb0, 70, 64 }, [&] { return shown_windows ("MIDI Learn").empty (); }, pump));
 	/* the knob turned full up: full speed forward; full down stops */
 	EXPECT_TRUE (desk.send_until (
-		{ 0xb0, 70, 127 }, [&] { return ui->session ()->transport_speed () > 0; }, pump));
+		{ 0xb0, 70, 127 }, [&] { return ui->session ()->transport ().transport_speed () > 0; }, pump));
 	EXPECT_TRUE (desk.send_until (
-		{ 0xb0, 70, 0 }, [&] { return ui->session ()->transport_stopped (); }, pump));
+		{ 0xb0, 70, 0 }, [&] { return ui->session ()->transport ().transport_stopped (); }, pump));
 }

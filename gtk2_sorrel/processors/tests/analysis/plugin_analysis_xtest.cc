@@ -23,6 +23,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 
 #include "processors/generic_plugin_ui.h"
@@ -348,11 +349,11 @@ TEST_F (PluginAnalysisTest, LiveSpectrumOfThePlayingTrackShowsTheBoost)
 {
 	set_mid_gain (6.0);
 	eq->live_signal ().set_active (1);
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	/* a collection that began before the noise played compares silence */
 	bool const seen = run_until ([&] { return std::fabs (live_ratio_at (300.f) - 6.f) < 1.f; });
 	float const high = live_ratio_at (15000.f);
-	s->request_stop ();
+	s->transport ().request_stop ();
 	EXPECT_TRUE (seen) << live_ratio_at (300.f);
 	EXPECT_NEAR (0.0, high, 1.0);
 }

@@ -47,6 +47,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 
 #include "app/gtk_sorrel_enums.h"
@@ -1617,7 +1618,7 @@ TEST_F (PinDialogTest, WhileRecordingTheSidechainPanelOnlyWarns)
 
 	armed->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 	session->maybe_enable_record ();
-	session->request_transport_speed (1.0);
+	session->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (until ([&] { return session->actively_recording (); }));
 
 	SorrelWidgets::SorrelButton& source = *column (w.sidechain_table (), 0).front ();
@@ -1653,9 +1654,10 @@ TEST_F (PinDialogTest, WhileRecordingTheSidechainPanelOnlyWarns)
 		EXPECT_FALSE (w.sidechain_io_window ());
 	}
 
-	session->request_stop ();
+	session->transport ().request_stop ();
 	session->disable_record (false);
-	ASSERT_TRUE (until ([&] { return !session->actively_recording () && !session->transport_rolling (); }));
+	ASSERT_TRUE (
+		until ([&] { return !session->actively_recording () && !session->transport ().transport_rolling (); }));
 	armed->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	insert->remove_sidechain ();
 	EXPECT_EQ (0, own->remove_processor (insert));

@@ -23,6 +23,7 @@
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
@@ -132,9 +133,10 @@ TEST_F (ActionScriptsTest, ASlotsScriptMakesItsButtonRunAndShiftRightClickRemove
 	}
 
 	SORREL::Session* s = ui->session ();
-	s->request_stop ();
-	s->request_locate (0);
-	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 0 && !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	s->transport ().request_locate (0);
+	ASSERT_TRUE (run_until (
+		[s] { return s->transport ().transport_sample () == 0 && !s->transport ().transport_rolling (); }));
 
 	ASSERT_TRUE (li->set_lua_action (
 		9, "Seven",
@@ -147,7 +149,8 @@ TEST_F (ActionScriptsTest, ASlotsScriptMakesItsButtonRunAndShiftRightClickRemove
 		   b.get_tooltip_text ());
 
 	pointer_on (b, "click 1");
-	EXPECT_TRUE (run_until ([s] { return s->transport_sample () == 7 * 48000; })) << "a click runs the script";
+	EXPECT_TRUE (run_until ([s] { return s->transport ().transport_sample () == 7 * 48000; }))
+		<< "a click runs the script";
 
 	pointer_on (b, "keydown shift click 3 keyup shift");
 	EXPECT_TRUE (run_until ([&b] { return b.visual_insensitive (); })) << "Shift+right-click removes it";
@@ -588,9 +591,9 @@ TEST_F (ActionScriptsTest, TheShortcutScriptRunsTheActionItIsGiven)
 	ASSERT_TRUE (li->set_lua_action (5, "Shortcut", Glib::file_get_contents (script->path), args));
 	SORREL::Session* s = ui->session ();
 	li->call_action (5);
-	EXPECT_TRUE (run_until ([s] { return s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([s] { return s->transport ().transport_rolling (); }));
 	li->call_action (5);
-	EXPECT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([s] { return !s->transport ().transport_rolling (); }));
 	li->remove_lua_action (5);
 }
 

@@ -17,6 +17,7 @@
 #include "sorrel/luastate.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include "config/ui_configuration.h"
 #include "lanes/editor_commands.h"
@@ -169,7 +170,7 @@ TEST_F (LuaEditorBindingsTest, TheEditorsMembersDoWhatTheEditorDoes)
 	/* the marker made is found through its location and back, then undone */
 	SORREL::Location* made = 0;
 	for (SORREL::Location* l : s->locations ()->list ()) {
-		made = l->is_mark () && l->start () == s->transport_sample () ? l : made;
+		made = l->is_mark () && l->start () == s->transport ().transport_sample () ? l : made;
 	}
 	ASSERT_TRUE (made);
 	ASSERT_EQ (marks + 2, s->locations ()->list ().size ()) << "the loop range and the mark";

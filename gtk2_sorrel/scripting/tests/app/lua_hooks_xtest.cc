@@ -32,6 +32,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 
 #include "tests/dialog_answers.h"
@@ -130,9 +131,11 @@ std::string const LuaHooksTest::counting_hook =
 TEST_F (LuaHooksTest, AnActionScriptRunFromItsActionAddsATrackAndAMarkerThroughSessionAndEditor)
 {
 	SORREL::Session* s = ui->session ();
-	s->request_stop ();
-	s->request_locate (3 * 48000);
-	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 3 * 48000 && !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	s->transport ().request_locate (3 * 48000);
+	ASSERT_TRUE (run_until ([s] {
+		return s->transport ().transport_sample () == 3 * 48000 && !s->transport ().transport_rolling ();
+	}));
 	ASSERT_TRUE (run_until ([] {
 		return dynamic_cast<Editor*> (PublicEditor::instance ())->playhead_cursor_sample () == 3 * 48000;
 	}));
@@ -176,12 +179,12 @@ TEST_F (LuaHooksTest, AHookOnTheTransportCountsItsEmissionsAndAFailingHookIsDrop
 	EXPECT_EQ (std::string (34, '0') + "1" + std::string (14, '0'), told[0].second.to_string ());
 
 	SORREL::Session* s = ui->session ();
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([s] { return s->transport ().transport_rolling (); }));
 	ASSERT_TRUE (run_until ([this] { return count () >= 1; }));
 	int const rolling = count ();
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([s] { return !s->transport ().transport_rolling (); }));
 	EXPECT_TRUE (run_until ([this, rolling] { return count () > rolling; })) << "the stop is counted too";
 
 	/* a hook that raises is dropped; the other hooks and the program go on */
@@ -192,13 +195,13 @@ TEST_F (LuaHooksTest, AHookOnTheTransportCountsItsEmissionsAndAFailingHookIsDrop
 		SORREL::LuaScriptParamList ()));
 	EXPECT_EQ (2u, li->lua_slot_names ().size ());
 	int const before = count ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (run_until ([this] { return li->lua_slot_names ().size () == 1; })) << "the failing hook goes";
 	EXPECT_EQ ("Counter", li->lua_slot_names ()[0]);
 	EXPECT_EQ ("", told.back ().first) << "its removal is told";
 	EXPECT_TRUE (run_until ([this, before] { return count () > before; })) << "the counting hook still counts";
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([s] { return !s->transport ().transport_rolling (); }));
 	c.disconnect ();
 }
 
@@ -223,10 +226,10 @@ TEST_F (LuaHooksTest, AHooksFunctionRunsOtherProgramsItsTopLevelDoesNot)
 			"end end\n",
 		SORREL::LuaScriptParamList ()));
 	SORREL::Session* s = ui->session ();
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([s] { return s->transport ().transport_rolling (); }));
+	s->transport ().request_stop ();
+	ASSERT_TRUE (run_until ([s] { return !s->transport ().transport_rolling (); }));
 	EXPECT_TRUE (run_until ([&ran] { return Glib::file_test (ran, Glib::FILE_TEST_EXISTS); }));
 	EXPECT_TRUE (run_until ([&forked] { return Glib::file_test (forked, Glib::FILE_TEST_EXISTS); }));
 	EXPECT_EQ (1u, li->lua_slot_names ().size ()) << "the hook keeps its place";
@@ -434,10 +437,11 @@ TEST_F (LuaHooksTest, TheProgramsNumberMarkersActionAndSaveOnStopHookDoTheirWork
 	ASSERT_TRUE (li->register_lua_slot (hook->name, Glib::file_get_contents (hook->path),
 					    SORREL::LuaScriptParamList ()));
 	s->set_dirty ();
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
-	s->request_stop ();
-	EXPECT_TRUE (run_until ([s] { return !s->transport_rolling () && !s->dirty (); })) << "saved when it stopped";
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([s] { return s->transport ().transport_rolling (); }));
+	s->transport ().request_stop ();
+	EXPECT_TRUE (run_until ([s] { return !s->transport ().transport_rolling () && !s->dirty (); }))
+		<< "saved when it stopped";
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "tests/dialog_answers.h"
 
 #include "tests/frame_fixture.h"
@@ -182,9 +183,11 @@ TEST_F (LuaScriptManagerTest, AnActionScriptBoundToASlotHereAndRunFromItsButtonA
 
 	/* run from the slot's button on the transport bar */
 	SORREL::Session* s = ui->session ();
-	s->request_stop ();
-	s->request_locate (2 * 48000);
-	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 2 * 48000 && !s->transport_rolling (); }));
+	s->transport ().request_stop ();
+	s->transport ().request_locate (2 * 48000);
+	ASSERT_TRUE (run_until ([s] {
+		return s->transport ().transport_sample () == 2 * 48000 && !s->transport ().transport_rolling ();
+	}));
 	ASSERT_TRUE (run_until ([] {
 		return dynamic_cast<Editor*> (PublicEditor::instance ())->playhead_cursor_sample () == 2 * 48000;
 	}));

@@ -8,6 +8,7 @@
 
 #include "sorrel/location.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "transport/mini_timeline.h"
 
 #include "tests/frame_fixture.h"
@@ -38,7 +39,7 @@ protected:
 		ASSERT_TRUE (run_until ([this] {
 			return mt->get_mapped () && mt->get_width () > 300 && mt->label_count () > 1;
 		})) << "the mini-timeline is in the transport bar with room for labels";
-		s->request_stop ();
+		s->transport ().request_stop ();
 	}
 
 	void TearDown ()
@@ -61,12 +62,12 @@ protected:
 	void locate_and_follow (double seconds)
 	{
 		SORREL::samplepos_t const p = seconds * rate;
-		s->request_locate (p);
+		s->transport ().request_locate (p);
 		ASSERT_TRUE (run_until ([this, p] {
-			return s->transport_sample () == p && mt->shown_position () == p;
+			return s->transport ().transport_sample () == p && mt->shown_position () == p;
 		})) << "at "
-		    << s->transport_sample () << ", shown " << mt->shown_position () << ", mapped " << mt->get_mapped ()
-		    << ", engine " << SORREL::AudioEngine::instance ()->running ();
+		    << s->transport ().transport_sample () << ", shown " << mt->shown_position () << ", mapped "
+		    << mt->get_mapped () << ", engine " << SORREL::AudioEngine::instance ()->running ();
 	}
 
 	Gtk::RadioMenuItem* span_item (std::string const& label)
@@ -120,7 +121,8 @@ TEST_F (MiniTimelineTest, MarksAreDrawnAndAClickLocates)
 	int const below_y = mt->get_height () - 4;
 
 	pointer_at (*mt, (verse.left + verse.right) / 2, lane_y, "click 2");
-	EXPECT_TRUE (run_until ([this] { return s->transport_sample () == 12 * rate; })) << "any button on a mark";
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_sample () == 12 * rate; }))
+		<< "any button on a mark";
 
 	locate_and_follow (10);
 	pointer_at (*mt, mt->get_width () * 3 / 4, below_y, "click 2");
@@ -128,20 +130,21 @@ TEST_F (MiniTimelineTest, MarksAreDrawnAndAClickLocates)
 		run_pending ();
 		g_usleep (2000);
 	}
-	EXPECT_EQ (s->transport_sample (), 10 * rate) << "button 2 below the lane does nothing";
+	EXPECT_EQ (s->transport ().transport_sample (), 10 * rate) << "button 2 below the lane does nothing";
 
 	MiniTimeline::JumpZone const far = mt->jump_zones ()[2];
 	pointer_at (*mt, (far.left + far.right) / 2, lane_y, "click 1");
-	EXPECT_TRUE (run_until ([this] { return s->transport_sample () == 500 * rate; })) << "the edge arrow's mark";
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_sample () == 500 * rate; }))
+		<< "the edge arrow's mark";
 
 	locate_and_follow (10);
 	int const x = mt->get_width () * 3 / 4;
 	double const px = mt->get_width () / (mt->half_span () * 2.0);
 	SORREL::samplepos_t const at = (SORREL::samplepos_t) ((x - mt->get_width () * 0.5) / px + 10 * rate);
 	pointer_at (*mt, x, below_y, "click 1");
-	EXPECT_TRUE (run_until ([this, at] { return s->transport_sample () == at; }))
-		<< "button 1 below the lane locates to the time under the pointer: " << s->transport_sample ()
-		<< " for " << at;
+	EXPECT_TRUE (run_until ([this, at] { return s->transport ().transport_sample () == at; }))
+		<< "button 1 below the lane locates to the time under the pointer: "
+		<< s->transport ().transport_sample () << " for " << at;
 }
 
 TEST_F (MiniTimelineTest, TheWheelJumpsFromTheAudiblePosition)
@@ -161,8 +164,8 @@ TEST_F (MiniTimelineTest, TheWheelJumpsFromTheAudiblePosition)
 		locate_and_follow (r.from);
 		pointer_at (*mt, mt->get_width () / 2, mt->get_height () / 2, r.what);
 		SORREL::samplepos_t const to = (SORREL::samplepos_t) (r.to * rate);
-		EXPECT_TRUE (run_until ([this, to] { return s->transport_sample () == to; }))
-			<< r.what << " from " << r.from << ": " << s->transport_sample ();
+		EXPECT_TRUE (run_until ([this, to] { return s->transport ().transport_sample () == to; }))
+			<< r.what << " from " << r.from << ": " << s->transport ().transport_sample ();
 	}
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "sorrel/config_types.h"
+#include "sorrel/session_transport.h"
 #include "transport/shuttle_control.h"
 
 #include "tests/frame_fixture.h"
@@ -93,8 +94,8 @@ protected:
 
 	void stop ()
 	{
-		s->request_stop ();
-		ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+		s->transport ().request_stop ();
+		ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }));
 	}
 
 	/* xdotool on the shuttle, x as a fraction from the centre to the right edge */
@@ -123,10 +124,10 @@ protected:
 			gint64 const t =
 				g_get_monotonic_time () + 2 * SORREL::AudioEngine::instance ()->usecs_per_cycle ();
 			if (run_until ([this, want, t] {
-				    return std::fabs (s->transport_speed () - want) < 1e-3 ||
+				    return std::fabs (s->transport ().transport_speed () - want) < 1e-3 ||
 					   g_get_monotonic_time () > t;
 			    }) &&
-			    std::fabs (s->transport_speed () - want) < 1e-3) {
+			    std::fabs (s->transport ().transport_speed () - want) < 1e-3) {
 				return true;
 			}
 		}
@@ -135,7 +136,7 @@ protected:
 
 	bool speed_becomes (double v)
 	{
-		return run_until ([this, v] { return std::fabs (s->transport_speed () - v) < 1e-3; });
+		return run_until ([this, v] { return std::fabs (s->transport ().transport_speed () - v) < 1e-3; });
 	}
 };
 
@@ -149,10 +150,10 @@ TEST_F (ShuttleTest, SprungDragAsksForThePointersSpeedAndSpringsBack)
 	EXPECT_TRUE (drag_to (-0.5)) << "dragged to the left half: backwards";
 	screenshot ("shuttle_reverse");
 	pointer ("mouseup 1", -0.5);
-	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); }))
+	EXPECT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }))
 		<< "pressed while stopped: the release stops";
 
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (speed_becomes (1.0));
 	pointer ("mousedown 1", 0.5);
 	EXPECT_TRUE (speed_becomes (speed_at (0.5)));
@@ -171,7 +172,7 @@ TEST_F (ShuttleTest, WheelStyleKeepsTheReleasedSpeedAndScrollsBySemitones)
 		run_pending ();
 		g_usleep (2000);
 	}
-	EXPECT_NEAR (s->transport_speed (), speed_at (0.25), 1e-3) << "and it stays";
+	EXPECT_NEAR (s->transport ().transport_speed (), speed_at (0.25), 1e-3) << "and it stays";
 
 	SORREL::Config->set_shuttle_units (SORREL::Semitones);
 	stop ();
@@ -194,7 +195,7 @@ TEST_F (ShuttleTest, WheelStyleKeepsTheReleasedSpeedAndScrollsBySemitones)
 		run_pending ();
 		g_usleep (2000);
 	}
-	EXPECT_FALSE (s->transport_rolling ()) << "sprung: the wheel does nothing";
+	EXPECT_FALSE (s->transport ().transport_rolling ()) << "sprung: the wheel does nothing";
 }
 
 TEST_F (ShuttleTest, ControllableAndMenuReset)
@@ -210,7 +211,7 @@ TEST_F (ShuttleTest, ControllableAndMenuReset)
 	EXPECT_DOUBLE_EQ (sc->controllable ()->get_value (), 0.0);
 	next_cycle ();
 	sc->controllable ()->set_value (-1.0, Kiln::Controllable::NoGroup);
-	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "its bottom is a stop";
+	EXPECT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); })) << "its bottom is a stop";
 	EXPECT_EQ (s->controllable_by_id (sc->controllable ()->id ()), sc->controllable ())
 		<< "the session knows it by its id";
 
@@ -225,7 +226,7 @@ TEST_F (ShuttleTest, ControllableAndMenuReset)
 		}
 	}
 	ASSERT_TRUE (reset);
-	s->request_transport_speed (3.0);
+	s->transport ().request_transport_speed (3.0);
 	ASSERT_TRUE (speed_becomes (3.0));
 	reset->activate ();
 	EXPECT_TRUE (speed_becomes (1.0));

@@ -12,6 +12,7 @@
 #include "kiln/error.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_transport.h"
 
 #include "sorrel/io.h"
 #include "sorrel/route.h"
@@ -177,7 +178,7 @@ protected:
 
 	void TearDown ()
 	{
-		s->request_play_loop (false, false);
+		s->transport ().request_play_loop (false, false);
 		stop ();
 		if (loop) {
 			s->locations ()->remove (loop);
@@ -203,8 +204,8 @@ protected:
 
 	void stop ()
 	{
-		s->request_stop ();
-		ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+		s->transport ().request_stop ();
+		ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }));
 	}
 };
 
@@ -214,13 +215,13 @@ TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
 	EXPECT_FALSE (bar->auto_loop_button.is_sensitive ()) << "no loop range yet";
 
 	pointer_on (bar->roll_button, "click 1");
-	ASSERT_TRUE (run_until ([this] { return s->transport_rolling (); })) << "play rolls";
+	ASSERT_TRUE (run_until ([this] { return s->transport ().transport_rolling (); })) << "play rolls";
 	EXPECT_TRUE (run_until ([this] {
 		return bar->roll_button.active_state () == ExplicitActive && bar->stop_button.active_state () == Off;
 	}));
 
 	pointer_on (bar->stop_button, "click 1");
-	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "stop stops";
+	ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); })) << "stop stops";
 	EXPECT_TRUE (run_until ([this] {
 		return bar->roll_button.active_state () == Off && bar->stop_button.active_state () == ExplicitActive;
 	}));
@@ -228,8 +229,9 @@ TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
 	int const rate = s->sample_rate ();
 	/* range play lights neither play nor loop */
 	std::list<SORREL::AudioRange> ranges { SORREL::AudioRange (0, 20 * rate, 0) };
-	s->request_play_range (&ranges);
-	ASSERT_TRUE (run_until ([this] { return s->get_play_range () && s->transport_rolling (); }));
+	s->transport ().request_play_range (&ranges);
+	ASSERT_TRUE (run_until (
+		[this] { return s->transport ().get_play_range () && s->transport ().transport_rolling (); }));
 	EXPECT_TRUE (run_until ([this] {
 		return bar->roll_button.active_state () == Off && bar->auto_loop_button.active_state () == Off &&
 		       bar->stop_button.active_state () == Off;
@@ -250,26 +252,27 @@ TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
 	ASSERT_TRUE (run_until ([this] { return bar->auto_loop_button.is_sensitive (); }));
 
 	pointer_on (bar->auto_loop_button, "click 1");
-	ASSERT_TRUE (run_until ([this] { return s->get_play_loop () && s->transport_rolling (); }))
-		<< "loop plays the loop range";
+	ASSERT_TRUE (run_until ([this] {
+		return s->transport ().get_play_loop () && s->transport ().transport_rolling ();
+	})) << "loop plays the loop range";
 	EXPECT_TRUE (run_until ([this] {
 		return bar->auto_loop_button.active_state () == ExplicitActive &&
 		       bar->roll_button.active_state () == Off;
 	})) << "loop lit, play dark: looping is not a mode";
 	/* the transport comes round to the loop's start again */
-	EXPECT_TRUE (run_until ([this, rate] { return s->transport_sample () > 2.8 * rate; }));
-	EXPECT_TRUE (run_until ([this, rate] { return s->transport_sample () < 2.5 * rate; }));
+	EXPECT_TRUE (run_until ([this, rate] { return s->transport ().transport_sample () > 2.8 * rate; }));
+	EXPECT_TRUE (run_until ([this, rate] { return s->transport ().transport_sample () < 2.5 * rate; }));
 	screenshot ("transport_bar_looping");
 
 	pointer_on (bar->roll_button, "click 1");
-	EXPECT_TRUE (run_until ([this] { return !s->get_play_loop (); })) << "play leaves loop play";
-	EXPECT_TRUE (s->transport_rolling ()) << "and keeps rolling";
+	EXPECT_TRUE (run_until ([this] { return !s->transport ().get_play_loop (); })) << "play leaves loop play";
+	EXPECT_TRUE (s->transport ().transport_rolling ()) << "and keeps rolling";
 	EXPECT_TRUE (run_until ([this] {
 		return bar->auto_loop_button.active_state () == Off &&
 		       bar->roll_button.active_state () == ExplicitActive;
 	}));
 	pointer_on (bar->stop_button, "click 1");
-	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }));
 
 	s->config.set_external_sync (true);
 	run_pending ();
@@ -362,7 +365,7 @@ TEST_F (TransportBarTest, SyncButtonRightClickOpensTheTransportPageAndLeftClickT
 	EXPECT_TRUE (run_until ([this] { return s->config.get_external_sync (); })) << "a left click switches it on";
 	/* the engine's own master: the name of the source, steady, the transport the program's own */
 	EXPECT_TRUE (run_until ([&sync] { return sync.get_text () == "Engine"; })) << sync.get_text ();
-	EXPECT_TRUE (s->synced_to_engine ());
+	EXPECT_TRUE (s->transport ().synced_to_engine ());
 	EXPECT_TRUE (ActionManager::get_action ("Transport", "ToggleAutoReturn")->get_sensitive ())
 		<< "the engine returns the transport itself";
 	EXPECT_FALSE (ActionManager::get_action ("Transport", "ToggleAutoPlay")->get_sensitive ());
@@ -389,25 +392,26 @@ TEST_F (TransportBarTest, ControllablesFireTheirActions)
 	ui->roll_controllable->set_value (0.4999, Kiln::Controllable::NoGroup);
 	ui->roll_controllable->set_value (std::nan (""), Kiln::Controllable::NoGroup);
 	run_pending ();
-	EXPECT_FALSE (s->transport_rolling ()) << "below 0.5 nothing fires";
+	EXPECT_FALSE (s->transport ().transport_rolling ()) << "below 0.5 nothing fires";
 	ui->roll_controllable->set_value (0.5, Kiln::Controllable::UseGroup);
-	EXPECT_TRUE (run_until ([this] { return s->transport_rolling (); })) << "0.5 fires Roll";
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_rolling (); })) << "0.5 fires Roll";
 	EXPECT_EQ (ui->roll_controllable->get_value (), 0.0) << "nothing is kept";
 	ui->roll_controllable->set_value (0.0, Kiln::Controllable::NoGroup);
 	run_pending ();
-	EXPECT_TRUE (s->transport_rolling ()) << "the release does nothing";
+	EXPECT_TRUE (s->transport ().transport_rolling ()) << "the release does nothing";
 
 	/* from a surface's own thread: the action runs in the GUI thread */
 	std::thread ([] { ui->stop_controllable->set_value (1.0, Kiln::Controllable::NoGroup); }).join ();
-	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "Stop from another thread";
+	EXPECT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }))
+		<< "Stop from another thread";
 
 	int const rate = s->sample_rate ();
 	loop = new SORREL::Location (*s, rate, 2 * rate, "Loop", SORREL::Location::IsAutoLoop);
 	s->locations ()->add (loop);
 	ui->auto_loop_controllable->set_value (1.0, Kiln::Controllable::NoGroup);
-	EXPECT_TRUE (run_until ([this] { return s->get_play_loop (); })) << "Loop starts loop play";
+	EXPECT_TRUE (run_until ([this] { return s->transport ().get_play_loop (); })) << "Loop starts loop play";
 	ui->auto_loop_controllable->set_value (1.0, Kiln::Controllable::NoGroup);
-	EXPECT_TRUE (run_until ([this] { return !s->get_play_loop (); })) << "and the second call ends it";
+	EXPECT_TRUE (run_until ([this] { return !s->transport ().get_play_loop (); })) << "and the second call ends it";
 }
 
 TEST_F (TransportBarTest, ControllableIdsAreSavedAndComeBack)
@@ -532,7 +536,7 @@ TEST_F (TransportBarTest, TheLayeredButtonSwitchesTheSessionsRecordModeExceptWhi
 	s->config.set_layered_record_mode (was);
 
 	s->maybe_enable_record ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	EXPECT_TRUE (run_until ([&] { return s->actively_recording () && !b.is_sensitive (); }))
 		<< "not while recording";
 	stop ();

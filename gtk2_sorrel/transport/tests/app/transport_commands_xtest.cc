@@ -10,6 +10,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
 #include "editor/editor.h"
@@ -41,8 +42,8 @@ protected:
 
 	void TearDown () override
 	{
-		s->request_stop ();
-		run_until ([this] { return !s->transport_rolling (); });
+		s->transport ().request_stop ();
+		run_until ([this] { return !s->transport ().transport_rolling (); });
 	}
 
 	/* the editor's pending view changes all carried out */
@@ -80,7 +81,7 @@ protected:
 	bool engine_located_at (SORREL::samplepos_t pos)
 	{
 		auto const end = std::chrono::steady_clock::now () + std::chrono::seconds (60);
-		while (s->transport_sample () != pos) {
+		while (s->transport ().transport_sample () != pos) {
 			if (std::chrono::steady_clock::now () > end) {
 				return false;
 			}
@@ -125,8 +126,8 @@ protected:
 	/* the playhead somewhere else first, so that a locate shows */
 	void locate_away (SORREL::samplepos_t to)
 	{
-		s->request_locate (to);
-		ASSERT_TRUE (run_until ([this, to] { return s->transport_sample () == to; }));
+		s->transport ().request_locate (to);
+		ASSERT_TRUE (run_until ([this, to] { return s->transport ().transport_sample () == to; }));
 	}
 };
 
@@ -143,12 +144,12 @@ TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
 	ASSERT_TRUE (run_until ([this] { return s->record_status () == SORREL::Session::Enabled; }));
 	transport ("Roll");
 	ASSERT_TRUE (run_until ([this] { return s->actively_recording (); }));
-	SORREL::samplepos_t const from = s->transport_sample ();
-	ASSERT_TRUE (run_until ([this, from] { return s->transport_sample () > from + 24000; }));
+	SORREL::samplepos_t const from = s->transport ().transport_sample ();
+	ASSERT_TRUE (run_until ([this, from] { return s->transport ().transport_sample () > from + 24000; }));
 	EXPECT_GT (audio_files (), files_before) << "the take is being written";
 
 	transport ("ToggleRollForgetCapture");
-	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }));
 	/* the take's files go after the stop, when the machine gets to it */
 	EXPECT_TRUE (run_until ([&] { return audio_files () == files_before; })) << "no file of the capture";
 	for (int i = 0; i < 20; ++i) {
@@ -166,7 +167,7 @@ TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
 		run_pending ();
 		g_usleep (10000);
 	}
-	EXPECT_FALSE (s->transport_rolling ());
+	EXPECT_FALSE (s->transport ().transport_rolling ());
 
 	track->rec_enable_control ()->set_value (0.0);
 	s->disable_record (false, true);
@@ -197,9 +198,9 @@ TEST_F (TransportCommandsTest, AValueTypedIntoATransportClockLocatesThere)
 		ASSERT_TRUE (run_until ([clock, c] { return clock->current_time () == c.away; }));
 		ASSERT_NO_FATAL_FAILURE (type_into (*clock, "96000"));
 		EXPECT_FALSE (clock->editing ());
-		EXPECT_TRUE (run_until ([this] { return s->transport_sample () == 96000; }))
+		EXPECT_TRUE (run_until ([this] { return s->transport ().transport_sample () == 96000; }))
 			<< "the playhead goes where the clock says";
-		EXPECT_FALSE (s->transport_rolling ());
+		EXPECT_FALSE (s->transport ().transport_rolling ());
 	}
 	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (false);
 	for (AudioClock* clock : { (AudioClock*) ui->primary_clock_ptr (), (AudioClock*) ui->secondary_clock_ptr () }) {
@@ -218,14 +219,14 @@ TEST_F (TransportCommandsTest, LocatesToZeroStartAndEndMoveTheEditorsView)
 	ASSERT_LT (page, 300 * rate) << "the end is off the first page";
 
 	transport ("GotoEnd");
-	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 600 * rate; }));
+	ASSERT_TRUE (run_until ([this, rate] { return s->transport ().transport_sample () == 600 * rate; }));
 	ASSERT_TRUE (view_settles ());
 	/* the view follows the playhead at the editor's next redraws */
 	run_until ([&] { return std::abs (600 * rate - page / 2 - ed->leftmost_sample ()) <= rate / 10; });
 	EXPECT_NEAR (600 * rate - page / 2, ed->leftmost_sample (), rate / 10) << "the end in the middle";
 
 	transport ("GotoStart");
-	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 20 * rate; }));
+	ASSERT_TRUE (run_until ([this, rate] { return s->transport ().transport_sample () == 20 * rate; }));
 	ASSERT_TRUE (view_settles ());
 	run_until ([&] { return std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2) == ed->leftmost_sample (); });
 	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ())
@@ -238,7 +239,7 @@ TEST_F (TransportCommandsTest, LocatesToZeroStartAndEndMoveTheEditorsView)
 	ASSERT_TRUE (view_settles ());
 	ASSERT_EQ (100 * rate, ed->leftmost_sample ());
 	transport ("GotoZero");
-	ASSERT_TRUE (run_until ([this] { return s->transport_sample () == 0; }));
+	ASSERT_TRUE (run_until ([this] { return s->transport ().transport_sample () == 0; }));
 	ASSERT_TRUE (view_settles ());
 	EXPECT_EQ (0, ed->leftmost_sample ()) << "the view back at zero";
 	drop_range (had_range, range);
@@ -255,14 +256,14 @@ TEST_F (TransportCommandsTest, ALocateReportedBeforeTheViewMovesFollowsFromWhere
 	SORREL::samplecnt_t const page = ed->current_page_samples ();
 
 	transport ("GotoEnd");
-	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 600 * rate; }));
+	ASSERT_TRUE (run_until ([this, rate] { return s->transport ().transport_sample () == 600 * rate; }));
 	ASSERT_TRUE (view_settles ());
 	settle (25);
 	ASSERT_TRUE (view_settles ());
 	ASSERT_GT (ed->leftmost_sample (), 20 * rate);
 
 	ActionManager::get_action ("Transport", "GotoStart")->activate ();
-	ASSERT_TRUE (engine_located_at (20 * rate)) << s->transport_sample ();
+	ASSERT_TRUE (engine_located_at (20 * rate)) << s->transport ().transport_sample ();
 	g_usleep (300000);
 	ASSERT_TRUE (view_settles ());
 	settle (25);
@@ -281,7 +282,7 @@ TEST_F (TransportCommandsTest, ALateReportOfAnEarlierLocateKeepsTheCommandsCentr
 	SORREL::samplecnt_t const page = ed->current_page_samples ();
 
 	transport ("GotoEnd");
-	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 600 * rate; }));
+	ASSERT_TRUE (run_until ([this, rate] { return s->transport ().transport_sample () == 600 * rate; }));
 	ASSERT_TRUE (view_settles ());
 	settle (25);
 
@@ -290,8 +291,8 @@ TEST_F (TransportCommandsTest, ALateReportOfAnEarlierLocateKeepsTheCommandsCentr
 	 * own report, late */
 	ed->reset_x_origin (560 * rate);
 	ed->playhead_tracker ().located ();
-	s->request_locate (20 * rate);
-	ASSERT_TRUE (engine_located_at (20 * rate)) << s->transport_sample ();
+	s->transport ().request_locate (20 * rate);
+	ASSERT_TRUE (engine_located_at (20 * rate)) << s->transport ().transport_sample ();
 	/* the periodic update sees the new position before its report */
 	ed->playhead_tracker ().super_rapid_screen_update ();
 	ASSERT_TRUE (view_settles ());
@@ -306,16 +307,18 @@ TEST_F (TransportCommandsTest, APendingLocateStopsThePlayheadsInterpolation)
 {
 	int const rate = s->sample_rate ();
 	locate_away (rate);
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([this, rate] { return s->transport_rolling () && s->transport_sample () > rate; }));
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([this, rate] {
+		return s->transport ().transport_rolling () && s->transport ().transport_sample () > rate;
+	}));
 	PlayheadTracker& tracker = ed->playhead_tracker ();
 	SORREL::AudioEngine& engine = *SORREL::AudioEngine::instance ();
 	for (int round = 0; round < 2; ++round) {
 		tracker.super_rapid_screen_update ();
 		/* no cycle moves the engine on while this is held */
 		Kiln::TsanLock lm (engine.process_lock ());
-		SORREL::samplepos_t const at = s->transport_sample ();
-		s->request_locate (at + 10 * rate);
+		SORREL::samplepos_t const at = s->transport ().transport_sample ();
+		s->transport ().request_locate (at + 10 * rate);
 		/* wall-clock time to interpolate over */
 		int64_t const t0 = g_get_monotonic_time ();
 		while (g_get_monotonic_time () < t0 + 100000) {
@@ -354,8 +357,9 @@ TEST_F (TransportCommandsTest, GoToWallClockCentresTheTimeOfDay)
 	ActionManager::get_action ("Transport", "GotoWallClock")->activate ();
 	/* the old playhead's follow redraw, before the locate's report */
 	ed->playhead_tracker ().map_position_change (0);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () >= (SORREL::samplepos_t) before * rate; }));
-	SORREL::samplepos_t const at = s->transport_sample ();
+	ASSERT_TRUE (
+		run_until ([&] { return s->transport ().transport_sample () >= (SORREL::samplepos_t) before * rate; }));
+	SORREL::samplepos_t const at = s->transport ().transport_sample ();
 	EXPECT_EQ (0, at % rate) << "a whole second";
 	EXPECT_LE (at, (SORREL::samplepos_t) (before + 5) * rate);
 	ASSERT_TRUE (view_settles ());
@@ -375,10 +379,10 @@ TEST_F (TransportCommandsTest, PlayLoopRangeShowsAHiddenLoopRange)
 	ASSERT_TRUE (loop->is_hidden ());
 
 	transport ("Loop");
-	EXPECT_TRUE (run_until ([this] { return s->get_play_loop (); }));
+	EXPECT_TRUE (run_until ([this] { return s->transport ().get_play_loop (); }));
 	EXPECT_FALSE (loop->is_hidden ()) << "what plays is shown";
 	transport ("Loop");
-	EXPECT_TRUE (run_until ([this] { return !s->get_play_loop (); }));
+	EXPECT_TRUE (run_until ([this] { return !s->transport ().get_play_loop (); }));
 	EXPECT_FALSE (loop->is_hidden ());
 
 	s->ranges ().set_auto_loop_location (nullptr);
@@ -415,7 +419,7 @@ TEST_F (TransportCommandsTest, TheBigClockTakesItsRecordingLookWhileATakeRecords
 		<< "its background changes";
 
 	transport ("ToggleRollForgetCapture");
-	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }));
 	EXPECT_TRUE (run_until ([big] { return !big->active_state (); })) << "and goes back when it stops";
 	track->rec_enable_control ()->set_value (0.0);
 	s->disable_record (false, true);

@@ -5,6 +5,7 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 
 #include "lanes/time_selection.h"
 #include "transport/transport_requests.h"
@@ -34,8 +35,8 @@ protected:
 	void TearDown () override
 	{
 		SORREL::Config->set_loop_is_mode (false);
-		s->request_play_loop (false, false);
-		s->request_cancel_play_range ();
+		s->transport ().request_play_loop (false, false);
+		s->transport ().request_cancel_play_range ();
 		halt ();
 		s->ranges ().set_auto_loop_location (nullptr);
 		s->locations ()->remove (loop);
@@ -44,8 +45,8 @@ protected:
 
 	void halt ()
 	{
-		s->request_stop ();
-		ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+		s->transport ().request_stop ();
+		ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }));
 	}
 };
 
@@ -78,18 +79,19 @@ TEST_F (TransportRequestsTest, RollsStopsAndBoundedModesByTheRules)
 		case Stopped:
 			break;
 		case Rolling:
-			s->request_transport_speed (1.0);
+			s->transport ().request_transport_speed (1.0);
 			break;
 		case Looping:
-			s->request_play_loop (true, true);
+			s->transport ().request_play_loop (true, true);
 			break;
 		case Ranging:
-			s->request_bounded_roll (2 * rate, 600 * rate);
+			s->transport ().request_bounded_roll (2 * rate, 600 * rate);
 			break;
 		}
-		ASSERT_TRUE (run_until ([&] { return s->transport_rolling () == (c.start != Stopped); })) << c.why;
-		ASSERT_EQ (c.start == Looping, s->get_play_loop ()) << c.why;
-		ASSERT_EQ (c.start == Ranging, s->get_play_range ()) << c.why;
+		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_rolling () == (c.start != Stopped); }))
+			<< c.why;
+		ASSERT_EQ (c.start == Looping, s->transport ().get_play_loop ()) << c.why;
+		ASSERT_EQ (c.start == Ranging, s->transport ().get_play_range ()) << c.why;
 
 		switch (c.request) {
 		case Roll:
@@ -105,49 +107,50 @@ TEST_F (TransportRequestsTest, RollsStopsAndBoundedModesByTheRules)
 			TransportRequests::toggle_roll (s, true, false, nullptr);
 			break;
 		}
-		EXPECT_TRUE (run_until ([&] { return s->transport_rolling () == c.rolling; })) << c.why;
-		EXPECT_EQ (c.looping, s->get_play_loop ()) << c.why;
-		EXPECT_EQ (c.ranging, s->get_play_range ()) << c.why;
-		s->request_play_loop (false, false);
-		s->request_cancel_play_range ();
+		EXPECT_TRUE (run_until ([&] { return s->transport ().transport_rolling () == c.rolling; })) << c.why;
+		EXPECT_EQ (c.looping, s->transport ().get_play_loop ()) << c.why;
+		EXPECT_EQ (c.ranging, s->transport ().get_play_range ()) << c.why;
+		s->transport ().request_play_loop (false, false);
+		s->transport ().request_cancel_play_range ();
 	}
 }
 
 TEST_F (TransportRequestsTest, AStoppedLoopAsAModeStartsTheLoopAgain)
 {
 	SORREL::Config->set_loop_is_mode (true);
-	s->request_locate (20 * rate);
-	ASSERT_TRUE (run_until ([this] { return s->transport_sample () == 20 * rate; }));
-	s->request_play_loop (true, false);
-	ASSERT_FALSE (s->transport_rolling ());
+	s->transport ().request_locate (20 * rate);
+	ASSERT_TRUE (run_until ([this] { return s->transport ().transport_sample () == 20 * rate; }));
+	s->transport ().request_play_loop (true, false);
+	ASSERT_FALSE (s->transport ().transport_rolling ());
 
 	TransportRequests::toggle_roll (s, false, false, nullptr);
-	EXPECT_TRUE (run_until ([this] { return s->transport_rolling (); }));
-	EXPECT_TRUE (s->get_play_loop ());
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_rolling (); }));
+	EXPECT_TRUE (s->transport ().get_play_loop ());
 	EXPECT_TRUE (run_until ([this] {
-		return s->transport_sample () >= loop->start () && s->transport_sample () < loop->end ();
+		return s->transport ().transport_sample () >= loop->start () &&
+		       s->transport ().transport_sample () < loop->end ();
 	})) << "from the loop's start, not from where the transport stood";
 }
 
 TEST_F (TransportRequestsTest, FollowEditsPlaysTheTimeSelectionOnlyFromItsStart)
 {
-	s->request_locate (10 * rate);
-	ASSERT_TRUE (run_until ([this] { return s->transport_sample () == 10 * rate; }));
+	s->transport ().request_locate (10 * rate);
+	ASSERT_TRUE (run_until ([this] { return s->transport ().transport_sample () == 10 * rate; }));
 
 	TimeSelection elsewhere;
 	elsewhere.push_back (SORREL::AudioRange (40 * rate, 600 * rate, 1));
 	TransportRequests::toggle_roll (s, false, false, &elsewhere);
-	EXPECT_TRUE (run_until ([this] { return s->transport_rolling (); }));
-	EXPECT_FALSE (s->get_play_range ()) << "the selection starts elsewhere: a plain roll";
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_rolling (); }));
+	EXPECT_FALSE (s->transport ().get_play_range ()) << "the selection starts elsewhere: a plain roll";
 	halt ();
 
-	s->request_locate (10 * rate);
-	ASSERT_TRUE (run_until ([this] { return s->transport_sample () == 10 * rate; }));
+	s->transport ().request_locate (10 * rate);
+	ASSERT_TRUE (run_until ([this] { return s->transport ().transport_sample () == 10 * rate; }));
 	TimeSelection here;
 	here.push_back (SORREL::AudioRange (10 * rate, 600 * rate, 1));
 	TransportRequests::toggle_roll (s, false, false, &here);
-	EXPECT_TRUE (run_until ([this] { return s->transport_rolling (); }));
-	EXPECT_TRUE (s->get_play_range ()) << "the selection starts at the transport: it is played";
+	EXPECT_TRUE (run_until ([this] { return s->transport ().transport_rolling (); }));
+	EXPECT_TRUE (s->transport ().get_play_range ()) << "the selection starts at the transport: it is played";
 }
 
 } // namespace

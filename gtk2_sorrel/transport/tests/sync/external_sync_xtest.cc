@@ -24,6 +24,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/transport_master.h"
 
 #include "lanes/editor_commands.h"
@@ -294,12 +295,12 @@ TEST_F (ExternalSyncTest, MidiClockDrivesTheTransportAndItsOwnCommandsWait)
 	/* 120 beats a minute at the session's 120: speed 1, steady once locked */
 	source->bpm = 120.0;
 	source->clock.store (1);
-	ASSERT_TRUE (run_until ([&] { return std::fabs (s->transport_speed () - 1.0) < 0.02; }));
+	ASSERT_TRUE (run_until ([&] { return std::fabs (s->transport ().transport_speed () - 1.0) < 0.02; }));
 	ASSERT_TRUE (run_until ([&] { return drums->format_field.get_text () == "120.0"; }))
 		<< drums->format_field.get_text ();
 	EXPECT_EQ ("", drums->last_field.get_text ()) << "no timecode from a clock";
 	EXPECT_NE ("", drums->current_field.get_text ());
-	ASSERT_TRUE (run_until ([&] { return s->transport_locked (); }));
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_locked (); }));
 	int active = 0;
 	for (int i = 0; i < 6; ++i) {
 		ASSERT_TRUE (cycles_pass (48));
@@ -311,13 +312,13 @@ TEST_F (ExternalSyncTest, MidiClockDrivesTheTransportAndItsOwnCommandsWait)
 	/* the clock stops: so does the transport, and the program's own
 	 * commands do not start it while the master is in charge */
 	source->clock.store (3);
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	ActionManager::get_action ("Transport", "Roll")->activate ();
 	ActionManager::get_action ("Transport", "ToggleRoll")->activate ();
 	ui->editor_ptr ()->transition_to_rolling (true);
 	ASSERT_TRUE (cycles_pass (200));
-	EXPECT_FALSE (s->transport_rolling ()) << "the master keeps the transport";
-	ASSERT_TRUE (run_until ([&] { return !s->transport_locked (); }));
+	EXPECT_FALSE (s->transport ().transport_rolling ()) << "the master keeps the transport";
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_locked (); }));
 	bool lit = false, dark = false;
 	ASSERT_TRUE (run_until ([&] {
 		lit = lit || sync.get_active ();
@@ -332,9 +333,9 @@ TEST_F (ExternalSyncTest, MidiClockDrivesTheTransportAndItsOwnCommandsWait)
 	EXPECT_FALSE (s->config.get_external_sync ());
 	EXPECT_TRUE (ActionManager::get_action ("Transport", "ToggleAutoReturn")->get_sensitive ());
 	ActionManager::get_action ("Transport", "Roll")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_rolling (); }));
 	ActionManager::get_action ("Transport", "Stop")->activate ();
-	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	win->hide ();
 }
 
@@ -370,12 +371,14 @@ TEST_F (ExternalSyncTest, LtcLocatesTheTransportAndTheWindowShowsItsTimecode)
 	sync_action->activate ();
 	ASSERT_TRUE (run_until ([&] { return ui->sync_button ().get_text () == "LTC"; }))
 		<< ui->sync_button ().get_text ();
-	EXPECT_TRUE (s->transport_master_is_external ());
+	EXPECT_TRUE (s->transport ().transport_master_is_external ());
 
 	/* eight seconds from 01:00:00:00 at 25 frames per second */
 	source->make_ltc (8, 1, 0, 0, 0);
 	source->ltc_playing.store (true);
-	ASSERT_TRUE (run_until ([&] { return s->transport_rolling () && s->transport_sample () > 3600 * 48000; }));
+	ASSERT_TRUE (run_until ([&] {
+		return s->transport ().transport_rolling () && s->transport ().transport_sample () > 3600 * 48000;
+	}));
 	ASSERT_TRUE (run_until ([&] { return tape->current_field.get_text ().substr (0, 7) == " 01:00:"; }))
 		<< tape->current_field.get_text ();
 	EXPECT_EQ (" 01:00:", tape->last_field.get_text ().substr (0, 7)) << tape->last_field.get_text ();
@@ -385,15 +388,15 @@ TEST_F (ExternalSyncTest, LtcLocatesTheTransportAndTheWindowShowsItsTimecode)
 
 	/* the source ends: the transport stops near its last frame; the
 	 * window keeps the last reading and ages it */
-	ASSERT_TRUE (run_until ([&] { return !source->ltc_playing.load () && !s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([&] { return !source->ltc_playing.load () && !s->transport ().transport_rolling (); }));
 	samplepos_t const end = 3600 * 48000 + 8 * 48000;
-	EXPECT_NEAR ((double) s->transport_sample (), (double) end, 48000.0);
+	EXPECT_NEAR ((double) s->transport ().transport_sample (), (double) end, 48000.0);
 	ASSERT_TRUE (run_until ([&] { return tape->current_field.get_text () == ""; }));
 	EXPECT_NE ("", tape->last_field.get_text ());
 
 	/* the sync button switches external sync off again */
 	ActionManager::get_action ("Transport", "ToggleExternalSync")->activate ();
 	ASSERT_TRUE (run_until ([&] { return ui->sync_button ().get_text () == "Int."; }));
-	EXPECT_FALSE (s->transport_master_is_external ());
+	EXPECT_FALSE (s->transport ().transport_master_is_external ());
 	win->hide ();
 }

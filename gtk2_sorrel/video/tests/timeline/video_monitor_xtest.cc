@@ -9,6 +9,7 @@
 #include "sorrel/filename_extensions.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/transport_master.h"
 
 #include "video/tests/timeline/video_fixture.h"
@@ -40,7 +41,7 @@ TEST_F (VideoTest, ALocateAndARollSendSeeksToTheMonitor)
 	EXPECT_EQ (expected, opening);
 
 	/* a locate to two seconds: frame 50 at 25 frames per second */
-	s->request_locate (2 * s->nominal_sample_rate ());
+	s->transport ().request_locate (2 * s->nominal_sample_rate ());
 	ASSERT_TRUE (run_until ([] { return sent ("seek 50"); }, 5000));
 	/* the video starts a second late: the monitor counts 25 frames back */
 	tl->set_offset_samples (s->nominal_sample_rate ());
@@ -54,14 +55,14 @@ TEST_F (VideoTest, ALocateAndARollSendSeeksToTheMonitor)
 
 	/* a roll: seeks to later frames, in order */
 	size_t const before = seeks ().size ();
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (run_until ([&] { return seeks ().size () >= before + 3; }, 10000));
-	s->request_stop ();
+	s->transport ().request_stop ();
 	std::vector<long> const v = seeks ();
 	for (size_t i = before; i < v.size (); ++i) {
 		EXPECT_GT (v[i], v[i - 1]) << "seek " << i;
 	}
-	run_until ([&] { return !s->transport_rolling (); });
+	run_until ([&] { return !s->transport ().transport_rolling (); });
 
 	/* a name with a line break would carry a command of its own */
 	EXPECT_FALSE (tl->video_monitor ()->open ("x.mov\nquit"));

@@ -2,6 +2,7 @@
 
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 namespace SORREL {
 
@@ -31,7 +32,7 @@ AutomationWatch::session_going_away ()
 void
 AutomationWatch::finish_passes ()
 {
-	AutomationControl::finish_all_passes (_session->transport_sample ());
+	AutomationControl::finish_all_passes (_session->transport ().transport_sample ());
 }
 
 } // namespace SORREL

@@ -8,6 +8,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/varispeed.h"
 
 namespace SORREL {
@@ -528,7 +529,7 @@ DiskReader::refill (samplecnt_t chunk)
 		return false;
 	}
 	/* stopped, what a roll starts from is enough: more comes as it rolls */
-	if (!_free_running.load (std::memory_order_acquire) && !_session.transport_rolling () &&
+	if (!_free_running.load (std::memory_order_acquire) && !_session.transport ().transport_rolling () &&
 	    (samplecnt_t) _rings[0]->read_space () >= idle_ring) {
 		return false;
 	}

@@ -18,6 +18,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_transport.h"
 
 #include "alsa_backend.h"
 #include "dummy_backend.h"
@@ -347,7 +348,7 @@ AudioEngine::set_session (Session* s)
 	Kiln::TsanLock lm (_process_lock);
 	SessionHandlePtr::set_session (s);
 	_rt_session.store (s);
-	_rt_transport_position.store (s ? s->transport_sample () : 0);
+	_rt_transport_position.store (s ? s->transport ().transport_sample () : 0);
 }
 
 void
@@ -405,7 +406,7 @@ AudioEngine::process_callback (pframes_t nframes)
 			in_process = true;
 			s->process (nframes);
 			in_process = false;
-			_rt_transport_position.store (s->transport_sample (), std::memory_order_relaxed);
+			_rt_transport_position.store (s->transport ().transport_sample (), std::memory_order_relaxed);
 		}
 		_latency->run (nframes);
 		unlock_process (_process_lock);

@@ -22,6 +22,7 @@
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 
@@ -211,17 +212,48 @@ session_save_state (Session* s, std::string const& snapshot)
 	return s->state ().save_state (snapshot);
 }
 
+/* scripts reach the session's transport through the session's own names */
+samplepos_t
+session_transport_sample (Session const* s)
+{
+	return s->transport ().transport_sample ();
+}
+
+bool
+session_transport_rolling (Session const* s)
+{
+	return s->transport ().transport_rolling ();
+}
+
+double
+session_transport_speed (Session const* s)
+{
+	return s->transport ().transport_speed ();
+}
+
+void
+session_request_stop (Session* s)
+{
+	s->transport ().request_stop ();
+}
+
+void
+session_goto_start (Session* s)
+{
+	s->transport ().goto_start ();
+}
+
 void
 session_request_transport_speed (Session* s, double speed)
 {
-	s->request_transport_speed (speed);
+	s->transport ().request_transport_speed (speed);
 }
 
 void
 session_request_locate (Session* s, samplepos_t pos, bool roll)
 {
 	check_position (pos, "the position");
-	s->request_locate (pos, roll);
+	s->transport ().request_locate (pos, roll);
 }
 
 /* scripts reach the session's undo through the session's own names */
@@ -847,16 +879,16 @@ LuaBindings::session (lua_State* L)
 		.addExtFunction ("current_start_sample", &session_current_start_sample)
 		.addExtFunction ("current_end_sample", &session_current_end_sample)
 		.addExtFunction ("update_session_range_from_playlists", &session_update_session_range_from_playlists)
-		.addFunction ("transport_sample", &Session::transport_sample)
-		.addFunction ("transport_rolling", &Session::transport_rolling)
+		.addExtFunction ("transport_sample", &session_transport_sample)
+		.addExtFunction ("transport_rolling", &session_transport_rolling)
 		.addExtFunction ("soloing", &session_soloing)
 		.addExtFunction ("listening", &session_listening)
 		.addExtFunction ("cancel_all_solo", &session_cancel_all_solo)
-		.addFunction ("transport_speed", &Session::transport_speed)
+		.addExtFunction ("transport_speed", &session_transport_speed)
 		.addExtFunction ("request_transport_speed", &session_request_transport_speed)
-		.addFunction ("request_stop", static_cast<void (Session::*) ()> (&Session::request_stop))
+		.addExtFunction ("request_stop", &session_request_stop)
 		.addExtFunction ("request_locate", &session_request_locate)
-		.addFunction ("goto_start", &Session::goto_start)
+		.addExtFunction ("goto_start", &session_goto_start)
 		.addExtFunction ("begin_reversible_command", &session_begin_reversible)
 		.addExtFunction ("commit_reversible_command", &session_commit_reversible)
 		.addExtFunction ("abort_reversible_command", &session_abort_reversible)
@@ -935,9 +967,9 @@ LuaBindings::process (lua_State* L)
 		.addFunction ("nroutes", &Session::nroutes)
 		.addFunction ("route_by_name", &Session::route_by_name)
 		.addFunction ("master_out", &Session::master_out)
-		.addFunction ("transport_sample", &Session::transport_sample)
-		.addFunction ("transport_rolling", &Session::transport_rolling)
-		.addFunction ("transport_speed", &Session::transport_speed)
+		.addExtFunction ("transport_sample", &session_transport_sample)
+		.addExtFunction ("transport_rolling", &session_transport_rolling)
+		.addExtFunction ("transport_speed", &session_transport_speed)
 		.addExtFunction ("soloing", &session_soloing)
 		.addExtFunction ("listening", &session_listening)
 		.addExtFunction ("remove_route", &refused_in_process_thread<remove_route_name>)

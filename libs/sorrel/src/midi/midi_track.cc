@@ -24,6 +24,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -315,7 +316,7 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 	/* what came in is recorded, not what the regions play */
 	capture_midi_inputs (pos, nframes, rolling, _midi_buf);
 	_playback_buf.clear ();
-	const double speed = _session.rt_speed ();
+	const double speed = _session.transport ().rt_speed ();
 	const bool forwards = rolling && speed > 0.0;
 	if (!forwards || pos != _rt_next) {
 		/* stopped, turned or jumped: what was sounding stops now */
@@ -332,7 +333,7 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 		samplepos_t ls, le;
 		_playback.rt_enter ();
 		PlaybackEvents const& ev = *_playback.reader_raw ();
-		if (_session.rt_loop_range (ls, le) && pos < le && pos + span > le) {
+		if (_session.transport ().rt_loop_range (ls, le) && pos < le && pos + span > le) {
 			/* the loop wraps inside the block */
 			play_span (ev, pos, le, 0.0, speed);
 			const double at = (double) (le - pos) / speed;

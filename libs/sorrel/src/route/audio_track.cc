@@ -11,6 +11,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/varispeed.h"
 
 namespace SORREL {
@@ -141,10 +142,10 @@ bool
 AudioTrack::rt_seek_playback (samplepos_t pos, pframes_t n)
 {
 	samplepos_t ls, le;
-	_session.rt_loop_range (ls, le);
-	return !_rt_playlist.load () ||
-	       (_disk_reader->rt_seek (pos, ls, le, _session.rt_fraction (), _session.rt_direction ()) &&
-		_disk_reader->rt_holds (n));
+	_session.transport ().rt_loop_range (ls, le);
+	return !_rt_playlist.load () || (_disk_reader->rt_seek (pos, ls, le, _session.transport ().rt_fraction (),
+								_session.transport ().rt_direction ()) &&
+					 _disk_reader->rt_holds (n));
 }
 
 void
@@ -253,9 +254,9 @@ AudioTrack::read_playlist (Playlist const& playlist, samplepos_t position, pfram
 	Playlist const* pl = &playlist;
 	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
 	samplepos_t ls, le;
-	_session.rt_loop_range (ls, le);
-	const double speed = _session.rt_speed ();
-	const double frac = _session.rt_fraction ();
+	_session.transport ().rt_loop_range (ls, le);
+	const double speed = _session.transport ().rt_speed ();
+	const double frac = _session.transport ().rt_fraction ();
 	const bool normal = speed == 1.0 && frac == 0.0;
 	if (AudioEngine::in_process_callback () && !_session.engine ().freewheeling ()) {
 		for (uint32_t c = 0; c < nch; ++c) {
@@ -286,7 +287,7 @@ AudioTrack::read_playlist (Playlist const& playlist, samplepos_t position, pfram
 			}
 		}
 	}
-	if (const gain_t g = _session.rt_speed_gain (); g != 1.f) {
+	if (const gain_t g = _session.transport ().rt_speed_gain (); g != 1.f) {
 		for (uint32_t c = 0; c < nch; ++c) {
 			for (pframes_t i = 0; i < nframes; ++i) {
 				_bufs[c][i] *= g;

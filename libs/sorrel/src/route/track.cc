@@ -17,6 +17,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_transport.h"
 
 namespace SORREL {
 
@@ -81,7 +82,7 @@ Track::monitoring_state () const
 		break;
 	}
 	const bool armed = _record_enable_control && _record_enable_control->get_value () > 0.5;
-	const bool stopped = !_session.transport_rolling ();
+	const bool stopped = !_session.transport ().transport_rolling ();
 	const bool auto_input = _session.auto_input_rt ();
 	bool input;
 	if (armed) {
@@ -163,7 +164,7 @@ Track::capture_span (samplepos_t position, pframes_t nframes, bool rolling, pfra
 	 * range, is heard, not kept */
 	latency = _capture_latency.load (std::memory_order_relaxed);
 	samplepos_t from, to;
-	_session.rt_capture_window (latency, from, to);
+	_session.transport ().rt_capture_window (latency, from, to);
 	const samplepos_t end = position + (samplepos_t) nframes;
 	if (!rec || (from >= 0 && from >= end) || (to >= 0 && (to <= position || to <= from))) {
 		if (_disk_writer->capturing ()) {
@@ -189,7 +190,7 @@ Track::capture_midi_inputs (samplepos_t position, pframes_t nframes, bool rollin
 		return;
 	}
 	samplepos_t ls, le;
-	_session.rt_loop_range (ls, le);
+	_session.transport ().rt_loop_range (ls, le);
 	_disk_writer->capture_midi (buf, skip, keep, position, latency, ls, le);
 	_session.wake_disk_writer ();
 }
@@ -209,7 +210,7 @@ Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling, Sa
 		_capture_ptrs[c] = (d ? d : _zeros.data ()) + skip;
 	}
 	samplepos_t ls, le;
-	_session.rt_loop_range (ls, le);
+	_session.transport ().rt_loop_range (ls, le);
 	_disk_writer->capture (_capture_ptrs.data (), keep, position + skip, latency, ls, le);
 	_session.wake_disk_writer ();
 }
@@ -282,14 +283,15 @@ Track::channels_taken ()
 samplepos_t
 Track::current_capture_start () const
 {
-	return _disk_writer->capturing () ? _disk_writer->current_pass ().position : _session.transport_sample ();
+	return _disk_writer->capturing () ? _disk_writer->current_pass ().position
+					  : _session.transport ().transport_sample ();
 }
 
 samplepos_t
 Track::current_capture_end () const
 {
 	if (!_disk_writer->capturing ()) {
-		return _session.transport_sample ();
+		return _session.transport ().transport_sample ();
 	}
 	const DiskWriter::Pass p = _disk_writer->current_pass ();
 	return p.position + p.length;

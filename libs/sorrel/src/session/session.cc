@@ -14,6 +14,7 @@
 #include "sorrel/session_sends.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
@@ -218,6 +219,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _locations (new Locations (*this))
 	, _selection (new CoreSelection (*this))
 {
+	_transport.reset (new SessionTransport (*this));
 	_state.reset (new SessionState (*this));
 	_scripts.reset (new SessionScripts (*this));
 	_audition.reset (new SessionAudition (*this));
@@ -310,7 +312,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 			reassign_track_numbers ();
 		}
 	});
-	TransportStateChange.connect_same_thread (_speed_connection, [this] () { check_track_speed (); });
+	_transport->TransportStateChange.connect_same_thread (_speed_connection, [this] () { check_track_speed (); });
 	reassign_track_numbers ();
 	/* the stages hold the engine's blocks */
 	_engine.BufferSizeChanged.connect_same_thread (_block_size_connection,

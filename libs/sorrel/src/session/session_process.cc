@@ -3,6 +3,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_scripts.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
 #include <kiln/undo.h>
@@ -175,7 +176,8 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	}
 	if (_rt_count_in_left > 0) {
 		rt_count_in (nframes);
-	} else if (rolling && _rt_speed == 1.0 && !_render->_render_active.load (std::memory_order_relaxed) &&
+	} else if (rolling && _transport->_rt_speed == 1.0 &&
+		   !_render->_render_active.load (std::memory_order_relaxed) &&
 		   _clicking.load (std::memory_order_relaxed) &&
 		   (!_click_record_only.load (std::memory_order_relaxed) || actively_recording ())) {
 		rt_click (pos, nframes);
@@ -302,8 +304,8 @@ Session::process (pframes_t nframes)
 	if (_render->_render_armed.load ()) {
 		_render->_render_armed = false;
 		_render->_render_pos.store (_render->_render_start);
-		_transport_sample.store (_render->_render_start);
-		_transport_speed.store (1.0);
+		_transport->_transport_sample.store (_render->_render_start);
+		_transport->_transport_speed.store (1.0);
 		_render->_render_active = true;
 	}
 	const bool rendering = _render->_render_active.load ();
@@ -331,25 +333,25 @@ Session::process (pframes_t nframes)
 	 * reaches the transport meanwhile (applied at once while no engine
 	 * runs the session) must not hold it on one block or send it back.
 	 * A request made meanwhile waits for the render's end, not lost. */
-	samplepos_t loc = rendering ? -1 : _requested_locate.load ();
+	samplepos_t loc = rendering ? -1 : _transport->_requested_locate.load ();
 	if (loc >= 0) {
-		_transport_sample.store (loc);
-		_rt_frac = 0.0;
-		_rt_located_at.store (loc, std::memory_order_release);
+		_transport->_transport_sample.store (loc);
+		_transport->_rt_frac = 0.0;
+		_transport->_rt_located_at.store (loc, std::memory_order_release);
 		/* only now, so that audible_sample () never reports the old
 		 * position as settled; a request made meanwhile waits for the
 		 * next cycle */
 		samplepos_t done = loc;
-		_requested_locate.compare_exchange_strong (done, -1);
+		_transport->_requested_locate.compare_exchange_strong (done, -1);
 	}
 	bool speed_applied = false;
-	const double was = _transport_speed.load ();
-	if (!rendering && _speed_request_pending.exchange (false)) {
-		const double requested = _requested_speed.load ();
-		_transport_speed.store (requested);
+	const double was = _transport->_transport_speed.load ();
+	if (!rendering && _transport->_speed_request_pending.exchange (false)) {
+		const double requested = _transport->_requested_speed.load ();
+		_transport->_transport_speed.store (requested);
 		if (requested == 1.0 || requested == 0.0) {
 			/* normal speed plays the samples themselves again */
-			_rt_frac = 0.0;
+			_transport->_rt_frac = 0.0;
 		}
 		speed_applied = true;
 	}
@@ -366,16 +368,16 @@ Session::process (pframes_t nframes)
 		_counting_in.store (false);
 	}
 
-	const samplepos_t pos = rendering ? _render->_render_pos.load () : _transport_sample.load ();
-	const double speed = rendering ? 1.0 : _transport_speed.load ();
+	const samplepos_t pos = rendering ? _render->_render_pos.load () : _transport->_transport_sample.load ();
+	const double speed = rendering ? 1.0 : _transport->_transport_speed.load ();
 	if (!rendering && was == 0.0 && speed != 0.0) {
-		_roll_start.store (pos);
+		_transport->_roll_start.store (pos);
 	}
 	const bool rolling = speed != 0.0;
 	if (rendering) {
-		_rt_frac = 0.0;
+		_transport->_rt_frac = 0.0;
 	}
-	_rt_speed = speed;
+	_transport->_rt_speed = speed;
 	const int dir = speed < 0.0 ? -1 : 1;
 	/* noted in the order they are told, so a notifier looking in between
 	 * keeps that order */
@@ -386,7 +388,7 @@ Session::process (pframes_t nframes)
 		notice = true;
 	}
 	if (speed_applied) {
-		_rt_transport_changed.store (true, std::memory_order_release);
+		_transport->_rt_transport_changed.store (true, std::memory_order_release);
 	}
 	if (notice && AudioEngine::in_process_callback ()) {
 		_engine.wake_notifier ();
@@ -394,23 +396,23 @@ Session::process (pframes_t nframes)
 
 	/* the loop this block plays: only from inside it */
 	samplepos_t ls = 0, le = 0;
-	if (!rendering && _play_loop.load () && speed > 0.0) {
-		ls = _loop_start.load ();
-		le = _loop_end.load ();
+	if (!rendering && _transport->_play_loop.load () && speed > 0.0) {
+		ls = _transport->_loop_start.load ();
+		le = _transport->_loop_end.load ();
 		if (pos < ls || pos >= le) {
 			ls = le = 0;
 		}
 	}
-	const bool loop_changed = ls != _rt_loop_start || le != _rt_loop_end;
-	_rt_loop_start = ls;
-	_rt_loop_end = le;
+	const bool loop_changed = ls != _transport->_rt_loop_start || le != _transport->_rt_loop_end;
+	_transport->_rt_loop_start = ls;
+	_transport->_rt_loop_end = le;
 
 	/* real time: tracks play what the butler read ahead */
 	const bool streaming = !rendering && AudioEngine::in_process_callback () && !_engine.freewheeling ();
-	const bool turned = rolling && dir != _rt_dir;
+	const bool turned = rolling && dir != _transport->_rt_dir;
 	if (streaming && (!rolling || !_rt_rolled || loc >= 0 || loop_changed || turned)) {
 		/* stopped, the readers wait to play forwards */
-		_rt_dir = rolling ? dir : 1;
+		_transport->_rt_dir = rolling ? dir : 1;
 		if (!seek_playback_rt (pos, nframes) && rolling) {
 			/* the transport holds here until the butler has the place */
 			_rt_rolled = false;
@@ -426,7 +428,7 @@ Session::process (pframes_t nframes)
 	 * the butler has the place and a block of it, so a butler that is late
 	 * (or still where the playhead stood) costs time, never samples. */
 	if (rendering && AudioEngine::in_process_callback () && !_engine.freewheeling ()) {
-		_rt_dir = 1;
+		_transport->_rt_dir = 1;
 		const pframes_t want = (pframes_t) std::max<samplecnt_t> (
 			0, std::min<samplecnt_t> (nframes, _render->_render_end - pos));
 		if (want > 0 && !seek_playback_rt (pos, want)) {
@@ -472,7 +474,7 @@ Session::process (pframes_t nframes)
 						(pos + n >= _render->_render_end && !_render->_render_cancel.load ()));
 			return; // the transport is back where it was
 		}
-		_transport_sample.store (pos + n);
+		_transport->_transport_sample.store (pos + n);
 		return;
 	}
 
@@ -482,11 +484,11 @@ Session::process (pframes_t nframes)
 		if (_rt_count_in_left <= 0) {
 			/* counted in: roll (and record) from here */
 			_rt_count_in_left = 0;
-			_roll_start.store (pos);
+			_transport->_roll_start.store (pos);
 			/* no one sees the count-in over with the speed still 0 */
 			_counting_in.store (false);
-			_transport_speed.store (1.0);
-			_rt_transport_changed.store (true, std::memory_order_release);
+			_transport->_transport_speed.store (1.0);
+			_transport->_rt_transport_changed.store (true, std::memory_order_release);
 			if (AudioEngine::in_process_callback ()) {
 				_engine.wake_notifier ();
 			}
@@ -495,32 +497,32 @@ Session::process (pframes_t nframes)
 	if (!rolling) {
 		return;
 	}
-	if (speed > 0.0 && _play_range.load (std::memory_order_relaxed) &&
+	if (speed > 0.0 && _transport->_play_range.load (std::memory_order_relaxed) &&
 	    end_play_range_rt (pos, (samplecnt_t) std::ceil (speed * n))) {
 		return;
 	}
 	if (speed > 0.0 && record_status () != Recording) {
 		skip_rt (pos, (samplecnt_t) std::ceil (speed * n));
 	}
-	if (speed == 1.0 && _rt_frac == 0.0) {
+	if (speed == 1.0 && _transport->_rt_frac == 0.0) {
 		const samplepos_t next = DiskReader::loop_advance (pos, n, ls, le);
-		_transport_sample.store (next);
+		_transport->_transport_sample.store (next);
 		note_loop_rt (pos, next);
 		return;
 	}
 	samplepos_t next;
-	Varispeed::advance (pos, _rt_frac, speed, n, ls, le, next, _rt_frac);
+	Varispeed::advance (pos, _transport->_rt_frac, speed, n, ls, le, next, _transport->_rt_frac);
 	if (next < 0) {
 		/* backwards into the start: stop there */
 		next = 0;
-		_rt_frac = 0.0;
-		_transport_speed.store (0.0);
-		_rt_transport_changed.store (true, std::memory_order_release);
+		_transport->_rt_frac = 0.0;
+		_transport->_transport_speed.store (0.0);
+		_transport->_rt_transport_changed.store (true, std::memory_order_release);
 		if (AudioEngine::in_process_callback ()) {
 			_engine.wake_notifier ();
 		}
 	}
-	_transport_sample.store (next);
+	_transport->_transport_sample.store (next);
 	if (speed > 0.0) {
 		note_loop_rt (pos, next);
 	}
@@ -531,7 +533,7 @@ void
 Session::note_loop_rt (samplepos_t from, samplepos_t to)
 {
 	if (to < from) {
-		_rt_looped.store (true, std::memory_order_release);
+		_transport->_rt_looped.store (true, std::memory_order_release);
 		if (AudioEngine::in_process_callback ()) {
 			_engine.wake_notifier ();
 		}
@@ -547,7 +549,7 @@ Session::skip_rt (samplepos_t pos, samplecnt_t advance)
 	for (AudioRange const& r : *_skip_ranges.reader_raw ()) {
 		if (pos < r.end && pos + advance >= r.start) {
 			samplepos_t none = -1;
-			_requested_locate.compare_exchange_strong (none, r.end);
+			_transport->_requested_locate.compare_exchange_strong (none, r.end);
 			break;
 		}
 	}
@@ -559,28 +561,28 @@ Session::skip_rt (samplepos_t pos, samplecnt_t advance)
 bool
 Session::end_play_range_rt (samplepos_t pos, samplecnt_t advance)
 {
-	const int i = _range_index.load ();
+	const int i = _transport->_range_index.load ();
 	if (i < 0) {
 		return false;
 	}
 	bool stopped = false;
-	_play_ranges.rt_enter ();
-	std::vector<AudioRange> const& r = *_play_ranges.reader_raw ();
+	_transport->_play_ranges.rt_enter ();
+	std::vector<AudioRange> const& r = *_transport->_play_ranges.reader_raw ();
 	if ((size_t) i < r.size ()) {
 		const samplepos_t end = r[i].end + 1;
 		if (pos < end && pos + advance >= end) {
 			if ((size_t) i + 1 < r.size ()) {
-				_range_index.store (i + 1);
-				_requested_locate.store (r[i + 1].start);
+				_transport->_range_index.store (i + 1);
+				_transport->_requested_locate.store (r[i + 1].start);
 			} else {
-				_range_index.store (-1);
-				_play_range.store (false);
+				_transport->_range_index.store (-1);
+				_transport->_play_range.store (false);
 				_rt_range_recorded = record_status () == Recording;
-				_transport_sample.store (end);
-				_rt_frac = 0.0;
-				_transport_speed.store (0.0);
-				_rt_range_done.store (true, std::memory_order_release);
-				_rt_transport_changed.store (true, std::memory_order_release);
+				_transport->_transport_sample.store (end);
+				_transport->_rt_frac = 0.0;
+				_transport->_transport_speed.store (0.0);
+				_transport->_rt_range_done.store (true, std::memory_order_release);
+				_transport->_rt_transport_changed.store (true, std::memory_order_release);
 				if (AudioEngine::in_process_callback ()) {
 					_engine.wake_notifier ();
 				}
@@ -588,7 +590,7 @@ Session::end_play_range_rt (samplepos_t pos, samplecnt_t advance)
 			}
 		}
 	}
-	_play_ranges.rt_leave ();
+	_transport->_play_ranges.rt_leave ();
 	return stopped;
 }
 

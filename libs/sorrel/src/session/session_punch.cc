@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 
 namespace SORREL {
 
@@ -56,8 +57,8 @@ Session::sync_transport_ranges ()
 	_punch_seq.store (seq + 2, std::memory_order_release);
 	/* a loop that plays goes on over the moved range */
 	if (loop && loop->end () > loop->start ()) {
-		_loop_start.store (loop->start ());
-		_loop_end.store (loop->end ());
+		_transport->_loop_start.store (loop->start ());
+		_transport->_loop_end.store (loop->end ());
 	}
 	/* the manager's writer protocol: write_copy () locks, update () unlocks */
 	boost::shared_ptr<std::vector<AudioRange>> skips = _skip_ranges.write_copy ();
@@ -70,39 +71,6 @@ Session::sync_transport_ranges ()
 		}
 	}
 	_skip_ranges.update (skips);
-}
-
-void
-Session::rt_capture_window (samplecnt_t latency, samplepos_t& from, samplepos_t& to) const
-{
-	from = _record_from.load (std::memory_order_relaxed);
-	to = -1;
-	const bool in = _rt_punch_in.load (std::memory_order_relaxed);
-	const bool out = _rt_punch_out.load (std::memory_order_relaxed);
-	if (!in && !out) {
-		return;
-	}
-	samplepos_t ps, pe;
-	uint32_t seq;
-	/* a writer never waits for us, and writes seldom */
-	for (;;) {
-		seq = _punch_seq.load (std::memory_order_acquire);
-		ps = _punch_start.load (std::memory_order_acquire);
-		pe = _punch_end.load (std::memory_order_acquire);
-		if (!(seq & 1) && seq == _punch_seq.load (std::memory_order_relaxed)) {
-			break;
-		}
-	}
-	if (ps < 0) {
-		return;
-	}
-	/* what comes in at transport sample t was played at t - latency */
-	if (in) {
-		from = std::max (from, ps + latency);
-	}
-	if (out) {
-		to = pe + latency;
-	}
 }
 
 } // namespace SORREL

@@ -3,6 +3,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
 #include <sys/statvfs.h>
@@ -59,7 +60,7 @@ Session::maybe_enable_record (bool rt_context)
 			}
 		}
 	}
-	set_record_status (transport_rolling () ? Recording : Enabled, rt_context);
+	set_record_status (_transport->transport_rolling () ? Recording : Enabled, rt_context);
 }
 
 void
@@ -95,19 +96,19 @@ Session::emit_pending_rt_notices ()
 	if (_rt_record_changed.exchange (false, std::memory_order_acq_rel)) {
 		RecordStateChanged (); /* EMIT SIGNAL */
 	}
-	if (_rt_range_done.exchange (false, std::memory_order_acq_rel)) {
+	if (_transport->_rt_range_done.exchange (false, std::memory_order_acq_rel)) {
 		finish_range_play ();
 	}
-	const samplepos_t located = _rt_located_at.exchange (-1, std::memory_order_acq_rel);
+	const samplepos_t located = _transport->_rt_located_at.exchange (-1, std::memory_order_acq_rel);
 	if (located >= 0) {
-		PositionChanged (located); /* EMIT SIGNAL */
-		Located (located);         /* EMIT SIGNAL */
+		_transport->PositionChanged (located); /* EMIT SIGNAL */
+		_transport->Located (located);         /* EMIT SIGNAL */
 	}
-	if (_rt_looped.exchange (false, std::memory_order_acq_rel)) {
-		TransportLooped (); /* EMIT SIGNAL */
+	if (_transport->_rt_looped.exchange (false, std::memory_order_acq_rel)) {
+		_transport->TransportLooped (); /* EMIT SIGNAL */
 	}
-	if (_rt_transport_changed.exchange (false, std::memory_order_acq_rel)) {
-		TransportStateChange (); /* EMIT SIGNAL */
+	if (_transport->_rt_transport_changed.exchange (false, std::memory_order_acq_rel)) {
+		_transport->TransportStateChange (); /* EMIT SIGNAL */
 	}
 	apply_mmc_requests ();
 	/* written automation into its lists, played values to the widgets */

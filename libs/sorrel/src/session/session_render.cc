@@ -13,6 +13,7 @@
 #include "sorrel/io.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 namespace SORREL {
 
@@ -88,8 +89,8 @@ SessionRender::finish_render (bool completed)
 {
 	_render_completed = completed;
 	_render_active = false;
-	_session._transport_sample.store (_render_saved_position);
-	_session._transport_speed.store (_render_saved_speed);
+	_session._transport->_transport_sample.store (_render_saved_position);
+	_session._transport->_transport_speed.store (_render_saved_speed);
 	if (_session._engine.running ()) {
 		_session._engine.freewheel (false);
 	}
@@ -119,12 +120,12 @@ SessionRender::start_render (samplepos_t start, samplepos_t end, RenderCallback 
 	_render_cancel = false;
 	_render_done_flag = false;
 	_render_completed = false;
-	_render_saved_position = _session._transport_sample.load ();
+	_render_saved_position = _session._transport->_transport_sample.load ();
 	if (_session._rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
 		/* told by a block this thread ran itself */
 		_session.update_latency_compensation ();
 	}
-	_render_saved_speed = _session._transport_speed.load ();
+	_render_saved_speed = _session._transport->_transport_speed.load ();
 
 	if (_session._engine.running () && _session._engine.session () == &_session) {
 		_session._engine.freewheel (true);
@@ -223,8 +224,8 @@ SessionRender::end_render ()
 		_render_armed = false;
 		_render_active = false;
 		_render_completed = false;
-		_session._transport_sample.store (_render_saved_position);
-		_session._transport_speed.store (_render_saved_speed);
+		_session._transport->_transport_sample.store (_render_saved_position);
+		_session._transport->_transport_speed.store (_render_saved_speed);
 		_session._engine.freewheel (false);
 		_render_done_flag = true;
 	}

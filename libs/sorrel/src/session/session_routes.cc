@@ -4,6 +4,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/source_factory.h"
 
 #include <kiln/undo.h>
@@ -248,7 +249,7 @@ Session::reassign_track_numbers ()
 void
 Session::check_track_speed ()
 {
-	const double speed = transport_speed ();
+	const double speed = _transport->transport_speed ();
 	if (speed == 0.0 || speed == _last_rolling_speed) {
 		return;
 	}

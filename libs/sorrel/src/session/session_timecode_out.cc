@@ -4,6 +4,7 @@
  * half of it above 30 frames (MTC has no code for more); MMC locates,
  * sent and received, label their position the same way. */
 #include "sorrel/session.h"
+#include "sorrel/session_transport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,12 +179,12 @@ Session::apply_mmc_requests ()
 	const samplepos_t at = _mmc_locate_request.exchange (-1);
 	const int speed = _mmc_speed_request.exchange (0);
 	if (at >= 0) {
-		request_locate (at, false);
+		_transport->request_locate (at, false);
 	}
 	if (speed == 1) {
-		request_stop ();
+		_transport->request_stop ();
 	} else if (speed == 2) {
-		request_transport_speed (1.0);
+		_transport->request_transport_speed (1.0);
 	}
 }
 

@@ -1,3 +1,5 @@
+#include "sorrel/session_transport.h"
+
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
 
@@ -10,34 +12,52 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/tempo.h"
+#include "sorrel/transport_master.h"
 
 namespace SORREL {
 
-void
-Session::request_transport_speed (double speed)
+SessionTransport::SessionTransport (Session& s)
+	: _session (s)
 {
-	if (speed == 1.0 && config.get_count_in () && record_status () == Enabled && transport_stopped () &&
-	    !count_in_pending ()) {
-		request_count_in_record ();
+}
+
+SessionTransport&
+Session::transport ()
+{
+	return *_transport;
+}
+
+SessionTransport const&
+Session::transport () const
+{
+	return *_transport;
+}
+
+void
+SessionTransport::request_transport_speed (double speed)
+{
+	if (speed == 1.0 && _session.config.get_count_in () && _session.record_status () == Session::Enabled &&
+	    transport_stopped () && !_session.count_in_pending ()) {
+		_session.request_count_in_record ();
 		return;
 	}
-	apply_transport_speed (speed);
+	_session.apply_transport_speed (speed);
 }
 
 samplepos_t
 Session::auto_return_target ()
 {
-	const samplepos_t asked = _requested_return.exchange (-1);
-	if (!config.get_auto_return () || transport_stopped ()) {
+	const samplepos_t asked = _transport->_requested_return.exchange (-1);
+	if (!config.get_auto_return () || _transport->transport_stopped ()) {
 		return -1;
 	}
-	return asked >= 0 ? asked : _roll_start.load ();
+	return asked >= 0 ? asked : _transport->_roll_start.load ();
 }
 
 void
 Session::apply_transport_speed (double speed)
 {
-	_quieten_at_speed.store (Config->get_quieten_at_speed ());
+	_transport->_quieten_at_speed.store (Config->get_quieten_at_speed ());
 	const double most = Config->get_max_transport_speed ();
 	if (most > 0.0) {
 		speed = std::clamp (speed, -most, most);
@@ -47,8 +67,8 @@ Session::apply_transport_speed (double speed)
 	}
 	samplepos_t back = -1;
 	if (speed == 0.0) {
-		_play_range.store (false);
-		_range_index.store (-1);
+		_transport->_play_range.store (false);
+		_transport->_range_index.store (-1);
 		_record_from.store (-1);
 		if (_count_in_request.exchange (false)) {
 			/* the process thread never took it up */
@@ -58,25 +78,25 @@ Session::apply_transport_speed (double speed)
 	}
 	if (_engine.running () && _engine.session () == this) {
 		if (back >= 0) {
-			_requested_locate.store (back);
+			_transport->_requested_locate.store (back);
 		}
-		_requested_speed.store (speed);
-		_speed_request_pending.store (true);
+		_transport->_requested_speed.store (speed);
+		_transport->_speed_request_pending.store (true);
 		if (speed == 0.0) {
 			/* the takes of a recording that stops here become regions */
 			finish_capture ();
 		}
 	} else {
 		if (back >= 0) {
-			_transport_sample.store (back);
-		} else if (speed != 0.0 && transport_stopped ()) {
-			_roll_start.store (_transport_sample.load ());
+			_transport->_transport_sample.store (back);
+		} else if (speed != 0.0 && _transport->transport_stopped ()) {
+			_transport->_roll_start.store (_transport->_transport_sample.load ());
 		}
 		_counting_in.store (false);
-		_transport_speed.store (speed);
+		_transport->_transport_speed.store (speed);
 		const RecordState before = record_status ();
 		follow_transport_rt (speed == 1.0);
-		TransportStateChange (); /* EMIT SIGNAL */
+		_transport->TransportStateChange (); /* EMIT SIGNAL */
 		if (record_status () != before) {
 			RecordStateChanged (); /* EMIT SIGNAL */
 		}
@@ -84,9 +104,9 @@ Session::apply_transport_speed (double speed)
 }
 
 void
-Session::request_play_loop (bool yn, bool change_transport_roll)
+SessionTransport::request_play_loop (bool yn, bool change_transport_roll)
 {
-	Location* loc = _locations->auto_loop_location ();
+	Location* loc = _session._locations->auto_loop_location ();
 	if (yn && (!loc || loc->end () <= loc->start ())) {
 		return;
 	}
@@ -106,7 +126,40 @@ Session::request_play_loop (bool yn, bool change_transport_roll)
 }
 
 void
-Session::request_play_range (std::list<AudioRange> const* ranges, bool leave_rolling)
+SessionTransport::rt_capture_window (samplecnt_t latency, samplepos_t& from, samplepos_t& to) const
+{
+	from = _session._record_from.load (std::memory_order_relaxed);
+	to = -1;
+	const bool in = _session._rt_punch_in.load (std::memory_order_relaxed);
+	const bool out = _session._rt_punch_out.load (std::memory_order_relaxed);
+	if (!in && !out) {
+		return;
+	}
+	samplepos_t ps, pe;
+	uint32_t seq;
+	/* a writer never waits for us, and writes seldom */
+	for (;;) {
+		seq = _session._punch_seq.load (std::memory_order_acquire);
+		ps = _session._punch_start.load (std::memory_order_acquire);
+		pe = _session._punch_end.load (std::memory_order_acquire);
+		if (!(seq & 1) && seq == _session._punch_seq.load (std::memory_order_relaxed)) {
+			break;
+		}
+	}
+	if (ps < 0) {
+		return;
+	}
+	/* what comes in at transport sample t was played at t - latency */
+	if (in) {
+		from = std::max (from, ps + latency);
+	}
+	if (out) {
+		to = pe + latency;
+	}
+}
+
+void
+SessionTransport::request_play_range (std::list<AudioRange> const* ranges, bool leave_rolling)
 {
 	boost::shared_ptr<std::vector<AudioRange>> r (new std::vector<AudioRange>);
 	if (ranges) {
@@ -141,13 +194,13 @@ Session::request_play_range (std::list<AudioRange> const* ranges, bool leave_rol
 }
 
 void
-Session::request_cancel_play_range ()
+SessionTransport::request_cancel_play_range ()
 {
 	request_play_range (nullptr, true);
 }
 
 void
-Session::request_bounded_roll (samplepos_t start, samplepos_t end)
+SessionTransport::request_bounded_roll (samplepos_t start, samplepos_t end)
 {
 	if (end <= start) {
 		return;
@@ -157,7 +210,7 @@ Session::request_bounded_roll (samplepos_t start, samplepos_t end)
 }
 
 std::list<AudioRange>
-Session::current_audio_range () const
+SessionTransport::current_audio_range () const
 {
 	std::list<AudioRange> l;
 	if (_play_range.load ()) {
@@ -172,35 +225,36 @@ void
 Session::finish_range_play ()
 {
 	samplepos_t back = -1;
-	const samplepos_t asked = _requested_return.exchange (-1);
+	const samplepos_t asked = _transport->_requested_return.exchange (-1);
 	if (config.get_auto_return ()) {
-		back = asked >= 0 ? asked : _roll_start.load ();
+		back = asked >= 0 ? asked : _transport->_roll_start.load ();
 	}
 	_record_from.store (-1);
 	if (_rt_range_recorded && !Config->get_latched_record_enable ()) {
 		disable_record (false, true);
 	}
 	if (back >= 0) {
-		request_locate (back, false);
+		_transport->request_locate (back, false);
 	}
 	finish_capture ();
 }
 
 void
-Session::goto_start ()
+SessionTransport::goto_start ()
 {
-	request_locate (_ranges->current_start_sample ());
+	request_locate (_session._ranges->current_start_sample ());
 }
 
 void
-Session::request_locate (samplepos_t target, bool with_roll)
+SessionTransport::request_locate (samplepos_t target, bool with_roll)
 {
 	target = std::max<samplepos_t> (0, target);
-	with_roll = with_roll || (_auto_play_legal && config.get_auto_play () && !_render->rendering ());
-	if (_engine.running () && _engine.session () == this) {
+	with_roll =
+		with_roll || (_auto_play_legal && _session.config.get_auto_play () && !_session._render->rendering ());
+	if (_session._engine.running () && _session._engine.session () == &_session) {
 		_requested_locate.store (target);
 		if (with_roll) {
-			apply_transport_speed (1.0);
+			_session.apply_transport_speed (1.0);
 		}
 	} else {
 		_transport_sample.store (target);
@@ -226,20 +280,20 @@ Session::click_option_changed (std::string const& p)
 }
 
 samplecnt_t
-Session::preroll_samples (samplepos_t pos) const
+SessionTransport::preroll_samples (samplepos_t pos) const
 {
 	const float pr = Config->get_preroll_seconds ();
 	if (pr >= 0.f) {
-		return (samplecnt_t) std::llround ((double) pr * (double) _sample_rate);
+		return (samplecnt_t) std::llround ((double) pr * (double) _session._sample_rate);
 	}
 	/* bars back from pos, as far as the map goes */
 	const uint32_t bars = (uint32_t) std::lround (-pr);
-	const double beats = tempo_map ().beat_at_sample (pos);
-	const double want = bars * tempo_map ().meter_at_sample (pos).divisions_per_bar ();
+	const double beats = _session.tempo_map ().beat_at_sample (pos);
+	const double want = bars * _session.tempo_map ().meter_at_sample (pos).divisions_per_bar ();
 	if (want > beats) {
 		return pos;
 	}
-	return tempo_map ().bbt_duration_at (pos, BBT_Time (bars, 0, 0), -1);
+	return _session.tempo_map ().bbt_duration_at (pos, BBT_Time (bars, 0, 0), -1);
 }
 
 void
@@ -250,20 +304,20 @@ Session::request_preroll_record_trim (samplepos_t rec_in, samplecnt_t preroll)
 	}
 	maybe_enable_record ();
 	_record_from.store (rec_in);
-	request_locate (std::max<samplepos_t> (0, rec_in - std::max<samplecnt_t> (0, preroll)), true);
+	_transport->request_locate (std::max<samplepos_t> (0, rec_in - std::max<samplecnt_t> (0, preroll)), true);
 }
 
 void
 Session::request_count_in_record ()
 {
-	if (transport_rolling ()) {
+	if (_transport->transport_rolling ()) {
 		return;
 	}
 	maybe_enable_record ();
 	if (record_status () == Disabled) {
 		return;
 	}
-	samplepos_t at = transport_sample ();
+	samplepos_t at = _transport->transport_sample ();
 	if (Location* punch = _locations->auto_punch_location (); punch && config.get_punch_in ()) {
 		at = punch->start ();
 	}
@@ -272,7 +326,7 @@ Session::request_count_in_record ()
 	_record_from.store (at);
 	if (!_engine.running () || _engine.session () != this || bar <= 0) {
 		/* no process thread to count in: record from there at once */
-		_transport_sample.store (at);
+		_transport->_transport_sample.store (at);
 		apply_transport_speed (1.0);
 		return;
 	}
@@ -280,19 +334,19 @@ Session::request_count_in_record ()
 	_count_in_beat.store (
 		std::max<samplecnt_t> (1, (samplecnt_t) std::llround ((double) bar / std::max (1.0, per_bar))));
 	_click_gain.store (Config->get_click_gain ());
-	_requested_locate.store (at);
+	_transport->_requested_locate.store (at);
 	_counting_in.store (true);
 	_count_in_request.store (true);
 }
 
 void
-Session::request_transport_speed (double speed, bool, TransportRequestSource)
+SessionTransport::request_transport_speed (double speed, bool, TransportRequestSource)
 {
 	request_transport_speed (speed);
 }
 
 void
-Session::request_transport_speed_nonzero (double speed, bool as_default, TransportRequestSource origin)
+SessionTransport::request_transport_speed_nonzero (double speed, bool as_default, TransportRequestSource origin)
 {
 	if (speed != 0.0) {
 		request_transport_speed (speed, as_default, origin);
@@ -300,18 +354,18 @@ Session::request_transport_speed_nonzero (double speed, bool as_default, Transpo
 }
 
 void
-Session::request_stop (bool abort, bool, TransportRequestSource)
+SessionTransport::request_stop (bool abort, bool, TransportRequestSource)
 {
 	if (abort) {
 		/* what was captured is not kept: the takes end unrecorded */
-		disable_record (false, true);
-		finish_capture (true);
+		_session.disable_record (false, true);
+		_session.finish_capture (true);
 	}
 	request_transport_speed (0.0);
 }
 
 void
-Session::request_locate (samplepos_t target, LocateTransportDisposition d, TransportRequestSource)
+SessionTransport::request_locate (samplepos_t target, LocateTransportDisposition d, TransportRequestSource)
 {
 	switch (d) {
 	case MustRoll:
@@ -326,6 +380,42 @@ Session::request_locate (samplepos_t target, LocateTransportDisposition d, Trans
 		request_locate (target, false);
 		break;
 	}
+}
+
+void
+SessionTransport::request_sync_source (boost::shared_ptr<TransportMaster> m)
+{
+	if (!m) {
+		return;
+	}
+	if (MIDIClock_TransportMaster* mc = dynamic_cast<MIDIClock_TransportMaster*> (m.get ())) {
+		mc->set_session_bpm (_session.tempo_map ().tempo_at_sample (0).quarter_notes_per_minute ());
+	}
+	if (TransportMasterManager::instance ().set_current (m)) {
+		return;
+	}
+	_session.config.set_external_sync (m->type () != Engine);
+}
+
+bool
+SessionTransport::transport_master_is_external () const
+{
+	boost::shared_ptr<TransportMaster> m = TransportMasterManager::instance ().current ();
+	return _session.config.get_external_sync () && m && m->type () != Engine;
+}
+
+bool
+SessionTransport::synced_to_engine () const
+{
+	boost::shared_ptr<TransportMaster> m = TransportMasterManager::instance ().current ();
+	return _session.config.get_external_sync () && m && m->type () == Engine;
+}
+
+bool
+SessionTransport::transport_locked () const
+{
+	boost::shared_ptr<TransportMaster> m = TransportMasterManager::instance ().current ();
+	return !transport_master_is_external () || (m && m->locked ());
 }
 
 } // namespace SORREL

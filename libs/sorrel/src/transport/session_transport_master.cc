@@ -1,51 +1,16 @@
-/* The session's side of the transport masters: choosing the one to follow
- * and, in the process thread, taking its speed and position. */
+/* The session's side of the transport masters: in the process thread,
+ * taking the current master's speed and position. */
 
 #include <cmath>
 #include <cstdlib>
 
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 #include "sorrel/transport_master.h"
 
 namespace SORREL {
-
-void
-Session::request_sync_source (boost::shared_ptr<TransportMaster> m)
-{
-	if (!m) {
-		return;
-	}
-	if (MIDIClock_TransportMaster* mc = dynamic_cast<MIDIClock_TransportMaster*> (m.get ())) {
-		mc->set_session_bpm (tempo_map ().tempo_at_sample (0).quarter_notes_per_minute ());
-	}
-	if (TransportMasterManager::instance ().set_current (m)) {
-		return;
-	}
-	config.set_external_sync (m->type () != Engine);
-}
-
-bool
-Session::transport_master_is_external () const
-{
-	boost::shared_ptr<TransportMaster> m = TransportMasterManager::instance ().current ();
-	return config.get_external_sync () && m && m->type () != Engine;
-}
-
-bool
-Session::synced_to_engine () const
-{
-	boost::shared_ptr<TransportMaster> m = TransportMasterManager::instance ().current ();
-	return config.get_external_sync () && m && m->type () == Engine;
-}
-
-bool
-Session::transport_locked () const
-{
-	boost::shared_ptr<TransportMaster> m = TransportMasterManager::instance ().current ();
-	return !transport_master_is_external () || (m && m->locked ());
-}
 
 void
 Session::follow_transport_master (pframes_t nframes, samplepos_t& located, bool& speed_changed)
@@ -60,12 +25,12 @@ Session::follow_transport_master (pframes_t nframes, samplepos_t& located, bool&
 	const samplepos_t now = tmm.sample_time () - nframes;
 	double speed;
 	samplepos_t pos, last, when;
-	const double was = _transport_speed.load ();
+	const double was = _transport->_transport_speed.load ();
 	if (!m->speed_and_position (speed, pos, last, when, now)) {
 		/* the source went quiet: the transport stops where it is */
 		m->set_locked (false);
 		if (was != 0.0) {
-			_transport_speed.store (0.0);
+			_transport->_transport_speed.store (0.0);
 			speed_changed = true;
 		}
 		tmm.rt_done ();
@@ -73,11 +38,11 @@ Session::follow_transport_master (pframes_t nframes, samplepos_t& located, bool&
 	}
 	/* a quarter frame at 25 per second: closer than that only the speed follows */
 	const samplecnt_t tolerance = _sample_rate / 100;
-	const samplecnt_t delta = pos - _transport_sample.load ();
+	const samplecnt_t delta = pos - _transport->_transport_sample.load ();
 	if (std::llabs (delta) > tolerance) {
-		_transport_sample.store (pos);
-		_rt_frac = 0.0;
-		_rt_located_at.store (pos, std::memory_order_release);
+		_transport->_transport_sample.store (pos);
+		_transport->_rt_frac = 0.0;
+		_transport->_rt_located_at.store (pos, std::memory_order_release);
 		located = pos;
 		m->set_delta (0);
 	} else {
@@ -87,7 +52,7 @@ Session::follow_transport_master (pframes_t nframes, samplepos_t& located, bool&
 	if (std::fabs (speed - 1.0) < 0.001) {
 		speed = 1.0;
 	}
-	_transport_speed.store (speed);
+	_transport->_transport_speed.store (speed);
 	if ((was == 0.0) != (speed == 0.0) || std::fabs (was - speed) > 0.01) {
 		speed_changed = true;
 	}

@@ -31,6 +31,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/speakers.h"
 
@@ -198,9 +199,9 @@ TEST_F (JackTest, SessionPlaysThroughTheServer)
 	ASSERT_TRUE (l.client);
 	ASSERT_EQ (engine->connect ("Unit-Test:Master/audio_out 1", "listener:in"), 0);
 	EXPECT_TRUE (s->master_out ()->output ()->connected_to ("listener:in"));
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return l.peak.load () > 0.1f; }));
-	s->request_transport_speed (0.0);
+	s->transport ().request_transport_speed (0.0);
 }
 
 TEST_F (JackTest, ACycleTheSessionSitsOutIsSilent)
@@ -210,7 +211,7 @@ TEST_F (JackTest, ACycleTheSessionSitsOutIsSilent)
 	Listener l;
 	ASSERT_TRUE (l.client);
 	ASSERT_EQ (engine->connect ("Unit-Test:Master/audio_out 1", "listener:in"), 0);
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return l.last.load () > 0.1f; }));
 	{
 		/* the server goes on; the session waits for the lock */
@@ -219,7 +220,7 @@ TEST_F (JackTest, ACycleTheSessionSitsOutIsSilent)
 			<< "the block played last is not played again";
 	}
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return l.last.load () > 0.1f; }));
-	s->request_transport_speed (0.0);
+	s->transport ().request_transport_speed (0.0);
 }
 
 TEST_F (JackTest, OwnOutputsFeedOwnInputsAndSurviveReload)
@@ -388,10 +389,10 @@ TEST_F (JackTest, AnAddedOutputPortPlaysAndIsSaved)
 		ASSERT_EQ (3u, out->n_ports ().n_audio ());
 		ASSERT_TRUE (view_caught_up ());
 		EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 3", "listener:in"));
-		s->request_transport_speed (1.0);
+		s->transport ().request_transport_speed (1.0);
 		EXPECT_TRUE (SorrelTest::eventually ([&] { return l.peak.load () > 0.1f; }))
 			<< "the new port carries the third speaker's share";
-		s->request_transport_speed (0.0);
+		s->transport ().request_transport_speed (0.0);
 		ASSERT_EQ (s->state ().save_state (""), 0);
 		engine->remove_session ();
 	}
@@ -603,10 +604,10 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 		for (auto const& r : *rl) {
 			r->reset_processing ();
 		}
-		s->request_locate (0, true);
+		s->transport ().request_locate (0, true);
 	}
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > frames + 4096; }));
-	s->request_stop ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport ().transport_sample () > frames + 4096; }));
+	s->transport ().request_stop ();
 	/* the take is on the playlist once the command is in the history */
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->undo ().undo_depth () == undo_before + 1; }));
 	ASSERT_EQ (rec->playlist ()->region_list ().size (), 1u);

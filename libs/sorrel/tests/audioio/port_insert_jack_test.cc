@@ -12,6 +12,7 @@
 #include "sorrel/port_insert.h"
 #include "sorrel/return.h"
 #include "sorrel/send.h"
+#include "sorrel/session_transport.h"
 
 #include "jack_session_fixture.h"
 
@@ -52,8 +53,8 @@ TEST_F (PortInsertJackTest, ALoopedBackInsertPassesAudioAndMeasuresItsLatency)
 	}
 
 	/* well into the tone, both taps start together */
-	s->request_locate (rate / 4, true);
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > rate / 2; }));
+	s->transport ().request_locate (rate / 4, true);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport ().transport_sample () > rate / 2; }));
 	before->clear ();
 	after->clear ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return before->full () && after->full (); }));
@@ -83,7 +84,7 @@ TEST_F (PortInsertJackTest, ALoopedBackInsertPassesAudioAndMeasuresItsLatency)
 		/* the route's chain as the process thread finds it */
 		ASSERT_TRUE (SorrelTest::eventually ([&] { return t->signal_latency () >= measured; }));
 	}
-	s->request_stop ();
+	s->transport ().request_stop ();
 }
 
 /* An external send's ports looped back to a return on a bus: the bus
@@ -112,8 +113,8 @@ TEST_F (PortInsertJackTest, AReturnBringsInWhatItsPortsHoldAtItsLevel)
 		ASSERT_EQ (0, engine->connect (from, to)) << from << " -> " << to;
 	}
 
-	s->request_locate (rate / 4, true);
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > rate / 2; }));
+	s->transport ().request_locate (rate / 4, true);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport ().transport_sample () > rate / 2; }));
 	sent->clear ();
 	heard->clear ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return sent->full () && heard->full (); }));
@@ -126,5 +127,5 @@ TEST_F (PortInsertJackTest, AReturnBringsInWhatItsPortsHoldAtItsLevel)
 	heard->clear ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return heard->full (); }));
 	EXPECT_EQ (0.0, SorrelTest::rms (heard->got (), 0, keep));
-	s->request_stop ();
+	s->transport ().request_stop ();
 }

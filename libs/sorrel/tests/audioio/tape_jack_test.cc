@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tape_writer.h"
 
@@ -48,14 +49,15 @@ protected:
 		s.maybe_enable_record ();
 		/* a run-up, from before the punch (the last roll ended past it) */
 		const samplepos_t from = ps > rate / 4 ? ps - rate / 4 : 0;
-		s.request_locate (from, true);
+		s.transport ().request_locate (from, true);
 		ASSERT_TRUE (SorrelTest::eventually ([&] {
-			return s.transport_rolling () && s.transport_sample () >= from && s.transport_sample () < ps;
+			return s.transport ().transport_rolling () && s.transport ().transport_sample () >= from &&
+			       s.transport ().transport_sample () < ps;
 		}));
 		ASSERT_TRUE (SorrelTest::eventually (
-			[&] { return s.transport_sample () > pe + t.capture_latency () + 4096; }));
-		s.request_stop (abort, false, TRS_UI);
-		ASSERT_TRUE (SorrelTest::eventually ([&] { return !s.transport_rolling (); }));
+			[&] { return s.transport ().transport_sample () > pe + t.capture_latency () + 4096; }));
+		s.transport ().request_stop (abort, false, TRS_UI);
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return !s.transport ().transport_rolling (); }));
 		s.finish_capture ();
 		s.disable_record (false, true);
 	}

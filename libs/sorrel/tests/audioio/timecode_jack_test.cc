@@ -13,6 +13,7 @@
 
 #include "sorrel/async_midi_port.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_transport.h"
 
 #include "horolog/timecode.h"
 #include "jack_session_fixture.h"
@@ -99,7 +100,7 @@ private:
 	{
 		MidiReader* self = static_cast<MidiReader*> (arg);
 		void* buf = jack_port_get_buffer (self->in, n);
-		const samplepos_t at = self->_session.transport_sample ();
+		const samplepos_t at = self->_session.transport ().transport_sample ();
 		const jack_nframes_t cycle = jack_last_frame_time (self->client);
 		self->_gap = self->_gap || (self->_seen && cycle != self->_last_cycle + n);
 		self->_seen = true;
@@ -187,7 +188,7 @@ private:
 		for (size_t i = 0; i < n; ++i) {
 			self->_samples[k * block + i] = b[i];
 		}
-		self->_transport[k] = self->_session.transport_sample ();
+		self->_transport[k] = self->_session.transport ().transport_sample ();
 		self->_n.store (k + 1, std::memory_order_release);
 		return 0;
 	}
@@ -274,7 +275,7 @@ TEST_F (TimecodeJackTest, AnotherClientHearsTheLocateAndQuarterFramesOfTheTransp
 
 	/* 00:01:02:03 */
 	const samplepos_t at = rate * 62 + 1920 * 3;
-	s->request_locate (at, false);
+	s->transport ().request_locate (at, false);
 	EXPECT_TRUE (SorrelTest::eventually ([&] {
 		return mmc.has ({ 0xf0, 0x7f, 0x00, 0x06, 0x44, 0x06, 0x01, 0x20, 1, 2, 3, 0, 0xf7 });
 	}));
@@ -282,10 +283,10 @@ TEST_F (TimecodeJackTest, AnotherClientHearsTheLocateAndQuarterFramesOfTheTransp
 		return mtc.has ({ 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x20, 1, 2, 3, 0xf7 });
 	}));
 
-	s->request_transport_speed (1.0);
+	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc.size () > 8 * 30; }));
 	EXPECT_TRUE (mmc.has ({ 0xf0, 0x7f, 0x00, 0x06, 0x03, 0xf7 }));
-	s->request_stop ();
+	s->transport ().request_stop ();
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return mmc.has ({ 0xf0, 0x7f, 0x00, 0x06, 0x01, 0xf7 }); }));
 
 	/* each sequence tells the frame where the transport was at its first piece */
@@ -342,10 +343,11 @@ TEST_F (TimecodeJackTest, AnotherClientDecodesTheTransportsTimeFromTheLtcOutput)
 	/* by way of zero: the last case's stop is past the place waited
 	 * for, and a locate is made in the engine's next cycle */
 	auto roll_from = [&] (samplepos_t from) {
-		s->request_locate (0, false);
-		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () == 0; }));
-		s->request_locate (from, true);
-		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > from + rate / 4; }));
+		s->transport ().request_locate (0, false);
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport ().transport_sample () == 0; }));
+		s->transport ().request_locate (from, true);
+		ASSERT_TRUE (
+			SorrelTest::eventually ([&] { return s->transport ().transport_sample () > from + rate / 4; }));
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.offset);
@@ -356,8 +358,8 @@ TEST_F (TimecodeJackTest, AnotherClientDecodesTheTransportsTimeFromTheLtcOutput)
 		ltc.start ();
 		ASSERT_TRUE (SorrelTest::eventually ([&] { return ltc.cycles () > first + rate / 256; }));
 		ltc.stop ();
-		s->request_stop ();
-		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_stopped (); }));
+		s->transport ().request_stop ();
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport ().transport_stopped (); }));
 
 		LTCDecoder* d = ltc_decoder_create (1920, 32);
 		ASSERT_TRUE (d);
@@ -399,7 +401,7 @@ TEST_F (TimecodeJackTest, AnotherClientDecodesTheTransportsTimeFromTheLtcOutput)
 	ltc.start ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return ltc.cycles () > first + 20; }));
 	ltc.stop ();
-	s->request_stop ();
+	s->transport ().request_stop ();
 	for (size_t i = first; i < ltc.cycles (); ++i) {
 		for (size_t k = 0; k < AudioReader::block; ++k) {
 			ASSERT_EQ (ltc.samples (i)[k], 0.f);
@@ -422,14 +424,14 @@ TEST_F (TimecodeJackTest, MmcFromAnotherClientLocatesPlaysAndStopsTheTransport)
 	/* 00:01:02:03 and half a frame */
 	send ({ 0xf0, 0x7f, 0x11, 0x06, 0x44, 0x06, 0x01, 0x20, 1, 2, 3, 50, 0xf7 });
 	const samplepos_t at = rate * 62 + 1920 * 3 + 960;
-	EXPECT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () == at; }));
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return s->transport ().transport_sample () == at; }));
 	send ({ 0xf0, 0x7f, 0x7f, 0x06, 0x02, 0xf7 }); // play, to all
-	EXPECT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > at + rate / 10; }));
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return s->transport ().transport_sample () > at + rate / 10; }));
 	send ({ 0xf0, 0x7f, 0x11, 0x06, 0x01, 0xf7 }); // stop
-	EXPECT_TRUE (SorrelTest::eventually ([&] { return s->transport_stopped (); }));
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return s->transport ().transport_stopped (); }));
 
 	/* another device's, and any while MMC is not obeyed, do nothing */
-	const samplepos_t here = s->transport_sample ();
+	const samplepos_t here = s->transport ().transport_sample ();
 	send ({ 0xf0, 0x7f, 0x12, 0x06, 0x44, 0x06, 0x01, 0x20, 0, 0, 1, 0, 0xf7 });
 	send ({ 0xf0, 0x7f, 0x12, 0x06, 0x03, 0xf7 });
 	Config->set_mmc_control (false);
@@ -438,8 +440,8 @@ TEST_F (TimecodeJackTest, MmcFromAnotherClientLocatesPlaysAndStopsTheTransport)
 	/* a few cycles for anything wrongly taken to show */
 	send ({ 0xf8 });
 	send ({ 0xf8 });
-	EXPECT_EQ (s->transport_sample (), here);
-	EXPECT_TRUE (s->transport_stopped ());
+	EXPECT_EQ (s->transport ().transport_sample (), here);
+	EXPECT_TRUE (s->transport ().transport_stopped ());
 }
 
 TEST_F (TimecodeJackTest, AnotherClientCountsTheMidiClocksOfTheTempo)
@@ -450,9 +452,9 @@ TEST_F (TimecodeJackTest, AnotherClientCountsTheMidiClocksOfTheTempo)
 	ASSERT_TRUE (clk.client);
 	ASSERT_EQ (engine->connect ("Unit-Test:MIDI clock out", "clock-reader:in"), 0);
 	/* the map's 120 a minute: a quarter note is 24000 samples, a clock 1000 */
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > rate; }));
-	s->request_stop ();
+	s->transport ().request_transport_speed (1.0);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport ().transport_sample () > rate; }));
+	s->transport ().request_stop ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return clk.has ({ 0xfc }); }));
 	ASSERT_GT (clk.size (), 0u);
 	EXPECT_EQ (clk[0].size, 1u);
@@ -476,9 +478,9 @@ TEST_F (TimecodeJackTest, AnotherClientCountsTheMidiClocksOfTheTempo)
 
 	/* from the second beat: its song position (4 sixteenths), Continue */
 	const size_t before = clk.size ();
-	s->request_locate (24000, true);
+	s->transport ().request_locate (24000, true);
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return clk.has ({ 0xfb }); }));
-	s->request_stop ();
+	s->transport ().request_stop ();
 	/* a locate may reach the process thread a cycle before the roll: its
 	 * song position then comes twice */
 	std::vector<std::vector<uint8_t>> got;
