@@ -29,6 +29,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
+#include "sorrel/session_media.h"
 #include "sorrel/sorrel.h"
 
 using namespace std;
@@ -384,7 +385,7 @@ SessionUtils::load_session (string dir, string state, bool exit_at_failure)
 bool
 SessionUtils::report_missing_plugins (Session const& s)
 {
-	const std::list<std::string> missing = s.unknown_processors ();
+	const std::list<std::string> missing = s.media ().unknown_processors ();
 	if (missing.empty ()) {
 		return false;
 	}

@@ -38,6 +38,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/track.h"
 
@@ -400,7 +401,7 @@ main (int argc, char* argv[])
 
 	/* named by the loader; the file is made as the GUI makes it then, but
 	 * does not sound as the session does */
-	const bool plugins_missing = !s->unknown_processors ().empty ();
+	const bool plugins_missing = !s->media ().unknown_processors ().empty ();
 
 	export_session (s, outfile, settings);
 

@@ -29,6 +29,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
@@ -234,7 +235,7 @@ apply_one_source_per_region_fix (Session* s)
 	old_sources.erase (std::unique (old_sources.begin (), old_sources.end ()), old_sources.end ());
 	report (" clearing old sources.");
 	for (auto const& o : old_sources) {
-		s->remove_source (boost::weak_ptr<Source> (o));
+		s->media ().remove_source (boost::weak_ptr<Source> (o));
 	}
 	return true;
 }
@@ -270,7 +271,7 @@ apply_one_source_per_source_fix (Session* s)
 	}
 	report (" clearing old sources.");
 	for (auto const& o : old_sources) {
-		s->remove_source (boost::weak_ptr<Source> (o));
+		s->media ().remove_source (boost::weak_ptr<Source> (o));
 	}
 	return true;
 }

@@ -37,6 +37,7 @@
 #include "sorrel/bus_profile.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/source_factory.h"
@@ -92,7 +93,7 @@ generate (std::string const& folder, int tracks, int regions)
 			}
 			auto src = AudioFileSource::create (s, "t" + std::to_string (n++), data.data (),
 							    (samplecnt_t) data.size ());
-			s.add_source (src);
+			s.media ().add_source (src);
 			if (SourceFactory::setup_peakfile (src, false)) {
 				fprintf (stderr, "no peaks for %s\n", src->path ().c_str ());
 				return 1;

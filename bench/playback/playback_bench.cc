@@ -62,6 +62,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 
@@ -496,7 +497,7 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	}
 	const long rss1 = rss_kb ();
 	for (auto const& tr : made) {
-		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->import_audio_file (wav);
+		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->media ().import_audio_file (wav);
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		for (samplepos_t at = 0; at < (samplepos_t) ((o.seconds + 1) * rate); at += frames) {
 			tr->playlist ()->add_region (AudioRegion::create (*s, sl, "tone"), at);

@@ -34,6 +34,7 @@
 #include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 
@@ -68,7 +69,7 @@ struct Fixture {
 			tone[i] = 0.25f * sinf (2.f * (float) M_PI * 440.f * i / 48000.f);
 		}
 		auto src = AudioFileSource::create (*s, "tone", tone.data (), (samplecnt_t) tone.size ());
-		s->add_source (src);
+		s->media ().add_source (src);
 		Region::SourceList sl (1, src);
 		auto tracks = s->new_audio_track (1, 2, nullptr, n_tracks, "Track");
 		for (auto& t : tracks) {

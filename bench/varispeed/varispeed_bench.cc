@@ -16,6 +16,7 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/varispeed.h"
 
@@ -49,7 +50,7 @@ struct Fixture {
 			}
 			auto src =
 				AudioFileSource::create (*session, "tone" + std::to_string (c), tone.data (), length);
-			session->add_source (src);
+			session->media ().add_source (src);
 			sl.push_back (src);
 		}
 		playlist.reset (new Playlist (*session, "speed"));

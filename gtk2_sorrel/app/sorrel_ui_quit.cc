@@ -17,6 +17,7 @@
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_media.h"
 
 #include "app/sorrel_ui.h"
 #include "config/i18n.h"
@@ -170,7 +171,7 @@ SORREL_UI::cleanup ()
 		a->set_sensitive (false);
 	}
 
-	int const failed = _session->cleanup_sources (rep);
+	int const failed = _session->media ().cleanup_sources (rep);
 	if (editor) {
 		editor->finish_cleanup ();
 	}
@@ -187,7 +188,7 @@ SORREL_UI::flush_trash ()
 		return;
 	}
 	SORREL::CleanupReport rep;
-	if (_session->cleanup_trash_sources (rep)) {
+	if (_session->media ().cleanup_trash_sources (rep)) {
 		return;
 	}
 	display_cleanup_results (rep, _ ("deleted file"), true);
@@ -196,7 +197,7 @@ SORREL_UI::flush_trash ()
 void
 SORREL_UI::cleanup_peakfiles ()
 {
-	if (!_session || !_session->can_cleanup_peakfiles ()) {
+	if (!_session || !_session->media ().can_cleanup_peakfiles ()) {
 		return;
 	}
 	/* the waveforms come down while their peak files go, and come back
@@ -214,7 +215,7 @@ SORREL_UI::cleanup_peakfiles ()
 	for (AudioRegionView* v : views) {
 		v->delete_waves ();
 	}
-	_session->cleanup_peakfiles ();
+	_session->media ().cleanup_peakfiles ();
 	for (AudioRegionView* v : views) {
 		v->create_waves ();
 	}

@@ -30,6 +30,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
@@ -217,14 +218,14 @@ SORREL_UI::load_session_stage_two (std::string const& path, std::string const& s
 	SORREL::store_recent_sessions (s->snapshot_name (), s->path ());
 
 	{
-		const std::list<std::string> missing = s->missing_filesources (DataType::MIDI);
+		const std::list<std::string> missing = s->media ().missing_filesources (DataType::MIDI);
 		if (!missing.empty ()) {
 			MissingFileSourceDialog d (_session, missing, DataType::MIDI);
 			d.run ();
 		}
 	}
 	{
-		const std::list<std::string> plugins = s->unknown_processors ();
+		const std::list<std::string> plugins = s->media ().unknown_processors ();
 		if (!plugins.empty ()) {
 			MissingPluginDialog d (_session, plugins);
 			d.run ();

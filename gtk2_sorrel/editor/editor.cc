@@ -33,6 +33,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -316,7 +317,7 @@ Editor::Editor ()
 	setup_signal_hookups ();
 	_scroll_controls->connect_control_surfaces ();
 	/* the clean-up waits for the answer in its own thread */
-	SORREL::Session::AskAboutPlaylistDeletion.connect_same_thread (
+	SORREL::SessionMedia::AskAboutPlaylistDeletion.connect_same_thread (
 		_hookup_connections,
 		[this] (boost::shared_ptr<SORREL::Playlist> p) { return playlist_deletion_dialog (p); });
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &Editor::ui_parameter_changed));

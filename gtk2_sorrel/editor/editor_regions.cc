@@ -22,6 +22,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/silent_file_source.h"
 #include "sorrel/source.h"
@@ -253,7 +254,7 @@ EditorRegions::fill ()
 			}
 		}
 	}
-	for (shared_ptr<Region> const& r : _session->unplaced_regions ()) {
+	for (shared_ptr<Region> const& r : _session->media ().unplaced_regions ()) {
 		if (r && met.insert (r.get ()).second) {
 			in_order.push_back (r);
 		}
@@ -334,7 +335,7 @@ EditorRegions::listed (shared_ptr<Region> const& r) const
 	if (pl) {
 		return pl->used () && _session->playlists ().by_id (pl->id ()) == pl;
 	}
-	return _session->is_unplaced_region (r);
+	return _session->media ().is_unplaced_region (r);
 }
 
 void
@@ -693,7 +694,7 @@ EditorRegions::remove_unused_regions ()
 		return;
 	}
 	_rebuild_suspended = true;
-	_session->cleanup_regions ();
+	_session->media ().cleanup_regions ();
 	_rebuild_suspended = false;
 	redisplay ();
 }

@@ -15,6 +15,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/silent_file_source.h"
 #include "sorrel/source.h"
@@ -73,7 +74,7 @@ EditorSources::set_session (Session* s)
 	}
 	/* takes recorded, files imported (here or from another session) or
 	 * cleaned up */
-	_session->WholeFileRegionsChanged.connect (
+	_session->media ().WholeFileRegionsChanged.connect (
 		_whole_file_connection, invalidator (*this), [this] () { follow_whole_file_regions (); },
 		Guikit::UI::instance ());
 	redisplay ();
@@ -101,7 +102,7 @@ EditorSources::redisplay ()
 	}
 	_list.refill (
 		[this] () {
-			for (shared_ptr<Region> const& r : _session->whole_file_regions ()) {
+			for (shared_ptr<Region> const& r : _session->media ().whole_file_regions ()) {
 				add_source (r);
 			}
 		},
@@ -114,7 +115,7 @@ EditorSources::follow_whole_file_regions ()
 	if (!_session) {
 		return;
 	}
-	RegionList const whole = _session->whole_file_regions ();
+	RegionList const whole = _session->media ().whole_file_regions ();
 	std::set<Region const*> now;
 	for (shared_ptr<Region> const& r : whole) {
 		now.insert (r.get ());
@@ -279,7 +280,7 @@ EditorSources::remove_selected_sources ()
 	remove_selected_regions (*_editor);
 	if (answer == 2) {
 		for (boost::weak_ptr<Source> const& w : srcs) {
-			_session->remove_source (w);
+			_session->media ().remove_source (w);
 		}
 		/* the rows go now, not when the session's notice comes round */
 		follow_whole_file_regions ();

@@ -14,6 +14,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/track.h"
 
 #include "config/flag_holder.h"
@@ -410,7 +411,7 @@ SelectionRules::set_selected_regionview_from_region_list (boost::shared_ptr<SORR
 	 * for its copies only */
 	bool whole_file = false;
 	if (_editor->session ()) {
-		SORREL::RegionList const wf = _editor->session ()->whole_file_regions ();
+		SORREL::RegionList const wf = _editor->session ()->media ().whole_file_regions ();
 		whole_file = std::find (wf.begin (), wf.end (), region) != wf.end ();
 	}
 	std::vector<RegionView*> views;

@@ -21,6 +21,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
@@ -319,7 +320,7 @@ MidiTimeAxisView::add_region (SORREL::samplepos_t start, SORREL::samplecnt_t len
 	}
 	/* a file name no source of the session has, written or not */
 	std::set<std::string> taken;
-	for (auto const& s : _session->sources ()) {
+	for (auto const& s : _session->media ().sources ()) {
 		if (boost::shared_ptr<SORREL::MidiSource> m =
 			    boost::dynamic_pointer_cast<SORREL::MidiSource> (s.second)) {
 			taken.insert (m->path ());

@@ -7,6 +7,7 @@
 #include "kiln/compose.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 
 #include "config/i18n.h"
 #include "config/program_name.h"
@@ -39,7 +40,7 @@ MissingFileDialog::MissingFileDialog (Session* s, std::string const& path, DataT
 
 	std::string dirstr;
 	if (s) {
-		for (std::string const& f : s->source_search_path (type)) {
+		for (std::string const& f : s->media ().source_search_path (type)) {
 			dirstr += f;
 			dirstr += '\n';
 		}
@@ -126,7 +127,7 @@ MissingFileDialog::add_chosen ()
 void
 MissingFileDialog::set_absolute ()
 {
-	_session->set_missing_file_replacement (_chooser.get_filename ());
+	_session->media ().set_missing_file_replacement (_chooser.get_filename ());
 }
 
 int

@@ -40,6 +40,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
 
@@ -146,7 +147,7 @@ main (int argc, char* argv[])
 	int status = 0;
 	try {
 		for (int f = i + 2; f < argc; ++f) {
-			std::vector<boost::shared_ptr<AudioFileSource>> files = s->import_audio_file (argv[f]);
+			std::vector<boost::shared_ptr<AudioFileSource>> files = s->media ().import_audio_file (argv[f]);
 			Region::SourceList sources (files.begin (), files.end ());
 			std::string name = Glib::path_get_basename (argv[f]);
 

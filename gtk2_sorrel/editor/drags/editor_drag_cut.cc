@@ -7,6 +7,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/source.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -132,7 +133,7 @@ RegionCreateDrag::aborted (bool)
 	}
 	if (Session* s = _editor->session ()) {
 		for (boost::shared_ptr<Source> const& src : _region->sources ()) {
-			s->remove_source (src);
+			s->media ().remove_source (src);
 		}
 	}
 	_region.reset ();

@@ -21,6 +21,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
+#include "sorrel/session_media.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -236,7 +237,7 @@ fork_region (EditorContext& ed)
 		boost::shared_ptr<Playlist> pl = mr->playlist ();
 		boost::shared_ptr<MidiSource> src;
 		try {
-			src = t.second && pl ? ed.session ()->create_midi_source_by_stealing_name (t.second)
+			src = t.second && pl ? ed.session ()->media ().create_midi_source_by_stealing_name (t.second)
 					     : boost::shared_ptr<MidiSource> ();
 			boost::shared_ptr<MidiRegion> copy = src ? mr->clone (src) : boost::shared_ptr<MidiRegion> ();
 			if (!copy) {
@@ -252,7 +253,7 @@ fork_region (EditorContext& ed)
 			undo.add_commands (*ed.session ());
 		} catch (...) {
 			if (src) {
-				ed.session ()->remove_source (src);
+				ed.session ()->media ().remove_source (src);
 			}
 			Kiln::error << string_compose (_ ("Could not unlink %1"), mr->name ()) << endmsg;
 		}

@@ -25,6 +25,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
@@ -299,7 +300,7 @@ static int
 check_whether_and_how_to_import (EditorContext& ed, std::string const& path, bool all_or_nothing)
 {
 	std::string const wave_name = Glib::path_get_basename (path);
-	if (!ed.session () || ed.session ()->count_sources_by_origin (path) == 0) {
+	if (!ed.session () || ed.session ()->media ().count_sources_by_origin (path) == 0) {
 		return 1;
 	}
 	std::string const prompt =
@@ -336,7 +337,7 @@ import_sndfiles (EditorContext& ed, std::vector<std::string> const& paths, Editi
 	SORREL::Session* session = ed.session ();
 	std::thread worker ([session, &st] {
 		SORREL::SessionEvent::create_per_thread_pool ("import events", 64);
-		session->import_files (st);
+		session->media ().import_files (st);
 	});
 	/* the window polls and its Cancel works while this waits */
 	while (!st.done.load ()) {
@@ -459,7 +460,7 @@ place_sources (EditorContext& ed, std::vector<boost::shared_ptr<SORREL::Source>>
 	/* no two regions of one name */
 	std::set<std::string> taken;
 	std::set<boost::shared_ptr<SORREL::Source>> const ours (sources.begin (), sources.end ());
-	for (auto const& r : ed.session ()->whole_file_regions ()) {
+	for (auto const& r : ed.session ()->media ().whole_file_regions ()) {
 		/* the engine's whole-file regions of these sources share their name */
 		if (!ours.count (r->source (0))) {
 			taken.insert (r->name ());
@@ -932,7 +933,7 @@ embed_sndfiles (EditorContext& ed, std::vector<std::string> const& paths, bool s
 		SORREL::Region::SourceList all;
 		for (int c = 0; c < info.channels; ++c) {
 			boost::shared_ptr<SORREL::AudioFileSource> src =
-				ed.session ()->audio_source_by_path_and_channel (path, (uint16_t) c);
+				ed.session ()->media ().audio_source_by_path_and_channel (path, (uint16_t) c);
 			if (!src) {
 				try {
 					src.reset (new SORREL::AudioFileSource (*ed.session (), path, (uint16_t) c));
@@ -949,11 +950,11 @@ embed_sndfiles (EditorContext& ed, std::vector<std::string> const& paths, bool s
 			}
 		}
 		for (auto const& src : made) {
-			ed.session ()->add_source (src);
+			ed.session ()->media ().add_source (src);
 		}
 		/* in the source list, named as an imported file is */
 		if (!made.empty () && all.front ()->length () > 0) {
-			ed.session ()->add_whole_file_region (SORREL::AudioRegion::create (
+			ed.session ()->media ().add_whole_file_region (SORREL::AudioRegion::create (
 				*ed.session (), all, xml_valid_text (Kiln::basename_nosuffix (path)), 0,
 				all.front ()->length ()));
 		}
@@ -1034,7 +1035,7 @@ import_audio_files_as_tracks (EditorContext& ed, std::vector<std::string> const&
 	for (std::string const& path : paths) {
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs;
 		try {
-			srcs = ed.session ()->import_audio_file (path);
+			srcs = ed.session ()->media ().import_audio_file (path);
 		} catch (SORREL::SessionException const& e) {
 			/* the file is named in the message; the others still come */
 			failures += std::string (e.what ()) + "\n";

@@ -3,6 +3,7 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_dialog.h"
@@ -46,7 +47,7 @@ bring_all_sources_into_session (EditorContext& ed)
 	/* the window is drawn before the copying holds the GUI thread */
 	Timers::TimerSuspender t;
 	Guikit::UI::instance ()->flush_pending (3.0);
-	ed.session ()->bring_all_sources_into_session (
+	ed.session ()->media ().bring_all_sources_into_session (
 		[&ed, &msg] (uint32_t n, uint32_t total, std::string const& name) {
 			bring_in_callback (ed, &msg, n, total, name);
 		});

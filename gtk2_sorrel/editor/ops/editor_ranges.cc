@@ -17,6 +17,7 @@
 #include "sorrel/region.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -473,7 +474,7 @@ region_from_selection (EditorContext& ed)
 		/* announced by the session once it keeps it: a list hearing of it
 		 * then finds it kept */
 		if (boost::shared_ptr<SORREL::Region> r = region_of_range (top, start, count, true, false)) {
-			ed.session ()->add_unplaced_region (r);
+			ed.session ()->media ().add_unplaced_region (r);
 		}
 	}
 }

@@ -15,6 +15,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
+#include "sorrel/session_media.h"
 #include "sorrel/timefx.h"
 
 #include "config/i18n.h"
@@ -57,7 +58,7 @@ stretched_midi_region (Session& session, MidiRegion const& r, double ratio)
 {
 	boost::shared_ptr<MidiSource> old = r.midi_source ();
 	std::set<std::string> taken;
-	for (auto const& s : session.sources ()) {
+	for (auto const& s : session.media ().sources ()) {
 		if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (s.second)) {
 			taken.insert (m->path ());
 		}
@@ -301,7 +302,7 @@ time_fx (EditorContext& ed, std::list<boost::shared_ptr<Region>> const& regions,
 				continue;
 			}
 			for (boost::shared_ptr<Source> const& src : p.second->sources ()) {
-				ed.session ()->add_source (src);
+				ed.session ()->media ().add_source (src);
 			}
 			undo.record (pl);
 			/* keeps the old region's place in the stack */

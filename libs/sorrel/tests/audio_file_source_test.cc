@@ -21,6 +21,7 @@
 #include "sorrel/bus_profile.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -224,7 +225,7 @@ std::vector<std::pair<std::string, uint16_t>>
 file_channels (Session const& s)
 {
 	std::vector<std::pair<std::string, uint16_t>> v;
-	for (auto const& src : s.sources ()) {
+	for (auto const& src : s.media ().sources ()) {
 		if (auto a = boost::dynamic_pointer_cast<AudioFileSource> (src.second)) {
 			v.emplace_back (a->path (), a->channel ());
 		}
@@ -269,7 +270,7 @@ TEST_F (SessionTest, AStereoFileUsedWhereItLiesPlaysBothChannels)
 	Rendered copied;
 	{
 		auto s = make_session ("copied");
-		auto srcs = s->import_audio_file (path);
+		auto srcs = s->media ().import_audio_file (path);
 		add_track (*s, Region::SourceList (srcs.begin (), srcs.end ()));
 		copied = render_from_reset (*s, frames);
 	}
@@ -282,11 +283,11 @@ TEST_F (SessionTest, AStereoFileUsedWhereItLiesPlaysBothChannels)
 		Region::SourceList sl;
 		for (uint16_t c = 0; c < 2; ++c) {
 			boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*s, path, c));
-			s->add_source (src);
+			s->media ().add_source (src);
 			sl.push_back (src);
 		}
-		EXPECT_EQ (sl[1], s->audio_source_by_path_and_channel (path, 1));
-		EXPECT_FALSE (s->audio_source_by_path_and_channel (path, 2));
+		EXPECT_EQ (sl[1], s->media ().audio_source_by_path_and_channel (path, 1));
+		EXPECT_FALSE (s->media ().audio_source_by_path_and_channel (path, 2));
 		add_track (*s, sl);
 		expect_same (copied, render_from_reset (*s, frames), "used where it lies");
 
@@ -331,14 +332,14 @@ TEST_F (SessionTest, AStereoFileUsedWhereItLiesPlaysBothChannels)
 			});
 		auto s = load_session ("inplace");
 		EXPECT_EQ (times_asked, 1) << "one file";
-		EXPECT_EQ (s->missing_filesources (DataType::AUDIO).size (), 2u);
+		EXPECT_EQ (s->media ().missing_filesources (DataType::AUDIO).size (), 2u);
 		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 	ASSERT_EQ (0, ::rename ((path + ".away").c_str (), path.c_str ()));
 	{
 		auto s = load_session ("inplace");
 		EXPECT_EQ (file_channels (*s), both) << "kept while the file was away";
-		s->bring_all_sources_into_session (nullptr);
+		s->media ().bring_all_sources_into_session (nullptr);
 		std::vector<std::string> in_session;
 		Glib::Dir d (s->audio_path ());
 		for (std::string const& f : d) {
@@ -363,7 +364,7 @@ TEST_F (SessionTest, ARelativeSessionFolderImportsAndReloads)
 		bp.master_out_channels = 2;
 		std::unique_ptr<Session> s (new Session (*engine, "Rel", "Rel", &bp));
 		engine->set_session (s.get ());
-		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->import_audio_file (wav);
+		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->media ().import_audio_file (wav);
 		ASSERT_EQ (srcs.size (), 1u);
 		EXPECT_TRUE (g_path_is_absolute (srcs.front ()->path ().c_str ())) << srcs.front ()->path ();
 		EXPECT_TRUE (Glib::file_test (srcs.front ()->path (), Glib::FILE_TEST_EXISTS));
@@ -400,7 +401,7 @@ TEST_F (SessionTest, OnlyRegularFilesAreOpenedAsAudio)
 	auto s = make_session ("special");
 	add_tone_track (*s, 1, 0.1, 480, "T");
 	ASSERT_EQ (s->state ().save_state (""), 0);
-	const std::string src = s->sources ().begin ()->second->name ();
+	const std::string src = s->media ().sources ().begin ()->second->name ();
 	const std::string src_path = s->audio_path () + "/" + src;
 	s.reset ();
 
@@ -414,7 +415,7 @@ TEST_F (SessionTest, OnlyRegularFilesAreOpenedAsAudio)
 		{
 			auto t = load_session ("special");
 			try {
-				t->import_audio_file (imp);
+				t->media ().import_audio_file (imp);
 				ADD_FAILURE () << kind << ": imported";
 			} catch (Session::Failed const& e) {
 				EXPECT_NE (std::string (e.what ()).find ("not a regular file"), std::string::npos)
@@ -429,7 +430,7 @@ TEST_F (SessionTest, OnlyRegularFilesAreOpenedAsAudio)
 			Messages log;
 			auto t = load_session ("special");
 			EXPECT_EQ (log.count ("is not a regular file"), 1) << kind << ": " << log.text;
-			EXPECT_EQ (t->missing_filesources (DataType::AUDIO).size (), 1u) << kind;
+			EXPECT_EQ (t->media ().missing_filesources (DataType::AUDIO).size (), 1u) << kind;
 		}
 		g_remove (src_path.c_str ());
 		ASSERT_EQ (rename (kept.c_str (), src_path.c_str ()), 0);
@@ -444,7 +445,7 @@ TEST_F (SessionTest, AnUnreadableSourceIsTakenAsMissing)
 	auto s = make_session ("unreadable");
 	add_tone_track (*s, 1, 0.1, 480, "T");
 	ASSERT_EQ (s->state ().save_state (""), 0);
-	const std::string src_path = s->audio_path () + "/" + s->sources ().begin ()->second->name ();
+	const std::string src_path = s->audio_path () + "/" + s->media ().sources ().begin ()->second->name ();
 	const std::string good = Glib::file_get_contents (src_path);
 	s.reset ();
 
@@ -466,7 +467,7 @@ TEST_F (SessionTest, AnUnreadableSourceIsTakenAsMissing)
 		ASSERT_NO_THROW (t = load_session ("unreadable")) << c.what;
 		EXPECT_EQ (log.count ("\"" + src_path + "\" is there, but it cannot be read as audio"), 1)
 			<< c.what << ": " << log.text;
-		EXPECT_EQ (t->missing_filesources (DataType::AUDIO).size (), 1u) << c.what;
+		EXPECT_EQ (t->media ().missing_filesources (DataType::AUDIO).size (), 1u) << c.what;
 		auto tr = boost::dynamic_pointer_cast<AudioTrack> (t->route_by_name ("T"));
 		ASSERT_TRUE (tr) << c.what;
 		EXPECT_EQ (tr->playlist ()->n_regions (), 1u) << c.what << ": the region stays";

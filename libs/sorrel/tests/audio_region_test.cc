@@ -17,6 +17,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
@@ -66,7 +67,7 @@ TEST_F (SessionTest, AnAudioRegionKnowsWhenItsSourceHasAnotherRate)
 	EXPECT_FALSE (odd->speed_mismatch (44100.f));
 
 	/* an import is converted to the session's rate */
-	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->import_audio_file (other);
+	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->media ().import_audio_file (other);
 	ASSERT_EQ (1u, imported.size ());
 	boost::shared_ptr<AudioRegion> fit =
 		AudioRegion::create (*s, Region::SourceList (imported.begin (), imported.end ()), "fit");
@@ -109,7 +110,7 @@ TEST_F (SessionTest, ARegionSeparatedByChannelGivesOneLikeItPerChannel)
 	auto s = make_session ("mono");
 	std::string const path = folder ("stereo.wav");
 	write_tone (path, 48000, 2, 440, 0.1, 48000);
-	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->import_audio_file (path);
+	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->media ().import_audio_file (path);
 	ASSERT_EQ (2u, imported.size ());
 	Region::SourceList const both (imported.begin (), imported.end ());
 	boost::shared_ptr<AudioRegion> r = AudioRegion::create (*s, both, "take", 1000, 20000);
@@ -145,8 +146,8 @@ TEST_F (SessionTest, ARegionSeparatedByChannelGivesOneLikeItPerChannel)
 	write_tone (low, 48000, 1, 300, 0.4, 48000);
 	write_tone (high, 48000, 1, 2000, 0.2, 48000);
 	Region::SourceList pair;
-	pair.push_back (s->import_audio_file (low).front ());
-	pair.push_back (s->import_audio_file (high).front ());
+	pair.push_back (s->media ().import_audio_file (low).front ());
+	pair.push_back (s->media ().import_audio_file (high).front ());
 	boost::shared_ptr<AudioRegion> two = AudioRegion::create (*s, pair, "pair", 700, 9000);
 	two->set_position (2000);
 	two->set_scale_amplitude (0.5f);
@@ -180,7 +181,7 @@ TEST_F (SessionTest, ARegionMovesBackToWhereItsContentsWereRecorded)
 	auto s = make_session ("natural");
 	std::string const path = folder ("take.wav");
 	write_tone (path, 48000, 1, 440, 0.1, 48000);
-	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->import_audio_file (path);
+	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->media ().import_audio_file (path);
 	ASSERT_EQ (1u, imported.size ());
 	boost::shared_ptr<AudioFileSource> src = imported.front ();
 	EXPECT_EQ (0, src->natural_position ()) << "an import has none of its own";
@@ -293,7 +294,7 @@ TEST_F (SessionTest, MissingRegionChannelsAreSilentUnlessReplicated)
 	write_tone (folder ("right.wav"), 48000, 1, 880, 0.2, 4800);
 	Region::SourceList srcs;
 	for (char const* f : { "left.wav", "right.wav" }) {
-		std::vector<boost::shared_ptr<AudioFileSource>> got = s->import_audio_file (folder (f));
+		std::vector<boost::shared_ptr<AudioFileSource>> got = s->media ().import_audio_file (folder (f));
 		ASSERT_EQ (1u, got.size ());
 		srcs.push_back (got.front ());
 	}

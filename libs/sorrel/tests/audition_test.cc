@@ -22,6 +22,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/source_factory.h"
@@ -146,7 +147,7 @@ TEST_F (AuditionTest, CancelStopsAndRegionPlaysItsLength)
 	std::this_thread::sleep_for (std::chrono::milliseconds (50));
 	EXPECT_EQ (stopped, s->audition ().audition_position ());
 
-	std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->import_audio_file (folder ("b.wav"));
+	std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->media ().import_audio_file (folder ("b.wav"));
 	Region::SourceList sl (srcs.begin (), srcs.end ());
 	s->audition ().audition_region (AudioRegion::create (*s, sl, "part", 1000, 2400));
 	EXPECT_EQ (2400, s->audition ().audition_length ());
@@ -280,7 +281,7 @@ TEST_F (AuditionTest, MeterReadsTheAuditionsPeak)
 TEST_F (AuditionTest, ARegionStreamsFromDiskAsItPlays)
 {
 	write_sine (folder ("long.wav"), 48000 * 120, 0.5f);
-	std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->import_audio_file (folder ("long.wav"));
+	std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->media ().import_audio_file (folder ("long.wav"));
 	boost::shared_ptr<AudioRegion> r =
 		AudioRegion::create (*s, Region::SourceList (srcs.begin (), srcs.end ()), "long", 0, 48000 * 120);
 	r->set_scale_amplitude (0.5);

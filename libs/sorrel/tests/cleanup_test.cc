@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
@@ -46,7 +47,7 @@ protected:
 	}
 	static bool has_source_file (Session& s, std::string const& path)
 	{
-		for (auto const& i : s.sources ()) {
+		for (auto const& i : s.media ().sources ()) {
 			boost::shared_ptr<AudioFileSource> a = boost::dynamic_pointer_cast<AudioFileSource> (i.second);
 			if (a && a->path () == path) {
 				return true;
@@ -67,20 +68,20 @@ TEST_F (CleanupTest, OnlyFilesNoSnapshotUsesMoveAndEverySnapshotStillLoads)
 	boost::shared_ptr<AudioTrack> tb = add_tone_track (*s, 1, 0.5, 4800, "B");
 	std::string const b = file_of (tb);
 	write_tone (tmp.file ("D-src.wav"), rate, 1, 500.0, 0.5, 9600);
-	std::string const d = s->import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
+	std::string const d = s->media ().import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
 	ASSERT_EQ (0, s->state ().save_state ("Old"));
 	tb->playlist ()->clear ();
 	std::string const c = file_of (add_tone_track (*s, 1, 0.5, 4800, "C"));
 	ASSERT_EQ (0, s->state ().save_state ());
 
 	std::string const peaks = SessionDirectory (s->path ()).peak_path ();
-	write_file (s->peak_file_path (a), "peaks of a");
-	write_file (s->peak_file_path (d), "peaks of d");
+	write_file (s->media ().peak_file_path (a), "peaks of a");
+	write_file (s->media ().peak_file_path (d), "peaks of d");
 	int64_t const d_bytes = size_of (d);
 	ASSERT_GT (d_bytes, 0);
 
 	CleanupReport rep;
-	ASSERT_EQ (0, s->cleanup_sources (rep));
+	ASSERT_EQ (0, s->media ().cleanup_sources (rep));
 	ASSERT_EQ (std::vector<std::string> { d }, rep.paths);
 	EXPECT_EQ ((uint64_t) d_bytes, rep.space);
 	std::string const dead =
@@ -90,13 +91,13 @@ TEST_F (CleanupTest, OnlyFilesNoSnapshotUsesMoveAndEverySnapshotStillLoads)
 	for (std::string const& kept : { a, b, c }) {
 		EXPECT_TRUE (exists (kept)) << kept;
 	}
-	EXPECT_FALSE (exists (s->peak_file_path (d)));
-	EXPECT_TRUE (exists (s->peak_file_path (a)));
+	EXPECT_FALSE (exists (s->media ().peak_file_path (d)));
+	EXPECT_TRUE (exists (s->media ().peak_file_path (a)));
 	EXPECT_FALSE (has_source_file (*s, d));
 	EXPECT_EQ (0u, s->undo ().undo_depth ());
 
 	CleanupReport again;
-	ASSERT_EQ (0, s->cleanup_sources (again));
+	ASSERT_EQ (0, s->media ().cleanup_sources (again));
 	EXPECT_TRUE (again.paths.empty ());
 	s.reset ();
 
@@ -123,12 +124,12 @@ TEST_F (CleanupTest, OnlyFilesNoSnapshotUsesMoveAndEverySnapshotStillLoads)
 
 	s.reset (new Session (*engine, folder ("Song"), "Song"));
 	CleanupReport flushed;
-	ASSERT_EQ (0, s->cleanup_trash_sources (flushed));
+	ASSERT_EQ (0, s->media ().cleanup_trash_sources (flushed));
 	EXPECT_EQ (std::vector<std::string> { dead }, flushed.paths);
 	EXPECT_EQ ((uint64_t) d_bytes, flushed.space);
 	EXPECT_FALSE (exists (dead));
 	CleanupReport empty;
-	ASSERT_EQ (0, s->cleanup_trash_sources (empty));
+	ASSERT_EQ (0, s->media ().cleanup_trash_sources (empty));
 	EXPECT_TRUE (empty.paths.empty ());
 	EXPECT_EQ (0u, empty.space);
 }
@@ -137,12 +138,12 @@ TEST_F (CleanupTest, ASnapshotThatCannotBeReadStopsTheCleanUp)
 {
 	std::unique_ptr<Session> s = make_session ("Song");
 	write_tone (tmp.file ("D-src.wav"), rate, 1, 500.0, 0.5, 4800);
-	std::string const d = s->import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
+	std::string const d = s->media ().import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
 	ASSERT_EQ (0, s->state ().save_state ());
 	write_file (s->state_file_path ("Broken"), "<Session");
 	Messages m;
 	CleanupReport rep;
-	EXPECT_EQ (-1, s->cleanup_sources (rep));
+	EXPECT_EQ (-1, s->media ().cleanup_sources (rep));
 	EXPECT_TRUE (rep.paths.empty ());
 	EXPECT_TRUE (exists (d)) << "what the snapshot uses is not known";
 	EXPECT_EQ (1, m.count ("\"Broken\" cannot be read")) << m.text;
@@ -151,11 +152,11 @@ TEST_F (CleanupTest, ASnapshotThatCannotBeReadStopsTheCleanUp)
 TEST_F (CleanupTest, PeakFilesAreDropped)
 {
 	std::unique_ptr<Session> s = make_session ("Song");
-	std::string const p = s->peak_file_path ("/x/take.wav");
+	std::string const p = s->media ().peak_file_path ("/x/take.wav");
 	write_file (p, "peaks");
 	ASSERT_TRUE (exists (p));
-	EXPECT_TRUE (s->can_cleanup_peakfiles ());
-	EXPECT_EQ (0, s->cleanup_peakfiles ());
+	EXPECT_TRUE (s->media ().can_cleanup_peakfiles ());
+	EXPECT_EQ (0, s->media ().cleanup_peakfiles ());
 	EXPECT_FALSE (exists (p));
 }
 
@@ -165,7 +166,7 @@ TEST_F (CleanupTest, WholeFileRegionsStandForEachFileAndThoseNoPlaylistPlaysGo)
 	add_tone_track (*s, 1, 0.5, 4800, "A");
 	boost::shared_ptr<AudioTrack> tb = add_tone_track (*s, 1, 0.5, 4800, "B");
 	write_tone (tmp.file ("D-src.wav"), rate, 2, 500.0, 0.5, 9600);
-	const std::string d = s->import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
+	const std::string d = s->media ().import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
 	/* B's region only in a playlist no track uses */
 	boost::shared_ptr<Playlist> spare (new Playlist (*s, "spare"));
 	spare->add_region (RegionFactory::create (tb->playlist ()->region_list ().front ()), 0);
@@ -174,7 +175,7 @@ TEST_F (CleanupTest, WholeFileRegionsStandForEachFileAndThoseNoPlaylistPlaysGo)
 
 	auto names = [] (Session& x) {
 		std::set<std::string> n;
-		for (boost::shared_ptr<Region> const& r : x.whole_file_regions ()) {
+		for (boost::shared_ptr<Region> const& r : x.media ().whole_file_regions ()) {
 			EXPECT_FALSE (r->playlist ()) << "in no playlist";
 			EXPECT_EQ (0, r->start ());
 			EXPECT_EQ (r->source ()->length (), r->length ()) << "the whole file";
@@ -189,20 +190,21 @@ TEST_F (CleanupTest, WholeFileRegionsStandForEachFileAndThoseNoPlaylistPlaysGo)
 
 	s = load_session ("Regions");
 	EXPECT_EQ (all, names (*s)) << "saved with the session";
-	EXPECT_EQ (1u, s->cleanup_regions ()) << "the imported file no region plays; an unused playlist counts";
+	EXPECT_EQ (1u, s->media ().cleanup_regions ())
+		<< "the imported file no region plays; an unused playlist counts";
 	EXPECT_EQ ((std::set<std::string> { "A-src/1", "B-src/1" }), names (*s));
 	EXPECT_TRUE (has_source_file (*s, d)) << "its file stays for the sources' clean-up";
 	s->playlists ().remove (s->playlists ().by_name ("spare"));
-	EXPECT_EQ (1u, s->cleanup_regions ());
+	EXPECT_EQ (1u, s->media ().cleanup_regions ());
 	EXPECT_EQ ((std::set<std::string> { "A-src/1" }), names (*s));
-	EXPECT_EQ (0u, s->cleanup_regions ());
+	EXPECT_EQ (0u, s->media ().cleanup_regions ());
 
 	/* the sources' clean-up takes the whole-file regions of the files it moves */
 	write_tone (tmp.file ("E-src.wav"), rate, 1, 500.0, 0.5, 960);
-	s->import_audio_file (tmp.file ("E-src.wav"));
+	s->media ().import_audio_file (tmp.file ("E-src.wav"));
 	EXPECT_EQ ((std::set<std::string> { "A-src/1", "E-src/1" }), names (*s));
 	CleanupReport rep;
-	ASSERT_EQ (0, s->cleanup_sources (rep));
+	ASSERT_EQ (0, s->media ().cleanup_sources (rep));
 	EXPECT_EQ ((std::set<std::string> { "A-src/1" }), names (*s));
 	s.reset ();
 	s = load_session ("Regions");
@@ -228,22 +230,22 @@ TEST_F (CleanupTest, RegionsOnNoPlaylistAreSavedAndKeepTheirFilesUntilRemoved)
 	Kiln::ScopedConnection c;
 	RegionFactory::CheckNewRegion.connect_same_thread (c, [&] (boost::shared_ptr<Region> r) {
 		++announced;
-		kept_when_heard = s->is_unplaced_region (r);
+		kept_when_heard = s->media ().is_unplaced_region (r);
 	});
-	s->add_unplaced_region (kept);
-	s->add_unplaced_region (kept);
-	EXPECT_EQ (1u, s->unplaced_regions ().size ()) << "kept once";
+	s->media ().add_unplaced_region (kept);
+	s->media ().add_unplaced_region (kept);
+	EXPECT_EQ (1u, s->media ().unplaced_regions ().size ()) << "kept once";
 	EXPECT_EQ (1, announced) << "announced once";
 	EXPECT_TRUE (kept_when_heard);
 	c.disconnect ();
-	EXPECT_TRUE (s->is_unplaced_region (kept));
+	EXPECT_TRUE (s->media ().is_unplaced_region (kept));
 	t->playlist ()->clear ();
 	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 
 	s = load_session ("Unplaced");
-	ASSERT_EQ (1u, s->unplaced_regions ().size ());
-	boost::shared_ptr<Region> back = s->unplaced_regions ().front ();
+	ASSERT_EQ (1u, s->media ().unplaced_regions ().size ());
+	boost::shared_ptr<Region> back = s->media ().unplaced_regions ().front ();
 	EXPECT_EQ (kept->id (), back->id ());
 	EXPECT_EQ ("A.1", back->name ());
 	EXPECT_EQ (1000, back->start ());
@@ -252,20 +254,20 @@ TEST_F (CleanupTest, RegionsOnNoPlaylistAreSavedAndKeepTheirFilesUntilRemoved)
 	kept.reset ();
 
 	CleanupReport rep;
-	ASSERT_EQ (0, s->cleanup_sources (rep));
+	ASSERT_EQ (0, s->media ().cleanup_sources (rep));
 	EXPECT_TRUE (exists (file)) << "no playlist plays it, but a kept region does";
 	EXPECT_TRUE (has_source_file (*s, file));
 
-	EXPECT_EQ (2u, s->cleanup_regions ()) << "the kept region and the file's whole-file region";
-	EXPECT_TRUE (s->unplaced_regions ().empty ());
+	EXPECT_EQ (2u, s->media ().cleanup_regions ()) << "the kept region and the file's whole-file region";
+	EXPECT_TRUE (s->media ().unplaced_regions ().empty ());
 	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	s = load_session ("Unplaced");
-	EXPECT_TRUE (s->unplaced_regions ().empty ()) << "removed for good";
+	EXPECT_TRUE (s->media ().unplaced_regions ().empty ()) << "removed for good";
 
 	/* a saved region whose source went: the rest of the session loads */
 	boost::shared_ptr<AudioTrack> b = add_tone_track (*s, 1, 0.5, 4800, "B");
-	s->add_unplaced_region (RegionFactory::create (b->playlist ()->region_list ().front (), plist, false));
+	s->media ().add_unplaced_region (RegionFactory::create (b->playlist ()->region_list ().front (), plist, false));
 	ASSERT_EQ (0, s->state ().save_state ());
 	s.reset ();
 	std::string const path = folder ("Unplaced") + "/Unplaced" + statefile_suffix;
@@ -278,7 +280,7 @@ TEST_F (CleanupTest, RegionsOnNoPlaylistAreSavedAndKeepTheirFilesUntilRemoved)
 	ASSERT_TRUE (tree.write (path));
 	s = load_session ("Unplaced");
 	ASSERT_TRUE (s);
-	EXPECT_TRUE (s->unplaced_regions ().empty ());
+	EXPECT_TRUE (s->media ().unplaced_regions ().empty ());
 	EXPECT_EQ (2u, s->playlists ().get_used ().size ()) << "the tracks' playlists still load";
 }
 
@@ -312,7 +314,8 @@ TEST_F (CleanupTest, UnusedPlaylistsGoOrStayAsAnswered)
 		}
 		/* a hidden playlist is never asked about and keeps what it plays */
 		write_tone (tmp.file ("H-src.wav"), rate, 1, 500.0, 0.5, 960);
-		std::vector<boost::shared_ptr<AudioFileSource>> h = s->import_audio_file (tmp.file ("H-src.wav"));
+		std::vector<boost::shared_ptr<AudioFileSource>> h =
+			s->media ().import_audio_file (tmp.file ("H-src.wav"));
 		boost::shared_ptr<Playlist> hidden (new Playlist (*s, "H", true));
 		hidden->add_region (AudioRegion::create (*s, Region::SourceList (h.begin (), h.end ()), "H"), 0);
 		s->playlists ().add (hidden);
@@ -325,7 +328,7 @@ TEST_F (CleanupTest, UnusedPlaylistsGoOrStayAsAnswered)
 		std::vector<std::string> asked;
 		Kiln::ScopedConnection answering;
 		if (!c.answers.empty ()) {
-			Session::AskAboutPlaylistDeletion.connect_same_thread (
+			SessionMedia::AskAboutPlaylistDeletion.connect_same_thread (
 				answering, [&] (boost::shared_ptr<Playlist> p) {
 					asked.push_back (p->name ());
 					auto a = c.answers.find (p->name ());
@@ -333,7 +336,7 @@ TEST_F (CleanupTest, UnusedPlaylistsGoOrStayAsAnswered)
 				});
 		}
 		CleanupReport rep;
-		EXPECT_EQ (c.result, s->cleanup_sources (rep));
+		EXPECT_EQ (c.result, s->media ().cleanup_sources (rep));
 		EXPECT_EQ (c.asked, asked);
 		for (auto const& f : files) {
 			bool const gone = c.gone.count (f.first) > 0;

@@ -9,6 +9,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/compound.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 
 using namespace SORREL;
@@ -115,7 +116,7 @@ TEST_F (CompoundTest, ACompoundPlaysAsItsPartsAndUncombinesToThemExactly)
 		EXPECT_EQ (comp->length (), rate / 5 + rate / 3);
 		EXPECT_EQ (comp->compound_parts ().size (), 3u);
 		EXPECT_TRUE (played (pl, n) == before) << "combined";
-		EXPECT_TRUE (s->source_by_id (comp->source (0)->id ())) << "the session keeps the new files";
+		EXPECT_TRUE (s->media ().source_by_id (comp->source (0)->id ())) << "the session keeps the new files";
 
 		RegionList back = uncombine_region (pl, comp);
 		EXPECT_EQ (back.size (), 3u);

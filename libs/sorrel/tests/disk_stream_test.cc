@@ -22,6 +22,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
@@ -115,7 +116,7 @@ protected:
 		Region::SourceList sl;
 		for (auto const& f : files) {
 			boost::shared_ptr<AudioFileSource> src (new AudioFileSource (s, f));
-			s.add_source (src);
+			s.media ().add_source (src);
 			sl.push_back (src);
 		}
 		boost::shared_ptr<Playlist> pl (new Playlist (s, "streamed"));
@@ -285,7 +286,7 @@ TEST_F (DiskStream, ATwoHourSessionOf64TracksPlaysInBoundedMemoryThroughLocateSt
 		const std::string f = tmp.file ("long-" + std::to_string (t) + ".wav");
 		write_sparse_wav (f, t, frames);
 		boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*s, f));
-		s->add_source (src);
+		s->media ().add_source (src);
 		boost::shared_ptr<AudioTrack> tr = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
 		tr->playlist ()->add_region (AudioRegion::create (*s, Region::SourceList { src }, "long"), 0);
 		ring = tr->disk_reader ()->capacity ();
@@ -374,7 +375,7 @@ TEST_F (DiskStream, AStoppedReaderHoldsAChunk)
 	const int64_t frames = 4 * rate;
 	write_sparse_wav (tmp.file ("f.wav"), 1, frames, 0, frames);
 	boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*s, tmp.file ("f.wav")));
-	s->add_source (src);
+	s->media ().add_source (src);
 	boost::shared_ptr<AudioTrack> tr = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
 	boost::shared_ptr<AudioRegion> region = AudioRegion::create (*s, Region::SourceList { src }, "f");
 	tr->playlist ()->add_region (region, 0);

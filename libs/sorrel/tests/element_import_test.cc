@@ -22,6 +22,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
@@ -208,7 +209,7 @@ TEST_F (ElementImportTest, DamagedFilesListOnlyWhatHoldsTogether)
 		std::string const path = folder (std::string ("damaged") + statefile_suffix);
 		std::ofstream (path, std::ios::trunc) << c.file;
 		XMLTree tree;
-		size_t const routes = s->get_routes ()->size (), sources = s->sources ().size ();
+		size_t const routes = s->get_routes ()->size (), sources = s->media ().sources ().size ();
 		std::set<std::string> before;
 		{
 			boost::shared_ptr<RouteList> now = s->get_routes ();
@@ -228,17 +229,17 @@ TEST_F (ElementImportTest, DamagedFilesListOnlyWhatHoldsTogether)
 		/* whatever is listed may be tried: a failure leaves nothing */
 		for (auto* hl : std::initializer_list<ElementImportHandler*> { &h.regions, &h.tracks }) {
 			for (auto const& e : hl->elements ()) {
-				size_t const r = s->get_routes ()->size (), n = s->sources ().size ();
+				size_t const r = s->get_routes ()->size (), n = s->media ().sources ().size ();
 				ASSERT_TRUE (e->prepare_move ());
 				e->move ();
 				if (ElementImportHandler::_errors) {
 					EXPECT_EQ (r, s->get_routes ()->size ());
-					EXPECT_EQ (n, s->sources ().size ());
+					EXPECT_EQ (n, s->media ().sources ().size ());
 					ElementImportHandler::_errors = false;
 				}
 			}
 		}
-		for (auto const& [id, src] : s->sources ()) {
+		for (auto const& [id, src] : s->media ().sources ()) {
 			if (auto f = boost::dynamic_pointer_cast<AudioFileSource> (src)) {
 				EXPECT_EQ (s->audio_path (), Glib::path_get_dirname (f->path ()));
 			}
@@ -280,7 +281,7 @@ TEST_F (ElementImportTest, MidiPlaylistsComeInFromASessionMovedToAnotherFolder)
 			src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (2, 0), 3, off));
 			src->mark_streaming_write_completed (lm);
 		}
-		b->add_source (src);
+		b->media ().add_source (src);
 		keys->playlist ()->add_region (MidiRegion::create (*b, Region::SourceList (1, src), "riff", 0, rate),
 					       rate / 2);
 		keys->playlist ()->set_name ("Keys.1");

@@ -39,6 +39,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_transport.h"
@@ -156,7 +157,7 @@ protected:
 		sf_writef_float (sf, tone.data (), tone_frames);
 		sf_close (sf);
 
-		auto files = session->import_audio_file (wav);
+		auto files = session->media ().import_audio_file (wav);
 		Region::SourceList sources (files.begin (), files.end ());
 		auto tracks = session->new_audio_track (1, 2, 0, 1, "Tone");
 		ASSERT_EQ (tracks.size (), 1u);
@@ -730,7 +731,7 @@ TEST_F (ExportSession, ConfigsAddedDuringAnExportAreForTheNextOne)
 TEST_F (ExportSession, AnExportNeverReplacesWhatTheSessionPlaysFrom)
 {
 	make_session (rate / 4);
-	auto src = boost::dynamic_pointer_cast<AudioFileSource> (session->sources ().begin ()->second);
+	auto src = boost::dynamic_pointer_cast<AudioFileSource> (session->media ().sources ().begin ()->second);
 	ASSERT_TRUE (src);
 	const std::string audio = session->audio_path ();
 	const std::string name = Glib::path_get_basename (src->path ());
@@ -851,7 +852,7 @@ TEST_F (ExportSession, AStemWithoutProcessingIsThePlaylistBeforeTheStrip)
 		sf_writef_float (sf, il.data (), n);
 		sf_close (sf);
 	}
-	auto files = session->import_audio_file (wav);
+	auto files = session->media ().import_audio_file (wav);
 	ASSERT_EQ (files.size (), 2u);
 	boost::shared_ptr<AudioTrack> wide = session->new_audio_track (2, 2, 0, 1, "Wide").front ();
 	auto wr = boost::dynamic_pointer_cast<AudioRegion> (

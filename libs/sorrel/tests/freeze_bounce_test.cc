@@ -11,6 +11,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/source.h"
 
@@ -229,7 +230,8 @@ TEST_F (SessionTest, ABounceHoldsTheRangeAsTheTrackPlaysIt)
 			t->playlist ()->read (want.data (), c.start, c.end - c.start, ch);
 			EXPECT_EQ (samples_of (*r, ch), want) << c.start << ", channel " << ch;
 		}
-		EXPECT_NE (s->source_by_id (r->source (0)->id ()), nullptr) << "the session keeps the new files";
+		EXPECT_NE (s->media ().source_by_id (r->source (0)->id ()), nullptr)
+			<< "the session keeps the new files";
 	}
 	EXPECT_EQ (t->playlist ()->n_regions (), 2u) << "a bounce leaves the playlist alone";
 

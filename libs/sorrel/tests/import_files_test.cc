@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 #include "sorrel/transient_detector.h"
@@ -84,15 +85,15 @@ protected:
 	{
 		SessionTest::SetUp ();
 		s = make_session ("imports");
-		sources_before = s->sources ().size ();
+		sources_before = s->media ().sources ().size ();
 	}
 	/* the session as it was: no new source, no file in its folders */
 	void expect_nothing_left ()
 	{
-		EXPECT_EQ (sources_before, s->sources ().size ());
+		EXPECT_EQ (sources_before, s->media ().sources ().size ());
 		EXPECT_TRUE (files_in (s->audio_path ()).empty ()) << files_in (s->audio_path ()).front ();
 		EXPECT_TRUE (files_in (s->midi_path ()).empty ());
-		EXPECT_TRUE (s->whole_file_regions ().empty ());
+		EXPECT_TRUE (s->media ().whole_file_regions ().empty ());
 	}
 	std::unique_ptr<Session> s;
 	size_t sources_before = 0;
@@ -133,7 +134,7 @@ TEST_F (ImportFilesTest, AudioFormatsComeInAtTheSessionRateWithTheirSound)
 		ImportStatus one;
 		one.paths.push_back (folder (c.file));
 		one.quality = c.quality;
-		s->import_files (one);
+		s->media ().import_files (one);
 		EXPECT_TRUE (one.done.load ());
 		EXPECT_TRUE (one.errors.empty ()) << one.errors.front ();
 		ASSERT_EQ ((size_t) c.channels, one.sources.size ());
@@ -155,7 +156,7 @@ TEST_F (ImportFilesTest, AudioFormatsComeInAtTheSessionRateWithTheirSound)
 			EXPECT_LT (worst, c.tolerance) << "channel " << ch;
 		}
 		++region_count;
-		EXPECT_EQ (region_count, s->whole_file_regions ().size ());
+		EXPECT_EQ (region_count, s->media ().whole_file_regions ().size ());
 	}
 }
 
@@ -172,7 +173,7 @@ TEST_F (ImportFilesTest, MidiFileComesInAsMidiSource)
 
 	ImportStatus st;
 	st.paths.push_back (folder ("song.mid"));
-	s->import_files (st);
+	s->media ().import_files (st);
 	EXPECT_TRUE (st.errors.empty ()) << st.errors.front ();
 	ASSERT_EQ (1u, st.sources.size ());
 	boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (st.sources[0]);
@@ -184,7 +185,7 @@ TEST_F (ImportFilesTest, MidiFileComesInAsMidiSource)
 		EXPECT_EQ (evs[i].time (), m->model ().events ()[i].time ());
 		EXPECT_EQ (0, memcmp (evs[i].buffer (), m->model ().events ()[i].buffer (), 3));
 	}
-	EXPECT_EQ (1u, s->whole_file_regions ().size ());
+	EXPECT_EQ (1u, s->media ().whole_file_regions ().size ());
 }
 
 /* A file that ends bars after its only note (a clip with its rest) comes
@@ -200,14 +201,15 @@ TEST_F (ImportFilesTest, AMidiFileIsAsLongAsItsEndOfTrack)
 
 	ImportStatus st;
 	st.paths.push_back (folder ("clip.mid"));
-	s->import_files (st);
+	s->media ().import_files (st);
 	ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
 	ASSERT_EQ (1u, st.sources.size ());
 	boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (st.sources[0]);
 	ASSERT_TRUE (m);
 	EXPECT_EQ (Horolog::Beats (16, 0), m->length_beats ());
-	ASSERT_EQ (1u, s->whole_file_regions ().size ());
-	EXPECT_EQ (s->tempo_map ().sample_at_quarter_note_rounded (16.0), s->whole_file_regions ().front ()->length ());
+	ASSERT_EQ (1u, s->media ().whole_file_regions ().size ());
+	EXPECT_EQ (s->tempo_map ().sample_at_quarter_note_rounded (16.0),
+		   s->media ().whole_file_regions ().front ()->length ());
 	MidiSource again (*s, m->path (), 0);
 	EXPECT_EQ (Horolog::Beats (16, 0), again.length_beats ()) << "the session's copy ends there too";
 }
@@ -262,7 +264,7 @@ TEST_F (ImportFilesTest, EachTrackOfAMidiFileIsASourceNamedAsChosen)
 		ImportStatus st;
 		st.midi_track_name_source = c.by;
 		st.paths.push_back (folder ("band.mid"));
-		s->import_files (st);
+		s->media ().import_files (st);
 		ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
 		ASSERT_EQ (3u, st.sources.size ());
 		for (size_t i = 0; i < 3; ++i) {
@@ -315,7 +317,7 @@ TEST_F (ImportFilesTest, MidiFileSplitByChannelGivesASourcePerChannelUsed)
 		ImportStatus st;
 		st.split_midi_channels = c.split;
 		st.paths.push_back (folder (c.file));
-		s->import_files (st);
+		s->media ().import_files (st);
 		ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
 		ASSERT_EQ (c.want.size (), st.sources.size ());
 		std::set<std::string> paths;
@@ -335,7 +337,7 @@ TEST_F (ImportFilesTest, MidiFileSplitByChannelGivesASourcePerChannelUsed)
 		}
 		EXPECT_EQ (c.want.size (), paths.size ()) << "a file per source";
 	}
-	EXPECT_EQ (2u + 1u + 3u, s->whole_file_regions ().size ());
+	EXPECT_EQ (2u + 1u + 3u, s->media ().whole_file_regions ().size ());
 }
 
 /* A FIFO, a truncated file, a file of noise, an empty file and a
@@ -363,7 +365,7 @@ TEST_F (ImportFilesTest, BadFilesAreRefusedWithAMessageAndLeaveNothing)
 		SCOPED_TRACE (b);
 		ImportStatus st;
 		st.paths.push_back (folder (b));
-		s->import_files (st);
+		s->media ().import_files (st);
 		EXPECT_TRUE (st.done.load ());
 		EXPECT_TRUE (st.sources.empty ());
 		ASSERT_EQ (1u, st.errors.size ());
@@ -376,7 +378,7 @@ TEST_F (ImportFilesTest, BadFilesAreRefusedWithAMessageAndLeaveNothing)
 		all.paths.push_back (folder (b));
 	}
 	all.paths.insert (all.paths.begin () + 2, folder ("whole.wav"));
-	s->import_files (all);
+	s->media ().import_files (all);
 	EXPECT_EQ (5u, all.errors.size ());
 	EXPECT_EQ (2u, all.sources.size ());
 	EXPECT_EQ (6u, all.total);
@@ -391,7 +393,7 @@ TEST_F (ImportFilesTest, CancelLeavesNothing)
 	ImportStatus st;
 	st.paths = { folder ("long.wav"), folder ("next.wav") };
 	st.quality = SrcBest;
-	std::thread worker ([&] { s->import_files (st); });
+	std::thread worker ([&] { s->media ().import_files (st); });
 	while (st.progress.load () <= 0.f && !st.done.load ()) {
 		std::this_thread::yield ();
 	}
@@ -416,26 +418,26 @@ TEST_F (ImportFilesTest, FilesAreNumberedAcrossRunsAndSourcesKnowTheirFile)
 	st.current = 2;
 	st.total = 3;
 	st.paths = { folder ("one.wav") };
-	s->import_files (st);
+	s->media ().import_files (st);
 	EXPECT_EQ (2u, st.current) << "the second file of the call";
 	EXPECT_EQ (3u, st.total);
 
-	EXPECT_EQ (2u, s->count_sources_by_origin (folder ("one.wav")));
-	EXPECT_EQ (0u, s->count_sources_by_origin (folder ("two.wav")));
+	EXPECT_EQ (2u, s->media ().count_sources_by_origin (folder ("one.wav")));
+	EXPECT_EQ (0u, s->media ().count_sources_by_origin (folder ("two.wav")));
 	ImportStatus again;
 	again.paths = { folder ("two.wav"), folder ("one.wav") };
-	s->import_files (again);
+	s->media ().import_files (again);
 	EXPECT_EQ (2u, again.current);
 	EXPECT_EQ (2u, again.total);
-	EXPECT_EQ (4u, s->count_sources_by_origin (folder ("one.wav")));
-	EXPECT_EQ (1u, s->count_sources_by_origin (folder ("two.wav")));
+	EXPECT_EQ (4u, s->media ().count_sources_by_origin (folder ("one.wav")));
+	EXPECT_EQ (1u, s->media ().count_sources_by_origin (folder ("two.wav")));
 
 	s->state ().save_state ("");
 	s.reset ();
 	s = load_session ("imports");
 	ASSERT_TRUE (s);
-	EXPECT_EQ (4u, s->count_sources_by_origin (folder ("one.wav")));
-	EXPECT_EQ (1u, s->count_sources_by_origin (folder ("two.wav")));
+	EXPECT_EQ (4u, s->media ().count_sources_by_origin (folder ("one.wav")));
+	EXPECT_EQ (1u, s->media ().count_sources_by_origin (folder ("two.wav")));
 }
 
 namespace {
@@ -491,7 +493,7 @@ TEST_F (ImportFilesTest, FilesClaimingWhatTheyDoNotHoldAreRefusedBeforeAnythingI
 		SCOPED_TRACE (c.file);
 		ImportStatus st;
 		st.paths.push_back (folder (c.file));
-		std::thread worker ([&] { s->import_files (st); });
+		std::thread worker ([&] { s->media ().import_files (st); });
 		worker.join ();
 		EXPECT_TRUE (st.done.load ());
 		EXPECT_TRUE (st.sources.empty ());
@@ -511,7 +513,7 @@ TEST_F (ImportFilesTest, FilesClaimingWhatTheyDoNotHoldAreRefusedBeforeAnythingI
 	write_tone (folder ("low.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 200, 4, 2.0);
 	ImportStatus low;
 	low.paths.push_back (folder ("low.wav"));
-	s->import_files (low);
+	s->media ().import_files (low);
 	EXPECT_TRUE (low.errors.empty ()) << low.errors.front ();
 	ASSERT_EQ (4u, low.sources.size ());
 	EXPECT_NEAR (96000.0, (double) boost::dynamic_pointer_cast<AudioFileSource> (low.sources[3])->length (), 2.0);
@@ -526,7 +528,7 @@ TEST_F (ImportFilesTest, ASessionCopiedToAFolderOfAnotherNameImportsUnderItsOwnN
 	write_tone (folder ("second.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 0.25);
 	ImportStatus first;
 	first.paths = { folder ("first.wav") };
-	s->import_files (first);
+	s->media ().import_files (first);
 	ASSERT_TRUE (first.errors.empty ()) << first.errors.front ();
 	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
@@ -538,16 +540,16 @@ TEST_F (ImportFilesTest, ASessionCopiedToAFolderOfAnotherNameImportsUnderItsOwnN
 		return c;
 	};
 	std::unique_ptr<Session> c = copy ();
-	ASSERT_EQ (1u, c->sources ().size ());
+	ASSERT_EQ (1u, c->media ().sources ().size ());
 	boost::shared_ptr<AudioFileSource> old =
-		boost::dynamic_pointer_cast<AudioFileSource> (c->sources ().begin ()->second);
+		boost::dynamic_pointer_cast<AudioFileSource> (c->media ().sources ().begin ()->second);
 	ASSERT_TRUE (old);
 	EXPECT_EQ (folder ("Copy") + "/interchange/imports/audiofiles", Glib::path_get_dirname (old->path ()));
 	EXPECT_EQ (24000, old->length ());
 
 	ImportStatus second;
 	second.paths = { folder ("second.wav") };
-	c->import_files (second);
+	c->media ().import_files (second);
 	ASSERT_TRUE (second.errors.empty ()) << second.errors.front ();
 	ASSERT_EQ (1u, second.sources.size ());
 	boost::shared_ptr<AudioFileSource> made = boost::dynamic_pointer_cast<AudioFileSource> (second.sources[0]);
@@ -557,7 +559,7 @@ TEST_F (ImportFilesTest, ASessionCopiedToAFolderOfAnotherNameImportsUnderItsOwnN
 
 	c = copy ();
 	std::set<samplecnt_t> lengths;
-	for (auto const& src : c->sources ()) {
+	for (auto const& src : c->media ().sources ()) {
 		lengths.insert (boost::dynamic_pointer_cast<AudioFileSource> (src.second)->length ());
 	}
 	EXPECT_EQ (std::set<samplecnt_t> ({ 12000, 24000 }), lengths);
@@ -613,19 +615,19 @@ TEST_F (ImportFilesTest, TrackNamesThatAreNoTextAreMadeTextAndTheSessionSaves)
 	ImportStatus st;
 	st.midi_track_name_source = SMFTrackName;
 	st.paths.push_back (folder ("odd.mid"));
-	s->import_files (st);
+	s->media ().import_files (st);
 	ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
 	ASSERT_EQ (2u, st.sources.size ());
 	EXPECT_EQ ("odd-\xc3\xbf\xc3\xbe\xc3\xbd", st.sources[0]->name ());
 	EXPECT_EQ ("odd-Ke\xc3\xb9s", st.sources[1]->name ());
-	for (auto const& r : s->whole_file_regions ()) {
+	for (auto const& r : s->media ().whole_file_regions ()) {
 		EXPECT_TRUE (g_utf8_validate (r->name ().c_str (), -1, nullptr)) << r->name ();
 	}
 	ASSERT_EQ (0, s->state ().save_state ("")) << "the names made the session unsaveable";
 	s.reset ();
 	s = load_session ("imports");
 	std::set<std::string> names;
-	for (auto const& src : s->sources ()) {
+	for (auto const& src : s->media ().sources ()) {
 		names.insert (src.second->name ());
 	}
 	EXPECT_EQ (std::set<std::string> ({ "odd-\xc3\xbf\xc3\xbe\xc3\xbd", "odd-Ke\xc3\xb9s" }), names);
@@ -658,7 +660,7 @@ TEST_F (ImportFilesTest, MidiFilesPastWhatAnImportTakesAreRefusedAndLeaveNothing
 		SCOPED_TRACE (c.file);
 		ImportStatus st;
 		st.paths.push_back (folder (c.file));
-		s->import_files (st);
+		s->media ().import_files (st);
 		EXPECT_TRUE (st.sources.empty ());
 		ASSERT_EQ (1u, st.errors.size ());
 		EXPECT_NE (std::string::npos, st.errors[0].find (folder (c.file))) << st.errors[0];
@@ -671,7 +673,7 @@ TEST_F (ImportFilesTest, MidiFilesPastWhatAnImportTakesAreRefusedAndLeaveNothing
 		   smf (1, std::vector<std::string> (256, vlq (100000) + std::string ("\x90\x3c\x64", 3))));
 	ImportStatus full;
 	full.paths.push_back (folder ("full.mid"));
-	s->import_files (full);
+	s->media ().import_files (full);
 	EXPECT_TRUE (full.errors.empty ()) << full.errors.front ();
 	EXPECT_EQ (256u, full.sources.size ());
 }
@@ -704,7 +706,7 @@ TEST_F (ImportFilesTest, ImportedAudioIsAnalysedForOnsetsWhenAsked)
 		ASSERT_TRUE (f);
 		sf_writef_float (f, v.data (), (sf_count_t) v.size ());
 		sf_close (f);
-		std::vector<boost::shared_ptr<AudioFileSource>> made = s->import_audio_file (path);
+		std::vector<boost::shared_ptr<AudioFileSource>> made = s->media ().import_audio_file (path);
 		ASSERT_EQ (1u, made.size ());
 		/* from 0.4 s to the end, placed at 2 s */
 		boost::shared_ptr<AudioRegion> r =

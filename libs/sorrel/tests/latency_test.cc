@@ -21,6 +21,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_processor_change.h"
 #include "sorrel/send.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
 
 #include "session_fixture.h"
@@ -95,7 +96,7 @@ TEST_F (SessionTest, ParallelPathsIntoABusArriveTogether)
 		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		std::vector<boost::shared_ptr<AudioTrack>> tracks;
 		for (int i = 0; i < 2; ++i) {
-			auto srcs = s->import_audio_file (tmp.file ("click.wav"));
+			auto srcs = s->media ().import_audio_file (tmp.file ("click.wav"));
 			Region::SourceList sl (srcs.begin (), srcs.end ());
 			tracks.push_back (s->new_audio_track (1, 2, nullptr, 1, "Click").front ());
 			tracks.back ()->playlist ()->add_region (AudioRegion::create (*s, sl, "click"), 0);
@@ -162,7 +163,7 @@ TEST_F (SessionTest, AuxSendsIntoABusArriveTogether)
 	/* the tracks reach the master only through the bus */
 	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	for (int i = 0; i < 2; ++i) {
-		auto srcs = s->import_audio_file (tmp.file ("click.wav"));
+		auto srcs = s->media ().import_audio_file (tmp.file ("click.wav"));
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<AudioTrack> t = s->new_audio_track (1, 2, nullptr, 1, "Click").front ();
 		t->playlist ()->add_region (AudioRegion::create (*s, sl, "click"), 0);
@@ -291,7 +292,7 @@ TEST_F (SessionTest, AnLv2PluginsLatencyIsOnThePortItsDescriptionMarks)
 		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		std::vector<boost::shared_ptr<AudioTrack>> tracks;
 		for (int i = 0; i < 2; ++i) {
-			auto srcs = s->import_audio_file (tmp.file ("click.wav"));
+			auto srcs = s->media ().import_audio_file (tmp.file ("click.wav"));
 			Region::SourceList sl (srcs.begin (), srcs.end ());
 			tracks.push_back (s->new_audio_track (1, 2, nullptr, 1, "Click").front ());
 			tracks.back ()->playlist ()->add_region (AudioRegion::create (*s, sl, "click"), 0);

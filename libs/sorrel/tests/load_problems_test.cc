@@ -16,6 +16,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/unknown_processor.h"
 
@@ -60,7 +61,7 @@ TEST_F (SessionTest, APluginThisSystemLacksStandsInInactiveAndIsSavedBackAsItWas
 	for (int round = 0; round < 2; ++round) {
 		SCOPED_TRACE (round ? "after saving it" : "as written");
 		auto s = load_session ("fx");
-		EXPECT_EQ (s->unknown_processors (), std::list<std::string> { "Spring Reverb" });
+		EXPECT_EQ (s->media ().unknown_processors (), std::list<std::string> { "Spring Reverb" });
 		boost::shared_ptr<UnknownProcessor> stub;
 		for (auto const& p : s->route_by_name ("Vox")->processors ()) {
 			if (auto u = boost::dynamic_pointer_cast<UnknownProcessor> (p)) {

@@ -14,6 +14,7 @@
 #include "sorrel/file_source.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/route_graph.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -35,7 +36,7 @@ std::vector<std::string>
 audio_source_paths (Session& s)
 {
 	std::vector<std::string> r;
-	for (auto const& src : s.sources ()) {
+	for (auto const& src : s.media ().sources ()) {
 		if (auto a = boost::dynamic_pointer_cast<AudioFileSource> (src.second)) {
 			r.push_back (a->path ());
 		}

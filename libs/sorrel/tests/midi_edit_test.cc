@@ -27,6 +27,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/quantize.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/transform.h"
@@ -374,7 +375,7 @@ TEST_F (MidiEditTest, EditedNotesAreWrittenToTheFileWhenTheSessionIsSaved)
 	src.reset ();
 	s = load_session ("Edit");
 	boost::shared_ptr<MidiSource> back;
-	for (auto const& k : s->sources ()) {
+	for (auto const& k : s->media ().sources ()) {
 		if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (k.second)) {
 			back = m;
 		}
@@ -733,8 +734,8 @@ TEST_F (ControllerLineStepTest, TheSavedStepComesBackWithTheHistoryWhileItsSourc
 		ASSERT_EQ (s->undo ().restore_history (""), 0) << k.what;
 		EXPECT_EQ (s->undo ().undo_depth (), k.depth) << k.what;
 		if (k.depth) {
-			boost::shared_ptr<MidiSource> back =
-				boost::dynamic_pointer_cast<MidiSource> (s->source_by_id (Kiln::ID (source_id)));
+			boost::shared_ptr<MidiSource> back = boost::dynamic_pointer_cast<MidiSource> (
+				s->media ().source_by_id (Kiln::ID (source_id)));
 			ASSERT_TRUE (back);
 			ASSERT_EQ (back->model ().control_points (cc7), moved);
 			s->undo ().undo (1);
@@ -754,7 +755,7 @@ TEST_F (ControllerLineStepTest, TheStepIsDroppedWhenItsSourceGoes)
 	add_step (other);
 	ASSERT_EQ (s->undo ().undo_depth (), 1u);
 	boost::weak_ptr<MidiSource> gone (other);
-	s->remove_source (other);
+	s->media ().remove_source (other);
 	other.reset ();
 	EXPECT_TRUE (gone.expired ()) << "the history does not keep the source alive";
 	s->undo ().undo (1);

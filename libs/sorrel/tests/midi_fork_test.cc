@@ -11,6 +11,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -73,7 +74,7 @@ TEST_F (MidiForkTest, AClonedRegionKeepsItsPlaceAndNoLongerSharesItsSource)
 
 		/* a file that is in the way of the first name */
 		Glib::file_set_contents (Glib::build_filename (s->midi_path (), "Keys-u1.mid"), "x");
-		boost::shared_ptr<MidiSource> own = s->create_midi_source_by_stealing_name (t);
+		boost::shared_ptr<MidiSource> own = s->media ().create_midi_source_by_stealing_name (t);
 		ASSERT_TRUE (own);
 		EXPECT_EQ ("Keys-u2.mid", Glib::path_get_basename (own->path ()));
 		boost::shared_ptr<MidiRegion> copy = a->clone (own);

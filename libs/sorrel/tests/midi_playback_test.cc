@@ -13,6 +13,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -520,7 +521,7 @@ TEST_F (SessionTest, AControllersStateAndStyleDecideWhatPlays)
 	s.reset ();
 	auto again = load_session ("midi-cc-style");
 	boost::shared_ptr<MidiSource> back;
-	for (auto const& src : again->sources ()) {
+	for (auto const& src : again->media ().sources ()) {
 		if (src.second->name () == name) {
 			back = boost::dynamic_pointer_cast<MidiSource> (src.second);
 		}

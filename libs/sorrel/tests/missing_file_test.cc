@@ -26,6 +26,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
@@ -257,8 +258,9 @@ TEST_F (MissingFileTest, ASkippedFilePlaysSilenceOfItsLengthAndPlaysAgainOnceBac
 		EXPECT_EQ (stand_in->length (), bass_source_length);
 		EXPECT_EQ (stand_in->path (), bass_file);
 		expect_bass_region_kept (*s);
-		EXPECT_EQ (s->missing_filesources (DataType::AUDIO), std::list<std::string> { stand_in->name () });
-		EXPECT_TRUE (s->missing_filesources (DataType::MIDI).empty ());
+		EXPECT_EQ (s->media ().missing_filesources (DataType::AUDIO),
+			   std::list<std::string> { stand_in->name () });
+		EXPECT_TRUE (s->media ().missing_filesources (DataType::MIDI).empty ());
 		EXPECT_TRUE (boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Kick")->source ()));
 
 		expect_same (render_all (*s, rate), without_bass, "Kick plays, Bass is silent");
@@ -277,7 +279,7 @@ TEST_F (MissingFileTest, ASkippedFilePlaysSilenceOfItsLengthAndPlaysAgainOnceBac
 		Answerer ask (1);
 		auto s = load_session ("two");
 		EXPECT_TRUE (ask.asked.empty ());
-		EXPECT_TRUE (s->missing_filesources (DataType::AUDIO).empty ());
+		EXPECT_TRUE (s->media ().missing_filesources (DataType::AUDIO).empty ());
 		expect_bass_region_kept (*s);
 		expect_same (render_all (*s, rate), full, "saved while missing, played again once back");
 	}
@@ -318,8 +320,8 @@ TEST_F (MissingFileTest, EachAnswerDecidesTheLoadOfEitherType)
 			Answerer a (c.answer);
 			if (c.loads) {
 				auto s = load_session ("two");
-				EXPECT_EQ (s->missing_filesources (t.type).size (), 2u) << why;
-				EXPECT_TRUE (s->missing_filesources (other).empty ()) << why;
+				EXPECT_EQ (s->media ().missing_filesources (t.type).size (), 2u) << why;
+				EXPECT_TRUE (s->media ().missing_filesources (other).empty ()) << why;
 				expect_bass_region_kept (*s);
 				expect_midi_region_kept (*s, "Keys");
 				expect_midi_region_kept (*s, "Drums");
@@ -386,7 +388,7 @@ TEST_F (MissingFileTest, ASkippedMidiFileIsSavedAsItWasAndPlaysItsNotesOnceBack)
 		ASSERT_TRUE (src && src->missing ());
 		EXPECT_EQ (src->path (), keys_file);
 		EXPECT_EQ (src->length_beats (), Horolog::Beats (3, 960)) << "pass " << pass;
-		EXPECT_EQ (s->missing_filesources (DataType::MIDI), std::list<std::string> { src->name () });
+		EXPECT_EQ (s->media ().missing_filesources (DataType::MIDI), std::list<std::string> { src->name () });
 		EXPECT_EQ (notes_of (*first_midi_region (*s, "Drums")->midi_source ()), drums)
 			<< "the other file plays";
 		expect_midi_region_kept (*s, "Keys");
@@ -402,7 +404,7 @@ TEST_F (MissingFileTest, ASkippedMidiFileIsSavedAsItWasAndPlaysItsNotesOnceBack)
 	auto s = load_session ("two");
 	EXPECT_TRUE (ask.asked.empty ());
 	EXPECT_EQ (tree_of (folder ("two")), before);
-	EXPECT_TRUE (s->missing_filesources (DataType::MIDI).empty ());
+	EXPECT_TRUE (s->media ().missing_filesources (DataType::MIDI).empty ());
 	auto src = first_midi_region (*s, "Keys")->midi_source ();
 	EXPECT_FALSE (src->missing ());
 	EXPECT_EQ (notes_of (*src), notes) << "saved while missing, its notes are back";
@@ -457,7 +459,7 @@ TEST_F (MissingFileTest, LookingAgainFindsTheFilesInTheReplacementFolder)
 	Kiln::ScopedConnection c;
 	Session::MissingFile.connect_same_thread (c, [&] (Session* s, std::string, DataType) {
 		++asked;
-		s->set_missing_file_replacement (elsewhere);
+		s->media ().set_missing_file_replacement (elsewhere);
 		return 0;
 	});
 	auto s = load_session ("two");
@@ -585,7 +587,7 @@ TEST_F (MissingFileTest, LookingAgainSearchesTheFoldersAddedToTheSearchPathAndKe
 	std::vector<std::vector<std::string>> searched;
 	Kiln::ScopedConnection c;
 	Session::MissingFile.connect_same_thread (c, [&] (Session* s, std::string, DataType t) {
-		searched.push_back (s->source_search_path (t));
+		searched.push_back (s->media ().source_search_path (t));
 		s->config.set_audio_search_path (elsewhere);
 		return 0;
 	});
@@ -597,7 +599,7 @@ TEST_F (MissingFileTest, LookingAgainSearchesTheFoldersAddedToTheSearchPathAndKe
 		ASSERT_TRUE (src);
 		EXPECT_EQ (src->path (), moved);
 		EXPECT_EQ (s->config.get_audio_search_path (), elsewhere) << "the folder added while loading stays";
-		const std::vector<std::string> now = s->source_search_path (DataType::AUDIO);
+		const std::vector<std::string> now = s->media ().source_search_path (DataType::AUDIO);
 		EXPECT_EQ (now.back (), elsewhere);
 		s->set_dirty ();
 		ASSERT_EQ (s->state ().save_state (""), 0);

@@ -14,6 +14,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
 #include "sorrel/speakers.h"
@@ -83,7 +84,7 @@ protected:
 		}
 		sf_writef_float (sf, buf.data (), frames);
 		sf_close (sf);
-		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s.import_audio_file (wav);
+		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s.media ().import_audio_file (wav);
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<AudioRegion> r = AudioRegion::create (s, sl, "left only");
 		auto tl = s.new_audio_track (2, 2, nullptr, 1, "Left only");

@@ -18,6 +18,7 @@
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/source_factory.h"
 
@@ -97,7 +98,7 @@ std::vector<boost::shared_ptr<AudioFileSource>>
 audio_sources (Session const& s)
 {
 	std::vector<boost::shared_ptr<AudioFileSource>> v;
-	for (auto const& e : s.sources ()) {
+	for (auto const& e : s.media ().sources ()) {
 		if (auto a = boost::dynamic_pointer_cast<AudioFileSource> (e.second)) {
 			v.push_back (a);
 		}
@@ -157,7 +158,7 @@ protected:
 	{
 		write_audio (tmp.file ("song.wav"), 2, frames);
 		std::unique_ptr<Session> s = make_session ("Song");
-		auto srcs = s->import_audio_file (tmp.file ("song.wav"));
+		auto srcs = s->media ().import_audio_file (tmp.file ("song.wav"));
 		ASSERT_EQ (srcs.size (), 2u);
 		for (auto const& a : srcs) {
 			ASSERT_TRUE (ready (*a));
@@ -338,11 +339,11 @@ TEST_F (PeakFileTest, TheWorkIsCountedAndACleanUpMakesThePeaksAgain)
 			released.wait ();
 		},
 		&hold, nullptr));
-	s->add_source (first);
+	s->media ().add_source (first);
 	auto second = AudioFileSource::create (*s, "second", data.data (), (samplecnt_t) data.size ());
-	s->add_source (second);
+	s->media ().add_source (second);
 	auto third = AudioFileSource::create (*s, "third", data.data (), (samplecnt_t) data.size ());
-	s->add_source (third);
+	s->media ().add_source (third);
 	ASSERT_TRUE (eventually ([&held] { return held.load (); }));
 	EXPECT_EQ (SourceFactory::peak_work_queue_length (), 3) << "one being done, two waiting";
 	release.set_value ();
@@ -354,7 +355,7 @@ TEST_F (PeakFileTest, TheWorkIsCountedAndACleanUpMakesThePeaksAgain)
 	/* the files go at once; the peaks come back from the peak thread */
 	const std::string peak = second->peak_path ();
 	const off_t size = file_id (peak).size;
-	ASSERT_EQ (0, s->cleanup_peakfiles ());
+	ASSERT_EQ (0, s->media ().cleanup_peakfiles ());
 	EXPECT_TRUE (ready (*second));
 	EXPECT_TRUE (ready (*first));
 	EXPECT_EQ (file_id (peak).size, size) << "made again";
@@ -367,7 +368,7 @@ TEST_F (PeakFileTest, ASessionGoingWhileItsPeaksAreMadeLeavesNoPartialFile)
 	{
 		std::unique_ptr<Session> s = make_session ("Gone");
 		peaks = SessionDirectory (s->path ()).peak_path ();
-		s->import_audio_file (tmp.file ("long.wav"));
+		s->media ().import_audio_file (tmp.file ("long.wav"));
 	}
 	EXPECT_EQ (SourceFactory::peak_work_queue_length (), 0);
 	for (std::string const& f : Glib::Dir (peaks)) {

@@ -10,6 +10,7 @@
 #include "sorrel/mute_control.h"
 #include "sorrel/playlist.h"
 #include "sorrel/polarity_maximizer.h"
+#include "sorrel/session_media.h"
 
 #include "session_fixture.h"
 
@@ -87,7 +88,7 @@ TEST_F (PolarityMaximizerTest, OnlyTheRangesAreSearchedNotTheGapsBetween)
 	const int gap = frames / 4, gap_length = frames / 2;
 	const std::string wav = tmp.file ("loud.wav");
 	write_tone (wav, rate, 1, 440.0, 0.8, gap_length);
-	auto srcs_in = s->import_audio_file (wav);
+	auto srcs_in = s->media ().import_audio_file (wav);
 	b->playlist ()->add_region (
 		AudioRegion::create (*s, Region::SourceList (srcs_in.begin (), srcs_in.end ()), "loud"), gap);
 

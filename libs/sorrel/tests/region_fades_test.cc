@@ -16,6 +16,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
+#include "sorrel/session_media.h"
 
 #include "session_fixture.h"
 
@@ -39,7 +40,7 @@ constant_source (Session& s, std::string const& path, float value, int frames)
 	std::vector<float> buf ((size_t) frames, value);
 	sf_writef_float (sf, buf.data (), frames);
 	sf_close (sf);
-	std::vector<boost::shared_ptr<AudioFileSource>> got = s.import_audio_file (path);
+	std::vector<boost::shared_ptr<AudioFileSource>> got = s.media ().import_audio_file (path);
 	return Region::SourceList (got.begin (), got.end ());
 }
 

@@ -12,6 +12,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/import_status.h"
 #include "sorrel/region_filters.h"
+#include "sorrel/session_media.h"
 
 #include "session_fixture.h"
 
@@ -40,7 +41,7 @@ source_of (Session& s, std::string const& path, std::vector<std::vector<float>> 
 	}
 	sf_writef_float (sf, frames.data (), (sf_count_t) n);
 	sf_close (sf);
-	std::vector<boost::shared_ptr<AudioFileSource>> got = s.import_audio_file (path);
+	std::vector<boost::shared_ptr<AudioFileSource>> got = s.media ().import_audio_file (path);
 	return Region::SourceList (got.begin (), got.end ());
 }
 
@@ -108,7 +109,7 @@ TEST_F (RegionFiltersTest, ReverseAndPolarityWriteTheTransformedSamplesAsNewFile
 			ASSERT_TRUE (fs);
 			EXPECT_NE (fs, src[ch]);
 			EXPECT_EQ (s->audio_path (), Glib::path_get_dirname (fs->path ()));
-			EXPECT_TRUE (s->source_by_id (fs->id ()));
+			EXPECT_TRUE (s->media ().source_by_id (fs->id ()));
 			std::vector<float> const before = samples_of (*r, ch);
 			std::vector<float> const after = samples_of (*nr, ch);
 			ASSERT_EQ (before.size (), after.size ());

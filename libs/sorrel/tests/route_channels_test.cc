@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/speakers.h"
@@ -62,7 +63,7 @@ protected:
 		}
 		sf_writef_float (sf, buf.data (), frames);
 		sf_close (sf);
-		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s.import_audio_file (wav);
+		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s.media ().import_audio_file (wav);
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<AudioRegion> r = AudioRegion::create (s, sl, "left");
 		auto tl = s.new_audio_track (1, 2, nullptr, 1, "Voice");

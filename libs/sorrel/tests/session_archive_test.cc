@@ -25,6 +25,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/progress.h"
 #include "sorrel/region.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
@@ -262,7 +263,7 @@ size_t
 count_sources (Session& s, bool flac)
 {
 	size_t n = 0;
-	for (auto const& src : s.sources ()) {
+	for (auto const& src : s.media ().sources ()) {
 		auto a = boost::dynamic_pointer_cast<AudioFileSource> (src.second);
 		if (a &&
 		    (a->path ().size () > 5 && a->path ().compare (a->path ().size () - 5, 5, ".flac") == 0) == flac) {
@@ -292,9 +293,9 @@ TEST_F (SessionTest, ArchiveRoundTripKeepsRoutesRegionsAndAudio)
 	add_tone_track (*s, 2, 0.5, 2400, "Keys");
 	/* a source no region uses */
 	write_tone (tmp.file ("spare.wav"), rate, 1, 440.0, 0.1, 100);
-	s->import_audio_file (tmp.file ("spare.wav"));
+	s->media ().import_audio_file (tmp.file ("spare.wav"));
 	ASSERT_EQ (s->state ().save_state (""), 0);
-	const size_t all_sources = s->sources ().size ();
+	const size_t all_sources = s->media ().sources ().size ();
 	ASSERT_EQ (all_sources, 4u);
 
 	int i = 0;
@@ -329,8 +330,8 @@ TEST_F (SessionTest, ArchiveRoundTripKeepsRoutesRegionsAndAudio)
 		EXPECT_EQ (f, Glib::build_filename (out, name));
 		EXPECT_EQ (n, name);
 		std::unique_ptr<Session> l (new Session (*engine, f, n));
-		EXPECT_EQ (l->sources ().size (), c.only_used ? all_sources - 1 : all_sources);
-		EXPECT_EQ (count_sources (*l, c.encode != SessionState::NO_ENCODE), l->sources ().size ());
+		EXPECT_EQ (l->media ().sources ().size (), c.only_used ? all_sources - 1 : all_sources);
+		EXPECT_EQ (count_sources (*l, c.encode != SessionState::NO_ENCODE), l->media ().sources ().size ());
 		for (auto const& [track, amp, frames] :
 		     { std::make_tuple ("Voice", 0.25f, 4800), std::make_tuple ("Keys", 0.5f, 2400) }) {
 			auto t = boost::dynamic_pointer_cast<Track> (l->route_by_name (track));
@@ -407,6 +408,6 @@ TEST_F (SessionTest, ArchiveOfUsedSourcesKeepsWhatUnusedPlaylistsPlay)
 	ASSERT_EQ (inflate_session (archive, out, f, n), 0);
 	std::unique_ptr<Session> l;
 	ASSERT_NO_THROW (l.reset (new Session (*engine, f, n)));
-	EXPECT_EQ (l->sources ().size (), s->sources ().size ());
+	EXPECT_EQ (l->media ().sources ().size (), s->media ().sources ().size ());
 	EXPECT_EQ (l->playlists ().get_unused ().size (), 1u);
 }

@@ -21,6 +21,7 @@
 #include "sorrel/bus_profile.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
 #include "sorrel/sorrel.h"
 
@@ -194,7 +195,7 @@ SessionTest::add_tone_track (SORREL::Session& s, int channels, double amplitude,
 {
 	const std::string wav = tmp.file (name + "-src.wav");
 	write_tone (wav, rate, channels, freq, amplitude, frames);
-	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s.import_audio_file (wav);
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s.media ().import_audio_file (wav);
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (s, sl, name);
 	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s.new_audio_track (channels, 2, nullptr, 1, name);

@@ -14,6 +14,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -48,10 +49,10 @@ TEST_F (SessionMediaTest, OutsideFilesAreCopiedInAndTheSourcesUseTheCopies)
 			w->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (1, 0), 3, off));
 			w->mark_streaming_write_completed (lm);
 			ASSERT_EQ (0, ::rename (w->path ().c_str (), mid.c_str ()));
-			s->remove_source (w);
+			s->media ().remove_source (w);
 		}
 		boost::shared_ptr<AudioFileSource> a (new AudioFileSource (*s, wav));
-		s->add_source (a);
+		s->media ().add_source (a);
 		boost::shared_ptr<MidiSource> m = SourceFactory::createExternal (*s, mid, 0);
 		ASSERT_TRUE (m);
 		std::vector<Sample> quiet (100, 0.f);
@@ -66,7 +67,7 @@ TEST_F (SessionMediaTest, OutsideFilesAreCopiedInAndTheSourcesUseTheCopies)
 
 		std::vector<std::string> counts;
 		std::set<std::string> names;
-		s->bring_all_sources_into_session ([&] (uint32_t n, uint32_t total, std::string const& name) {
+		s->media ().bring_all_sources_into_session ([&] (uint32_t n, uint32_t total, std::string const& name) {
 			counts.push_back (std::to_string (n) + "/" + std::to_string (total));
 			names.insert (name);
 		});
@@ -85,8 +86,8 @@ TEST_F (SessionMediaTest, OutsideFilesAreCopiedInAndTheSourcesUseTheCopies)
 		ASSERT_EQ (0, s->state ().save_state (""));
 	}
 	std::unique_ptr<Session> back = load_session ("Media");
-	auto a = boost::dynamic_pointer_cast<AudioFileSource> (back->source_by_id (audio_id));
-	auto m = boost::dynamic_pointer_cast<MidiSource> (back->source_by_id (midi_id));
+	auto a = boost::dynamic_pointer_cast<AudioFileSource> (back->media ().source_by_id (audio_id));
+	auto m = boost::dynamic_pointer_cast<MidiSource> (back->media ().source_by_id (midi_id));
 	ASSERT_TRUE (a && m);
 	EXPECT_EQ (Glib::build_filename (back->audio_path (), "take-1.wav"), a->path ());
 	EXPECT_EQ (Glib::build_filename (back->midi_path (), "riff.mid"), m->path ());
@@ -102,12 +103,12 @@ TEST_F (SessionMediaTest, AFileThatIsNotPlainIsNamedAndLeftWhereItIs)
 	SorrelTest::write_tone (wav, 48000, 1, 440, 0.5, 4800);
 	std::unique_ptr<Session> s = make_session ("Pipe");
 	boost::shared_ptr<AudioFileSource> a (new AudioFileSource (*s, wav));
-	s->add_source (a);
+	s->media ().add_source (a);
 	/* the file turns into a pipe under the source's feet */
 	ASSERT_EQ (0, ::unlink (wav.c_str ()));
 	ASSERT_EQ (0, ::mkfifo (wav.c_str (), 0600));
 	SorrelTest::Messages msgs;
-	s->bring_all_sources_into_session (nullptr);
+	s->media ().bring_all_sources_into_session (nullptr);
 	EXPECT_EQ (wav, a->path ());
 	EXPECT_EQ (1, msgs.count ("not a plain file")) << msgs.text;
 	Glib::Dir d (s->audio_path ());

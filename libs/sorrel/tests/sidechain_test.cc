@@ -24,6 +24,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
 #include "sorrel/source_factory.h"
@@ -124,7 +125,7 @@ TEST_F (SessionTest, ASideChainFromAnotherTrackMeetsTheSignalAtThePlugin)
 		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		std::vector<boost::shared_ptr<AudioTrack>> tracks;
 		for (const char* f : { "main.wav", "key.wav" }) {
-			auto srcs = s->import_audio_file (tmp.file (f));
+			auto srcs = s->media ().import_audio_file (tmp.file (f));
 			Region::SourceList sl (srcs.begin (), srcs.end ());
 			tracks.push_back (s->new_audio_track (1, 2, nullptr, 1, f).front ());
 			tracks.back ()->playlist ()->add_region (AudioRegion::create (*s, sl, f), 0);
@@ -202,7 +203,7 @@ TEST_F (SessionTest, EachSideChainPortIsFedByItsOwnSource)
 	boost::shared_ptr<Route> main = s->new_audio_track (1, 2, nullptr, 1, "Main").front ();
 	boost::shared_ptr<AudioTrack> key;
 	for (const char* f : { "key.wav" }) {
-		auto srcs = s->import_audio_file (tmp.file (f));
+		auto srcs = s->media ().import_audio_file (tmp.file (f));
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		key = s->new_audio_track (1, 2, nullptr, 1, "Key").front ();
 		key->playlist ()->add_region (AudioRegion::create (*s, sl, f), 0);
@@ -480,7 +481,7 @@ TEST_F (SessionTest, ASendIntoASideChainPortKeysThePluginAtTheSendsLevel)
 		auto s = make_session ("scsend");
 		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		boost::shared_ptr<Route> main = s->new_audio_track (1, 2, nullptr, 1, "Main").front ();
-		auto srcs = s->import_audio_file (tmp.file ("key.wav"));
+		auto srcs = s->media ().import_audio_file (tmp.file ("key.wav"));
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<AudioTrack> key = s->new_audio_track (1, 2, nullptr, 1, "Key").front ();
 		key->playlist ()->add_region (AudioRegion::create (*s, sl, "key.wav"), 0);

@@ -23,6 +23,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
@@ -410,7 +411,7 @@ TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRou
 	{
 		std::unique_ptr<Session> b (new Session (*engine, bare.new_session_folder, "bare"));
 		ASSERT_TRUE (b->route_by_name ("Take"));
-		EXPECT_TRUE (b->sources ().empty ());
+		EXPECT_TRUE (b->media ().sources ().empty ());
 		EXPECT_TRUE (boost::dynamic_pointer_cast<Track> (b->route_by_name ("Take"))->playlist ()->empty ());
 	}
 
@@ -646,7 +647,8 @@ TEST_F (SessionTest, AnEditingSessionsWholeHistoryComesBack)
 	ASSERT_EQ (0, back->undo ().restore_history (""));
 	EXPECT_EQ (0, log.count ("could not be restored")) << log.text;
 	ASSERT_EQ (4u, back->undo ().undo_depth ());
-	boost::shared_ptr<MidiSource> src = boost::dynamic_pointer_cast<MidiSource> (back->source_by_id (source_id));
+	boost::shared_ptr<MidiSource> src =
+		boost::dynamic_pointer_cast<MidiSource> (back->media ().source_by_id (source_id));
 	ASSERT_TRUE (src);
 	auto notes = [&src] {
 		std::vector<std::string> v;

@@ -15,6 +15,7 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/varispeed.h"
 
@@ -65,7 +66,7 @@ protected:
 	boost::shared_ptr<Playlist> playlist_of (Session& s, std::string const& file)
 	{
 		Region::SourceList sl { boost::shared_ptr<AudioFileSource> (new AudioFileSource (s, file)) };
-		s.add_source (sl.front ());
+		s.media ().add_source (sl.front ());
 		boost::shared_ptr<Playlist> pl (new Playlist (s, "speed"));
 		pl->add_region (AudioRegion::create (s, sl, "r", 0, file_frames), 0);
 		return pl;

@@ -1,6 +1,8 @@
 /* The application object answering the engine: questions and notices from any thread, and the missing-file answer. */
 #include "app_test_fixture.h"
 
+#include "sorrel/session_media.h"
+
 TEST_F (AppTest, EngineQuestionsAndNoticesAreAnsweredByTheApplication)
 {
 	{
@@ -183,7 +185,7 @@ TEST_F (AppTest, TheMissingFileAnswerSaysWhatTheEngineDoesAndWhereItLooksAgain)
 	};
 	s->config.set_audio_search_path ("");
 	s->config.set_midi_search_path ("");
-	s->set_missing_file_replacement ("");
+	s->media ().set_missing_file_replacement ("");
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);
 		std::string labels;
@@ -238,7 +240,7 @@ TEST_F (AppTest, TheMissingFileAnswerSaysWhatTheEngineDoesAndWhereItLooksAgain)
 		EXPECT_EQ (k.expected, *a);
 		EXPECT_EQ (expand (k.audio_path), s->config.get_audio_search_path ());
 		EXPECT_EQ (expand (k.midi_path), s->config.get_midi_search_path ());
-		EXPECT_EQ (k.replacement, s->missing_file_replacement ());
+		EXPECT_EQ (k.replacement, s->media ().missing_file_replacement ());
 		EXPECT_NE (std::string::npos, labels.find (std::string ("MartenZeta cannot find the ") +
 							   (k.type == midi ? "MIDI" : "audio") + " file\n\n" + k.path +
 							   "\n\nin any of these folders:\n\n"))
@@ -246,7 +248,7 @@ TEST_F (AppTest, TheMissingFileAnswerSaysWhatTheEngineDoesAndWhereItLooksAgain)
 	}
 	s->config.set_audio_search_path ("");
 	s->config.set_midi_search_path ("");
-	s->set_missing_file_replacement ("");
+	s->media ().set_missing_file_replacement ("");
 }
 
 TEST_F (AppTest, EngineNoticesFromAnyThreadAreShownInTheGuiThread)

@@ -21,6 +21,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
@@ -156,7 +157,7 @@ protected:
 	/* a second of the tone from start into the file, at pos */
 	RegionView* add_region (samplepos_t pos, int on_lane = 0, samplepos_t start = 0)
 	{
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "r", start, sec);
 		lane (on_lane)->track ()->playlist ()->add_region (r, pos);
@@ -684,7 +685,7 @@ TEST_F (EditCommandsTest, CleanupUnusedRegionsAsksOnceAndKeepsWhatAPlaylistPlays
 	add_region (0);
 	add_region (sec);
 	lane (0)->track ()->playlist ()->remove_region (lane (0)->track ()->playlist ()->region_list ().back ());
-	const size_t before = s->whole_file_regions ().size ();
+	const size_t before = s->media ().whole_file_regions ().size ();
 	ASSERT_GE (before, 2u);
 	auto played = [&] (boost::shared_ptr<SORREL::Region> const& w) {
 		std::vector<boost::shared_ptr<SORREL::Playlist>> pls = s->playlists ().get_used ();
@@ -707,10 +708,10 @@ TEST_F (EditCommandsTest, CleanupUnusedRegionsAsksOnceAndKeepsWhatAPlaylistPlays
 		ASSERT_EQ (1u, a.texts.size ());
 		EXPECT_NE (std::string::npos, a.texts[0].find ("cannot be undone")) << a.texts[0];
 		if (answer == 0) {
-			EXPECT_EQ (before, s->whole_file_regions ().size ()) << "No, do nothing.";
+			EXPECT_EQ (before, s->media ().whole_file_regions ().size ()) << "No, do nothing.";
 		}
 	}
-	SORREL::RegionList const after = s->whole_file_regions ();
+	SORREL::RegionList const after = s->media ().whole_file_regions ();
 	EXPECT_LT (after.size (), before) << "the removed region's file";
 	EXPECT_FALSE (after.empty ()) << "the file the remaining region plays";
 	for (auto const& w : after) {

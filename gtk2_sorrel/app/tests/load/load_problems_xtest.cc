@@ -35,6 +35,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/silent_file_source.h"
 
@@ -315,7 +316,7 @@ protected:
 			new SORREL::Session (*SORREL::AudioEngine::instance (), folder, "Base", &bp));
 		auto vox = s->new_audio_track (1, 2, 0, 1, "Vox").front ();
 		write_wav (home + "/vox.wav", 4800);
-		auto srcs = s->import_audio_file (home + "/vox.wav");
+		auto srcs = s->media ().import_audio_file (home + "/vox.wav");
 		ASSERT_EQ (1u, srcs.size ());
 		vox_name = Glib::path_get_basename (srcs.front ()->path ());
 		/* the media folders are named after the session's folder */
@@ -401,7 +402,7 @@ TEST_F (LoadProblems, EachDamagedOrOddSessionShowsItsDialogAndLosesNothing)
 		  0,
 		  [&] (std::string const& f, SORREL::Session* s) {
 			  ASSERT_TRUE (s);
-			  EXPECT_EQ (1u, s->missing_filesources (SORREL::DataType::AUDIO).size ());
+			  EXPECT_EQ (1u, s->media ().missing_filesources (SORREL::DataType::AUDIO).size ());
 			  auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Vox"));
 			  ASSERT_TRUE (t);
 			  EXPECT_EQ (1u, t->playlist ()->n_regions ()) << "the region stays, playing silence";
@@ -422,7 +423,7 @@ TEST_F (LoadProblems, EachDamagedOrOddSessionShowsItsDialogAndLosesNothing)
 		  0,
 		  [&] (std::string const&, SORREL::Session* s) {
 			  ASSERT_TRUE (s);
-			  EXPECT_EQ (1u, s->missing_filesources (SORREL::DataType::MIDI).size ());
+			  EXPECT_EQ (1u, s->media ().missing_filesources (SORREL::DataType::MIDI).size ());
 		  },
 		  true },
 		{ "a missing file, loading stopped",
@@ -457,8 +458,8 @@ TEST_F (LoadProblems, EachDamagedOrOddSessionShowsItsDialogAndLosesNothing)
 			  ASSERT_TRUE (vox_source (*s));
 			  EXPECT_EQ (elsewhere + "/" + vox_name, vox_source (*s)->path ());
 			  /* the engine names the file by its full path: the folder is where it looks */
-			  EXPECT_EQ (elsewhere, s->missing_file_replacement ());
-			  EXPECT_TRUE (s->missing_filesources (SORREL::DataType::AUDIO).empty ());
+			  EXPECT_EQ (elsewhere, s->media ().missing_file_replacement ());
+			  EXPECT_TRUE (s->media ().missing_filesources (SORREL::DataType::AUDIO).empty ());
 			  ::unlink ((elsewhere + "/" + vox_name).c_str ());
 		  },
 		  true },

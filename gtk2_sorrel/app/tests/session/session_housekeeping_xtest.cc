@@ -26,6 +26,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -388,7 +389,7 @@ TEST_F (HousekeepingTest, CleanUpMovesOnlyUnusedFilesAsideAndFlushDeletesThem)
 {
 	SORREL::Session* s = ui->session ();
 	write_wav (home + "/unused.wav", 4000);
-	std::string const unused = s->import_audio_file (home + "/unused.wav").front ()->path ();
+	std::string const unused = s->media ().import_audio_file (home + "/unused.wav").front ()->path ();
 	Glib::RefPtr<Gtk::Action> flush = ActionManager::get_action ("Main", "FlushWastebasket");
 	ASSERT_TRUE (flush->get_sensitive ());
 

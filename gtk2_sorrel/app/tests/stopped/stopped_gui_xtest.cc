@@ -13,6 +13,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 
@@ -51,7 +52,7 @@ protected:
 		}
 		auto src =
 			SORREL::AudioFileSource::create (*s, "tone", tone.data (), (SORREL::samplecnt_t) tone.size ());
-		s->add_source (src);
+		s->media ().add_source (src);
 		SORREL::Region::SourceList sl (1, src);
 		for (auto& t : s->new_audio_track (1, 2, nullptr, 4, "Track")) {
 			for (int r = 0; r < 3; ++r) {

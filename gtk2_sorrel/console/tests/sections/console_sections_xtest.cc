@@ -31,6 +31,7 @@
 #include "sorrel/meter.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/vca_manager.h"
@@ -65,7 +66,7 @@ protected:
 		ASSERT_NO_FATAL_FAILURE (start_session ());
 		SORREL::Session* s = ui->session ();
 		write_tone (home + "/tone.wav", 0.5, rate * 2);
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		auto tl = s->new_audio_track (2, 2, nullptr, 8, "Track");
 		ASSERT_EQ (tl.size (), 8u);

@@ -28,6 +28,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
@@ -59,7 +60,7 @@ protected:
 		UIConfiguration::instance ().load_state ();
 
 		write_tone (root + "/tone.wav", 0.9, rate * 4);
-		auto srcs = session->import_audio_file (root + "/tone.wav");
+		auto srcs = session->media ().import_audio_file (root + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		auto region = SORREL::AudioRegion::create (*session, sl, "tone");
 		auto tl = session->new_audio_track (2, 2, nullptr, 1, "Vocal");

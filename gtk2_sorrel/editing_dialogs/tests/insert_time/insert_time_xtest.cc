@@ -21,6 +21,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
@@ -179,7 +180,7 @@ protected:
 		EXPECT_EQ (1u, tl.size ());
 		track = tl.front ();
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
-			s->import_audio_file (home + "/tone.wav");
+			s->media ().import_audio_file (home + "/tone.wav");
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		for (samplepos_t p : at) {

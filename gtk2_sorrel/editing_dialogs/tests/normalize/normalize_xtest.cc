@@ -18,6 +18,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
@@ -171,7 +172,7 @@ protected:
 			SORREL::Region::SourceList& sl = sources[f];
 			if (sl.empty ()) {
 				std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
-					s->import_audio_file (home + "/" + f);
+					s->media ().import_audio_file (home + "/" + f);
 				EXPECT_FALSE (srcs.empty ());
 				sl.assign (srcs.begin (), srcs.end ());
 			}

@@ -27,6 +27,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
@@ -106,7 +107,8 @@ protected:
 						      samplepos_t at, SORREL::samplecnt_t len,
 						      std::string const& file = "ramp.wav")
 	{
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (home + "/" + file);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
+			s->media ().import_audio_file (home + "/" + file);
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, name, 0, len);

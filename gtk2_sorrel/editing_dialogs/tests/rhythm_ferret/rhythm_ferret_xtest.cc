@@ -17,6 +17,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
@@ -99,7 +100,7 @@ protected:
 		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Clicks");
 		EXPECT_EQ (1u, tl.size ());
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
-			s->import_audio_file (home + "/clicks.wav");
+			s->media ().import_audio_file (home + "/clicks.wav");
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (*s, sl, "Clicks");

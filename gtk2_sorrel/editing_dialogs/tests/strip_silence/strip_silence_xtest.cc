@@ -22,6 +22,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
@@ -158,7 +159,8 @@ protected:
 	{
 		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (home + "/" + file);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
+			s->media ().import_audio_file (home + "/" + file);
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<AudioRegion> r = AudioRegion::create (*s, sl, name);

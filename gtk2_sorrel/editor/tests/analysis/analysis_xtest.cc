@@ -18,6 +18,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "tableau/canvas.h"
 
 #include "analysis/export_report.h"
@@ -136,7 +137,8 @@ protected:
 		if (tl.empty ()) {
 			return nullptr;
 		}
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (home + file);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
+			s->media ().import_audio_file (home + file);
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		tl.front ()->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, name), 0);

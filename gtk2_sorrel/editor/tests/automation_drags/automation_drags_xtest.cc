@@ -23,6 +23,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -394,7 +395,7 @@ TEST_F (AutomationDragsTest, ARangeDragOverARegionMovesItsGainEnvelope)
 		}
 	} restore;
 	write_wav (home + "/tone.wav", 96000);
-	auto srcs = s->import_audio_file (home + "/tone.wav");
+	auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::AudioRegion> r = boost::dynamic_pointer_cast<SORREL::AudioRegion> (
 		SORREL::AudioRegion::create (*s, sl, "env", 0, 96000));
@@ -469,7 +470,7 @@ TEST_F (AutomationDragsTest, ATransientLineMovesItsTransient)
 		~Restore () { track->playlist ()->clear (); }
 	} restore;
 	write_wav (home + "/tone.wav", 96000);
-	auto srcs = s->import_audio_file (home + "/tone.wav");
+	auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "onsets", 0, 96000);
 	track->playlist ()->add_region (r, 48000);

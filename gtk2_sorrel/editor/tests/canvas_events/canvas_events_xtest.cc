@@ -27,6 +27,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -158,7 +159,7 @@ protected:
 
 	boost::shared_ptr<SORREL::AudioRegion> add_region (samplepos_t at, samplepos_t length)
 	{
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (
 			*s, SORREL::Region::SourceList (srcs.begin (), srcs.end ()), "tone", 0, length);
 		track->playlist ()->add_region (r, at);

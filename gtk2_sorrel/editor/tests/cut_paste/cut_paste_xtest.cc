@@ -25,6 +25,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -138,7 +139,7 @@ protected:
 	/* the track's sawtooth from its start, at pos */
 	boost::shared_ptr<SORREL::Region> add_region (int n, samplepos_t pos, samplepos_t length)
 	{
-		auto srcs = s->import_audio_file (home + "/saw" + std::to_string (n) + ".wav");
+		auto srcs = s->media ().import_audio_file (home + "/saw" + std::to_string (n) + ".wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "saw", 0, length);
 		playlist (n)->add_region (r, pos);

@@ -19,6 +19,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -58,7 +59,7 @@ protected:
 		ASSERT_EQ (2u, s->new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/tone.wav", 192000);
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		sources.assign (srcs.begin (), srcs.end ());
 	}
 
@@ -227,7 +228,7 @@ TEST_F (EditorCommandsTest, SelectEditRangeSelectsFromThePlayheadToTheEditPoint)
 TEST_F (EditorCommandsTest, MakeMonoRegionsIsOfferedForMultichannelRegionsAndLeavesThePlaylists)
 {
 	write_wav (home + "/stereo.wav", 48000, 2, [] (int, int c) { return c ? -0.5f : 0.5f; });
-	auto stereo = s->import_audio_file (home + "/stereo.wav");
+	auto stereo = s->media ().import_audio_file (home + "/stereo.wav");
 	ASSERT_EQ (2u, stereo.size ());
 	boost::shared_ptr<SORREL::Playlist> pl =
 		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 2"))->playlist ();

@@ -25,6 +25,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
@@ -81,7 +82,7 @@ protected:
 		EXPECT_EQ (1u, tl.size ());
 		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
-			s->import_audio_file (home + "/tone.wav");
+			s->media ().import_audio_file (home + "/tone.wav");
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, name, 0, 48000), pos);
@@ -398,13 +399,13 @@ TEST_F (EditorFreezeTest, ABounceOfTheSelectedRegionsMakesSourcesAndLeavesThePla
 	r->set_length (30000);
 	run_pending ();
 	select_regions (*ed, { r });
-	std::map<Kiln::ID, boost::shared_ptr<SORREL::Source>> const before = s->sources ();
+	std::map<Kiln::ID, boost::shared_ptr<SORREL::Source>> const before = s->media ().sources ();
 	uint32_t const depth = s->undo ().undo_depth ();
 
 	run_region_action ("bounce-regions-unprocessed");
 
 	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> made;
-	for (auto const& e : s->sources ()) {
+	for (auto const& e : s->media ().sources ()) {
 		if (!before.count (e.first)) {
 			made.push_back (boost::dynamic_pointer_cast<SORREL::AudioFileSource> (e.second));
 		}
@@ -485,7 +486,7 @@ TEST_F (EditorFreezeTest, BringingMediaInCopiesOutsideFilesUnderItsWindow)
 	const std::string outside = home + "/outside.wav";
 	write_wav (outside, 4800);
 	boost::shared_ptr<SORREL::AudioFileSource> a (new SORREL::AudioFileSource (*s, outside));
-	s->add_source (a);
+	s->media ().add_source (a);
 	bool window_seen = false;
 	Glib::signal_idle ().connect_once ([&] {
 		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
@@ -571,7 +572,8 @@ TEST_F (EditorFreezeTest, ARegionIsWrittenIntoAFileOfItsOwnPerChannelUnderAFreeN
 {
 	write_wav (home + "/two.wav", 20000, 2,
 		   [] (int i, int c) { return c == 0 ? 0.1 + (i % 97) * 0.001 : -0.2 - (i % 89) * 0.001; });
-	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (home + "/two.wav");
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
+		s->media ().import_audio_file (home + "/two.wav");
 	ASSERT_EQ (2u, srcs.size ());
 	std::string const dir = s->audio_path ();
 	/* only the first channel's first name is taken */

@@ -43,6 +43,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -239,7 +240,7 @@ TEST_F (ImportTest, DamagedFileIsNamedAndTheOthersStillCome)
 		}
 	}
 	size_t const routes = s->get_routes ()->size ();
-	size_t const sources = s->sources ().size ();
+	size_t const sources = s->media ().sources ().size ();
 	Answers a { { { true, GTK_RESPONSE_OK } } };
 	a.start ();
 	samplepos_t pos = 2 * sec;
@@ -251,7 +252,7 @@ TEST_F (ImportTest, DamagedFileIsNamedAndTheOthersStillCome)
 	EXPECT_NE (std::string::npos, a.texts[0].find ("broken.wav")) << a.texts[0];
 	EXPECT_EQ (GTK_MESSAGE_ERROR, a.message_types[0]);
 	EXPECT_EQ (routes, s->get_routes ()->size ()) << "no track made";
-	EXPECT_EQ (sources + 1, s->sources ().size ()) << "the good file's one channel, nothing of the other";
+	EXPECT_EQ (sources + 1, s->media ().sources ().size ()) << "the good file's one channel, nothing of the other";
 	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
 	EXPECT_EQ (2 * sec, t->playlist ()->region_list ().front ()->position ());
 	s->remove_route (t);
@@ -276,7 +277,7 @@ TEST_F (ImportTest, CancelInTheProgressWindowLeavesNothing)
 		sf_close (sf);
 	}
 	size_t const routes = s->get_routes ()->size ();
-	size_t const sources = s->sources ().size ();
+	size_t const sources = s->media ().sources ().size ();
 	auto files = [this] {
 		std::set<std::string> f;
 		for (auto const& e : std::filesystem::directory_iterator (s->audio_path ())) {
@@ -305,7 +306,7 @@ TEST_F (ImportTest, CancelInTheProgressWindowLeavesNothing)
 	run_pending ();
 	ASSERT_TRUE (closed) << "the progress window was shown";
 	EXPECT_EQ (routes, s->get_routes ()->size ());
-	EXPECT_EQ (sources, s->sources ().size ());
+	EXPECT_EQ (sources, s->media ().sources ().size ());
 	EXPECT_EQ (before, files ());
 	EXPECT_EQ (0, pos) << "nothing placed moves nothing";
 }
@@ -569,13 +570,13 @@ TEST_F (ImportTest, FilesAreCountedOverTheCallAndOnesImportedBeforeAreAskedAbout
 			return true;
 		},
 		10);
-	size_t sources = s->sources ().size ();
+	size_t sources = s->media ().sources ().size ();
 	samplepos_t pos = 0;
 	ed->do_import (paths, Editing::ImportDistinctFiles, Editing::ImportAsRegion, SORREL::SrcBest,
 		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
 	poll.disconnect ();
 	run_pending ();
-	ASSERT_EQ (sources + 2, s->sources ().size ());
+	ASSERT_EQ (sources + 2, s->media ().sources ().size ());
 	EXPECT_TRUE (shown.count ("Importing file: 2 of 2")) << "the second file is the second of two";
 	EXPECT_FALSE (shown.count ("Importing file: 1 of 1"));
 	for (std::string const& t : shown) {
@@ -594,7 +595,7 @@ TEST_F (ImportTest, FilesAreCountedOverTheCallAndOnesImportedBeforeAreAskedAbout
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.button + std::to_string (c.answer));
-		sources = s->sources ().size ();
+		sources = s->media ().sources ().size ();
 		std::string other;
 		Answers a { { { true, c.answer, [&other, &c] (GtkWidget* d) {
 				       other = find_button (d, c.button) ? c.button : "";
@@ -610,7 +611,7 @@ TEST_F (ImportTest, FilesAreCountedOverTheCallAndOnesImportedBeforeAreAskedAbout
 			   a.texts[0].find ("The session already contains a source file named count1.wav."))
 			<< a.texts[0];
 		EXPECT_EQ (c.button, other) << "the second button";
-		EXPECT_EQ (sources + c.more, s->sources ().size ());
+		EXPECT_EQ (sources + c.more, s->media ().sources ().size ());
 	}
 }
 
@@ -1510,7 +1511,7 @@ TEST_F (ImportTest, AbsurdAudioFilesAreNamedAndTheProgramGoesOn)
 	write_sound (home + "/slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 64, 4);
 
 	size_t const routes = s->get_routes ()->size ();
-	size_t const sources = s->sources ().size ();
+	size_t const sources = s->media ().sources ().size ();
 	Answers a { { { true, GTK_RESPONSE_OK } } };
 	a.start ();
 	samplepos_t pos = 0;
@@ -1523,7 +1524,7 @@ TEST_F (ImportTest, AbsurdAudioFilesAreNamedAndTheProgramGoesOn)
 		EXPECT_NE (std::string::npos, a.texts[0].find (home + f)) << a.texts[0];
 	}
 	EXPECT_EQ (routes, s->get_routes ()->size ());
-	EXPECT_EQ (sources, s->sources ().size ());
+	EXPECT_EQ (sources, s->media ().sources ().size ());
 
 	/* the browser's pane: a length it cannot know is said so, and the
 	 * audition of such a file says why it does not play */
@@ -1825,7 +1826,7 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 		}
 		return got;
 	};
-	size_t const sources = s->sources ().size ();
+	size_t const sources = s->media ().sources ().size ();
 	pos = 0;
 	ed->do_embed ({ stereo }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, pos,
 		      boost::shared_ptr<SORREL::PluginInfo> ());
@@ -1851,7 +1852,7 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 		EXPECT_FLOAT_EQ (want[c], v[15]);
 		channels.push_back (src);
 	}
-	EXPECT_EQ (sources + 2, s->sources ().size ());
+	EXPECT_EQ (sources + 2, s->media ().sources ().size ());
 	EXPECT_EQ (audio_before, files ()) << "nothing copied";
 	EXPECT_FALSE (s->dirty ()) << "saved";
 	s->remove_route (t);
@@ -1872,7 +1873,7 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 		ASSERT_EQ (1u, r->n_channels ());
 		EXPECT_EQ (channels[(size_t) c], r->source (0)) << "the sources made before";
 	}
-	EXPECT_EQ (sources + 2, s->sources ().size ());
+	EXPECT_EQ (sources + 2, s->media ().sources ().size ());
 	EXPECT_EQ (audio_before, files ()) << "nothing copied";
 	for (auto const& g : got) {
 		s->remove_route (g.second);

@@ -29,6 +29,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -749,7 +750,7 @@ TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
 
 TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
 {
-	auto srcs = s->import_audio_file (home + "/tone.wav");
+	auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "moved", 0, 4800);
 	lane ("Track 1")->track ()->playlist ()->add_region (r, 48000);
@@ -1083,7 +1084,7 @@ TEST_F (EditorLanesTest, TheLaneDrawsATimeStretchAndGivesTheObjectsOfItsBandOnce
 	EXPECT_FALSE (l->timestretch_rect ()->visible ());
 
 	/* a region and two gain points on the track */
-	auto srcs = s->import_audio_file (home + "/tone.wav");
+	auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> reg = SORREL::AudioRegion::create (*s, sl, "band", 0, 24000);
 	l->track ()->playlist ()->add_region (reg, 0);

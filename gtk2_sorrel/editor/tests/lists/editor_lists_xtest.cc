@@ -32,6 +32,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -84,7 +85,7 @@ protected:
 		ASSERT_TRUE (ui->session ());
 		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		write_wav (home + "/tone.wav", 192000);
-		auto srcs = ui->session ()->import_audio_file (home + "/tone.wav");
+		auto srcs = ui->session ()->media ().import_audio_file (home + "/tone.wav");
 		sources.assign (srcs.begin (), srcs.end ());
 	}
 
@@ -418,8 +419,8 @@ TEST_F (EditorListsTest, SelectingRowsSelectsTheirRegionsOnTheCanvas)
  * a region picked in the region list for its copies only. */
 TEST_F (EditorListsTest, AWholeFileSelectsEveryRegionCutFromIt)
 {
-	ASSERT_FALSE (s->whole_file_regions ().empty ());
-	shared_ptr<Region> const whole = s->whole_file_regions ().front ();
+	ASSERT_FALSE (s->media ().whole_file_regions ().empty ());
+	shared_ptr<Region> const whole = s->media ().whole_file_regions ().front ();
 	shared_ptr<Region> a = place ("Track 1", "One", 48000, 24000);
 	shared_ptr<Region> copy = place ("Track 2", "Copy", 48000, 24000);
 	/* a later stretch of the same file */
@@ -741,8 +742,8 @@ TEST_F (EditorListsTest, ASplitOfManyRegionsFillsTheListsOffTheViewAndShowsThemO
 TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)
 {
 	/* the import left one whole-file region for the tone */
-	ASSERT_EQ (1u, s->whole_file_regions ().size ());
-	shared_ptr<Region> whole = s->whole_file_regions ().front ();
+	ASSERT_EQ (1u, s->media ().whole_file_regions ().size ());
+	shared_ptr<Region> whole = s->media ().whole_file_regions ().front ();
 	EditorSources& list = *ed->side_panel ().source_list ();
 	list.redisplay ();
 	ASSERT_EQ (1u, list.model ()->children ().size ());
@@ -1046,7 +1047,7 @@ TEST_F (EditorListsTest, FilesDroppedOnTheRegionListComeInAsSourceListRegions)
 	};
 	auto dropped = [&] {
 		size_t n = 0;
-		for (shared_ptr<Region> const& r : s->whole_file_regions ()) {
+		for (shared_ptr<Region> const& r : s->media ().whole_file_regions ()) {
 			n += r->name ().find ("dropped") != std::string::npos;
 		}
 		return n;
@@ -1063,7 +1064,7 @@ TEST_F (EditorListsTest, FilesDroppedOnTheRegionListComeInAsSourceListRegions)
 	drop ("text/uri-list", uri + "\r\n");
 	ASSERT_EQ (1u, dropped ());
 	bool in_place = false;
-	for (shared_ptr<Region> const& r : s->whole_file_regions ()) {
+	for (shared_ptr<Region> const& r : s->media ().whole_file_regions ()) {
 		shared_ptr<SORREL::AudioFileSource> f =
 			boost::dynamic_pointer_cast<SORREL::AudioFileSource> (r->source (0));
 		in_place |= f && f->path () == home + "/dropped.wav";
@@ -1106,7 +1107,7 @@ TEST_F (EditorListsTest, TheSourceListFollowsImportsOfAudioAndMidiFiles)
 	};
 
 	write_wav (home + "/later.wav", 24000);
-	ASSERT_EQ (1u, s->import_audio_file (home + "/later.wav").size ());
+	ASSERT_EQ (1u, s->media ().import_audio_file (home + "/later.wav").size ());
 	EXPECT_TRUE (run_until ([&] { return (bool) row_of ("later"); }));
 
 	std::vector<Tessera::SMF::MidiEvent> evs;
@@ -1116,7 +1117,7 @@ TEST_F (EditorListsTest, TheSourceListFollowsImportsOfAudioAndMidiFiles)
 	Tessera::SMF::write (home + "/riff.mid", evs);
 	SORREL::ImportStatus st;
 	st.paths.push_back (home + "/riff.mid");
-	s->import_files (st);
+	s->media ().import_files (st);
 	ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
 	ASSERT_EQ (1u, st.sources.size ());
 	ASSERT_TRUE (run_until ([&] { return (bool) row_of ("riff"); }));
@@ -1126,10 +1127,10 @@ TEST_F (EditorListsTest, TheSourceListFollowsImportsOfAudioAndMidiFiles)
 		<< "in the session's MIDI folder: the source's name";
 
 	shared_ptr<Region> later = (*row_of ("later"))[list.columns ().region];
-	s->remove_source (later->source (0));
+	s->media ().remove_source (later->source (0));
 	EXPECT_TRUE (run_until ([&] { return !row_of ("later"); }));
 	EXPECT_TRUE (row_of ("riff"));
-	s->remove_source (midi->source (0));
+	s->media ().remove_source (midi->source (0));
 	EXPECT_TRUE (run_until ([&] { return !row_of ("riff"); }));
 }
 
@@ -1139,7 +1140,7 @@ TEST_F (EditorListsTest, TheSourceListFollowsImportsOfAudioAndMidiFiles)
 TEST_F (EditorListsTest, RemovingUnusedRegionsAsksAndKeepsThePlayedOnes)
 {
 	write_wav (home + "/unused.wav", 24000);
-	s->import_audio_file (home + "/unused.wav");
+	s->media ().import_audio_file (home + "/unused.wav");
 	ed->side_panel ().source_list ()->redisplay ();
 	place ("Track 1", "Played", 48000);
 	auto names = [&] {
@@ -1159,7 +1160,7 @@ TEST_F (EditorListsTest, RemovingUnusedRegionsAsksAndKeepsThePlayedOnes)
 	};
 	ASSERT_TRUE (has ("unused"));
 	ASSERT_TRUE (has ("tone"));
-	size_t const whole_before = s->whole_file_regions ().size ();
+	size_t const whole_before = s->media ().whole_file_regions ().size ();
 	size_t const undo_before = s->undo ().history ().undo_depth ();
 	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("RegionList", "removeUnusedRegions");
 	ASSERT_TRUE (act);
@@ -1171,14 +1172,14 @@ TEST_F (EditorListsTest, RemovingUnusedRegionsAsksAndKeepsThePlayedOnes)
 		ASSERT_EQ (1u, a.texts.size ());
 		EXPECT_NE (std::string::npos, a.texts.front ().find ("Do you really want to remove unused regions?"));
 	}
-	EXPECT_EQ (whole_before, s->whole_file_regions ().size ());
+	EXPECT_EQ (whole_before, s->media ().whole_file_regions ().size ());
 	EXPECT_TRUE (has ("unused"));
 	{
 		Answers a { { { false, 1 } } };
 		a.start ();
 		act->activate ();
 	}
-	EXPECT_LT (s->whole_file_regions ().size (), whole_before);
+	EXPECT_LT (s->media ().whole_file_regions ().size (), whole_before);
 	EXPECT_FALSE (has ("unused"));
 	EXPECT_TRUE (has ("tone")) << "a track plays it";
 	EXPECT_EQ (undo_before, s->undo ().history ().undo_depth ());

@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 
 #include "config/ui_configuration.h"
@@ -44,7 +45,7 @@ protected:
 		SORREL::Session* s = ui->session ();
 		s->new_audio_track (1, 2, nullptr, 3, "Track");
 		write_wav (home + "/dc.wav", 48000 * 30);
-		auto srcs = s->import_audio_file (home + "/dc.wav");
+		auto srcs = s->media ().import_audio_file (home + "/dc.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		for (char const* n : { "Track 1", "Track 2" }) {
 			boost::shared_ptr<SORREL::Track> t =

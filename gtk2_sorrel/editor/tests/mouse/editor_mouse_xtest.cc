@@ -25,6 +25,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/poly_line.h"
@@ -78,7 +79,7 @@ protected:
 		ASSERT_EQ (12u, s->new_audio_track (1, 2, nullptr, 12, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/tone.wav", 96000);
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		region = SORREL::AudioRegion::create (*s, sl, "tone", 0, 48000);
 		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 1"))

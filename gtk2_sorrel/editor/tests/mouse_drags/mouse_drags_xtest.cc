@@ -24,6 +24,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -107,7 +108,7 @@ protected:
 	boost::shared_ptr<SORREL::Region> add_region (int n, std::string const& name, samplepos_t pos,
 						      samplepos_t start, samplepos_t length)
 	{
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, name, start, length);
 		playlist (n)->add_region (r, pos);
@@ -521,10 +522,10 @@ TEST_F (MouseDragsTest, DrawingOnAMidiTrackMakesAnEmptyRegion)
 	}
 
 	uint32_t const depth = s->undo ().undo_depth ();
-	size_t const sources = s->sources ().size ();
+	size_t const sources = s->media ().sources ().size ();
 	mouse_drag (on_keys (48000), on_keys (48000 + 100 * spp), "", true);
 	EXPECT_EQ (Places (), places ()) << "Escape";
 	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
-	EXPECT_EQ (sources, s->sources ().size ()) << "no source left behind";
+	EXPECT_EQ (sources, s->media ().sources ().size ()) << "no source left behind";
 }

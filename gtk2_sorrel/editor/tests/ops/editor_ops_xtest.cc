@@ -33,6 +33,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -99,7 +100,7 @@ protected:
 		EXPECT_EQ (1u, tl.size ());
 		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
-			s->import_audio_file (home + "/tone.wav");
+			s->media ().import_audio_file (home + "/tone.wav");
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, name, 0, 48000), pos);
@@ -279,7 +280,7 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 		ed->pointer ().set_clicked_axisview (lane (ta));
 	};
 	auto made_since = [&] (size_t before) {
-		SORREL::RegionList const kept = s->unplaced_regions ();
+		SORREL::RegionList const kept = s->media ().unplaced_regions ();
 		return std::vector<boost::shared_ptr<SORREL::Region>> (std::next (kept.begin (), before), kept.end ());
 	};
 	auto check = [&] (std::vector<boost::shared_ptr<SORREL::Region>> const& made, char const* what) {
@@ -308,7 +309,7 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 
 	select ();
 	uint32_t const depth = s->undo ().undo_depth ();
-	size_t before = s->unplaced_regions ().size ();
+	size_t before = s->media ().unplaced_regions ().size ();
 	region_from_selection (*ed);
 	std::vector<boost::shared_ptr<SORREL::Region>> const first = made_since (before);
 	check (first, "region_from_selection");
@@ -318,7 +319,7 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 	list.redisplay ();
 	EXPECT_TRUE (list.row_of (first[0]) && list.row_of (first[1])) << "kept in the list when it is made again";
 
-	before = s->unplaced_regions ().size ();
+	before = s->media ().unplaced_regions ().size ();
 	ed->new_region_from_selection ();
 	std::vector<boost::shared_ptr<SORREL::Region>> const second = made_since (before);
 	check (second, "new_region_from_selection");
@@ -339,13 +340,13 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 	for (Nothing const& n : nothing) {
 		select ();
 		n.spoil ();
-		before = s->unplaced_regions ().size ();
+		before = s->media ().unplaced_regions ().size ();
 		region_from_selection (*ed);
-		EXPECT_EQ (before, s->unplaced_regions ().size ()) << n.what;
+		EXPECT_EQ (before, s->media ().unplaced_regions ().size ()) << n.what;
 	}
 
 	/* removing the unused regions takes them out of the list */
-	s->cleanup_regions ();
+	s->media ().cleanup_regions ();
 	list.redisplay ();
 	for (auto const& r : { first[0], first[1], second[0], second[1] }) {
 		EXPECT_FALSE (list.row_of (r));
@@ -370,7 +371,7 @@ TEST_F (EditorOpsTest, RegionsForTheSelectionDragCoverTheClickedRangeOrTheWholeS
 	sel.add (lane (tb));
 	sel.add (11000, 15999);
 	uint32_t const second = sel.add (30000, 30999);
-	size_t const kept = s->unplaced_regions ().size ();
+	size_t const kept = s->media ().unplaced_regions ().size ();
 
 	struct Case {
 		char const* what;
@@ -396,7 +397,7 @@ TEST_F (EditorOpsTest, RegionsForTheSelectionDragCoverTheClickedRangeOrTheWholeS
 		run_pending ();
 		EXPECT_FALSE (ed->side_panel ().region_list ()->row_of (made[0])) << c.what;
 	}
-	EXPECT_EQ (kept, s->unplaced_regions ().size ());
+	EXPECT_EQ (kept, s->media ().unplaced_regions ().size ());
 	ed->pointer ().set_clicked_selection (0);
 	sel.clear_tracks ();
 	std::vector<boost::shared_ptr<SORREL::Region>> none;
@@ -757,7 +758,7 @@ TEST_F (EditorOpsTest, PlaylistDeletionQuestionGivesTheAnswerChosen)
 				return false;
 			},
 			20);
-		boost::optional<int> const r = SORREL::Session::AskAboutPlaylistDeletion (pl);
+		boost::optional<int> const r = SORREL::SessionMedia::AskAboutPlaylistDeletion (pl);
 		answering.disconnect ();
 		ASSERT_TRUE (r) << "the editor answers";
 		EXPECT_EQ (c.answer, *r);
@@ -788,7 +789,7 @@ TEST_F (EditorOpsTest, PlaylistDeletionQuestionGivesTheAnswerChosen)
 		},
 		20);
 	SORREL::CleanupReport rep;
-	EXPECT_EQ (0, s->cleanup_sources (rep));
+	EXPECT_EQ (0, s->media ().cleanup_sources (rep));
 	answering.disconnect ();
 	EXPECT_EQ (1, asked);
 	EXPECT_TRUE (s->playlists ().get_unused ().empty ());

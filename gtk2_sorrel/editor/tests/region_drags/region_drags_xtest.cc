@@ -35,6 +35,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -158,7 +159,7 @@ protected:
 	/* a region of the sound from start for length, placed at pos on a lane */
 	RegionView* add_region (int n, std::string const& name, samplepos_t pos, samplepos_t start, samplepos_t length)
 	{
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, name, start, length);
 		playlist (n)->add_region (r, pos);

@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -71,7 +72,7 @@ protected:
 		ASSERT_EQ (2u, s->new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/tone.wav", 192000);
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		sources.assign (srcs.begin (), srcs.end ());
 	}
 

@@ -26,6 +26,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -136,7 +137,8 @@ protected:
 	{
 		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (home + "/" + file);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
+			s->media ().import_audio_file (home + "/" + file);
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		for (samplepos_t p : at) {

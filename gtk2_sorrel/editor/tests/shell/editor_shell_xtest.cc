@@ -17,6 +17,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
@@ -649,7 +650,7 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRegionsShowsTheirSpan)
 	std::unique_ptr<Lane> lane (new Lane (*ed, s, *ed->track_canvas ()));
 	lane->set_route (route);
 	ed->add_time_axis_view (lane.get ());
-	auto srcs = s->import_audio_file (home + "/tone.wav");
+	auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	std::vector<std::unique_ptr<View>> views;
 	for (samplepos_t at : { 48000 * 5, 48000 * 12 }) {
@@ -692,7 +693,7 @@ TEST_F (EditorShellTest, LookupsAndTheTopmostLaneThroughTheInterface)
 	EXPECT_EQ (pe.rtav_from_route (route), tv);
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 	ASSERT_TRUE (rtv && rtv->view ());
-	auto srcs = s->import_audio_file (home + "/look.wav");
+	auto srcs = s->media ().import_audio_file (home + "/look.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	auto r = SORREL::AudioRegion::create (*s, sl, "found", 0, 4800);
 	EXPECT_FALSE (pe.regionview_from_region (r)) << "not on a playlist yet";

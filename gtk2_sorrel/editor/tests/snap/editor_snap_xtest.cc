@@ -16,6 +16,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -277,7 +278,7 @@ TEST_F (EditorSnapTest, MarkersRegionEdgesAndTheGridWithinTheThreshold)
 {
 	SORREL::Location* mark = new SORREL::Location (*s, 100000, 100000, "mark", SORREL::Location::IsMark);
 	s->locations ()->add (mark);
-	auto srcs = s->import_audio_file (home + "/tone.wav");
+	auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "r", 0, 90000);
 	boost::shared_ptr<SORREL::Track> t;

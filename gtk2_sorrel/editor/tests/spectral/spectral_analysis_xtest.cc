@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "tableau/canvas.h"
 
 #include "analysis/analysis_window.h"
@@ -150,7 +151,7 @@ protected:
 			return nullptr;
 		}
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
-			s->import_audio_file (home + "/" + std::to_string (hz) + ".wav");
+			s->media ().import_audio_file (home + "/" + std::to_string (hz) + ".wav");
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		tl.front ()->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, name), 0);

@@ -18,6 +18,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -95,7 +96,7 @@ protected:
 
 	boost::shared_ptr<SORREL::Region> add_region (samplepos_t pos, samplepos_t length)
 	{
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "tone", 0, length);
 		playlist ()->add_region (r, pos);
@@ -241,7 +242,7 @@ TEST_F (TimeFXDragsTest, PitchShiftRaisesTheRegionsToneAsOneUndoStep)
 	samplepos_t const pos = 4800, len = 48000;
 	write_wav (home + "/sine.wav", (int) len, 1,
 		   [] (int i, int) { return 0.5 * std::sin (2 * M_PI * 500.0 * i / 48000.0); });
-	auto srcs = s->import_audio_file (home + "/sine.wav");
+	auto srcs = s->media ().import_audio_file (home + "/sine.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "sine", 0, len);
 	playlist ()->add_region (r, pos);
@@ -378,7 +379,7 @@ TEST_F (TimeFXDragsTest, CancelWhileTheStretchRunsLeavesTheSessionAsItWas)
 	/* long enough that the run is still going when Cancel is clicked */
 	samplepos_t const len = 48000 * 60;
 	write_wav (home + "/long.wav", (int) len);
-	auto srcs = s->import_audio_file (home + "/long.wav");
+	auto srcs = s->media ().import_audio_file (home + "/long.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "long", 0, len);
 	playlist ()->add_region (r, 0);
@@ -389,7 +390,7 @@ TEST_F (TimeFXDragsTest, CancelWhileTheStretchRunsLeavesTheSessionAsItWas)
 
 	std::string const before = saved ();
 	uint32_t const depth = s->undo ().undo_depth ();
-	size_t const sources = s->sources ().size ();
+	size_t const sources = s->media ().sources ().size ();
 	ASSERT_NO_FATAL_FAILURE (press_and_move (at (len * 3 / 4), at (len * 2)));
 	Answer a { true };
 	a.cancel_in_run = true;
@@ -402,7 +403,7 @@ TEST_F (TimeFXDragsTest, CancelWhileTheStretchRunsLeavesTheSessionAsItWas)
 	EXPECT_EQ (-1, current_timefx (*ed)->run_status);
 	EXPECT_EQ (before, saved ());
 	EXPECT_EQ (depth, s->undo ().undo_depth ());
-	EXPECT_EQ (sources, s->sources ().size ());
+	EXPECT_EQ (sources, s->media ().sources ().size ());
 	ed->set_mouse_mode (MouseObject, true);
 }
 

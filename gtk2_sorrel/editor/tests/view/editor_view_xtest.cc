@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -103,7 +104,7 @@ protected:
 		EXPECT_EQ (1u, tl.size ());
 		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
-			s->import_audio_file (home + "/tone.wav");
+			s->media ().import_audio_file (home + "/tone.wav");
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, name, 0, 48000), pos);

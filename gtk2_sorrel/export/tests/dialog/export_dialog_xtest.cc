@@ -47,6 +47,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_state.h"
@@ -152,7 +153,7 @@ protected:
 	 * fades off so that every sample is the source's */
 	boost::shared_ptr<SORREL::Region> add_region (int n, samplepos_t pos = 0, samplepos_t length = sec)
 	{
-		auto srcs = s->import_audio_file (home + "/saw" + std::to_string (n) + ".wav");
+		auto srcs = s->media ().import_audio_file (home + "/saw" + std::to_string (n) + ".wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		auto r = boost::dynamic_pointer_cast<SORREL::AudioRegion> (
 			SORREL::AudioRegion::create (*s, sl, "saw", 0, length));

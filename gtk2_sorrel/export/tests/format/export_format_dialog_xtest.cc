@@ -26,6 +26,7 @@
 #include "sorrel/export_profile_store.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/sorrel.h"
 
@@ -425,7 +426,7 @@ TEST_F (ExportFormatDialogTest, AProfileMadeOnTheFilePageIsStoredAndExportedAsCh
 {
 	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Track"));
 	ASSERT_TRUE (t);
-	auto srcs = s->import_audio_file (home + "/tone.wav");
+	auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "tone", 0, sec);
 	t->playlist ()->add_region (r, 0);
@@ -530,7 +531,7 @@ TEST_F (ExportFormatDialogTest, ABroadcastWaveProfileWritesTheBroadcastChunk)
 {
 	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Track"));
 	ASSERT_TRUE (t);
-	auto srcs = s->import_audio_file (home + "/tone.wav");
+	auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone", 0, sec), 0);
 	s->ranges ().maybe_update_session_range (0, sec);

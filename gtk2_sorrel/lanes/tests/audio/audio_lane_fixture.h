@@ -17,6 +17,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -59,7 +60,7 @@ protected:
 	{
 		std::string const wav = home + "/" + name + ".wav";
 		write_wav (wav, 48000 * 10);
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (wav);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->media ().import_audio_file (wav);
 		return SORREL::Region::SourceList (srcs.begin (), srcs.end ());
 	}
 

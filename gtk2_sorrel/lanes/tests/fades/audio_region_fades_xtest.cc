@@ -17,6 +17,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -69,7 +70,7 @@ protected:
 	/* a region of the tone placed on the lane, and its view */
 	AudioRegionView* add_region (samplepos_t at, samplecnt_t len, boost::shared_ptr<SORREL::AudioRegion>& r)
 	{
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		r = SORREL::AudioRegion::create (*s, SORREL::Region::SourceList (srcs.begin (), srcs.end ()), "faded",
 						 0, len);
 		track->playlist ()->add_region (r, at);

@@ -25,6 +25,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -74,7 +75,7 @@ protected:
 		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		r = SORREL::AudioRegion::create (*s, SORREL::Region::SourceList (srcs.begin (), srcs.end ()), "gained",
 						 0, 48000);
 		track->playlist ()->add_region (r, 4800);

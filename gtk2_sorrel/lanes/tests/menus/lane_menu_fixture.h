@@ -12,6 +12,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_media.h"
 
 #include "tests/pointer.h"
 
@@ -67,7 +68,7 @@ protected:
 	{
 		std::string const wav = home + "/" + name + ".wav";
 		write_wav (wav, 48000 * 30, 1, [level] (int, int) { return level; });
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (wav);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->media ().import_audio_file (wav);
 		return SORREL::Region::SourceList (srcs.begin (), srcs.end ());
 	}
 

@@ -26,6 +26,7 @@
 #include "sorrel/presentation_info.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 
 #include "editor/editor.h"
 #include "editor/editor_history.h"
@@ -159,7 +160,7 @@ protected:
 	/* a region at pos on the lane's playlist, with its view */
 	TestRegionView* add_view (RouteTimeAxisView* lane, samplepos_t pos, samplepos_t len = 100)
 	{
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		auto r = SORREL::AudioRegion::create (*s, sl, "r", 0, len);
 		lane->track ()->playlist ()->add_region (r, pos);

@@ -18,6 +18,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 
@@ -74,7 +75,7 @@ protected:
 			const double env = exp (-3.0 * fmod (i / 48000.0, 1.0)) * (c ? 0.5 : 1.0);
 			return env * sin (2 * M_PI * (110 + 55 * c) * i / 48000.0);
 		});
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (wav);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->media ().import_audio_file (wav);
 		return SORREL::Region::SourceList (srcs.begin (), srcs.end ());
 	}
 
@@ -303,7 +304,7 @@ TEST_F (WavesTest, ASteadyToneShowsAsABandAsHighAsItIsLoud)
 	std::string const wav = home + "/steady.wav";
 	write_wav (wav, 48000 * 4, 1,
 		   [] (int i, int) { return i < 48000 * 2 ? 0.5 * sin (2 * M_PI * 440 * i / 48000.0) : 0.0; });
-	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (wav);
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->media ().import_audio_file (wav);
 	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Steady", 1);
 	boost::shared_ptr<SORREL::AudioRegion> r =
 		add_region (track, SORREL::Region::SourceList (srcs.begin (), srcs.end ()), "steady", 0);

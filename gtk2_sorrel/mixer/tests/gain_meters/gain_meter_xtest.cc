@@ -33,6 +33,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
@@ -114,7 +115,7 @@ protected:
 		setup_gtk_sorrel_enums ();
 
 		write_tone (root + "/tone.wav", pow (10.0, -6.0 / 20.0), rate * 60, 1);
-		auto srcs = session->import_audio_file (root + "/tone.wav");
+		auto srcs = session->media ().import_audio_file (root + "/tone.wav");
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		auto region = AudioRegion::create (*session, sl, "tone");
 		tone = session->new_audio_track (1, 1, nullptr, 1, "Tone").front ();

@@ -22,6 +22,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -137,7 +138,7 @@ protected:
 		SORREL::Session* s = ui->session ();
 		write_wav (home + "/tone.wav", rate, 2,
 			   [] (int i, int) { return 0.25 * sin (2.0 * M_PI * 1000.0 * i / rate); });
-		auto srcs = s->import_audio_file (home + "/tone.wav");
+		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		auto tl = s->new_audio_track (2, 2, nullptr, 2, "Track");
 		ASSERT_EQ (tl.size (), 2u);

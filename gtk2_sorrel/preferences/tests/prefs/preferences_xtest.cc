@@ -44,6 +44,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/transport_master.h"
 #include "tableau/canvas.h"
@@ -1798,7 +1799,7 @@ TEST_F (PreferencesTest, TheClipLevelSliderRedrawsPeaksInTheClipColour)
 
 	std::string const wav = home + "/steady.wav";
 	write_wav (wav, 48000 * 2, 1, [] (int i, int) { return 0.5 * sin (2 * M_PI * 440 * i / 48000.0); });
-	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (wav);
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->media ().import_audio_file (wav);
 	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Steady");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::AudioRegion> r =

@@ -23,6 +23,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 
@@ -53,7 +54,7 @@ protected:
 			seed = seed * 1664525u + 1013904223u;
 			return 0.25 * ((double) (seed >> 8) / (double) (1u << 24) - 0.5);
 		});
-		auto srcs = s->import_audio_file (home + "/noise.wav");
+		auto srcs = s->media ().import_audio_file (home + "/noise.wav");
 		ASSERT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		for (auto const& r : *s->get_routes ()) {

@@ -46,6 +46,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
@@ -1109,7 +1110,7 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	});
 	std::vector<boost::shared_ptr<AudioTrack>> tracks;
 	for (const char* f : { "main", "key" }) {
-		auto srcs = session->import_audio_file (root + "/" + f + ".wav");
+		auto srcs = session->media ().import_audio_file (root + "/" + f + ".wav");
 		ASSERT_FALSE (srcs.empty ());
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		tracks.push_back (

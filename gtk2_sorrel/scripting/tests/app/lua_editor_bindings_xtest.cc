@@ -17,6 +17,7 @@
 #include "sorrel/luastate.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 
 #include "config/ui_configuration.h"
@@ -193,7 +194,7 @@ TEST_F (LuaEditorBindingsTest, TheEditorsMembersDoWhatTheEditorDoes)
 TEST_F (LuaEditorBindingsTest, TheSelectionsListsAreReadAndWrittenThroughTheSelection)
 {
 	write_wav (home + "/bound.wav", 48000);
-	auto srcs = s->import_audio_file (home + "/bound.wav");
+	auto srcs = s->media ().import_audio_file (home + "/bound.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> region = SORREL::AudioRegion::create (*s, sl, "bound", 0, 24000);
 	tracks.front ()->playlist ()->add_region (region, 12000);

@@ -23,6 +23,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
@@ -223,7 +224,7 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 
 	/* a region on the first track, from a file outside the session */
 	write_wav (home + "/take.wav", 4800);
-	auto srcs = s->import_audio_file (home + "/take.wav");
+	auto srcs = s->media ().import_audio_file (home + "/take.wav");
 	ASSERT_EQ (1u, srcs.size ());
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Audio 1"))

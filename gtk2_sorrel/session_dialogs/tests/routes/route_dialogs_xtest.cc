@@ -25,6 +25,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/vca_manager.h"
 
 #include "lanes/editor_commands.h"
@@ -208,7 +209,7 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 	ASSERT_TRUE (s);
 	const std::string wav = home + "/tone.wav";
 	write_wav (wav, 4800);
-	auto srcs = s->import_audio_file (wav);
+	auto srcs = s->media ().import_audio_file (wav);
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	auto lead = s->new_audio_track (1, 2, nullptr, 1, "Lead").front ();
 	lead->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone"), 0);

@@ -20,6 +20,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_ranges.h"
 
@@ -45,7 +46,7 @@ protected:
 			ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Tone").size ());
 			write_wav (home + "/tone.wav", 2 * rate, 1,
 				   [] (int i, int) { return 0.5f * (float) sin (2 * M_PI * 440 * i / rate); });
-			auto srcs = s->import_audio_file (home + "/tone.wav");
+			auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 			SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 			auto r = SORREL::AudioRegion::create (*s, sl, "tone", 0, 2 * rate);
 			auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Tone"));

@@ -27,6 +27,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_render.h"
 #include "sorrel/silent_file_source.h"
@@ -88,7 +89,7 @@ refused_destination (Session& s, std::string const& path)
 	if (file.empty ()) {
 		return std::string ();
 	}
-	for (auto const& i : s.sources ()) {
+	for (auto const& i : s.media ().sources ()) {
 		std::string src;
 		if (auto a = boost::dynamic_pointer_cast<AudioFileSource> (i.second)) {
 			src = a->path ();

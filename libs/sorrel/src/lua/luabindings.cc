@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
@@ -203,7 +204,7 @@ session_new_audio_bus (Session* s, int inputs, int outputs, uint32_t how_many, s
 std::vector<boost::shared_ptr<AudioFileSource>>
 session_import_audio (Session* s, std::string const& path)
 {
-	return s->import_audio_file (path);
+	return s->media ().import_audio_file (path);
 }
 
 int

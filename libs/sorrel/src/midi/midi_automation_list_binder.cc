@@ -10,6 +10,7 @@
 #include "sorrel/automation_type.h"
 #include "sorrel/event_type_map.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 
 namespace SORREL {
 
@@ -73,7 +74,7 @@ MidiAutomationListBinder::from_state (Session& s, XMLNode const& node)
 		return nullptr;
 	}
 	boost::shared_ptr<MidiSource> src =
-		boost::dynamic_pointer_cast<MidiSource> (s.source_by_id (Kiln::ID (id_text)));
+		boost::dynamic_pointer_cast<MidiSource> (s.media ().source_by_id (Kiln::ID (id_text)));
 	return src ? new MidiAutomationListBinder (src, p) : nullptr;
 }
 

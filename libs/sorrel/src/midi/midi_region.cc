@@ -10,6 +10,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
@@ -59,7 +60,8 @@ MidiRegion::create (Session& s, XMLNode const& node)
 		if (!node.get_property (("source-" + std::to_string (n)).c_str (), id)) {
 			break;
 		}
-		boost::shared_ptr<MidiSource> src = boost::dynamic_pointer_cast<MidiSource> (s.source_by_id (id));
+		boost::shared_ptr<MidiSource> src =
+			boost::dynamic_pointer_cast<MidiSource> (s.media ().source_by_id (id));
 		if (!src) {
 			throw Session::Failed ("MIDI region \"" + name + "\" uses a MIDI source (id " + id.to_s () +
 					       ") that the session does not have");

@@ -14,6 +14,7 @@
 #include "sorrel/event_type_map.h"
 #include "sorrel/file_source.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
 
 namespace SORREL {
@@ -1125,7 +1126,7 @@ SourceFactory::createWritable (Session& s, std::string const& path)
 		return boost::shared_ptr<MidiSource> ();
 	}
 	boost::shared_ptr<MidiSource> src (new MidiSource (s, path, MidiSource::Writable | MidiSource::Removable));
-	s.add_source (src);
+	s.media ().add_source (src);
 	return src;
 }
 
@@ -1134,7 +1135,7 @@ SourceFactory::createExternal (Session& s, std::string const& path, uint32_t fla
 {
 	try {
 		boost::shared_ptr<MidiSource> src (new MidiSource (s, path, flags));
-		s.add_source (src);
+		s.media ().add_source (src);
 		return src;
 	} catch (MidiSource::Failed const&) {
 		return boost::shared_ptr<MidiSource> ();

@@ -667,40 +667,6 @@ Session::midi_path () const
 	return SessionDirectory (_path).midi_path ();
 }
 
-boost::shared_ptr<MidiSource>
-Session::create_midi_source_by_stealing_name (boost::shared_ptr<Track> track)
-{
-	if (!track) {
-		return boost::shared_ptr<MidiSource> ();
-	}
-	std::string base = track->name ();
-	for (char& c : base) {
-		if (c == '/' || c == '\\' || c == ':') {
-			c = '_';
-		}
-	}
-	/* takes are "<name>-<n>.mid" or "<name>-<n>.<m>.mid": a letter
-	 * after the dash keeps these apart from every one of them */
-	const std::string dir = midi_path ();
-	std::set<std::string> held;
-	for (auto const& s : sources ()) {
-		if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (s.second)) {
-			held.insert (m->path ());
-		}
-	}
-	for (uint32_t n = 1; n < 100000; ++n) {
-		const std::string path = Glib::build_filename (dir, base + "-u" + std::to_string (n) + ".mid");
-		if (!held.count (path) && !Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
-			boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (*this, path);
-			if (src) {
-				src->set_name (Glib::path_get_basename (path));
-			}
-			return src;
-		}
-	}
-	return boost::shared_ptr<MidiSource> ();
-}
-
 boost::shared_ptr<Source>
 Session::source_from_state (XMLNode const& node, XMLNode const& session)
 {

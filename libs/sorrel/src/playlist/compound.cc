@@ -11,6 +11,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 
 namespace SORREL {
 
@@ -66,7 +67,7 @@ combine_regions (Playlist& pl, RegionList const& regions)
 	}
 	Region::SourceList srcs;
 	for (auto const& f : made) {
-		s.add_source (f);
+		s.media ().add_source (f);
 		srcs.push_back (f);
 	}
 	boost::shared_ptr<AudioRegion> compound = AudioRegion::create (s, srcs, name);

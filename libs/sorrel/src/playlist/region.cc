@@ -11,6 +11,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/source.h"
 #include "sorrel/tempo.h"
 
@@ -790,7 +791,7 @@ AudioRegion::create (Session& s, XMLNode const& node)
 		if (!node.get_property (("source-" + std::to_string (n)).c_str (), sid)) {
 			break;
 		}
-		boost::shared_ptr<Source> src = s.source_by_id (sid);
+		boost::shared_ptr<Source> src = s.media ().source_by_id (sid);
 		if (!src || !boost::dynamic_pointer_cast<AudioSource> (src)) {
 			std::string name;
 			node.get_property ("name", name);

@@ -15,6 +15,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_transport.h"
@@ -459,7 +460,7 @@ Track::write_sources (std::string const& name, std::vector<std::vector<Sample>> 
 	}
 	std::vector<boost::shared_ptr<Source>> out;
 	for (auto const& f : made) {
-		_session.add_source (f);
+		_session.media ().add_source (f);
 		out.push_back (f);
 	}
 	return out;

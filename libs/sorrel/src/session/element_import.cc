@@ -22,6 +22,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/tempo.h"
 
@@ -64,7 +65,7 @@ void
 drop_midi (Session& s, boost::shared_ptr<Source> const& src)
 {
 	if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (src)) {
-		s.remove_source (m);
+		s.media ().remove_source (m);
 		::unlink (m->path ().c_str ());
 	}
 }
@@ -154,7 +155,7 @@ ImportedSources::get (Kiln::ID const& id, std::string& why)
 		/* a file of this session's own is one track: one source */
 		ImportStatus st;
 		st.paths.push_back (path);
-		_session.import_files (st);
+		_session.media ().import_files (st);
 		if (!st.errors.empty () || st.sources.size () != 1) {
 			why = st.errors.empty () ? string_compose ("\"%1\" is not the one track a source holds", path)
 						 : st.errors.front ();
@@ -167,13 +168,13 @@ ImportedSources::get (Kiln::ID const& id, std::string& why)
 	} else {
 		std::vector<boost::shared_ptr<AudioFileSource>> made;
 		try {
-			made = _session.import_audio_file (path);
+			made = _session.media ().import_audio_file (path);
 		} catch (Session::Failed const& e) {
 			why = e.what ();
 			return boost::shared_ptr<Source> ();
 		}
 		if (made.size () != 1) {
-			_session.drop_imported_sources (made);
+			_session.media ().drop_imported_sources (made);
 			why = string_compose ("\"%1\" is not the one channel a source holds", path);
 			return boost::shared_ptr<Source> ();
 		}
@@ -197,7 +198,7 @@ ImportedSources::drop_since_mark ()
 		_copies.erase (id);
 	}
 	_made_since_mark.clear ();
-	_session.drop_imported_sources (gone);
+	_session.media ().drop_imported_sources (gone);
 }
 
 /* regions of a playlist */
@@ -429,7 +430,7 @@ protected:
 			Kiln::error << string_compose ("Region \"%1\" was not imported: %2", name, why) << endmsg;
 			return false;
 		}
-		session.add_whole_file_region (made.front ());
+		session.media ().add_whole_file_region (made.front ());
 		return true;
 	}
 

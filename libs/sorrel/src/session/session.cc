@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_monitor.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
@@ -216,6 +217,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _routes (boost::shared_ptr<RouteList> (new RouteList))
 	, _process_graph (boost::shared_ptr<ProcessGraph> (new ProcessGraph))
 	, _playlists (new SessionPlaylists)
+	, _media (new SessionMedia (*this))
 	, _locations (new Locations (*this))
 	, _selection (new CoreSelection (*this))
 {
@@ -417,10 +419,10 @@ Session::~Session ()
 	_route_groups.clear ();
 	_playlists.reset ();
 	{
-		Glib::Threads::Mutex::Lock lm (_source_lock);
-		_whole_file_regions.clear ();
-		_unplaced_regions.clear ();
-		_sources.clear ();
+		Glib::Threads::Mutex::Lock lm (_media->_source_lock);
+		_media->_whole_file_regions.clear ();
+		_media->_unplaced_regions.clear ();
+		_media->_sources.clear ();
 	}
 	_state.reset ();
 	_scripts.reset ();
@@ -428,6 +430,7 @@ Session::~Session ()
 	_undo.reset ();
 	_ranges.reset ();
 	_monitor.reset ();
+	_media.reset ();
 }
 
 /* names and paths */
@@ -721,20 +724,20 @@ Session::state (bool full)
 
 	XMLNode* srcs = node->add_child ("Sources");
 	if (full) {
-		Glib::Threads::Mutex::Lock lm (_source_lock);
-		for (auto const& s : _sources) {
+		Glib::Threads::Mutex::Lock lm (_media->_source_lock);
+		for (auto const& s : _media->_sources) {
 			srcs->add_child_nocopy (s.second->get_state ());
 		}
 	}
 	XMLNode* whole = node->add_child ("Regions");
 	if (full) {
-		for (boost::shared_ptr<Region> const& r : whole_file_regions ()) {
+		for (boost::shared_ptr<Region> const& r : _media->whole_file_regions ()) {
 			whole->add_child_nocopy (r->get_state ());
 		}
 	}
 	XMLNode* unplaced = node->add_child ("UnplacedRegions");
 	if (full) {
-		for (boost::shared_ptr<Region> const& r : unplaced_regions ()) {
+		for (boost::shared_ptr<Region> const& r : _media->unplaced_regions ()) {
 			unplaced->add_child_nocopy (r->get_state ());
 		}
 	}
@@ -855,7 +858,7 @@ Session::set_state (XMLNode const& node, int version)
 	 * options */
 	config.set_audio_search_path (cfg.get_audio_search_path ());
 	config.set_midi_search_path (cfg.get_midi_search_path ());
-	_unknown_processors.clear ();
+	_media->_unknown_processors.clear ();
 	std::map<Kiln::ID, boost::shared_ptr<Source>> sources;
 	if (XMLNode* sn = node.child ("Sources")) {
 		/* each file's header read once for its checks and its channels */
@@ -868,8 +871,8 @@ Session::set_state (XMLNode const& node, int version)
 		}
 	}
 	{
-		Glib::Threads::Mutex::Lock lm (_source_lock);
-		_sources = sources;
+		Glib::Threads::Mutex::Lock lm (_media->_source_lock);
+		_media->_sources = sources;
 	}
 	if (AudioSource::_build_peakfiles) {
 		for (auto const& s : sources) {
@@ -904,9 +907,9 @@ Session::set_state (XMLNode const& node, int version)
 				}
 			}
 		}
-		Glib::Threads::Mutex::Lock lm (_source_lock);
-		_whole_file_regions.swap (whole);
-		_unplaced_regions.swap (unplaced);
+		Glib::Threads::Mutex::Lock lm (_media->_source_lock);
+		_media->_whole_file_regions.swap (whole);
+		_media->_unplaced_regions.swap (unplaced);
 	}
 	if (XMLNode* ln = node.child ("Locations")) {
 		if (_locations->set_state (*ln, version)) {

@@ -1,6 +1,6 @@
 /* Clean-up: the session's files that no snapshot uses go to the dead
  * folder, and flushing the wastebasket deletes them from there. */
-#include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
@@ -26,6 +26,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/region_factory.h"
+#include "sorrel/session.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/source_factory.h"
@@ -116,7 +117,7 @@ playlists_to_delete (SessionPlaylists& pls, std::vector<boost::shared_ptr<Playli
 			doomed.push_back (p);
 			continue;
 		}
-		boost::optional<int> const answer = Session::AskAboutPlaylistDeletion (p); /* EMIT SIGNAL */
+		boost::optional<int> const answer = SessionMedia::AskAboutPlaylistDeletion (p); /* EMIT SIGNAL */
 		if (!answer) {
 			return true;
 		}
@@ -142,13 +143,13 @@ playlists_to_delete (SessionPlaylists& pls, std::vector<boost::shared_ptr<Playli
 
 } // namespace
 
-Kiln::Signal1<int, boost::shared_ptr<Playlist>> Session::AskAboutPlaylistDeletion;
+Kiln::Signal1<int, boost::shared_ptr<Playlist>> SessionMedia::AskAboutPlaylistDeletion;
 
 std::string
-Session::peak_file_path (std::string const& source_path, uint16_t channel) const
+SessionMedia::peak_file_path (std::string const& source_path, uint16_t channel) const
 {
 	std::string name = Glib::path_get_basename (source_path);
-	if (Glib::path_get_dirname (source_path) != audio_path ()) {
+	if (Glib::path_get_dirname (source_path) != _session.audio_path ()) {
 		/* files from elsewhere may share a name: the folder tells them apart */
 		uint64_t h = 14695981039346656037ull;
 		for (unsigned char c : Glib::path_get_dirname (source_path)) {
@@ -161,11 +162,11 @@ Session::peak_file_path (std::string const& source_path, uint16_t channel) const
 	if (channel > 0) {
 		name += "%" + std::to_string (channel);
 	}
-	return Glib::build_filename (SessionDirectory (_path).peak_path (), name + ".peak");
+	return Glib::build_filename (SessionDirectory (_session._path).peak_path (), name + ".peak");
 }
 
 void
-Session::add_whole_file_region (boost::shared_ptr<Region> r)
+SessionMedia::add_whole_file_region (boost::shared_ptr<Region> r)
 {
 	{
 		Glib::Threads::Mutex::Lock lm (_source_lock);
@@ -175,14 +176,14 @@ Session::add_whole_file_region (boost::shared_ptr<Region> r)
 }
 
 RegionList
-Session::whole_file_regions () const
+SessionMedia::whole_file_regions () const
 {
 	Glib::Threads::Mutex::Lock lm (_source_lock);
 	return _whole_file_regions;
 }
 
 void
-Session::add_unplaced_region (boost::shared_ptr<Region> r)
+SessionMedia::add_unplaced_region (boost::shared_ptr<Region> r)
 {
 	if (!r) {
 		return;
@@ -194,27 +195,27 @@ Session::add_unplaced_region (boost::shared_ptr<Region> r)
 		}
 		_unplaced_regions.push_back (r);
 	}
-	set_dirty ();
+	_session.set_dirty ();
 	/* kept first: a list that hears of it asks whether it is kept */
 	RegionFactory::CheckNewRegion (r); /* EMIT SIGNAL */
 }
 
 RegionList
-Session::unplaced_regions () const
+SessionMedia::unplaced_regions () const
 {
 	Glib::Threads::Mutex::Lock lm (_source_lock);
 	return _unplaced_regions;
 }
 
 bool
-Session::is_unplaced_region (boost::shared_ptr<Region const> r) const
+SessionMedia::is_unplaced_region (boost::shared_ptr<Region const> r) const
 {
 	Glib::Threads::Mutex::Lock lm (_source_lock);
 	return std::find (_unplaced_regions.begin (), _unplaced_regions.end (), r) != _unplaced_regions.end ();
 }
 
 void
-Session::drop_whole_file_regions_of (std::set<Kiln::ID> const& sources, RegionList* dropped)
+SessionMedia::drop_whole_file_regions_of (std::set<Kiln::ID> const& sources, RegionList* dropped)
 {
 	bool any = false;
 	{
@@ -241,12 +242,13 @@ Session::drop_whole_file_regions_of (std::set<Kiln::ID> const& sources, RegionLi
 }
 
 uint32_t
-Session::cleanup_regions ()
+SessionMedia::cleanup_regions ()
 {
 	std::set<Kiln::ID> played;
 	{
-		Glib::Threads::Mutex::Lock lm (_playlists->lock);
-		for (SessionPlaylists::List const* l : { &_playlists->playlists, &_playlists->unused_playlists }) {
+		Glib::Threads::Mutex::Lock lm (_session._playlists->lock);
+		for (SessionPlaylists::List const* l :
+		     { &_session._playlists->playlists, &_session._playlists->unused_playlists }) {
 			for (boost::shared_ptr<Playlist> const& p : *l) {
 				for (boost::shared_ptr<Region> const& r : p->region_list ()) {
 					for (boost::shared_ptr<Source> const& src : r->sources ()) {
@@ -278,7 +280,7 @@ Session::cleanup_regions ()
 		}
 	}
 	if (n) {
-		set_dirty ();
+		_session.set_dirty ();
 	}
 	if (whole) {
 		WholeFileRegionsChanged (); /* EMIT SIGNAL */
@@ -287,9 +289,9 @@ Session::cleanup_regions ()
 }
 
 int
-Session::cleanup_sources (CleanupReport& rep)
+SessionMedia::cleanup_sources (CleanupReport& rep)
 {
-	if (actively_recording () || _render->rendering ()) {
+	if (_session.actively_recording () || _session._render->rendering ()) {
 		Kiln::error << "Clean-up is not possible while recording or exporting" << endmsg;
 		return -1;
 	}
@@ -297,11 +299,11 @@ Session::cleanup_sources (CleanupReport& rep)
 	/* what the other snapshots' playlists use, by id and by file name */
 	std::set<Kiln::ID> used_ids;
 	std::set<std::string> used_files;
-	for (std::string const& snap : _state->possible_states ()) {
-		if (snap == _snapshot_name) {
+	for (std::string const& snap : _session._state->possible_states ()) {
+		if (snap == _session._snapshot_name) {
 			continue;
 		}
-		XMLTree tree (state_file_path (snap));
+		XMLTree tree (_session.state_file_path (snap));
 		if (!tree.root () || tree.root ()->name () != "Session") {
 			Kiln::error << "Clean-up stopped: the snapshot \"" << snap
 				    << "\" cannot be read, so what it uses is not known" << endmsg;
@@ -327,27 +329,28 @@ Session::cleanup_sources (CleanupReport& rep)
 
 	/* asked before anything changes: stopping here loses nothing */
 	std::vector<boost::shared_ptr<Playlist>> doomed;
-	if (!playlists_to_delete (*_playlists, doomed)) {
+	if (!playlists_to_delete (*_session._playlists, doomed)) {
 		return -1;
 	}
 
 	/* the undo history holds regions that no playlist has */
-	_undo->abort_reversible_command ();
-	_undo->history ().clear ();
+	_session._undo->abort_reversible_command ();
+	_session._undo->history ().clear ();
 
 	/* what only the deleted playlists used is unused from here on */
 	for (boost::shared_ptr<Playlist> const& p : doomed) {
-		_playlists->remove (p);
+		_session._playlists->remove (p);
 	}
 	if (!doomed.empty ()) {
-		set_dirty ();
+		_session.set_dirty ();
 	}
 
 	/* what this snapshot's playlists use */
 	std::set<Kiln::ID> in_use;
 	{
-		Glib::Threads::Mutex::Lock lm (_playlists->lock);
-		for (SessionPlaylists::List const* l : { &_playlists->playlists, &_playlists->unused_playlists }) {
+		Glib::Threads::Mutex::Lock lm (_session._playlists->lock);
+		for (SessionPlaylists::List const* l :
+		     { &_session._playlists->playlists, &_session._playlists->unused_playlists }) {
 			for (boost::shared_ptr<Playlist> const& p : *l) {
 				for (boost::shared_ptr<Region> const& r : p->region_list ()) {
 					for (boost::shared_ptr<Source> const& s : r->sources ()) {
@@ -374,7 +377,7 @@ Session::cleanup_sources (CleanupReport& rep)
 			continue;
 		}
 		std::string state_name;
-		std::string const path = own_file (*this, s.second, state_name);
+		std::string const path = own_file (_session, s.second, state_name);
 		if (path.empty () || used_files.count (state_name)) {
 			continue;
 		}
@@ -382,7 +385,7 @@ Session::cleanup_sources (CleanupReport& rep)
 	}
 
 	if (!dead.empty ()) {
-		std::string const dead_folder = SessionDirectory (_path).dead_path ();
+		std::string const dead_folder = SessionDirectory (_session._path).dead_path ();
 		if (g_mkdir_with_parents (dead_folder.c_str (), 0755) != 0) {
 			Kiln::error << "Clean-up stopped: cannot make the folder \"" << dead_folder
 				    << "\": " << strerror (errno) << endmsg;
@@ -399,7 +402,7 @@ Session::cleanup_sources (CleanupReport& rep)
 		for (Dead const& d : dead) {
 			remove_source (d.source);
 		}
-		if (_state->save_state ()) {
+		if (_session._state->save_state ()) {
 			for (Dead const& d : dead) {
 				add_source (d.source);
 			}
@@ -407,7 +410,7 @@ Session::cleanup_sources (CleanupReport& rep)
 				add_whole_file_region (r);
 			}
 			for (boost::shared_ptr<Playlist> const& p : doomed) {
-				_playlists->add (p);
+				_session._playlists->add (p);
 			}
 			Kiln::error << "Clean-up stopped: the session could not be saved; no file was moved" << endmsg;
 			return -1;
@@ -429,9 +432,9 @@ Session::cleanup_sources (CleanupReport& rep)
 }
 
 int
-Session::cleanup_trash_sources (CleanupReport& rep)
+SessionMedia::cleanup_trash_sources (CleanupReport& rep)
 {
-	std::string const folder = SessionDirectory (_path).dead_path ();
+	std::string const folder = SessionDirectory (_session._path).dead_path ();
 	if (!Glib::file_test (folder, Glib::FILE_TEST_IS_DIR)) {
 		return 0;
 	}
@@ -459,19 +462,19 @@ Session::cleanup_trash_sources (CleanupReport& rep)
 }
 
 bool
-Session::can_cleanup_peakfiles () const
+SessionMedia::can_cleanup_peakfiles () const
 {
-	return !actively_recording ();
+	return !_session.actively_recording ();
 }
 
 int
-Session::cleanup_peakfiles ()
+SessionMedia::cleanup_peakfiles ()
 {
 	if (!can_cleanup_peakfiles ()) {
 		return -1;
 	}
 	/* nothing may read or write them while they go */
-	SourceFactory::cancel_peak_work (*this);
+	SourceFactory::cancel_peak_work (_session);
 	std::map<Kiln::ID, boost::shared_ptr<Source>> const all = sources ();
 	for (auto const& s : all) {
 		if (AudioSource* a = dynamic_cast<AudioSource*> (s.second.get ())) {
@@ -479,7 +482,7 @@ Session::cleanup_peakfiles ()
 		}
 	}
 	int r = 0;
-	std::string const folder = SessionDirectory (_path).peak_path ();
+	std::string const folder = SessionDirectory (_session._path).peak_path ();
 	if (Glib::file_test (folder, Glib::FILE_TEST_IS_DIR)) {
 		std::vector<std::string> files;
 		std::string why;

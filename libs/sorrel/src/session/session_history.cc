@@ -29,6 +29,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
@@ -118,10 +119,10 @@ command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::s
 	}
 	if (node.name () == MidiModel::NoteDiffCommand::node_name) {
 		std::string source_id;
-		boost::shared_ptr<MidiSource> src =
-			node.get_property ("source-id", source_id)
-				? boost::dynamic_pointer_cast<MidiSource> (s.source_by_id (Kiln::ID (source_id)))
-				: boost::shared_ptr<MidiSource> ();
+		boost::shared_ptr<MidiSource> src = node.get_property ("source-id", source_id)
+							    ? boost::dynamic_pointer_cast<MidiSource> (
+								      s.media ().source_by_id (Kiln::ID (source_id)))
+							    : boost::shared_ptr<MidiSource> ();
 		return src ? MidiModel::NoteDiffCommand::from_state (src->model (), node) : nullptr;
 	}
 	std::string type, id_text;

@@ -1,6 +1,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_media.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -305,11 +306,12 @@ import_audio (Session& session, std::string const& path, SrcQuality quality, Imp
 	for (auto& s : made) {
 		s->set_origin (path);
 		s->analyse_onsets ();
-		session.add_source (s);
+		session.media ().add_source (s);
 	}
 	if (!made.empty () && !made.front ()->empty ()) {
 		Region::SourceList sl (made.begin (), made.end ());
-		session.add_whole_file_region (AudioRegion::create (session, sl, base, 0, made.front ()->length ()));
+		session.media ().add_whole_file_region (
+			AudioRegion::create (session, sl, base, 0, made.front ()->length ()));
 	}
 	return made;
 }
@@ -486,12 +488,12 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by, b
 		throw;
 	}
 	for (auto const& src : made) {
-		session.add_source (src);
+		session.media ().add_source (src);
 		const samplecnt_t len =
 			session.tempo_map ().sample_at_quarter_note_rounded (src->length_beats ().to_double ());
 		if (len > 0) {
 			Region::SourceList sl (1, src);
-			session.add_whole_file_region (MidiRegion::create (session, sl, src->name (), 0, len));
+			session.media ().add_whole_file_region (MidiRegion::create (session, sl, src->name (), 0, len));
 		}
 	}
 	return made;
@@ -529,13 +531,13 @@ looks_like_smf (std::string const& path)
 }
 
 std::vector<boost::shared_ptr<AudioFileSource>>
-Session::import_audio_file (std::string const& path)
+SessionMedia::import_audio_file (std::string const& path)
 {
-	return import_audio (*this, path, SrcGood, nullptr);
+	return import_audio (_session, path, SrcGood, nullptr);
 }
 
 void
-Session::drop_imported_sources (std::vector<boost::shared_ptr<AudioFileSource>> const& made)
+SessionMedia::drop_imported_sources (std::vector<boost::shared_ptr<AudioFileSource>> const& made)
 {
 	std::set<Kiln::ID> ids;
 	for (auto const& s : made) {
@@ -547,7 +549,7 @@ Session::drop_imported_sources (std::vector<boost::shared_ptr<AudioFileSource>> 
 }
 
 uint32_t
-Session::count_sources_by_origin (std::string const& path) const
+SessionMedia::count_sources_by_origin (std::string const& path) const
 {
 	uint32_t n = 0;
 	for (auto const& s : sources ()) {
@@ -559,7 +561,7 @@ Session::count_sources_by_origin (std::string const& path) const
 }
 
 boost::shared_ptr<AudioFileSource>
-Session::audio_source_by_path_and_channel (std::string const& path, uint16_t channel) const
+SessionMedia::audio_source_by_path_and_channel (std::string const& path, uint16_t channel) const
 {
 	for (auto const& s : sources ()) {
 		boost::shared_ptr<AudioFileSource> a = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
@@ -571,7 +573,7 @@ Session::audio_source_by_path_and_channel (std::string const& path, uint16_t cha
 }
 
 void
-Session::import_files (ImportStatus& status)
+SessionMedia::import_files (ImportStatus& status)
 {
 	/* a caller importing files one run each numbers them itself: current
 	 * is then the number of this run's first file, total of them all */
@@ -586,16 +588,16 @@ Session::import_files (ImportStatus& status)
 			/* anything else is left to the audio reader, which tells
 			 * why it refuses it */
 			if (looks_like_smf (path)) {
-				for (auto const& s : import_smf (*this, path, status.midi_track_name_source,
+				for (auto const& s : import_smf (_session, path, status.midi_track_name_source,
 								 status.split_midi_channels)) {
 					status.sources.push_back (s);
 				}
 			} else {
-				for (auto const& s : import_audio (*this, path, status.quality, &status)) {
+				for (auto const& s : import_audio (_session, path, status.quality, &status)) {
 					status.sources.push_back (s);
 				}
 			}
-		} catch (Failed const& e) {
+		} catch (Session::Failed const& e) {
 			status.errors.push_back (e.what ());
 		} catch (std::bad_alloc const&) {
 			/* this thread must not end the program: whatever a file does to

@@ -1,17 +1,26 @@
-#include "sorrel/session.h"
+/* The session's sources and the files they read: adding, finding and
+ * bringing them into the session folder. */
+#include "sorrel/session_media.h"
 
 #include <filesystem>
 #include <map>
 #include <set>
 #include <system_error>
 
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include <kiln/error.h>
 #include <kiln/file_utils.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/file_source.h"
 #include "sorrel/midi_source.h"
+#include "sorrel/session.h"
+#include "sorrel/silent_file_source.h"
+#include "sorrel/source.h"
+#include "sorrel/source_factory.h"
+#include "sorrel/track.h"
 
 namespace SORREL {
 
@@ -48,8 +57,136 @@ free_name (std::string const& folder, std::string const& file)
 
 } // namespace
 
+SessionMedia::SessionMedia (Session& s)
+	: _session (s)
+{
+}
+
+SessionMedia::~SessionMedia () {}
+
+SessionMedia&
+Session::media ()
+{
+	return *_media;
+}
+
+SessionMedia const&
+Session::media () const
+{
+	return *_media;
+}
+
 void
-Session::bring_all_sources_into_session (
+SessionMedia::add_source (boost::shared_ptr<Source> s)
+{
+	{
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		_sources[s->id ()] = s;
+	}
+	if (AudioSource::_build_peakfiles) {
+		SourceFactory::setup_peakfile (s, true);
+	}
+	_session.set_dirty ();
+}
+
+void
+SessionMedia::remove_source (boost::weak_ptr<Source> w)
+{
+	boost::shared_ptr<Source> s = w.lock ();
+	if (!s) {
+		return;
+	}
+	{
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		_sources.erase (s->id ());
+	}
+	/* the region that stood for the whole file goes with it: saved, it
+	 * would name a source the session no longer has */
+	drop_whole_file_regions_of (std::set<Kiln::ID> { s->id () });
+}
+
+boost::shared_ptr<Source>
+SessionMedia::source_by_id (Kiln::ID const& id) const
+{
+	Glib::Threads::Mutex::Lock lm (_source_lock);
+	auto i = _sources.find (id);
+	return i == _sources.end () ? boost::shared_ptr<Source> () : i->second;
+}
+
+std::map<Kiln::ID, boost::shared_ptr<Source>>
+SessionMedia::sources () const
+{
+	Glib::Threads::Mutex::Lock lm (_source_lock);
+	return _sources;
+}
+
+std::list<std::string>
+SessionMedia::missing_filesources (DataType type) const
+{
+	std::list<std::string> names;
+	for (auto const& s : sources ()) {
+		bool missing = false;
+		if (type == DataType (DataType::AUDIO)) {
+			missing = (bool) boost::dynamic_pointer_cast<SilentFileSource> (s.second);
+		} else if (type == DataType (DataType::MIDI)) {
+			boost::shared_ptr<MidiSource> ms = boost::dynamic_pointer_cast<MidiSource> (s.second);
+			missing = ms && ms->missing ();
+		}
+		if (missing) {
+			names.push_back (s.second->name ());
+		}
+	}
+	return names;
+}
+
+std::vector<std::string>
+SessionMedia::source_search_path (DataType type) const
+{
+	return FileSource::search_folders (_session, type);
+}
+
+std::list<std::string>
+SessionMedia::unknown_processors () const
+{
+	return _unknown_processors;
+}
+
+boost::shared_ptr<MidiSource>
+SessionMedia::create_midi_source_by_stealing_name (boost::shared_ptr<Track> track)
+{
+	if (!track) {
+		return boost::shared_ptr<MidiSource> ();
+	}
+	std::string base = track->name ();
+	for (char& c : base) {
+		if (c == '/' || c == '\\' || c == ':') {
+			c = '_';
+		}
+	}
+	/* takes are "<name>-<n>.mid" or "<name>-<n>.<m>.mid": a letter
+	 * after the dash keeps these apart from every one of them */
+	const std::string dir = _session.midi_path ();
+	std::set<std::string> held;
+	for (auto const& s : sources ()) {
+		if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (s.second)) {
+			held.insert (m->path ());
+		}
+	}
+	for (uint32_t n = 1; n < 100000; ++n) {
+		const std::string path = Glib::build_filename (dir, base + "-u" + std::to_string (n) + ".mid");
+		if (!held.count (path) && !Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+			boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (_session, path);
+			if (src) {
+				src->set_name (Glib::path_get_basename (path));
+			}
+			return src;
+		}
+	}
+	return boost::shared_ptr<MidiSource> ();
+}
+
+void
+SessionMedia::bring_all_sources_into_session (
 	std::function<void (uint32_t n, uint32_t total, std::string const& name)> const& copying)
 {
 	namespace fs = std::filesystem;
@@ -62,7 +199,7 @@ Session::bring_all_sources_into_session (
 		if (!o.audio && (!o.midi || o.midi->missing ())) {
 			continue;
 		}
-		if (o.path ().compare (0, _path.size (), _path) != 0) {
+		if (o.path ().compare (0, _session._path.size (), _session._path) != 0) {
 			files.push_back (o);
 		}
 	}
@@ -93,7 +230,7 @@ Session::bring_all_sources_into_session (
 				    << endmsg;
 			continue;
 		}
-		const std::string folder = o.audio ? audio_path () : midi_path ();
+		const std::string folder = o.audio ? _session.audio_path () : _session.midi_path ();
 		fs::create_directories (folder, ec);
 		const std::string to = free_name (folder, name);
 		/* a failed copy leaves no half file */
@@ -104,7 +241,7 @@ Session::bring_all_sources_into_session (
 		}
 		o.set_path (to);
 		copied[from] = to;
-		set_dirty ();
+		_session.set_dirty ();
 	}
 }
 

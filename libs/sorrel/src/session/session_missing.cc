@@ -3,6 +3,7 @@
  * (MIDI) so that nothing of the session is lost. */
 #include "sorrel/file_source.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 
 #include <algorithm>
 
@@ -145,9 +146,9 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 		}
 		/* where the user pointed: the replacement folder, then the
 		 * folders of the search path */
-		std::vector<std::string> elsewhere = source_search_path (type);
-		if (!_missing_file_replacement.empty ()) {
-			elsewhere.insert (elsewhere.begin (), _missing_file_replacement);
+		std::vector<std::string> elsewhere = _media->source_search_path (type);
+		if (!_media->_missing_file_replacement.empty ()) {
+			elsewhere.insert (elsewhere.begin (), _media->_missing_file_replacement);
 		}
 		for (std::string const& folder : elsewhere) {
 			const std::string alt = Glib::build_filename (folder, Glib::path_get_basename (path));
@@ -308,37 +309,6 @@ Session::midi_source_from_state (XMLNode const& node, XMLNode const& session)
 	return boost::shared_ptr<Source> (new MidiSource (*this, node, path, length, known));
 }
 
-std::list<std::string>
-Session::missing_filesources (DataType type) const
-{
-	std::list<std::string> names;
-	for (auto const& s : sources ()) {
-		bool missing = false;
-		if (type == DataType (DataType::AUDIO)) {
-			missing = (bool) boost::dynamic_pointer_cast<SilentFileSource> (s.second);
-		} else if (type == DataType (DataType::MIDI)) {
-			boost::shared_ptr<MidiSource> ms = boost::dynamic_pointer_cast<MidiSource> (s.second);
-			missing = ms && ms->missing ();
-		}
-		if (missing) {
-			names.push_back (s.second->name ());
-		}
-	}
-	return names;
-}
-
-std::vector<std::string>
-Session::source_search_path (DataType type) const
-{
-	return FileSource::search_folders (*this, type);
-}
-
-std::list<std::string>
-Session::unknown_processors () const
-{
-	return _unknown_processors;
-}
-
 boost::shared_ptr<Processor>
 Session::processor_from_state (XMLNode const& node, uint32_t channels, int version)
 {
@@ -378,8 +348,9 @@ Session::processor_from_state (XMLNode const& node, uint32_t channels, int versi
 	if (name.empty ()) {
 		name = label.empty () ? std::string ("unknown plug-in") : label;
 	}
-	if (std::find (_unknown_processors.begin (), _unknown_processors.end (), name) == _unknown_processors.end ()) {
-		_unknown_processors.push_back (name);
+	if (std::find (_media->_unknown_processors.begin (), _media->_unknown_processors.end (), name) ==
+	    _media->_unknown_processors.end ()) {
+		_media->_unknown_processors.push_back (name);
 	}
 	return boost::shared_ptr<Processor> (new UnknownProcessor (*this, node));
 }

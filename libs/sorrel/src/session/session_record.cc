@@ -1,6 +1,7 @@
 /* The session's record state and the recording time left on its disk. */
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -208,7 +209,7 @@ bool
 finish_tape_take (Session& s, AudioTrack& t, Playlist& pl, DiskWriter::Take const& take)
 {
 	Region::SourceList sl;
-	const std::map<Kiln::ID, boost::shared_ptr<Source>> all = s.sources ();
+	const std::map<Kiln::ID, boost::shared_ptr<Source>> all = s.media ().sources ();
 	for (std::string const& path : take.paths) {
 		boost::shared_ptr<AudioFileSource> src;
 		for (auto const& e : all) {
@@ -224,7 +225,7 @@ finish_tape_take (Session& s, AudioTrack& t, Playlist& pl, DiskWriter::Take cons
 			} else {
 				src.reset (new AudioFileSource (s, path));
 				src->set_natural_position (take.origin);
-				s.add_source (src);
+				s.media ().add_source (src);
 			}
 		} catch (std::exception const& e) {
 			Kiln::error << "The tape of \"" << t.name () << "\" cannot be read back: " << e.what ()
@@ -258,7 +259,7 @@ finish_tape_take (Session& s, AudioTrack& t, Playlist& pl, DiskWriter::Take cons
 		std::string name = Glib::path_get_basename (take.paths.front ());
 		name = name.substr (0, name.rfind ('.'));
 		if (take.made) {
-			s.add_whole_file_region (AudioRegion::create (s, sl, name, 0, sl.front ()->length ()));
+			s.media ().add_whole_file_region (AudioRegion::create (s, sl, name, 0, sl.front ()->length ()));
 		}
 		pl.add_region (AudioRegion::create (s, sl, name, from - take.origin, to - from), from);
 		return true;
@@ -351,7 +352,7 @@ Session::finish_capture (bool discard)
 			std::string name;
 			if (take.midi) {
 				/* written and read back already: it holds its notes */
-				add_source (take.midi);
+				_media->add_source (take.midi);
 				sl.push_back (take.midi);
 				name = Glib::path_get_basename (take.midi->path ());
 			} else {
@@ -360,7 +361,7 @@ Session::finish_capture (bool discard)
 						boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, p));
 						src->set_natural_position (take.position);
 						src->analyse_onsets ();
-						add_source (src);
+						_media->add_source (src);
 						sl.push_back (src);
 					}
 				} catch (std::exception const& e) {
@@ -372,9 +373,9 @@ Session::finish_capture (bool discard)
 			}
 			name = name.substr (0, name.rfind ('.'));
 			if (take.midi) {
-				add_whole_file_region (MidiRegion::create (*this, sl, name, 0, take.length));
+				_media->add_whole_file_region (MidiRegion::create (*this, sl, name, 0, take.length));
 			} else {
-				add_whole_file_region (AudioRegion::create (*this, sl, name, 0, take.length));
+				_media->add_whole_file_region (AudioRegion::create (*this, sl, name, 0, take.length));
 			}
 			/* one region per loop pass, each later one over the one before */
 			const bool looped = take.passes.size () > 1;

@@ -673,52 +673,6 @@ Session::set_controls (boost::shared_ptr<ControlList> controls, double value,
 	}
 }
 
-/* sources */
-
-void
-Session::add_source (boost::shared_ptr<Source> s)
-{
-	{
-		Glib::Threads::Mutex::Lock lm (_source_lock);
-		_sources[s->id ()] = s;
-	}
-	if (AudioSource::_build_peakfiles) {
-		SourceFactory::setup_peakfile (s, true);
-	}
-	set_dirty ();
-}
-
-void
-Session::remove_source (boost::weak_ptr<Source> w)
-{
-	boost::shared_ptr<Source> s = w.lock ();
-	if (!s) {
-		return;
-	}
-	{
-		Glib::Threads::Mutex::Lock lm (_source_lock);
-		_sources.erase (s->id ());
-	}
-	/* the region that stood for the whole file goes with it: saved, it
-	 * would name a source the session no longer has */
-	drop_whole_file_regions_of (std::set<Kiln::ID> { s->id () });
-}
-
-boost::shared_ptr<Source>
-Session::source_by_id (Kiln::ID const& id) const
-{
-	Glib::Threads::Mutex::Lock lm (_source_lock);
-	auto i = _sources.find (id);
-	return i == _sources.end () ? boost::shared_ptr<Source> () : i->second;
-}
-
-std::map<Kiln::ID, boost::shared_ptr<Source>>
-Session::sources () const
-{
-	Glib::Threads::Mutex::Lock lm (_source_lock);
-	return _sources;
-}
-
 void
 Session::set_range_selection (samplepos_t start, samplepos_t end)
 {

@@ -1,5 +1,6 @@
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
@@ -98,7 +99,7 @@ SessionState::save_as (SaveAs& req)
 		std::vector<Copy> files;
 		std::set<std::string> counted;
 		int64_t total = 0;
-		for (auto const& s : _session.sources ()) {
+		for (auto const& s : _session.media ().sources ()) {
 			Copy c;
 			c.audio = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
 			c.midi = boost::dynamic_pointer_cast<MidiSource> (s.second);
@@ -219,7 +220,7 @@ SessionState::rename (std::string const& new_name)
 	_session._path = new_folder + "/";
 	_session._name = state_name;
 	_session._snapshot_name = new_name;
-	for (auto const& s : _session.sources ()) {
+	for (auto const& s : _session.media ().sources ()) {
 		boost::shared_ptr<AudioFileSource> afs = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
 		if (afs && Glib::path_get_dirname (afs->path ()) == old_audio) {
 			afs->set_path (

@@ -20,6 +20,7 @@
 #include "sorrel/instant_xml.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/session.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
 
@@ -75,7 +76,7 @@ SessionState::save_state (std::string const& snapshot_name, bool pending, bool s
 	/* notes edited since the last save go to their files with the state
 	 * (not with a pending state, which a crash recovery may drop) */
 	if (!pending) {
-		for (auto const& s : _session.sources ()) {
+		for (auto const& s : _session.media ().sources ()) {
 			boost::shared_ptr<MidiSource> ms = boost::dynamic_pointer_cast<MidiSource> (s.second);
 			if (!ms) {
 				continue;

@@ -29,6 +29,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -549,7 +550,7 @@ add_noise_track (Session& s, std::string const& path, int frames)
 	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
 	sf_writef_float (sf, d.data (), frames);
 	sf_close (sf);
-	std::vector<boost::shared_ptr<AudioFileSource>> srcs = s.import_audio_file (path);
+	std::vector<boost::shared_ptr<AudioFileSource>> srcs = s.media ().import_audio_file (path);
 	Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<AudioRegion> r = AudioRegion::create (s, sl, "Noise");
 	boost::shared_ptr<AudioTrack> t = s.new_audio_track (1, 2, nullptr, 1, "Noise").front ();

@@ -13,6 +13,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -64,7 +65,7 @@ TEST_F (LoopRecordJackTest, EachPassRoundTheLoopIsARegionOfItsOwnStackedOverTheL
 		const samplecnt_t len = le - ls;
 		const std::string tone = folder (layered ? "under-a.wav" : "under-b.wav");
 		SorrelTest::write_tone (tone, rate, 1, 440.0, 0.5, rate);
-		std::vector<boost::shared_ptr<AudioFileSource>> src_files = s->import_audio_file (tone);
+		std::vector<boost::shared_ptr<AudioFileSource>> src_files = s->media ().import_audio_file (tone);
 		ASSERT_EQ (src_files.size (), 1u);
 		t->playlist ()->add_region (
 			AudioRegion::create (*s, Region::SourceList (src_files.begin (), src_files.end ()), "Under", 0,
