@@ -14,6 +14,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_state.h"
 
 #include "config/application_hooks.h"
@@ -320,7 +321,7 @@ VirtualKeyboardWindow::send (uint8_t status, uint8_t d1, uint8_t d2)
 		return;
 	}
 	const uint8_t msg[3] = { (uint8_t) (status | ((value_of (_channel) - 1) & 0xf)), d1, d2 };
-	_session->vkbd_output_port ()->write (msg, 3, 0);
+	_session->ports ().vkbd_output_port ()->write (msg, 3, 0);
 }
 
 void

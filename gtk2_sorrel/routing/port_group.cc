@@ -19,6 +19,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -457,10 +458,10 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 		if (a && a->output () && a->output ()->bundle ()->nchannels () != ChanCount::ZERO) {
 			program->add_bundle (a->output ()->bundle (), a->output ());
 		}
-		if (shared_ptr<IO> click = session->click_io ()) {
+		if (shared_ptr<IO> click = session->ports ().click_io ()) {
 			program->add_bundle (click->bundle (), click);
 		}
-		if (shared_ptr<AudioPort> ltc = session->ltc_output_port ()) {
+		if (shared_ptr<AudioPort> ltc = session->ports ().ltc_output_port ()) {
 			shared_ptr<Bundle> b (new Bundle (_ ("LTC Out"), false));
 			b->add_channel (_ ("LTC Out"), DataType::AUDIO, ltc->full_name ());
 			program->add_bundle (b);
@@ -479,7 +480,7 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 		}
 	}
 	if (!inputs && (type.symbol () == DataType::MIDI || type.symbol () == DataType::NIL)) {
-		if (shared_ptr<AsyncMidiPort> vk = session->vkbd_output_port ()) {
+		if (shared_ptr<AsyncMidiPort> vk = session->ports ().vkbd_output_port ()) {
 			shared_ptr<Bundle> b (new Bundle (_ ("Virtual MIDI"), false));
 			b->add_channel (_ ("Virtual Keyboard"), DataType::MIDI, vk->full_name ());
 			program->add_bundle (b);
@@ -487,11 +488,12 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 	}
 	if (type.symbol () == DataType::MIDI || type.symbol () == DataType::NIL) {
 		shared_ptr<Bundle> sync (new Bundle (_ ("Sync"), inputs));
-		std::pair<char const*, shared_ptr<Port>> const in[] = { { _ ("MMC in"), session->mmc_input_port () } };
+		std::pair<char const*, shared_ptr<Port>> const in[] = { { _ ("MMC in"),
+									  session->ports ().mmc_input_port () } };
 		std::pair<char const*, shared_ptr<Port>> const out[] = {
-			{ _ ("MTC out"), session->mtc_output_port () },
-			{ _ ("MIDI clock out"), session->midi_clock_output_port () },
-			{ _ ("MMC out"), session->mmc_output_port () },
+			{ _ ("MTC out"), session->ports ().mtc_output_port () },
+			{ _ ("MIDI clock out"), session->ports ().midi_clock_output_port () },
+			{ _ ("MMC out"), session->ports ().mmc_output_port () },
 		};
 		auto add = [&sync] (std::pair<char const*, shared_ptr<Port>> const& c) {
 			if (c.second) {

@@ -10,6 +10,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -55,10 +56,10 @@ CursorDrag::fake_locate (samplepos_t t)
 	}
 	_cursor.set_position (t);
 	Session* s = _editor->session ();
-	if (s->timecode_transmission_suspended ()) {
+	if (s->ports ().timecode_transmission_suspended ()) {
 		/* the devices follow the drag while the time code waits */
-		s->send_mmc_locate (_cursor.current_sample ());
-		s->request_full_timecode ();
+		s->ports ().send_mmc_locate (_cursor.current_sample ());
+		s->ports ().request_full_timecode ();
 	}
 	show_verbose_cursor_time (t);
 	_editor->TransportClocksUpdate (t); /* EMIT SIGNAL */
@@ -79,11 +80,11 @@ CursorDrag::start_grab (GdkEvent* ev, Gdk::Cursor* c)
 			s->audition ().cancel_audition ();
 		}
 		if (AudioEngine::instance ()->running ()) {
-			s->request_suspend_timecode_transmission ();
+			s->ports ().request_suspend_timecode_transmission ();
 			/* the process thread takes it up within a cycle; a stalled
 			 * engine must not hold the GUI for good */
-			for (int i = 0;
-			     i < 2000 && !s->timecode_transmission_suspended () && AudioEngine::instance ()->running ();
+			for (int i = 0; i < 2000 && !s->ports ().timecode_transmission_suspended () &&
+					AudioEngine::instance ()->running ();
 			     ++i) {
 				g_usleep (1000);
 			}
@@ -125,7 +126,7 @@ CursorDrag::finished (GdkEvent* ev, bool movement_occurred)
 		/* a click on the line only stops a rolling transport; the time
 		 * code paused at the grab goes on all the same */
 		if (Session* s = _editor->session ()) {
-			s->request_resume_timecode_transmission ();
+			s->ports ().request_resume_timecode_transmission ();
 		}
 		return;
 	}
@@ -133,7 +134,7 @@ CursorDrag::finished (GdkEvent* ev, bool movement_occurred)
 	if (Session* s = _editor->session ()) {
 		s->transport ().request_locate (_cursor.current_sample (), _was_rolling ? MustRoll : MustStop, TRS_UI);
 		_editor->playhead_tracker ().set_pending_locate_request ();
-		s->request_resume_timecode_transmission ();
+		s->ports ().request_resume_timecode_transmission ();
 	}
 }
 
@@ -142,12 +143,12 @@ CursorDrag::aborted (bool)
 {
 	if (_editor->dragging_playhead ()) {
 		if (Session* s = _editor->session ()) {
-			if (s->timecode_transmission_suspended ()) {
+			if (s->ports ().timecode_transmission_suspended ()) {
 				/* the devices followed the pointer; the transport
 				 * stayed where it was */
-				s->send_mmc_locate (s->transport ().transport_sample ());
+				s->ports ().send_mmc_locate (s->transport ().transport_sample ());
 			}
-			s->request_resume_timecode_transmission ();
+			s->ports ().request_resume_timecode_transmission ();
 		}
 	}
 	_editor->playhead_tracker ().set_dragging_playhead (false, 0);

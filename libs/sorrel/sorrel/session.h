@@ -82,6 +82,7 @@ class SessionConfiguration;
 class SessionAudition;
 class SessionMedia;
 class SessionMonitor;
+class SessionPorts;
 class SessionPlaylists;
 class SessionRender;
 class SessionSends;
@@ -441,63 +442,10 @@ public:
 	void request_count_in_record ();
 	bool count_in_pending () const { return _counting_in.load (); }
 
-	/* The metronome's own output "Click", where the clicks and the
-	 * count-in go; while it is connected nowhere they go into the master
-	 * instead, so that they are heard. The clicks are "click-sound" and
-	 * "click-emphasis-sound" (on the first beat of a bar, with
-	 * "use-click-emphasis"), the built-in tones where a path is empty or
-	 * its file cannot be read. */
-	boost::shared_ptr<IO> click_io () const { return _click_io; }
-
-	/* The virtual keyboard's MIDI output "virtual-keyboard", where the
-	 * on-screen keyboard plays (see AsyncMidiPort::write): made when first
-	 * asked for, or when the state read holds its connections; saved with
-	 * the session once it exists. Non-audio threads. */
-	boost::shared_ptr<AsyncMidiPort> vkbd_output_port ();
-	/* the sound a click or an emphasised one plays now (empty: the
-	 * built-in tone) */
-	std::vector<Sample> click_sound (bool emphasis) const;
-
-	/* Timecode and machine control to other devices, made with the
-	 * session: "MMC out" carries locate, play (deferred) and stop as the
-	 * transport does them, while "send-mmc" is on, to device
-	 * "mmc-send-device-id"; "MTC out" carries a full-frame message on
-	 * every locate and roll start and quarter frames while rolling within
-	 * "mtc-qf-speed-tolerance" percent of normal speed, while "send-mtc"
-	 * is on. The process thread writes them; the connections are saved
-	 * with the session. Any thread. */
-	boost::shared_ptr<AsyncMidiPort> mmc_output_port () const { return _mmc_out; }
-	boost::shared_ptr<AsyncMidiPort> mtc_output_port () const { return _mtc_out; }
-	/* "LTC out": the transport's time as linear timecode (see
-	 * LTCGenerator) while "send-ltc" is on, at "ltc-output-volume";
-	 * while stopped only with "ltc-send-continuously". The session
-	 * configuration's "timecode-generator-offset" (a timecode text, "-"
-	 * first for a negative one) is added to the time sent; a time
-	 * below zero sends nothing. */
-	boost::shared_ptr<AudioPort> ltc_output_port () const { return _ltc_out; }
-	/* "MIDI clock out": with "send-midi-clock" on, 24 clocks to the
-	 * quarter note of the tempo map while rolling forwards; Start when
-	 * the transport starts at zero, else the song position (in
-	 * sixteenths) and Continue; Stop when it stops; a locate while
-	 * stopped sends the new song position. */
-	boost::shared_ptr<AsyncMidiPort> midi_clock_output_port () const { return _mclk_out; }
-	/* "MMC in": with "mmc-control" on, the MMC commands addressed to
-	 * "mmc-receive-device-id" (or to all, 0x7f) act on the transport:
-	 * stop, play and deferred play, locate. The process thread reads
-	 * them; the engine's notifier thread makes the requests. */
-	boost::shared_ptr<MidiPort> mmc_input_port () const { return _mmc_in; }
-	/* Non-audio threads: an MMC locate to that position in the next
-	 * cycle (nothing with "send-mmc" off). */
-	void send_mmc_locate (samplepos_t);
-	/* Quarter frames pause while a suspension holds (full frames and MMC
-	 * still go out); the process thread carries a request out in its
-	 * next cycle, at once while it does not run this session. Non-audio
-	 * threads. */
-	void request_suspend_timecode_transmission ();
-	void request_resume_timecode_transmission ();
-	bool timecode_transmission_suspended () const { return _tc_suspended.load (); }
-	/* a full-frame message of the transport's position in the next cycle */
-	void request_full_timecode () { _tc_full_request.store (true); }
+	/* The session's own ports: the click's, the virtual keyboard's and
+	 * the timecode ones (session_ports.h). */
+	SessionPorts& ports ();
+	SessionPorts const& ports () const;
 
 	/* Record state: armed (Enabled) becomes Recording when the transport
 	 * rolls and goes back to Enabled when it stops. A stop request
@@ -723,12 +671,11 @@ private:
 	/* the options of the engine configuration that the session follows:
 	 * the undo depth, the disk buffers and the click sounds */
 	void rc_option_changed (std::string const&);
-	void load_click_sounds ();
-	void setup_click_io ();
 	/* process thread: the block of _click to the click's output, and a
 	 * sounding one to the master while that is connected nowhere */
 	void rt_deliver_click (pframes_t nframes, bool sounding);
-	boost::shared_ptr<IO> _click_io;
+	friend class SessionPorts;
+	std::unique_ptr<SessionPorts> _ports; // complete type in the sources
 	/* timecode and machine control out (session_timecode_out.cc) */
 	void setup_timecode_outputs ();
 	void timecode_option_changed (std::string const&);
@@ -742,7 +689,6 @@ private:
 	void rt_mtc_resync (samplepos_t pos);
 	void rt_mtc_label_sequence ();
 	void rt_mtc_quarter_frames (samplepos_t pos, pframes_t nframes, double speed);
-	void apply_timecode_suspension (bool);
 	void rt_send_ltc (samplepos_t pos, pframes_t nframes, double speed);
 	void rt_send_midi_clock (samplepos_t pos, pframes_t nframes, double speed, bool rolling, bool jumped);
 	void rt_send_song_position (AsyncMidiPort&, double quarter);
@@ -753,28 +699,19 @@ private:
 	void apply_mmc_requests ();
 	void update_ltc_offset ();
 	std::atomic<samplecnt_t> _tc_ltc_offset { 0 };
-	boost::shared_ptr<MidiPort> _mmc_in;
-	std::atomic<MidiPort*> _rt_mmc_in { nullptr };
 	std::atomic<bool> _tc_mmc_control { true };
 	std::atomic<int> _tc_mmc_in_device { 0x7f };
 	/* -1: none; else the last locate received */
 	std::atomic<samplepos_t> _mmc_locate_request { -1 };
 	/* 0: none; 1: stop; 2: play */
 	std::atomic<int> _mmc_speed_request { 0 };
-	boost::shared_ptr<AsyncMidiPort> _mclk_out;
-	std::atomic<AsyncMidiPort*> _rt_mclk_out { nullptr };
 	std::atomic<bool> _tc_send_mclk { false };
 	bool _mclk_rolling = false; // process thread only
-	boost::shared_ptr<AudioPort> _ltc_out;
 	std::unique_ptr<LTCGenerator> _ltc;
 	std::vector<Sample> _ltc_buf;
 	std::atomic<bool> _tc_send_ltc { false };
 	std::atomic<bool> _tc_ltc_continuous { true };
 	std::atomic<float> _tc_ltc_gain { 1.f };
-	boost::shared_ptr<AsyncMidiPort> _mmc_out;
-	boost::shared_ptr<AsyncMidiPort> _mtc_out;
-	std::atomic<AsyncMidiPort*> _rt_mmc_out { nullptr };
-	std::atomic<AsyncMidiPort*> _rt_mtc_out { nullptr };
 	/* the options as the process thread reads them */
 	std::atomic<bool> _tc_send_mmc { false };
 	std::atomic<bool> _tc_send_mtc { false };
@@ -782,10 +719,6 @@ private:
 	std::atomic<int> _tc_qf_tolerance { 5 };
 	std::atomic<double> _tc_fps { 30.0 };
 	std::atomic<bool> _tc_drop { false };
-	/* 0: none; 1: suspend; 2: resume */
-	std::atomic<int> _tc_suspend_request { 0 };
-	std::atomic<bool> _tc_suspended { false };
-	std::atomic<bool> _tc_full_request { false };
 	/* process thread only */
 	bool _tc_rolling = false;
 	bool _mtc_synced = false;
@@ -794,17 +727,8 @@ private:
 	int _mtc_piece = 0;
 	uint8_t _mtc_pieces[8] = {};
 	Kiln::ScopedConnectionList _timecode_connections;
-	std::mutex _vkbd_lock;
-	boost::shared_ptr<AsyncMidiPort> _vkbd_port;
-	/* set once; the process thread feeds it each cycle */
-	std::atomic<AsyncMidiPort*> _rt_vkbd_port { nullptr };
-	std::atomic<bool> _click_to_master { true };
-	/* swapped between cycles; read by the process thread only then */
-	std::vector<Sample> _click_file;
-	std::vector<Sample> _click_emphasis_file;
 	std::atomic<bool> _click_emphasis { true };
 	Kiln::ScopedConnection _rc_option_connection;
-	Kiln::ScopedConnection _click_port_connection;
 	std::atomic<bool> _clicking { false };
 	std::atomic<bool> _click_record_only { false };
 	samplecnt_t _rt_click_into = -1; // into the sounding click, -1 none

@@ -24,6 +24,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -190,9 +191,9 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	auto s = make_session ("click120");
 	s->tempo_map ().add_tempo (0, 120, 4);
 	s->tempo_map ().add_meter (1, 4, 4);
-	ASSERT_TRUE (s->click_io ());
-	ASSERT_EQ (s->click_io ()->name (), "Click");
-	ASSERT_EQ (s->click_io ()->n_ports ().n_audio (), 1u);
+	ASSERT_TRUE (s->ports ().click_io ());
+	ASSERT_EQ (s->ports ().click_io ()->name (), "Click");
+	ASSERT_EQ (s->ports ().click_io ()->n_ports ().n_audio (), 1u);
 
 	const std::string high = tmp.file ("high.wav"), low = tmp.file ("low.wav"), fifo = tmp.file ("fifo");
 	write_tone (high, rate, 1, 3000.0, 0.5, rate / 50);
@@ -234,11 +235,11 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 			engine->process_callback (block);
 		}
 		/* the rolling starts at 0: the first block was played already */
-		std::vector<float> out (s->click_io ()->audio (0)->buffer ().data (),
-					s->click_io ()->audio (0)->buffer ().data () + block);
+		std::vector<float> out (s->ports ().click_io ()->audio (0)->buffer ().data (),
+					s->ports ().click_io ()->audio (0)->buffer ().data () + block);
 		while (out.size () < (size_t) (4 * rate)) {
 			engine->process_callback (block);
-			Sample const* d = s->click_io ()->audio (0)->buffer ().data ();
+			Sample const* d = s->ports ().click_io ()->audio (0)->buffer ().data ();
 			out.insert (out.end (), d, d + block);
 		}
 		s->transport ().request_stop ();
@@ -260,8 +261,8 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	std::vector<std::string> outs;
 	engine->get_ports ("", DataType::AUDIO, PortFlags (IsInput | IsPhysical), outs);
 	ASSERT_FALSE (outs.empty ());
-	ASSERT_EQ (s->click_io ()->connect (0, outs.front ()), 0);
-	ASSERT_TRUE (eventually ([&] { return s->click_io ()->connected_to (outs.front ()); }));
+	ASSERT_EQ (s->ports ().click_io ()->connect (0, outs.front ()), 0);
+	ASSERT_TRUE (eventually ([&] { return s->ports ().click_io ()->connected_to (outs.front ()); }));
 	ASSERT_EQ (engine->stop (), 0);
 	boost::shared_ptr<Tap> master (new Tap (*s, 2 * rate));
 	ASSERT_EQ (s->master_out ()->add_processor (master, 0), 0);
@@ -270,7 +271,7 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	s->transport ().request_transport_speed (1.0);
 	while (!master->full ()) {
 		engine->process_callback (block);
-		Sample const* d = s->click_io ()->audio (0)->buffer ().data ();
+		Sample const* d = s->ports ().click_io ()->audio (0)->buffer ().data ();
 		for (int i = 0; i < block; ++i) {
 			loudest = std::max (loudest, std::fabs (d[i]));
 		}
@@ -286,8 +287,8 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	ASSERT_EQ (s->state ().save_state (""), 0);
 	s.reset ();
 	s = load_session ("click120");
-	ASSERT_TRUE (s->click_io ());
-	EXPECT_TRUE (eventually ([&] { return s->click_io ()->connected_to (outs.front ()); }));
+	ASSERT_TRUE (s->ports ().click_io ());
+	EXPECT_TRUE (eventually ([&] { return s->ports ().click_io ()->connected_to (outs.front ()); }));
 }
 
 /* The flags go to the configuration folder's file on every change and are

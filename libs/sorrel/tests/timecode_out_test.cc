@@ -14,6 +14,7 @@
 #include "sorrel/ltc_file_reader.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
@@ -105,15 +106,15 @@ protected:
 	}
 	void watch ()
 	{
-		session->mmc_output_port ()->set_trace (&mmc->parser);
-		session->mtc_output_port ()->set_trace (&mtc->parser);
-		session->midi_clock_output_port ()->set_trace (&clock->parser);
+		session->ports ().mmc_output_port ()->set_trace (&mmc->parser);
+		session->ports ().mtc_output_port ()->set_trace (&mtc->parser);
+		session->ports ().midi_clock_output_port ()->set_trace (&clock->parser);
 	}
 	void unwatch ()
 	{
-		session->mmc_output_port ()->set_trace (nullptr);
-		session->mtc_output_port ()->set_trace (nullptr);
-		session->midi_clock_output_port ()->set_trace (nullptr);
+		session->ports ().mmc_output_port ()->set_trace (nullptr);
+		session->ports ().mtc_output_port ()->set_trace (nullptr);
+		session->ports ().midi_clock_output_port ()->set_trace (nullptr);
 	}
 	/* some cycles of the process thread later */
 	void cycles (int n = 8)
@@ -154,7 +155,7 @@ TEST_F (TimecodeOutTest, MmcCarriesTheTransportsLocatePlayAndStop)
 		EXPECT_TRUE (SorrelTest::eventually ([&] { return mmc->has (locate); }));
 		/* the GUI's own locate is the same message */
 		mmc->clear ();
-		session->send_mmc_locate (c.at);
+		session->ports ().send_mmc_locate (c.at);
 		EXPECT_TRUE (SorrelTest::eventually ([&] { return mmc->has (locate); }));
 	}
 	session->transport ().request_transport_speed (1.0);
@@ -167,7 +168,7 @@ TEST_F (TimecodeOutTest, MmcCarriesTheTransportsLocatePlayAndStop)
 	cycles ();
 	mmc->clear ();
 	session->transport ().request_locate (rate, true);
-	session->send_mmc_locate (rate);
+	session->ports ().send_mmc_locate (rate);
 	cycles ();
 	session->transport ().request_stop ();
 	cycles ();
@@ -239,18 +240,18 @@ TEST_F (TimecodeOutTest, OnlyAtAboutNormalSpeedAndNotWhileSuspended)
 
 	session->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc->count (0xf1) > 0; }));
-	session->request_suspend_timecode_transmission ();
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return session->timecode_transmission_suspended (); }));
+	session->ports ().request_suspend_timecode_transmission ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return session->ports ().timecode_transmission_suspended (); }));
 	cycles (2);
 	mtc->clear ();
 	cycles (16);
 	EXPECT_EQ (mtc->count (0xf1), 0u) << "paused";
-	session->request_full_timecode ();
+	session->ports ().request_full_timecode ();
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return mtc->count (0xf0) == 1; })) << "a full frame still goes";
 
 	mtc->clear ();
-	session->request_resume_timecode_transmission ();
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return !session->timecode_transmission_suspended (); }));
+	session->ports ().request_resume_timecode_transmission ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return !session->ports ().timecode_transmission_suspended (); }));
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc->count (0xf1) >= 8; }));
 	auto const msgs = mtc->all ();
 	EXPECT_EQ (msgs.front ().first.size (), 10u) << "where the transport is, before the quarter frames";
@@ -265,23 +266,23 @@ TEST_F (TimecodeOutTest, ThePortsConnectionsAreSavedWithTheSession)
 		<< "ports that go nowhere are not saved";
 	auto track = session->new_midi_track (1, "Slave").front ();
 	const std::string in = track->midi_input ()->full_name ();
-	EXPECT_EQ (session->mmc_output_port ()->name (), "MMC out");
-	EXPECT_EQ (session->mtc_output_port ()->name (), "MTC out");
-	ASSERT_EQ (session->mtc_output_port ()->connect (in), 0);
-	ASSERT_EQ (session->midi_clock_output_port ()->connect (in), 0);
-	const std::string mtc = session->mtc_output_port ()->full_name ();
-	ASSERT_EQ (session->mmc_input_port ()->connect (mtc), 0);
+	EXPECT_EQ (session->ports ().mmc_output_port ()->name (), "MMC out");
+	EXPECT_EQ (session->ports ().mtc_output_port ()->name (), "MTC out");
+	ASSERT_EQ (session->ports ().mtc_output_port ()->connect (in), 0);
+	ASSERT_EQ (session->ports ().midi_clock_output_port ()->connect (in), 0);
+	const std::string mtc = session->ports ().mtc_output_port ()->full_name ();
+	ASSERT_EQ (session->ports ().mmc_input_port ()->connect (mtc), 0);
 	ASSERT_EQ (session->state ().save_state (""), 0);
 	track.reset ();
 	unwatch ();
 	session.reset ();
 	session = load_session ("Sync");
 	watch ();
-	EXPECT_TRUE (session->mtc_output_port ()->connected_to (in));
-	EXPECT_TRUE (session->midi_clock_output_port ()->connected_to (in));
-	EXPECT_TRUE (session->mmc_input_port ()->connected_to (mtc));
-	EXPECT_FALSE (session->mmc_output_port ()->connected ());
-	EXPECT_FALSE (session->ltc_output_port ()->connected ());
+	EXPECT_TRUE (session->ports ().mtc_output_port ()->connected_to (in));
+	EXPECT_TRUE (session->ports ().midi_clock_output_port ()->connected_to (in));
+	EXPECT_TRUE (session->ports ().mmc_input_port ()->connected_to (mtc));
+	EXPECT_FALSE (session->ports ().mmc_output_port ()->connected ());
+	EXPECT_FALSE (session->ports ().ltc_output_port ()->connected ());
 }
 
 TEST_F (TimecodeOutTest, LtcOutCarriesTheTransportsTime)
@@ -299,7 +300,7 @@ TEST_F (TimecodeOutTest, LtcOutCarriesTheTransportsTime)
 	float peak = 0.f;
 	for (int i = 0; i < rate / block; ++i) {
 		engine->process_callback (block);
-		AudioBuffer const& b = session->ltc_output_port ()->buffer ();
+		AudioBuffer const& b = session->ports ().ltc_output_port ()->buffer ();
 		ASSERT_TRUE (b.data ());
 		for (pframes_t k = 0; k < block; ++k) {
 			got.push_back (b.data ()[k]);
@@ -316,7 +317,7 @@ TEST_F (TimecodeOutTest, LtcOutCarriesTheTransportsTime)
 	/* off, the port is silent */
 	Config->set_send_ltc (false);
 	engine->process_callback (block);
-	AudioBuffer const& b = session->ltc_output_port ()->buffer ();
+	AudioBuffer const& b = session->ports ().ltc_output_port ()->buffer ();
 	EXPECT_EQ (*std::max_element (b.data (), b.data () + block), 0.f);
 	session->transport ().request_stop ();
 }

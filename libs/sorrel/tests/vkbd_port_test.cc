@@ -11,6 +11,7 @@
 #include "sorrel/filename_extensions.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/port_manager.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_state.h"
 
 #include "seen_midi.h"
@@ -70,9 +71,9 @@ protected:
 
 TEST_F (VkbdPortTest, WrittenEventsArriveInTheNextCycleInOrderOnce)
 {
-	boost::shared_ptr<AsyncMidiPort> vk = session->vkbd_output_port ();
+	boost::shared_ptr<AsyncMidiPort> vk = session->ports ().vkbd_output_port ();
 	ASSERT_TRUE (vk);
-	EXPECT_EQ (vk, session->vkbd_output_port ()) << "one port per session";
+	EXPECT_EQ (vk, session->ports ().vkbd_output_port ()) << "one port per session";
 	EXPECT_EQ (vk->name (), "virtual-keyboard");
 	EXPECT_TRUE (vk->sends_output ());
 	ASSERT_TRUE (vk->port_handle ());
@@ -161,7 +162,7 @@ TEST_F (VkbdPortTest, WhatOneCycleCannotTakeWaitsForTheNext)
 
 TEST_F (VkbdPortTest, AWriterBesideTheRunningEngineLosesAndRepeatsNothing)
 {
-	boost::shared_ptr<AsyncMidiPort> vk = session->vkbd_output_port ();
+	boost::shared_ptr<AsyncMidiPort> vk = session->ports ().vkbd_output_port ();
 	ASSERT_EQ (vk->connect (track->midi_input ()->full_name ()), 0);
 	watch (*vk);
 	const int n = 5000;
@@ -195,7 +196,7 @@ TEST_F (VkbdPortTest, ItsConnectionsAreSavedWithTheSession)
 		   std::string::npos);
 
 	const std::string in = track->midi_input ()->full_name ();
-	ASSERT_EQ (session->vkbd_output_port ()->connect (in), 0);
+	ASSERT_EQ (session->ports ().vkbd_output_port ()->connect (in), 0);
 	ASSERT_EQ (session->state ().save_state (""), 0);
 	track.reset ();
 	session.reset ();
@@ -203,7 +204,7 @@ TEST_F (VkbdPortTest, ItsConnectionsAreSavedWithTheSession)
 	session = load_session ("Keys");
 	track = boost::dynamic_pointer_cast<MidiTrack> (session->route_by_name ("Keys"));
 	ASSERT_TRUE (track);
-	boost::shared_ptr<AsyncMidiPort> vk = session->vkbd_output_port ();
+	boost::shared_ptr<AsyncMidiPort> vk = session->ports ().vkbd_output_port ();
 	EXPECT_TRUE (vk->connected_to (in));
 	EXPECT_TRUE (engine->connected_to (vk->full_name (), in));
 
@@ -213,7 +214,7 @@ TEST_F (VkbdPortTest, ItsConnectionsAreSavedWithTheSession)
 	track.reset ();
 	session.reset ();
 	session = load_session ("Keys");
-	EXPECT_FALSE (session->vkbd_output_port ()->connected ());
+	EXPECT_FALSE (session->ports ().vkbd_output_port ()->connected ());
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
@@ -395,8 +396,8 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 	SORREL::Config->set_send_mmc (true);
 	SORREL::Config->set_send_mtc (true);
 	Heard mmc, mtc;
-	s->mmc_output_port ()->set_trace (&mmc.parser);
-	s->mtc_output_port ()->set_trace (&mtc.parser);
+	s->ports ().mmc_output_port ()->set_trace (&mmc.parser);
+	s->ports ().mtc_output_port ()->set_trace (&mtc.parser);
 	auto engine_cycles = [] (int n) {
 		uint64_t const until = SORREL::AudioEngine::instance ()->processed_cycles () + n;
 		return run_until ([=] { return SORREL::AudioEngine::instance ()->processed_cycles () > until; });
@@ -426,7 +427,7 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 			::settle (1);
 		}
 		ASSERT_TRUE (run_until ([&] { return ed->dragging_playhead (); }));
-		EXPECT_TRUE (s->timecode_transmission_suspended ()) << "paused from the grab";
+		EXPECT_TRUE (s->ports ().timecode_transmission_suspended ()) << "paused from the grab";
 		ASSERT_TRUE (engine_cycles (2));
 		mtc.clear ();
 		ASSERT_TRUE (engine_cycles (20));
@@ -443,7 +444,7 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 			ASSERT_TRUE (xdo ({ "mouseup", "1" }));
 			::settle (4);
 			EXPECT_FALSE (ed->dragging_playhead ());
-			EXPECT_TRUE (run_until ([&] { return !s->timecode_transmission_suspended (); }))
+			EXPECT_TRUE (run_until ([&] { return !s->ports ().timecode_transmission_suspended (); }))
 				<< "an abort resumes the time code";
 			/* the transport is not located, but the devices that
 			 * followed the pointer go back to where it is */
@@ -455,7 +456,7 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 		} else {
 			ASSERT_TRUE (xdo ({ "mouseup", "1" }));
 			::settle (4);
-			EXPECT_TRUE (run_until ([&] { return !s->timecode_transmission_suspended (); }));
+			EXPECT_TRUE (run_until ([&] { return !s->ports ().timecode_transmission_suspended (); }));
 			EXPECT_TRUE (run_until ([&] {
 				return std::llabs (s->transport ().transport_sample () - 700 * 480) <= 48000;
 			})) << "located at the release: "
@@ -470,8 +471,8 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 		s->transport ().request_stop (false, false, SORREL::TRS_UI);
 		ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
 	}
-	s->mmc_output_port ()->set_trace (nullptr);
-	s->mtc_output_port ()->set_trace (nullptr);
+	s->ports ().mmc_output_port ()->set_trace (nullptr);
+	s->ports ().mtc_output_port ()->set_trace (nullptr);
 	SORREL::Config->set_send_mmc (false);
 	SORREL::Config->set_send_mtc (false);
 	ed->set_snap_mode (snap);

@@ -17,6 +17,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -188,7 +189,7 @@ TEST_F (StepEditorTest, NoteOnsPlayedIntoTheTrackGoInWithTheWindowsLength)
 	StepEditor* se = lane->step_editor ();
 	StepEntry::instance ().divisor_adjustment ().set_value (8);
 	ASSERT_EQ (StepEntry::instance ().note_length (), Beats (0, 960));
-	boost::shared_ptr<SORREL::AsyncMidiPort> port = s->vkbd_output_port ();
+	boost::shared_ptr<SORREL::AsyncMidiPort> port = s->ports ().vkbd_output_port ();
 	ASSERT_TRUE (port);
 	ASSERT_EQ (port->connect (t->midi_input ()->full_name ()), 0);
 

@@ -22,6 +22,7 @@
 #include "sorrel/midi_port.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ports.h"
 
 #include "midi/midi_tracer.h"
 #include "tests/app_fixture.h"
@@ -405,7 +406,7 @@ TEST_F (MidiTracerTest, TheActionTracesWhatComesIntoATrackInput)
 
 TEST_F (MidiTracerTest, TheVirtualKeyboardsPortIsTracedThroughItsOwnParser)
 {
-	boost::shared_ptr<SORREL::AsyncMidiPort> vk = ui->session ()->vkbd_output_port ();
+	boost::shared_ptr<SORREL::AsyncMidiPort> vk = ui->session ()->ports ().vkbd_output_port ();
 	ASSERT_TRUE (vk);
 	MidiTracer t;
 	ASSERT_TRUE (run_until ([&] () {

@@ -16,6 +16,7 @@
 #include "sorrel/async_midi_port.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ports.h"
 
 #include "config/ui_configuration.h"
 #include "guikit/action_manager.h"
@@ -102,7 +103,7 @@ protected:
 	/* the port into the track, and what comes in watched */
 	static void connect_keys ()
 	{
-		boost::shared_ptr<SORREL::AsyncMidiPort> vk = ui->session ()->vkbd_output_port ();
+		boost::shared_ptr<SORREL::AsyncMidiPort> vk = ui->session ()->ports ().vkbd_output_port ();
 		ASSERT_TRUE (vk);
 		ASSERT_EQ (vk->connect (keys ()->midi_input ()->full_name ()), 0);
 		if (!received) {
@@ -502,7 +503,7 @@ TEST_F (VirtualKeyboardTest, TheRoutingGridListsThePort)
 {
 	PortGroupList l;
 	l.gather (ui->session (), SORREL::DataType::MIDI, false);
-	const std::string port = ui->session ()->vkbd_output_port ()->full_name ();
+	const std::string port = ui->session ()->ports ().vkbd_output_port ()->full_name ();
 	bool found = false;
 	for (boost::shared_ptr<PortGroup> const& g : l) {
 		for (PortGroup::BundleRecord const* br : g->bundles ()) {
@@ -539,7 +540,7 @@ TEST_F (VirtualKeyboardTest, TheWindowsChoicesAndThePortsConnectionsSurviveARest
 
 	keys ()->midi_input ()->set_trace (nullptr);
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
-	EXPECT_TRUE (ui->session ()->vkbd_output_port ()->connected_to (keys ()->midi_input ()->full_name ()));
+	EXPECT_TRUE (ui->session ()->ports ().vkbd_output_port ()->connected_to (keys ()->midi_input ()->full_name ()));
 	keys ()->midi_input ()->set_trace (&received->parser);
 
 	Shown s;

@@ -45,6 +45,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/transport_master.h"
 #include "tableau/canvas.h"
@@ -2337,8 +2338,8 @@ TEST_F (PreferencesTest, TheClickRowsChooseTheSoundsOfTheSessionsClick)
 	run_pending ();
 	EXPECT_EQ (c->get_click_sound (), file);
 	EXPECT_EQ (c->get_click_emphasis_sound (), file);
-	EXPECT_FALSE (ui->session ()->click_sound (false).empty ()) << "the session's click plays the file";
-	EXPECT_FALSE (ui->session ()->click_sound (true).empty ());
+	EXPECT_FALSE (ui->session ()->ports ().click_sound (false).empty ()) << "the session's click plays the file";
+	EXPECT_FALSE (ui->session ()->ports ().click_sound (true).empty ());
 
 	{
 		/* built with a path: its own sounds, the emphasis as stored */
@@ -2357,7 +2358,7 @@ TEST_F (PreferencesTest, TheClickRowsChooseTheSoundsOfTheSessionsClick)
 	EXPECT_EQ (c->get_click_sound (), "");
 	EXPECT_EQ (c->get_click_emphasis_sound (), "");
 	EXPECT_EQ (std::string (k->click_entry ().get_text ()), "");
-	EXPECT_TRUE (ui->session ()->click_sound (false).empty ());
+	EXPECT_TRUE (ui->session ()->ports ().click_sound (false).empty ());
 	k->use_default ().set_active (false);
 	run_pending ();
 	EXPECT_EQ (c->get_click_sound (), "") << "unticking brings no path back";

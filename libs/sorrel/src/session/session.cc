@@ -9,6 +9,7 @@
 #include "sorrel/session_directory.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_monitor.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_scripts.h"
@@ -237,9 +238,10 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_undo.reset (new SessionUndo (*this));
 	_ranges.reset (new SessionRanges (*this));
 	_monitor.reset (new SessionMonitor (*this));
+	_ports.reset (new SessionPorts (*this));
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
-	setup_click_io ();
+	_ports->setup_click_io ();
 	setup_timecode_outputs ();
 	/* before any route: their speaker panners pan over it */
 	_speakers.reset (new Speakers);
@@ -384,7 +386,7 @@ Session::~Session ()
 	_block_size_connection.disconnect ();
 	_port_order_connection.disconnect ();
 	_reconnect_connection.disconnect ();
-	_click_port_connection.disconnect ();
+	_ports->_click_port_connection.disconnect ();
 	_rc_option_connection.disconnect ();
 	_physical_bundle_connection.disconnect ();
 	_order_connection.disconnect ();
@@ -431,6 +433,7 @@ Session::~Session ()
 	_ranges.reset ();
 	_monitor.reset ();
 	_media.reset ();
+	_ports.reset ();
 }
 
 /* names and paths */
@@ -746,22 +749,22 @@ Session::state (bool full)
 	node->add_child_nocopy (tempo_map ().get_state ());
 	node->add_child_nocopy (vca_manager ().get_state ());
 	node->add_child_nocopy (_speakers->get_state ());
-	if (_click_io) {
-		node->add_child ("Click")->add_child_nocopy (_click_io->get_state ());
+	if (_ports->_click_io) {
+		node->add_child ("Click")->add_child_nocopy (_ports->_click_io->get_state ());
 	}
 	/* a session that never had the port saves as before */
 	boost::shared_ptr<AsyncMidiPort> vk;
 	{
-		std::lock_guard<std::mutex> lm (_vkbd_lock);
-		vk = _vkbd_port;
+		std::lock_guard<std::mutex> lm (_ports->_vkbd_lock);
+		vk = _ports->_vkbd_port;
 	}
 	if (vk) {
 		node->add_child ("VirtualKeyboard")->add_child_nocopy (vk->get_state ());
 	}
 	/* a session whose timecode ports go nowhere saves as before */
 	std::vector<std::string> tc_connections;
-	Port const* const tc_ports[] = { _mmc_out.get (), _mtc_out.get (), _ltc_out.get (), _mclk_out.get (),
-					 _mmc_in.get () };
+	Port const* const tc_ports[] = { _ports->_mmc_out.get (), _ports->_mtc_out.get (), _ports->_ltc_out.get (),
+					 _ports->_mclk_out.get (), _ports->_mmc_in.get () };
 	for (Port const* p : tc_ports) {
 		p->get_connections (tc_connections);
 	}
@@ -932,22 +935,23 @@ Session::set_state (XMLNode const& node, int version)
 		throw Failed ("the speaker layout in the session file is damaged");
 	}
 	/* where the click went; an output that will not take it stays as made */
-	if (XMLNode const* click = node.child ("Click"); click && _click_io) {
+	if (XMLNode const* click = node.child ("Click"); click && _ports->_click_io) {
 		if (XMLNode const* io = click->child ("IO")) {
-			_click_io->set_state (*io, version);
+			_ports->_click_io->set_state (*io, version);
 		}
 	}
 	if (XMLNode const* vk = node.child ("VirtualKeyboard")) {
 		if (XMLNode const* port = vk->child ("Port")) {
-			vkbd_output_port ()->set_state (*port, version);
+			_ports->vkbd_output_port ()->set_state (*port, version);
 		}
 	}
 	if (XMLNode const* tc = node.child ("TimecodePorts")) {
 		for (XMLNode* port : tc->children ("Port")) {
 			std::string name;
 			port->get_property ("name", name);
-			for (Port* p : { (Port*) _mmc_out.get (), (Port*) _mtc_out.get (), (Port*) _ltc_out.get (),
-					 (Port*) _mclk_out.get (), (Port*) _mmc_in.get () }) {
+			for (Port* p : { (Port*) _ports->_mmc_out.get (), (Port*) _ports->_mtc_out.get (),
+					 (Port*) _ports->_ltc_out.get (), (Port*) _ports->_mclk_out.get (),
+					 (Port*) _ports->_mmc_in.get () }) {
 				if (name == p->name ()) {
 					p->set_state (*port, version);
 				}

@@ -1,6 +1,7 @@
 #include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_transport.h"
@@ -234,7 +235,7 @@ float
 Session::click_value (samplecnt_t into, bool accent) const
 {
 	accent = accent && _click_emphasis.load (std::memory_order_relaxed);
-	std::vector<Sample> const& file = accent ? _click_emphasis_file : _click_file;
+	std::vector<Sample> const& file = accent ? _ports->_click_emphasis_file : _ports->_click_file;
 	if (!file.empty ()) {
 		return into >= 0 && into < (samplecnt_t) file.size ()
 			       ? _click_gain.load (std::memory_order_relaxed) * file[(size_t) into]
@@ -290,7 +291,7 @@ Session::process (pframes_t nframes)
 	if (nframes > Route::max_block) {
 		nframes = Route::max_block;
 	}
-	if (AsyncMidiPort* vk = _rt_vkbd_port.load (std::memory_order_acquire)) {
+	if (AsyncMidiPort* vk = _ports->_rt_vkbd_port.load (std::memory_order_acquire)) {
 		/* before the routes, which take it in this cycle */
 		if (AudioEngine::in_process_callback ()) {
 			vk->cycle_start (nframes);

@@ -22,6 +22,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -90,17 +91,17 @@ void
 Session::setup_timecode_outputs ()
 {
 	/* room for a drag's locates between two cycles */
-	_mmc_out = make_port<AsyncMidiPort> ("MMC out", 256, true);
-	_mtc_out = make_port<AsyncMidiPort> ("MTC out", 16, true);
-	_ltc_out = make_port<AudioPort> ("LTC out", true);
+	_ports->_mmc_out = make_port<AsyncMidiPort> ("MMC out", 256, true);
+	_ports->_mtc_out = make_port<AsyncMidiPort> ("MTC out", 16, true);
+	_ports->_ltc_out = make_port<AudioPort> ("LTC out", true);
 	_ltc.reset (new LTCGenerator (_sample_rate));
 	_ltc_buf.assign (Route::max_block, 0.f);
-	_mclk_out = make_port<AsyncMidiPort> ("MIDI clock out", 64, false);
-	_mmc_in = make_port<MidiPort> ("MMC in", false);
-	_rt_mmc_out.store (_mmc_out.get (), std::memory_order_release);
-	_rt_mtc_out.store (_mtc_out.get (), std::memory_order_release);
-	_rt_mclk_out.store (_mclk_out.get (), std::memory_order_release);
-	_rt_mmc_in.store (_mmc_in.get (), std::memory_order_release);
+	_ports->_mclk_out = make_port<AsyncMidiPort> ("MIDI clock out", 64, false);
+	_ports->_mmc_in = make_port<MidiPort> ("MMC in", false);
+	_ports->_rt_mmc_out.store (_ports->_mmc_out.get (), std::memory_order_release);
+	_ports->_rt_mtc_out.store (_ports->_mtc_out.get (), std::memory_order_release);
+	_ports->_rt_mclk_out.store (_ports->_mclk_out.get (), std::memory_order_release);
+	_ports->_rt_mmc_in.store (_ports->_mmc_in.get (), std::memory_order_release);
 	Config->ParameterChanged.connect_same_thread (_timecode_connections,
 						      [this] (std::string const& p) { timecode_option_changed (p); });
 	config.ParameterChanged.connect_same_thread (_timecode_connections,
@@ -189,21 +190,21 @@ Session::apply_mmc_requests ()
 }
 
 void
-Session::send_mmc_locate (samplepos_t t)
+SessionPorts::send_mmc_locate (samplepos_t t)
 {
 	if (!_mmc_out || !Config->get_send_mmc ()) {
 		return;
 	}
 	uint8_t m[13];
-	mmc_locate_bytes (m, t, timecode_frames_per_second (), timecode_drop_frames (), _sample_rate,
-			  Config->get_mmc_send_device_id ());
+	mmc_locate_bytes (m, t, _session.timecode_frames_per_second (), _session.timecode_drop_frames (),
+			  _session._sample_rate, Config->get_mmc_send_device_id ());
 	_mmc_out->write (m, sizeof (m), 0);
 }
 
 void
-Session::request_suspend_timecode_transmission ()
+SessionPorts::request_suspend_timecode_transmission ()
 {
-	if (_engine.running () && _engine.session () == this) {
+	if (_session._engine.running () && _session._engine.session () == &_session) {
 		_tc_suspend_request.store (1);
 	} else {
 		apply_timecode_suspension (true);
@@ -211,9 +212,9 @@ Session::request_suspend_timecode_transmission ()
 }
 
 void
-Session::request_resume_timecode_transmission ()
+SessionPorts::request_resume_timecode_transmission ()
 {
-	if (_engine.running () && _engine.session () == this) {
+	if (_session._engine.running () && _session._engine.session () == &_session) {
 		_tc_suspend_request.store (2);
 	} else {
 		apply_timecode_suspension (false);
@@ -221,7 +222,7 @@ Session::request_resume_timecode_transmission ()
 }
 
 void
-Session::apply_timecode_suspension (bool yn)
+SessionPorts::apply_timecode_suspension (bool yn)
 {
 	if (!yn && _tc_suspended.load ()) {
 		/* the devices hear where the transport is before the quarter
@@ -236,9 +237,9 @@ Session::apply_timecode_suspension (bool yn)
 void
 Session::rt_timecode_cycle_start (pframes_t nframes)
 {
-	for (AsyncMidiPort* p :
-	     { _rt_mmc_out.load (std::memory_order_acquire), _rt_mtc_out.load (std::memory_order_acquire),
-	       _rt_mclk_out.load (std::memory_order_acquire) }) {
+	for (AsyncMidiPort* p : { _ports->_rt_mmc_out.load (std::memory_order_acquire),
+				  _ports->_rt_mtc_out.load (std::memory_order_acquire),
+				  _ports->_rt_mclk_out.load (std::memory_order_acquire) }) {
 		if (p) {
 			p->cycle_start (nframes);
 		}
@@ -248,7 +249,7 @@ Session::rt_timecode_cycle_start (pframes_t nframes)
 void
 Session::rt_send_mmc (uint8_t command, pframes_t at)
 {
-	AsyncMidiPort* p = _rt_mmc_out.load (std::memory_order_acquire);
+	AsyncMidiPort* p = _ports->_rt_mmc_out.load (std::memory_order_acquire);
 	if (!p) {
 		return;
 	}
@@ -287,7 +288,7 @@ Session::rt_mtc_label_sequence ()
 void
 Session::rt_send_full_timecode (samplepos_t pos)
 {
-	AsyncMidiPort* p = _rt_mtc_out.load (std::memory_order_acquire);
+	AsyncMidiPort* p = _ports->_rt_mtc_out.load (std::memory_order_acquire);
 	if (!p) {
 		return;
 	}
@@ -303,7 +304,7 @@ Session::rt_send_full_timecode (samplepos_t pos)
 void
 Session::rt_send_mmc_locate (samplepos_t pos)
 {
-	if (AsyncMidiPort* p = _rt_mmc_out.load (std::memory_order_acquire)) {
+	if (AsyncMidiPort* p = _ports->_rt_mmc_out.load (std::memory_order_acquire)) {
 		uint8_t m[13];
 		mmc_locate_bytes (m, pos, _tc_fps.load (), _tc_drop.load (), _sample_rate, _tc_mmc_device.load ());
 		p->rt_put (m, sizeof (m), 0);
@@ -313,7 +314,7 @@ Session::rt_send_mmc_locate (samplepos_t pos)
 void
 Session::rt_mtc_quarter_frames (samplepos_t pos, pframes_t nframes, double speed)
 {
-	AsyncMidiPort* p = _rt_mtc_out.load (std::memory_order_acquire);
+	AsyncMidiPort* p = _ports->_rt_mtc_out.load (std::memory_order_acquire);
 	if (!p) {
 		return;
 	}
@@ -339,8 +340,8 @@ Session::rt_mtc_quarter_frames (samplepos_t pos, pframes_t nframes, double speed
 void
 Session::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, bool rolling, bool located)
 {
-	if (const int r = _tc_suspend_request.exchange (0)) {
-		apply_timecode_suspension (r == 1);
+	if (const int r = _ports->_tc_suspend_request.exchange (0)) {
+		_ports->apply_timecode_suspension (r == 1);
 	}
 	const bool jumped = _tc_expect >= 0 && std::llabs (pos - _tc_expect) > 2;
 	const bool started = rolling && !_tc_rolling;
@@ -355,7 +356,7 @@ Session::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, boo
 			rt_send_mmc (0x03, 0); // deferred play
 		}
 	}
-	const bool full = _tc_full_request.exchange (false) || located || started || jumped;
+	const bool full = _ports->_tc_full_request.exchange (false) || located || started || jumped;
 	if (!_tc_send_mtc.load (std::memory_order_relaxed)) {
 		_mtc_synced = false;
 	} else {
@@ -364,7 +365,8 @@ Session::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, boo
 			_mtc_synced = false;
 		}
 		const double tolerance = _tc_qf_tolerance.load (std::memory_order_relaxed) / 100.0;
-		if (rolling && speed > 0.0 && std::fabs (speed - 1.0) <= tolerance + 1e-9 && !_tc_suspended.load ()) {
+		if (rolling && speed > 0.0 && std::fabs (speed - 1.0) <= tolerance + 1e-9 &&
+		    !_ports->_tc_suspended.load ()) {
 			if (!_mtc_synced) {
 				rt_mtc_resync (pos);
 			}
@@ -382,13 +384,13 @@ Session::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, boo
 void
 Session::rt_send_ltc (samplepos_t pos, pframes_t nframes, double speed)
 {
-	AudioPort* p = _ltc_out.get ();
+	AudioPort* p = _ports->_ltc_out.get ();
 	if (!p || !_ltc || nframes > _ltc_buf.size ()) {
 		return;
 	}
 	Sample* b = _ltc_buf.data ();
 	const samplepos_t at = pos + _tc_ltc_offset.load (std::memory_order_relaxed);
-	if (_tc_send_ltc.load (std::memory_order_relaxed) && !_tc_suspended.load () && at >= 0) {
+	if (_tc_send_ltc.load (std::memory_order_relaxed) && !_ports->_tc_suspended.load () && at >= 0) {
 		_ltc->run (b, at, nframes, speed, _tc_ltc_continuous.load (std::memory_order_relaxed),
 			   _tc_ltc_gain.load (std::memory_order_relaxed), _tc_fps.load (), _tc_drop.load ());
 	} else {
@@ -410,7 +412,7 @@ Session::rt_send_song_position (AsyncMidiPort& p, double quarter)
 void
 Session::rt_send_midi_clock (samplepos_t pos, pframes_t nframes, double speed, bool rolling, bool jumped)
 {
-	AsyncMidiPort* p = _rt_mclk_out.load (std::memory_order_acquire);
+	AsyncMidiPort* p = _ports->_rt_mclk_out.load (std::memory_order_acquire);
 	TempoMap const* map = _tempo_map.get ();
 	if (!p || !map || !_tc_send_mclk.load (std::memory_order_relaxed)) {
 		_mclk_rolling = false;
@@ -508,7 +510,7 @@ Session::rt_take_mmc (uint8_t const* m, size_t n)
 void
 Session::rt_read_mmc (pframes_t nframes)
 {
-	MidiPort* port = _rt_mmc_in.load (std::memory_order_acquire);
+	MidiPort* port = _ports->_rt_mmc_in.load (std::memory_order_acquire);
 	PortEngine* pe = _engine.port_engine ();
 	PortEngine::PortHandle h = port ? port->port_handle () : nullptr;
 	void* buf = pe && h ? pe->get_buffer (h, nframes) : nullptr;
