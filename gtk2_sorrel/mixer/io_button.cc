@@ -20,6 +20,7 @@
 #include "sorrel/port_engine.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_bundles.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -151,7 +152,7 @@ template <typename Add>
 void
 for_each_bundle_users_first (SORREL::Session& s, Add add)
 {
-	shared_ptr<SORREL::Session::BundleList> bl = s.bundles ();
+	shared_ptr<SORREL::SessionBundles::BundleList> bl = s.bundles ().list ();
 	for (bool users : { true, false }) {
 		for (auto const& b : *bl) {
 			if ((bool) boost::dynamic_pointer_cast<SORREL::UserBundle> (b) == users) {
@@ -466,7 +467,7 @@ IOButton::label_source (SORREL::Session& s, SORREL::Route const& r, bool input)
 				return o->name ();
 			}
 		}
-		shared_ptr<SORREL::Session::BundleList> bundles = sp->bundles ();
+		shared_ptr<SORREL::SessionBundles::BundleList> bundles = sp->bundles ().list ();
 		for (auto const& b : *bundles) {
 			if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b) && mine->connected_to (b, e, t, true)) {
 				return b->name ();
@@ -534,7 +535,7 @@ IOButton::set_route (shared_ptr<SORREL::Route> r, RouteUI* ui)
 	/* names that the label and the tooltip show */
 	_route->NameChanged.connect (
 		_connections, invalidator (*this), [this] () { refresh (); }, gui);
-	_session->BundleAddedOrRemoved.connect (
+	_session->bundles ().BundleAddedOrRemoved.connect (
 		_connections, invalidator (*this), [this] () { refresh (); }, gui);
 	update ();
 }

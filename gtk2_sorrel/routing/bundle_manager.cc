@@ -6,6 +6,7 @@
 
 #include "guikit/gtk_ui.h"
 #include "sorrel/session.h"
+#include "sorrel/session_bundles.h"
 
 #include "config/i18n.h"
 #include "routing/bundle_editor.h"
@@ -29,7 +30,7 @@ BundleManager::BundleManager (SORREL::Session* s)
 
 	/* the list is filled once; later it follows only its own buttons */
 	if (_session) {
-		shared_ptr<SORREL::Session::BundleList> const all = _session->bundles ();
+		shared_ptr<SORREL::SessionBundles::BundleList> const all = _session->bundles ().list ();
 		for (shared_ptr<Bundle> const& b : *all) {
 			add_bundle (b);
 		}
@@ -122,7 +123,7 @@ BundleManager::new_clicked ()
 	/* in the session from now on, whatever the editor ends with */
 	shared_ptr<UserBundle> b (new UserBundle (_ ("Bundle")));
 	b->add_channel ("1", SORREL::DataType::AUDIO);
-	_session->add_bundle (b, true);
+	_session->bundles ().add_bundle (b, true);
 	add_bundle (b);
 	run_editor (b);
 }
@@ -146,7 +147,7 @@ BundleManager::delete_clicked ()
 	}
 	if (_session) {
 		shared_ptr<UserBundle> b = (*i)[_list_model_columns.bundle];
-		_session->remove_bundle (b);
+		_session->bundles ().remove_bundle (b);
 	}
 	_list_model->erase (i);
 }

@@ -19,6 +19,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_bundles.h"
 #include "sorrel/session_ports.h"
 #include "sorrel/track.h"
 
@@ -439,7 +440,7 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 		}
 	}
 
-	shared_ptr<Session::BundleList> bl = session->bundles ();
+	shared_ptr<SessionBundles::BundleList> bl = session->bundles ().list ();
 	for (shared_ptr<Bundle> const& b : *bl) {
 		if (boost::dynamic_pointer_cast<UserBundle> (b) && b->ports_are_inputs () == inputs) {
 			hardware->add_bundle (b, allow_dups);

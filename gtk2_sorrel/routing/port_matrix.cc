@@ -10,6 +10,7 @@
 #include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_bundles.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
@@ -109,7 +110,7 @@ PortMatrix::init ()
 		_session->RouteAdded.connect (
 			_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { routes_changed (); },
 			gui);
-		_session->BundleAddedOrRemoved.connect (
+		_session->bundles ().BundleAddedOrRemoved.connect (
 			_session_connections, invalidator (*this), [this] () { setup_global_ports (); }, gui);
 		AudioEngine& e = _session->engine ();
 		e.PortRegisteredOrUnregistered.connect (

@@ -24,6 +24,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_bundles.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
@@ -498,7 +499,7 @@ LuaCallback::reconnect ()
 				connections, invalidator (*this), [this] () { call (LocationsModified, true); }, loop);
 		}
 		HOOK1 (AuditionActive, s->audition ().AuditionActive, bool, true);
-		HOOK0 (BundleAddedOrRemoved, s->BundleAddedOrRemoved, true);
+		HOOK0 (BundleAddedOrRemoved, s->bundles ().BundleAddedOrRemoved, true);
 		HOOK1 (PositionChanged, s->transport ().PositionChanged, SORREL::samplepos_t, true);
 		if (_signals.test (Located)) {
 			/* the position is PositionChanged's to tell */

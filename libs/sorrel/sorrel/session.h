@@ -80,6 +80,7 @@ class Location;
 class Locations;
 class SessionConfiguration;
 class SessionAudition;
+class SessionBundles;
 class SessionMedia;
 class SessionMonitor;
 class SessionPorts;
@@ -525,21 +526,10 @@ public:
 	/* Audio thread: one block. */
 	void process (pframes_t nframes);
 
-	/* Bundles the routing grids show beside the routes' own: the user's
-	 * (UserBundle) and the session's. Any non-audio thread; the list
-	 * handed out is a copy. */
-	typedef std::list<boost::shared_ptr<Bundle>> BundleList;
-	boost::shared_ptr<BundleList> bundles () const;
-	void add_bundle (boost::shared_ptr<Bundle>, bool emit_signal = true);
-	void remove_bundle (boost::shared_ptr<Bundle>);
-	boost::shared_ptr<Bundle> bundle_by_name (std::string const&) const;
-	Kiln::Signal0<void> BundleAddedOrRemoved;
-	/* The session's own bundles of the engine's physical ports (not
-	 * saved): every audio capture port alone ("in 1") and in pairs
-	 * ("in 1+2", "in 3+4" ...), the same of the playback ports ("out
-	 * ..."), and each MIDI port alone, by its short name. Made anew when
-	 * the back end's ports come or go (notifier thread). */
-	void setup_bundles ();
+	/* The bundles the routing grids show beside the routes' own
+	 * (session_bundles.h). */
+	SessionBundles& bundles ();
+	SessionBundles const& bundles () const;
 
 	/* set from the start of the destructor on */
 	bool deletion_in_progress () const { return _deletion_in_progress.load (); }
@@ -820,10 +810,8 @@ private:
 	mutable std::mutex _listen_lock;
 	std::set<Route const*> _listened;
 	bool _listen_pre = false;
-	mutable std::mutex _bundle_lock;
-	BundleList _bundles;
-	std::vector<boost::shared_ptr<Bundle>> _physical_bundles;
-	Kiln::ScopedConnection _physical_bundle_connection;
+	friend class SessionBundles;
+	std::unique_ptr<SessionBundles> _bundles; // complete type in the sources
 	Kiln::ScopedConnection _order_connection;
 	Kiln::ScopedConnectionList _number_connections;
 	Kiln::ScopedConnection _speed_connection;

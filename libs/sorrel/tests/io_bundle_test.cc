@@ -15,6 +15,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
+#include "sorrel/session_bundles.h"
 #include "sorrel/session_state.h"
 
 #include <kiln/tsan_lock.h>
@@ -327,7 +328,7 @@ TEST_F (IOBundleTest, TheSessionOffersThePhysicalPortsAsBundles)
 		{ "out 1+2", true, { playback[0], playback[1] } },
 	};
 	for (Row const& r : rows) {
-		boost::shared_ptr<Bundle> b = s->bundle_by_name (r.name);
+		boost::shared_ptr<Bundle> b = s->bundles ().bundle_by_name (r.name);
 		ASSERT_TRUE (b) << r.name;
 		EXPECT_FALSE (boost::dynamic_pointer_cast<UserBundle> (b)) << r.name;
 		EXPECT_EQ (r.ports_are_inputs, b->ports_are_inputs ()) << r.name;
@@ -336,12 +337,12 @@ TEST_F (IOBundleTest, TheSessionOffersThePhysicalPortsAsBundles)
 			EXPECT_EQ (std::vector<std::string> { r.ports[c] }, b->channel_ports (c)) << r.name;
 		}
 	}
-	EXPECT_FALSE (s->bundle_by_name ("in 2+3")) << "pairs start at odd ports";
-	size_t const n = s->bundles ()->size ();
-	s->setup_bundles ();
-	EXPECT_EQ (n, s->bundles ()->size ()) << "made anew, not added again";
+	EXPECT_FALSE (s->bundles ().bundle_by_name ("in 2+3")) << "pairs start at odd ports";
+	size_t const n = s->bundles ().list ()->size ();
+	s->bundles ().setup_bundles ();
+	EXPECT_EQ (n, s->bundles ().list ()->size ()) << "made anew, not added again";
 
-	boost::shared_ptr<Bundle> hw = s->bundle_by_name ("in 1+2");
+	boost::shared_ptr<Bundle> hw = s->bundles ().bundle_by_name ("in 1+2");
 	ASSERT_EQ (0, track->input ()->connect_ports_to_bundle (hw, true, false, nullptr));
 	EXPECT_TRUE (track->input ()->audio (0)->connected_to (capture[0]));
 	EXPECT_TRUE (track->input ()->audio (1)->connected_to (capture[1]));
@@ -486,14 +487,14 @@ TEST_F (IOBundleTest, UserBundlesAreSavedWithTheSession)
 	b->add_channel ("<midi>", DataType::MIDI);
 	boost::shared_ptr<UserBundle> outs (new UserBundle ("Sends", false));
 	outs->add_channel ("1", DataType::AUDIO);
-	s->add_bundle (b);
-	s->add_bundle (outs);
+	s->bundles ().add_bundle (b);
+	s->bundles ().add_bundle (outs);
 	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
 
 	s = load_session ("io");
 	std::vector<boost::shared_ptr<UserBundle>> got;
-	boost::shared_ptr<Session::BundleList> const all = s->bundles ();
+	boost::shared_ptr<SessionBundles::BundleList> const all = s->bundles ().list ();
 	for (auto const& x : *all) {
 		if (boost::shared_ptr<UserBundle> u = boost::dynamic_pointer_cast<UserBundle> (x)) {
 			got.push_back (u);

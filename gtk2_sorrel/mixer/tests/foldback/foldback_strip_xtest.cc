@@ -18,6 +18,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_bundles.h"
 #include "sorrel/speakers.h"
 #include "sorrel/value_as_string.h"
 
@@ -787,7 +788,7 @@ TEST_F (FoldbackStripTest, TheOutputMenuOffersTheSessionsBundlesAndNoRoutesInput
 	run_pending ();
 
 	ASSERT_FALSE (out.menu_bundles ().empty ()) << "the system's playback ports";
-	shared_ptr<SORREL::Session::BundleList> const session_bundles = s->bundles ();
+	shared_ptr<SORREL::SessionBundles::BundleList> const session_bundles = s->bundles ().list ();
 	for (shared_ptr<SORREL::Bundle> const& b : out.menu_bundles ()) {
 		EXPECT_NE (std::find (session_bundles->begin (), session_bundles->end (), b), session_bundles->end ())
 			<< b->name () << " is one of the session's bundles";
@@ -818,7 +819,7 @@ TEST_F (FoldbackStripTest, TheOutputMenuListsNamesAsTheyAreAndConnectsAgain)
 	shared_ptr<SORREL::UserBundle> wedge (new SORREL::UserBundle ("Cue_Wedge", true));
 	wedge->add_channel ("L", SORREL::DataType::AUDIO, playback[0]);
 	wedge->add_channel ("R", SORREL::DataType::AUDIO, playback[1]);
-	s->add_bundle (wedge);
+	s->bundles ().add_bundle (wedge);
 	cue->output ()->disconnect (nullptr);
 	ASSERT_TRUE (run_until ([&] { return out.get_text () == "-"; })) << out.get_text ();
 
@@ -845,7 +846,7 @@ TEST_F (FoldbackStripTest, TheOutputMenuListsNamesAsTheyAreAndConnectsAgain)
 	EXPECT_EQ (2, told) << "connected twice, not undone";
 	c.drop_connections ();
 	cue->output ()->disconnect (nullptr);
-	s->remove_bundle (wedge);
+	s->bundles ().remove_bundle (wedge);
 	run_pending ();
 }
 
@@ -887,7 +888,7 @@ TEST_F (FoldbackStripTest, ARebindLeavesOneOutputHandlerAndTheStripsOwnToggleCon
 	shared_ptr<SORREL::UserBundle> wedge (new SORREL::UserBundle ("Side_Fill", true));
 	wedge->add_channel ("L", SORREL::DataType::AUDIO, playback[0]);
 	wedge->add_channel ("R", SORREL::DataType::AUDIO, playback[1]);
-	s->add_bundle (wedge);
+	s->bundles ().add_bundle (wedge);
 	cue->output ()->disconnect (nullptr);
 	ASSERT_TRUE (run_until ([&] { return out.get_text () == "-"; })) << out.get_text ();
 	int changes = 0;
@@ -910,7 +911,7 @@ TEST_F (FoldbackStripTest, ARebindLeavesOneOutputHandlerAndTheStripsOwnToggleCon
 
 	c.drop_connections ();
 	cue->output ()->disconnect (nullptr);
-	s->remove_bundle (wedge);
+	s->bundles ().remove_bundle (wedge);
 	run_pending ();
 }
 

@@ -21,6 +21,7 @@
 #include "sorrel/port.h"
 #include "sorrel/port_engine.h"
 #include "sorrel/session.h"
+#include "sorrel/session_bundles.h"
 #include "sorrel/session_transport.h"
 
 #include "mixer/mixer_strip.h"
@@ -69,10 +70,10 @@ protected:
 				s->remove_route (r);
 			}
 		}
-		boost::shared_ptr<SORREL::Session::BundleList> bl = s->bundles ();
+		boost::shared_ptr<SORREL::SessionBundles::BundleList> bl = s->bundles ().list ();
 		for (auto const& b : *bl) {
 			if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
-				s->remove_bundle (b);
+				s->bundles ().remove_bundle (b);
 			}
 		}
 		run_pending ();
@@ -163,7 +164,7 @@ TEST_F (IOButtonTest, AMonoInputIsOfferedSourcesOfOneChannelUserBundlesFirst)
 	/* the same port as "in 1": only the user's bundle is offered */
 	boost::shared_ptr<SORREL::UserBundle> mics (new SORREL::UserBundle ("Mics", false));
 	mics->add_channel ("1", SORREL::DataType::AUDIO, capture[0]);
-	s->add_bundle (mics);
+	s->bundles ().add_bundle (mics);
 
 	vox->input ()->disconnect (nullptr);
 	ASSERT_EQ (0, engine ().connect (port (vox, true, 0), capture[0]));
@@ -242,7 +243,7 @@ TEST_F (IOButtonTest, TheLabelNamesTheRouteOrBundleEachConnectionLeadsTo)
 		{ "the playback ports", [&] { wire (gtr, { playback[0], playback[1] }); }, gtr, false, "Out: 1/2" },
 		{ "a user bundle of a route's ports: the route first",
 		  [&] {
-			  s->add_bundle (verb_in);
+			  s->bundles ().add_bundle (verb_in);
 			  wire (vox, { port (verb, true, 0), port (verb, true, 1) });
 		  },
 		  vox, false, "Out: Verb" },

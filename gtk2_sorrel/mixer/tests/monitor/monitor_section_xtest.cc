@@ -42,6 +42,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_bundles.h"
 #include "sorrel/session_monitor.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
@@ -934,7 +935,7 @@ TEST_F (MonitorSectionTest, TheOutputMenuOffersWhatFitsAndABundleChosenTwiceIsUn
 		for (size_t i = 0; i < ports.size (); ++i) {
 			b->add_channel (std::to_string (i + 1), SORREL::DataType::AUDIO, ports[i]);
 		}
-		s->add_bundle (b);
+		s->bundles ().add_bundle (b);
 		return b;
 	};
 	shared_ptr<SORREL::UserBundle> near = user ("Near_Field", true, { playback[0], playback[1] });
@@ -1012,10 +1013,10 @@ TEST_F (MonitorSectionTest, TheOutputMenuOffersWhatFitsAndABundleChosenTwiceIsUn
 	EXPECT_FALSE (e.connected_to (bus->output ()->audio (0)->full_name (), playback[0]));
 	EXPECT_NE (std::string::npos, out.get_tooltip_markup ().find ("Disconnected"));
 
-	shared_ptr<SORREL::Session::BundleList> bl = s->bundles ();
+	shared_ptr<SORREL::SessionBundles::BundleList> bl = s->bundles ().list ();
 	for (auto const& b : *bl) {
 		if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
-			s->remove_bundle (b);
+			s->bundles ().remove_bundle (b);
 		}
 	}
 	run_pending ();

@@ -17,6 +17,7 @@
 #include "sorrel/port_insert.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_bundles.h"
 
 #include "routing/port_group.h"
 #include "routing_fixture.h"
@@ -363,8 +364,8 @@ TEST_F (GatherTest, UserBundlesJoinHardware)
 	mine->add_channel ("L", DataType::AUDIO, "a:1");
 	shared_ptr<Bundle> session_own (new Bundle ("Session's", false));
 	session_own->add_channel ("L", DataType::AUDIO, "b:1");
-	s->add_bundle (mine);
-	s->add_bundle (session_own);
+	s->bundles ().add_bundle (mine);
+	s->bundles ().add_bundle (session_own);
 
 	PortGroupList l;
 	l.gather (s, DataType::AUDIO, false);
@@ -377,8 +378,8 @@ TEST_F (GatherTest, UserBundlesJoinHardware)
 	EXPECT_TRUE (group (l, "Hardware")->has_port ("b:1")) << "the session's own when asked for";
 	l.gather (s, DataType::AUDIO, true);
 	EXPECT_FALSE (group (l, "Hardware")->has_port ("a:1")) << "bundles of outputs on the outputs side only";
-	s->remove_bundle (mine);
-	s->remove_bundle (session_own);
+	s->bundles ().remove_bundle (mine);
+	s->bundles ().remove_bundle (session_own);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
 #include "sorrel/session.h"
+#include "sorrel/session_bundles.h"
 #include "sorrel/session_state.h"
 
 #include "routing/bundle_editor.h"
@@ -67,7 +68,7 @@ protected:
 
 	static boost::shared_ptr<UserBundle> user_bundle (SORREL::Session* s, std::string const& name)
 	{
-		boost::shared_ptr<SORREL::Session::BundleList> const all = s->bundles ();
+		boost::shared_ptr<SORREL::SessionBundles::BundleList> const all = s->bundles ().list ();
 		for (auto const& b : *all) {
 			boost::shared_ptr<UserBundle> u = boost::dynamic_pointer_cast<UserBundle> (b);
 			if (u && u->name () == name) {

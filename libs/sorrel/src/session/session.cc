@@ -6,6 +6,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_bundles.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_monitor.h"
@@ -239,6 +240,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_ranges.reset (new SessionRanges (*this));
 	_monitor.reset (new SessionMonitor (*this));
 	_ports.reset (new SessionPorts (*this));
+	_bundles.reset (new SessionBundles (*this));
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
 	_ports->setup_click_io ();
@@ -308,9 +310,9 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	for (char const* p : { "history-depth", "click-sound", "use-click-emphasis" }) {
 		rc_option_changed (p);
 	}
-	setup_bundles ();
-	_engine.PortRegisteredOrUnregistered.connect_same_thread (_physical_bundle_connection,
-								  [this] () { setup_bundles (); });
+	_bundles->setup_bundles ();
+	_engine.PortRegisteredOrUnregistered.connect_same_thread (_bundles->_physical_bundle_connection,
+								  [this] () { _bundles->setup_bundles (); });
 	PresentationInfo::Change.connect_same_thread (_order_connection, [this] (Kiln::PropertyChange const& c) {
 		if (c.contains (Properties::order)) {
 			reassign_track_numbers ();
@@ -388,7 +390,7 @@ Session::~Session ()
 	_reconnect_connection.disconnect ();
 	_ports->_click_port_connection.disconnect ();
 	_rc_option_connection.disconnect ();
-	_physical_bundle_connection.disconnect ();
+	_bundles->_physical_bundle_connection.disconnect ();
 	_order_connection.disconnect ();
 	_number_connections.drop_connections ();
 	_speed_connection.disconnect ();
@@ -434,6 +436,7 @@ Session::~Session ()
 	_monitor.reset ();
 	_media.reset ();
 	_ports.reset ();
+	_bundles.reset ();
 }
 
 /* names and paths */

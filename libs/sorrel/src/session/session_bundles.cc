@@ -1,3 +1,7 @@
+/* The session's bundles: the user's and its own of the physical ports,
+ * and their saved state. Non-audio threads. */
+#include "sorrel/session_bundles.h"
+
 #include "sorrel/bundle.h"
 #include "sorrel/session.h"
 
@@ -10,15 +14,34 @@
 
 namespace SORREL {
 
-boost::shared_ptr<Session::BundleList>
+SessionBundles::SessionBundles (Session& s)
+	: _session (s)
+{
+}
+
+SessionBundles::~SessionBundles () {}
+
+SessionBundles&
+Session::bundles ()
+{
+	return *_bundles;
+}
+
+SessionBundles const&
 Session::bundles () const
+{
+	return *_bundles;
+}
+
+boost::shared_ptr<SessionBundles::BundleList>
+SessionBundles::list () const
 {
 	std::lock_guard<std::mutex> lm (_bundle_lock);
 	return boost::shared_ptr<BundleList> (new BundleList (_bundles));
 }
 
 void
-Session::add_bundle (boost::shared_ptr<Bundle> b, bool emit_signal)
+SessionBundles::add_bundle (boost::shared_ptr<Bundle> b, bool emit_signal)
 {
 	if (!b) {
 		return;
@@ -36,7 +59,7 @@ Session::add_bundle (boost::shared_ptr<Bundle> b, bool emit_signal)
 }
 
 void
-Session::remove_bundle (boost::shared_ptr<Bundle> b)
+SessionBundles::remove_bundle (boost::shared_ptr<Bundle> b)
 {
 	{
 		std::lock_guard<std::mutex> lm (_bundle_lock);
@@ -50,7 +73,7 @@ Session::remove_bundle (boost::shared_ptr<Bundle> b)
 }
 
 boost::shared_ptr<Bundle>
-Session::bundle_by_name (std::string const& name) const
+SessionBundles::bundle_by_name (std::string const& name) const
 {
 	std::lock_guard<std::mutex> lm (_bundle_lock);
 	for (auto const& b : _bundles) {
@@ -96,15 +119,15 @@ add_physical (std::vector<boost::shared_ptr<Bundle>>& out, std::vector<std::stri
 } // namespace
 
 void
-Session::setup_bundles ()
+SessionBundles::setup_bundles ()
 {
 	std::vector<boost::shared_ptr<Bundle>> made;
 	for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
 		std::vector<std::string> capture, playback;
-		_engine.get_physical_inputs (t, capture);
-		_engine.get_physical_outputs (t, playback);
-		add_physical (made, capture, t, false, _engine);
-		add_physical (made, playback, t, true, _engine);
+		_session._engine.get_physical_inputs (t, capture);
+		_session._engine.get_physical_outputs (t, playback);
+		add_physical (made, capture, t, false, _session._engine);
+		add_physical (made, playback, t, true, _session._engine);
 	}
 	{
 		std::lock_guard<std::mutex> lm (_bundle_lock);
@@ -133,7 +156,7 @@ user_bundles_state (Session const& s)
 {
 	XMLNode* node = new XMLNode ("Bundles");
 	/* held: the loop walks the copy it points to */
-	boost::shared_ptr<Session::BundleList> const all = s.bundles ();
+	boost::shared_ptr<SessionBundles::BundleList> const all = s.bundles ().list ();
 	for (boost::shared_ptr<Bundle> const& b : *all) {
 		if (!boost::dynamic_pointer_cast<UserBundle> (b)) {
 			continue;
@@ -174,11 +197,11 @@ set_user_bundles_state (Session& s, XMLNode const& node)
 				}
 			}
 		}
-		s.add_bundle (b, false);
+		s.bundles ().add_bundle (b, false);
 		any = true;
 	}
 	if (any) {
-		s.BundleAddedOrRemoved (); /* EMIT SIGNAL */
+		s.bundles ().BundleAddedOrRemoved (); /* EMIT SIGNAL */
 	}
 }
 
