@@ -28,6 +28,7 @@
 #include "sorrel/import_status.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_timecode.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -913,7 +914,8 @@ ExportReport::add_page (Glib::RefPtr<Pango::Layout> const& layout, std::string c
 			if (session) {
 				/* scaled to the session's rate, as the page's timecode clock is */
 				Timecode::Time tc;
-				session->timecode_time ((samplepos_t) std::lrint (facts.timecode * rate_ratio), tc);
+				session->timecode ().timecode_time (
+					(samplepos_t) std::lrint (facts.timecode * rate_ratio), tc);
 				pair (x0, 2 * L + 4, _ ("Timecode:"), Timecode::timecode_format_time (tc));
 			}
 			pair (x1, 2 * L + 4, _ ("Duration:"),

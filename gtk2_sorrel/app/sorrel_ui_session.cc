@@ -35,6 +35,7 @@
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
@@ -548,7 +549,7 @@ SORREL_UI::set_fps_timeout_connection ()
 	/* about half a timecode frame */
 	Timers::set_fps_interval (Timers::fps_interval_for ((double) _session->sample_rate (),
 							    (double) _session->nominal_sample_rate (),
-							    _session->timecode_frames_per_second ()));
+							    _session->timecode ().timecode_frames_per_second ()));
 }
 
 void

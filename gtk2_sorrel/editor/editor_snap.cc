@@ -8,6 +8,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/tempo.h"
 
 #include "config/sorrel_keyboard.h"
@@ -155,7 +156,7 @@ snap_to_timecode (EditorContext& ed, MusicSample presnap, RoundMode direction, S
 		return presnap;
 	}
 	samplepos_t p = presnap.sample;
-	double const fps = ed.session ()->timecode_frames_per_second ();
+	double const fps = ed.session ()->timecode ().timecode_frames_per_second ();
 	double const f = (double) ed.session ()->nominal_sample_rate () / fps;
 	double const r = rint (fps);
 	samplepos_t const second = (samplepos_t) (r * f);

@@ -12,6 +12,7 @@
 #include "kiln/error.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/tempo.h"
 
 #include "config/application_hooks.h"
@@ -75,7 +76,7 @@ format_list_position (Session const& s, int mode, samplepos_t pos, char* buf, si
 		break;
 	default: {
 		Timecode::Time tc;
-		s.timecode_time (pos, tc);
+		s.timecode ().timecode_time (pos, tc);
 		snprintf (buf, bufsize, plain ? "%02d:%02d:%02d:%02d" : "(%02d:%02d:%02d:%02d)", (int) tc.hours,
 			  (int) tc.minutes, (int) tc.seconds, (int) tc.frames);
 		break;

@@ -7,6 +7,7 @@
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
 #include "sorrel/session.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
@@ -289,8 +290,8 @@ TimeBars::timebase () const
 	RulerScales::Timebase tb;
 	if (SORREL::Session* s = _editor->session ()) {
 		tb.sample_rate = s->sample_rate ();
-		tb.timecode_fps = s->timecode_frames_per_second ();
-		tb.drop = s->timecode_drop_frames ();
+		tb.timecode_fps = s->timecode ().timecode_frames_per_second ();
+		tb.drop = s->timecode ().timecode_drop_frames ();
 	}
 	tb.samples_per_pixel = (double) _editor->get_current_zoom ();
 	tb.canvas_width = _editor->visible_canvas_width ();

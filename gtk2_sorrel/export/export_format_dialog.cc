@@ -10,6 +10,7 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/xml++.h"
 #include "sorrel/session.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/tempo.h"
 
 #include "config/i18n.h"
@@ -430,7 +431,7 @@ ExportFormatDialog::update_time (AnyTime& time, AudioClock const& clock)
 	switch (clock.mode ()) {
 	case AudioClock::Timecode:
 		time.type = AnyTime::Timecode;
-		_session->timecode_time (duration, time.timecode);
+		_session->timecode ().timecode_time (duration, time.timecode);
 		break;
 	case AudioClock::BBT: {
 		time.type = AnyTime::BBT;

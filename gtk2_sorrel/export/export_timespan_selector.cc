@@ -18,6 +18,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/tempo.h"
 
 #include "config/i18n.h"
@@ -318,7 +319,7 @@ ExportTimespanSelector::position_text (samplepos_t when, TimeFormat f) const
 	switch (f) {
 	case ExportProfileManager::Timecode: {
 		Timecode::Time t;
-		_session->timecode_time (when, t);
+		_session->timecode ().timecode_time (when, t);
 		snprintf (buf, sizeof buf, "%02u:%02u:%02u:%02u", t.hours, t.minutes, t.seconds, t.frames);
 		return buf;
 	}
@@ -344,7 +345,7 @@ ExportTimespanSelector::length_text (samplecnt_t len, TimeFormat f) const
 	switch (f) {
 	case ExportProfileManager::Timecode: {
 		Timecode::Time t;
-		_session->timecode_duration (len, t);
+		_session->timecode ().timecode_duration (len, t);
 		std::ostringstream o;
 		o << (t.negative ? "-" : "") << t.hours << ":" << t.minutes << ":" << t.seconds << ":" << t.frames
 		  << "." << t.subframes << " @" << t.rate << (t.drop ? " drop" : " nondrop");

@@ -16,6 +16,7 @@
 #include "sorrel/decibels.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/session_utils.h"
 
 #include "controls/slider_controller.h"
@@ -710,10 +711,10 @@ ClockOption::set_state_from_config ()
 	if (!parse_timecode_text (_get ? _get () : std::string (), t)) {
 		_clock.set (0, true);
 	}
-	t.rate = _session->timecode_frames_per_second ();
-	t.drop = _session->timecode_drop_frames ();
+	t.rate = _session->timecode ().timecode_frames_per_second ();
+	t.drop = _session->timecode ().timecode_drop_frames ();
 	SORREL::samplepos_t samples = 0;
-	_session->timecode_to_sample (t, samples, false, false);
+	_session->timecode ().timecode_to_sample (t, samples, false, false);
 	/* the conversion may already carry the label's sign: negate only
 	 * what came back unsigned, or a negative offset shows as positive */
 	if (t.negative && samples > 0) {
@@ -729,7 +730,7 @@ ClockOption::save_clock_time ()
 		return;
 	}
 	Timecode::Time t = fresh_time ();
-	_session->timecode_time (_clock.current_time (), t);
+	_session->timecode ().timecode_time (_clock.current_time (), t);
 	_set (Timecode::timecode_format_time (t));
 }
 

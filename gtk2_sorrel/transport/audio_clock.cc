@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 #include "sorrel/transport_master.h"
@@ -536,9 +537,9 @@ AudioClock::set_timecode (samplepos_t when, bool)
 	if (m < value_limit) {
 		::Timecode::Time t;
 		if (shows_duration) {
-			_session->timecode_duration (m, t);
+			_session->timecode ().timecode_duration (m, t);
 		} else {
-			_session->timecode_time (m, t);
+			_session->timecode ().timecode_time (m, t);
 		}
 		t.negative = t.negative || when < 0;
 		set_face (::Timecode::timecode_format_time (t));
@@ -897,11 +898,11 @@ AudioClock::validate_entry ()
 			}
 			hours = -hours;
 		}
-		double const fps = _session->timecode_frames_per_second ();
+		double const fps = _session->timecode ().timecode_frames_per_second ();
 		if ((unsigned) hours > 23 || minutes > 59 || seconds > 59 || frames > (unsigned) (rint (fps) - 1)) {
 			return false;
 		}
-		if (_session->timecode_drop_frames () && minutes % 10 && seconds == 0 && frames < 2) {
+		if (_session->timecode ().timecode_drop_frames () && minutes % 10 && seconds == 0 && frames < 2) {
 			return false;
 		}
 		return true;
@@ -1030,10 +1031,10 @@ AudioClock::value_from_edit_text ()
 		t.minutes = minutes;
 		t.seconds = seconds;
 		t.frames = frames;
-		t.rate = _session->timecode_frames_per_second ();
-		t.drop = _session->timecode_drop_frames ();
+		t.rate = _session->timecode ().timecode_frames_per_second ();
+		t.drop = _session->timecode ().timecode_drop_frames ();
 		samplepos_t s;
-		_session->timecode_to_sample (t, s, false, false);
+		_session->timecode ().timecode_to_sample (t, s, false, false);
 		return edit_negative ? -s : s;
 	}
 	case BBT:
@@ -1131,7 +1132,7 @@ AudioClock::typed_distance ()
 			secs = num (lead + 2, 2);
 			frames = num (lead + 4, 2);
 		}
-		float const fps = (float) _session->timecode_frames_per_second ();
+		float const fps = (float) _session->timecode ().timecode_frames_per_second ();
 		return (samplecnt_t) ((hours * 3600 + mins * 60 + secs) * R) +
 		       llrintf ((float) frames / fps * (float) R);
 	}
@@ -1381,7 +1382,7 @@ AudioClock::get_sample_step (Field f, samplepos_t pos, int dir)
 	case SecWhole:
 		return (samplecnt_t) R;
 	case TcFrames:
-		return (samplecnt_t) floor (R / _session->timecode_frames_per_second ());
+		return (samplecnt_t) floor (R / _session->timecode ().timecode_frames_per_second ());
 	case MsMillis:
 		return (samplecnt_t) floor (R * 0.001);
 	case BbtBars:

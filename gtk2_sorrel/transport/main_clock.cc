@@ -10,6 +10,7 @@
 #include "kiln/error.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/tempo.h"
 
 #include "config/application_hooks.h"
@@ -189,7 +190,7 @@ MainClock::primary_time_text (SORREL::Session* s, SORREL::samplepos_t sample)
 	switch (primary_mode ()) {
 	case AudioClock::Timecode: {
 		Timecode::Time t;
-		s->timecode_time (sample, t);
+		s->timecode ().timecode_time (sample, t);
 		snprintf (buf, sizeof (buf), "%s", Timecode::timecode_format_time (t).c_str ());
 		break;
 	}
@@ -222,7 +223,7 @@ MainClock::primary_duration_text (SORREL::Session* s, SORREL::samplepos_t start,
 	switch (primary_mode ()) {
 	case AudioClock::Timecode: {
 		Timecode::Time t;
-		s->timecode_duration (length, t);
+		s->timecode ().timecode_duration (length, t);
 		snprintf (buf, sizeof (buf), "%s", Timecode::timecode_format_time (t).c_str ());
 		break;
 	}

@@ -16,6 +16,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
@@ -238,7 +239,7 @@ MiniTimeline::format_time (samplepos_t when)
 	switch (_clock_mode) {
 	case AudioClock::Timecode: {
 		Timecode::Time tc;
-		_session->timecode_time (when, tc);
+		_session->timecode ().timecode_time (when, tc);
 		_layout->set_text (Timecode::timecode_format_time (tc).substr (1));
 		break;
 	}

@@ -31,6 +31,7 @@
 #include "sorrel/session_directory.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_timecode.h"
 
 #include "guikit/gtk_ui.h"
 #include "guikit/utils.h"
@@ -344,7 +345,7 @@ ExportVideoDialog::apply_state (TimeSelection& tme, bool range)
 	fps_checkbox.set_active (false);
 	meta_checkbox.set_active (false);
 
-	float tcfps = _session->timecode_frames_per_second ();
+	float tcfps = _session->timecode ().timecode_frames_per_second ();
 
 	string invid;
 	if (XMLNode* node = _session->extra_xml ("Videotimeline")) {

@@ -15,6 +15,7 @@
 #include "kiln/scoped_connections.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/system_exec.h"
 #include "sorrel/timecode_format.h"
 #include "sorrel/video_tool_paths.h"
@@ -149,7 +150,7 @@ VideoFileInfo::apply_file_timing (SORREL::Session& s, double file_fps, int64_t f
 	t.duration = (int64_t) ((double) (frames * (int64_t) rate) / file_fps);
 	t.start_offset = (int64_t) (rate * start_seconds);
 
-	if (auto_session_fps && file_fps != s.timecode_frames_per_second ()) {
+	if (auto_session_fps && file_fps != s.timecode ().timecode_frames_per_second ()) {
 		static RateFormat const formats[] = {
 			{ 23976, Timecode::timecode_23976 }, { 24000, Timecode::timecode_24 },
 			{ 24975, Timecode::timecode_24976 }, { 24976, Timecode::timecode_24976 },
@@ -174,10 +175,10 @@ VideoFileInfo::apply_file_timing (SORREL::Session& s, double file_fps, int64_t f
 		}
 		s.config.set_video_pullup (0);
 	}
-	if (floor (100 * file_fps) != floor (100 * s.timecode_frames_per_second ())) {
+	if (floor (100 * file_fps) != floor (100 * s.timecode ().timecode_frames_per_second ())) {
 		Kiln::warning << string_compose (_ ("Video file's framerate is not equal to %1 session timecode's "
 						    "framerate: '%2' vs '%3'"),
-						 PROGRAM_NAME, file_fps, s.timecode_frames_per_second ())
+						 PROGRAM_NAME, file_fps, s.timecode ().timecode_frames_per_second ())
 			      << endmsg;
 	}
 	return t;

@@ -18,6 +18,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/system_exec.h"
@@ -267,7 +268,7 @@ VideoMonitor::frames_of (int64_t sample) const
 	if (_session->config.get_use_video_file_fps ()) {
 		return (int64_t) floorf ((float) sample * fps_ / (float) rate);
 	}
-	return (int64_t) floor ((double) sample * _session->timecode_frames_per_second () / rate);
+	return (int64_t) floor ((double) sample * _session->timecode ().timecode_frames_per_second () / rate);
 }
 
 void

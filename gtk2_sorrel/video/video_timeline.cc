@@ -14,6 +14,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/session_undo.h"
 
 #include "lanes/editor_commands.h"
@@ -227,7 +228,8 @@ VideoTimeLine::lane_fps () const
 	if (!_session) {
 		return 0;
 	}
-	return _session->config.get_use_video_file_fps () ? video_file_fps : _session->timecode_frames_per_second ();
+	return _session->config.get_use_video_file_fps () ? video_file_fps
+							  : _session->timecode ().timecode_frames_per_second ();
 }
 
 float

@@ -10,6 +10,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/session_undo.h"
 
 #include "config/i18n.h"
@@ -60,7 +61,7 @@ VideoTimeLineDrag::timecode (samplepos_t s) const
 {
 	/* the session's own timecode, drop frames included */
 	Timecode::Time t;
-	_editor->session ()->timecode_time (s < 0 ? -s : s, t);
+	_editor->session ()->timecode ().timecode_time (s < 0 ? -s : s, t);
 	char buf[32];
 	snprintf (buf, sizeof (buf), "%c%02u:%02u:%02u:%02u", s < 0 ? '-' : ' ', t.hours, t.minutes, t.seconds,
 		  t.frames);

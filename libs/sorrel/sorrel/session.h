@@ -42,10 +42,6 @@
 #include "sorrel/session_exception.h"
 #include "sorrel/types.h"
 
-namespace Timecode {
-struct Time;
-}
-
 namespace SORREL {
 
 class AsyncMidiPort;
@@ -87,6 +83,7 @@ class SessionPorts;
 class SessionPlaylists;
 class SessionRender;
 class SessionSends;
+class SessionTimecode;
 class SessionSolo;
 class SessionTransport;
 class SessionRanges;
@@ -400,14 +397,9 @@ public:
 	TempoMap& tempo_map ();
 	TempoMap const& tempo_map () const;
 
-	/* Timecode in the session's timecode format (session_timecode.cc). */
-	double timecode_frames_per_second () const;
-	bool timecode_drop_frames () const;
-	void timecode_time (samplepos_t, Timecode::Time&) const;
-	void timecode_duration (samplecnt_t, Timecode::Time&) const;
-	/* the label's own rate and drop flag are used; the flags select
-	 * nothing yet (no timecode offset, no subframes) */
-	void timecode_to_sample (Timecode::Time const&, samplepos_t&, bool use_offset, bool use_subframes) const;
+	/* Timecode in the session's timecode format (session_timecode.h). */
+	SessionTimecode& timecode ();
+	SessionTimecode const& timecode () const;
 
 	/* Locations and transport */
 	Locations* locations () { return _locations.get (); }
@@ -811,7 +803,8 @@ private:
 	std::set<Route const*> _listened;
 	bool _listen_pre = false;
 	friend class SessionBundles;
-	std::unique_ptr<SessionBundles> _bundles; // complete type in the sources
+	std::unique_ptr<SessionBundles> _bundles;   // complete type in the sources
+	std::unique_ptr<SessionTimecode> _timecode; // complete type in the sources
 	Kiln::ScopedConnection _order_connection;
 	Kiln::ScopedConnectionList _number_connections;
 	Kiln::ScopedConnection _speed_connection;

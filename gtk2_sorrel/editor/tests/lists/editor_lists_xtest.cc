@@ -34,6 +34,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
@@ -291,7 +292,7 @@ TEST_F (EditorListsTest, StartAndLengthFollowThePrimaryClocksMode)
 	ASSERT_TRUE (run_until ([&] { return (bool) regions ().row_of (r); }));
 
 	Timecode::Time tc;
-	s->timecode_time (90000, tc);
+	s->timecode ().timecode_time (90000, tc);
 	char tc_text[32];
 	snprintf (tc_text, sizeof (tc_text), "%02d:%02d:%02d:%02d", (int) tc.hours, (int) tc.minutes, (int) tc.seconds,
 		  (int) tc.frames);

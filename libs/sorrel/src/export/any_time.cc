@@ -4,6 +4,7 @@
 
 #include "kiln/xml++.h"
 #include "sorrel/session.h"
+#include "sorrel/session_timecode.h"
 
 namespace SORREL {
 
@@ -120,10 +121,10 @@ convert_to_samples (Session const& s, AnyTime const& t)
 	switch (t.type) {
 	case AnyTime::Timecode: {
 		::Timecode::Time tc = t.timecode;
-		tc.rate = s.timecode_frames_per_second ();
-		tc.drop = s.timecode_drop_frames ();
+		tc.rate = s.timecode ().timecode_frames_per_second ();
+		tc.drop = s.timecode ().timecode_drop_frames ();
 		samplepos_t n = 0;
-		s.timecode_to_sample (tc, n, false, false);
+		s.timecode ().timecode_to_sample (tc, n, false, false);
 		return n;
 	}
 	case AnyTime::BBT: {

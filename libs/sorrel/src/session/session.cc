@@ -17,6 +17,7 @@
 #include "sorrel/session_sends.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -241,6 +242,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_monitor.reset (new SessionMonitor (*this));
 	_ports.reset (new SessionPorts (*this));
 	_bundles.reset (new SessionBundles (*this));
+	_timecode.reset (new SessionTimecode (*this));
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
 	_ports->setup_click_io ();
@@ -391,6 +393,8 @@ Session::~Session ()
 	_ports->_click_port_connection.disconnect ();
 	_rc_option_connection.disconnect ();
 	_bundles->_physical_bundle_connection.disconnect ();
+	/* they ask the timecode part, which goes before them */
+	_timecode_connections.drop_connections ();
 	_order_connection.disconnect ();
 	_number_connections.drop_connections ();
 	_speed_connection.disconnect ();
@@ -437,6 +441,7 @@ Session::~Session ()
 	_media.reset ();
 	_ports.reset ();
 	_bundles.reset ();
+	_timecode.reset ();
 }
 
 /* names and paths */

@@ -1,6 +1,8 @@
 /* The session's timecode: its frame rate and drop-frame flag from the
  * session configuration's timecode format, and positions to labels and
  * back through the time library. */
+#include "sorrel/session_timecode.h"
+
 #include "sorrel/session.h"
 
 #include "horolog/timecode.h"
@@ -42,16 +44,33 @@ rate_of (Timecode::TimecodeFormat f)
 
 } // namespace
 
-double
-Session::timecode_frames_per_second () const
+SessionTimecode::SessionTimecode (Session& s)
+	: _session (s)
 {
-	return rate_of (config.get_timecode_format ());
+}
+
+SessionTimecode&
+Session::timecode ()
+{
+	return *_timecode;
+}
+
+SessionTimecode const&
+Session::timecode () const
+{
+	return *_timecode;
+}
+
+double
+SessionTimecode::timecode_frames_per_second () const
+{
+	return rate_of (_session.config.get_timecode_format ());
 }
 
 bool
-Session::timecode_drop_frames () const
+SessionTimecode::timecode_drop_frames () const
 {
-	switch (config.get_timecode_format ()) {
+	switch (_session.config.get_timecode_format ()) {
 	case Timecode::timecode_2997drop:
 	case Timecode::timecode_2997000drop:
 	case Timecode::timecode_30drop:
@@ -62,23 +81,23 @@ Session::timecode_drop_frames () const
 }
 
 void
-Session::timecode_time (samplepos_t when, Timecode::Time& t) const
+SessionTimecode::timecode_time (samplepos_t when, Timecode::Time& t) const
 {
 	Timecode::sample_to_timecode (when, t, timecode_frames_per_second (), timecode_drop_frames (),
-				      (double) sample_rate ());
+				      (double) _session.sample_rate ());
 }
 
 void
-Session::timecode_duration (samplecnt_t len, Timecode::Time& t) const
+SessionTimecode::timecode_duration (samplecnt_t len, Timecode::Time& t) const
 {
 	/* no timecode offset here, so a length reads as a position from zero */
 	timecode_time (len, t);
 }
 
 void
-Session::timecode_to_sample (Timecode::Time const& t, samplepos_t& sample, bool, bool) const
+SessionTimecode::timecode_to_sample (Timecode::Time const& t, samplepos_t& sample, bool, bool) const
 {
-	sample = Timecode::timecode_to_sample (t, (double) sample_rate ());
+	sample = Timecode::timecode_to_sample (t, (double) _session.sample_rate ());
 }
 
 } // namespace SORREL

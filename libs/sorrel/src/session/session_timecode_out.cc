@@ -23,6 +23,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_timecode.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -139,8 +140,8 @@ Session::timecode_option_changed (std::string const& p)
 	} else if (p == "timecode-generator-offset") {
 		update_ltc_offset ();
 	} else if (p == "timecode-format") {
-		_tc_drop.store (timecode_drop_frames ());
-		_tc_fps.store (timecode_frames_per_second ());
+		_tc_drop.store (timecode ().timecode_drop_frames ());
+		_tc_fps.store (timecode ().timecode_frames_per_second ());
 		update_ltc_offset ();
 	}
 }
@@ -168,8 +169,8 @@ Session::update_ltc_offset ()
 	t.minutes = m;
 	t.seconds = sec;
 	t.frames = f;
-	t.rate = timecode_frames_per_second ();
-	t.drop = timecode_drop_frames ();
+	t.rate = timecode ().timecode_frames_per_second ();
+	t.drop = timecode ().timecode_drop_frames ();
 	const samplecnt_t n = Timecode::timecode_to_sample (t, (double) _sample_rate);
 	_tc_ltc_offset.store (sign == '-' ? -n : n);
 }
@@ -196,8 +197,9 @@ SessionPorts::send_mmc_locate (samplepos_t t)
 		return;
 	}
 	uint8_t m[13];
-	mmc_locate_bytes (m, t, _session.timecode_frames_per_second (), _session.timecode_drop_frames (),
-			  _session._sample_rate, Config->get_mmc_send_device_id ());
+	mmc_locate_bytes (m, t, _session.timecode ().timecode_frames_per_second (),
+			  _session.timecode ().timecode_drop_frames (), _session._sample_rate,
+			  Config->get_mmc_send_device_id ());
 	_mmc_out->write (m, sizeof (m), 0);
 }
 
