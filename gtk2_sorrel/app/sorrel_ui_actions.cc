@@ -15,6 +15,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
@@ -773,8 +774,8 @@ SORREL_UI::transport_record (bool roll)
 	if (!_session) {
 		return;
 	}
-	switch (_session->record_status ()) {
-	case SORREL::Session::Disabled: {
+	switch (_session->record ().record_status ()) {
+	case SORREL::SessionRecord::Disabled: {
 		bool have_track = false;
 		for (auto const& r : *_session->get_routes ()) {
 			have_track = have_track || boost::dynamic_pointer_cast<SORREL::Track> (r);
@@ -788,24 +789,24 @@ SORREL_UI::transport_record (bool roll)
 			msg.run ();
 			return;
 		}
-		_session->maybe_enable_record ();
+		_session->record ().maybe_enable_record ();
 		if (roll) {
 			transport_roll ();
 		}
 		break;
 	}
-	case SORREL::Session::Recording:
+	case SORREL::SessionRecord::Recording:
 		if (roll) {
 			TransportRequests::halt (_session);
 		} else {
-			_session->disable_record (false, true);
+			_session->record ().disable_record (false, true);
 		}
 		break;
-	case SORREL::Session::Enabled:
+	case SORREL::SessionRecord::Enabled:
 		if (roll) {
 			transport_roll ();
 		} else {
-			_session->disable_record (false, true);
+			_session->record ().disable_record (false, true);
 		}
 		break;
 	}
@@ -997,10 +998,10 @@ SORREL_UI::record_state_changed ()
 		return;
 	}
 	ActionManager::set_sensitive (ActionManager::rec_sensitive_actions,
-				      _session->record_status () != SORREL::Session::Recording);
+				      _session->record ().record_status () != SORREL::SessionRecord::Recording);
 	if (big_clock_window.get (false)) {
-		big_clock->set_active_state (_session->record_status () == SORREL::Session::Recording &&
-					     _session->have_rec_enabled_track ());
+		big_clock->set_active_state (_session->record ().record_status () == SORREL::SessionRecord::Recording &&
+					     _session->record ().have_rec_enabled_track ());
 	}
 }
 

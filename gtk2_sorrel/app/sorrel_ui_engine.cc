@@ -30,6 +30,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/source.h"
@@ -725,10 +726,10 @@ SORREL_UI::xrun_handler (samplepos_t where)
 		/* its connection always delivers here */
 		abort ();
 	}
-	if (SORREL::Config->get_create_xrun_marker () && _session->actively_recording ()) {
+	if (SORREL::Config->get_create_xrun_marker () && _session->record ().actively_recording ()) {
 		create_xrun_marker (where);
 	}
-	if (SORREL::Config->get_stop_recording_on_xrun () && _session->actively_recording ()) {
+	if (SORREL::Config->get_stop_recording_on_xrun () && _session->record ().actively_recording ()) {
 		halt_on_xrun_message ();
 	}
 }
@@ -747,8 +748,8 @@ void
 SORREL_UI::halt_on_xrun_message ()
 {
 	/* the message says recording stopped: make it so before it shows */
-	if (_session && _session->actively_recording ()) {
-		_session->disable_record (false, true);
+	if (_session && _session->record ().actively_recording ()) {
+		_session->record ().disable_record (false, true);
 		TransportRequests::halt (_session);
 	}
 	std::cerr << "HALT on xrun\n";

@@ -26,6 +26,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/transport_master.h"
@@ -559,8 +560,8 @@ SORREL_UI::parameter_changed (std::string key)
 			SORREL_UI_UTILS::inhibit_screensaver (false);
 			break;
 		case SORREL::InhibitWhileRecording:
-			SORREL_UI_UTILS::inhibit_screensaver (_session &&
-							      _session->record_status () == SORREL::Session::Recording);
+			SORREL_UI_UTILS::inhibit_screensaver (_session && _session->record ().record_status () ==
+										  SORREL::SessionRecord::Recording);
 			break;
 		case SORREL::InhibitAlways:
 			SORREL_UI_UTILS::inhibit_screensaver (true);

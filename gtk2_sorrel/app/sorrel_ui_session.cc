@@ -33,6 +33,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_timecode.h"
@@ -479,7 +480,7 @@ SORREL_UI::set_session (Session* s)
 		_session_connections, MISSING_INVALIDATOR, [this] (std::string k) { session_parameter_changed (k); },
 		this);
 	setup_session_options ();
-	_session->RecordStateChanged.connect (
+	_session->record ().RecordStateChanged.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { record_state_changed (); }, this);
 	_session->solo ().SoloActive.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { soloing_changed (yn); }, this);

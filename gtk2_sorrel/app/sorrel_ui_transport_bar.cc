@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
 #include "app/screensaver.h"
@@ -446,7 +447,7 @@ SORREL_UI::transport_control_ptr ()
 void
 SORREL_UI::map_transport_state ()
 {
-	bool const recording = _session && _session->record_status () == SORREL::Session::Recording;
+	bool const recording = _session && _session->record ().record_status () == SORREL::SessionRecord::Recording;
 	if (UIConfiguration::instance ().get_screen_saver_mode () == SORREL::InhibitWhileRecording) {
 		SORREL_UI_UTILS::inhibit_screensaver (recording);
 	}

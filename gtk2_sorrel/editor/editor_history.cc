@@ -8,6 +8,7 @@
 #include "kiln/memento_command.h"
 #include "kiln/xml++.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_undo.h"
 
 #include "config/i18n.h"
@@ -242,7 +243,7 @@ EditorHistory::session_to_step ()
 	SORREL::Session* const s = _editor->session ();
 	/* a take being recorded, or a drag going on, would be pulled from
 	 * under the user */
-	if (s && s->actively_recording ()) {
+	if (s && s->record ().actively_recording ()) {
 		return 0;
 	}
 	if (_editor->drag_active ()) {

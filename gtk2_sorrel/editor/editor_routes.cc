@@ -20,6 +20,7 @@
 #include "sorrel/region.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
@@ -1167,7 +1168,7 @@ EditorRoutes::set_session (Session* s)
 		return;
 	}
 	Kiln::EventLoop* gui = Guikit::UI::instance ();
-	_session->RecordStateChanged.connect (
+	_session->record ().RecordStateChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_rec_display (); }, gui);
 	_session->solo ().SoloChanged.connect (
 		_session_connections, invalidator (*this), [this] () { solo_changed_so_update_mute (); }, gui);
@@ -1335,7 +1336,8 @@ EditorRoutes::idle_update_mute_rec_solo_etc ()
 		double const v = rec ? rec->get_value () : 0;
 		shared_ptr<MidiTrack> mt = boost::dynamic_pointer_cast<MidiTrack> (route);
 		if (v != 0) {
-			row[_columns.rec_icon] = _session && _session->record_status () == Session::Recording ? 1 : 2;
+			row[_columns.rec_icon] =
+				_session && _session->record ().record_status () == SessionRecord::Recording ? 1 : 2;
 		} else if (mt && mt->step_editing ()) {
 			row[_columns.rec_icon] = 3;
 		} else {

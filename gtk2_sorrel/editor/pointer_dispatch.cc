@@ -15,6 +15,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
@@ -334,7 +335,7 @@ PointerDispatch::button_press_handler (Item* item, GdkEvent* ev, ItemType type)
 		return false;
 	}
 	_editor->track_canvas ()->grab_focus ();
-	if (_editor->session () && _editor->session ()->actively_recording ()) {
+	if (_editor->session () && _editor->session ()->record ().actively_recording ()) {
 		return true;
 	}
 	button_selection (item, ev, type);
@@ -803,7 +804,7 @@ bool
 PointerDispatch::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 {
 	samplepos_t const where = _editor->canvas_event_sample (ev);
-	if (_editor->session () && _editor->session ()->actively_recording ()) {
+	if (_editor->session () && _editor->session ()->record ().actively_recording ()) {
 		return true;
 	}
 	GdkEventButton* b = &ev->button;
@@ -1019,7 +1020,7 @@ PointerDispatch::motion_handler (Item*, GdkEvent* ev, bool from_autoscroll)
 		_stepping_lane = 0;
 		_stepping_timeout.disconnect ();
 	}
-	if (_editor->session () && _editor->session ()->actively_recording ()) {
+	if (_editor->session () && _editor->session ()->record ().actively_recording ()) {
 		return true;
 	}
 	_editor->mouse_modes ().update_join_object_range_location (ev->motion.y);

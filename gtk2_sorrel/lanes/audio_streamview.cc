@@ -11,6 +11,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 #include "tableau/rectangle.h"
@@ -212,7 +213,7 @@ AudioStreamView::setup_rec_box ()
 	boost::shared_ptr<SORREL::Track> t = _trackview.track ();
 	bool const armed = t->rec_enable_control ()->get_value () != 0;
 	if (!s->transport ().transport_stopped ()) {
-		if (!_rec_box_active && s->record_status () == SORREL::Session::Recording && armed) {
+		if (!_rec_box_active && s->record ().record_status () == SORREL::SessionRecord::Recording && armed) {
 			boost::shared_ptr<SORREL::AudioTrack> at = boost::dynamic_pointer_cast<SORREL::AudioTrack> (t);
 			if (at && at->mode () == SORREL::Normal &&
 			    UIConfiguration::instance ().get_show_waveforms_while_recording () &&
@@ -250,7 +251,8 @@ AudioStreamView::setup_rec_box ()
 			}
 			/* a tape track's box shows from the first moment */
 			create_rec_box (t->current_capture_start (), t->mode () == SORREL::Destructive ? 2.0 : 0.0);
-		} else if (_rec_box_active && (s->record_status () != SORREL::Session::Recording || !armed)) {
+		} else if (_rec_box_active &&
+			   (s->record ().record_status () != SORREL::SessionRecord::Recording || !armed)) {
 			rec_timer_connection.disconnect ();
 			_rec_box_active = false;
 			rec_box_updating = false;

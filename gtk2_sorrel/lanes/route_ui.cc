@@ -16,6 +16,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -173,7 +174,7 @@ RouteUI::init ()
 			_session_connections, invalidator (*this), [this] () { solo_changed_so_update_mute (); }, gui);
 		s->transport ().TransportStateChange.connect (
 			_session_connections, invalidator (*this), [this] () { check_rec_enable_sensitivity (); }, gui);
-		s->RecordStateChanged.connect (
+		s->record ().RecordStateChanged.connect (
 			_session_connections, invalidator (*this), [this] () { session_rec_enable_changed (); }, gui);
 		s->config.ParameterChanged.connect (
 			*this, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);

@@ -14,6 +14,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
@@ -195,16 +196,16 @@ RouteUI::blink_rec_display (bool blink_on)
 		return;
 	}
 	if (t->rec_enable_control ()->get_value () != 0.0) {
-		switch (session ()->record_status ()) {
-		case SORREL::Session::Disabled:
-		case SORREL::Session::Enabled:
+		switch (session ()->record ().record_status ()) {
+		case SORREL::SessionRecord::Disabled:
+		case SORREL::SessionRecord::Enabled:
 			if (UIConfiguration::instance ().get_blink_rec_arm ()) {
 				rec_enable_button->set_active_state (blink_on ? ExplicitActive : Off);
 			} else {
 				rec_enable_button->set_active_state (ImplicitActive);
 			}
 			break;
-		case SORREL::Session::Recording:
+		case SORREL::SessionRecord::Recording:
 			rec_enable_button->set_active_state (ExplicitActive);
 			break;
 		}

@@ -12,6 +12,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 #include "tableau/item.h"
@@ -63,7 +64,7 @@ StreamView::StreamView (RouteTimeAxisView& tv, Container* group)
 			*this, invalidator (*this), [this] () { transport_changed (); }, gui);
 		s->transport ().TransportLooped.connect (
 			*this, invalidator (*this), [this] () { transport_looped (); }, gui);
-		s->RecordStateChanged.connect (
+		s->record ().RecordStateChanged.connect (
 			*this, invalidator (*this), [this] () { sess_rec_enable_changed (); }, gui);
 	}
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &StreamView::color_handler));

@@ -11,6 +11,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 #include "tableau/line_set.h"
@@ -316,7 +317,7 @@ MidiStreamView::setup_rec_box ()
 		}
 	};
 	if (!s->transport ().transport_stopped ()) {
-		if (!_rec_box_active && s->record_status () == SORREL::Session::Recording && armed) {
+		if (!_rec_box_active && s->record ().record_status () == SORREL::SessionRecord::Recording && armed) {
 			/* a take goes on over a loop: one region for the take; a
 			 * pass begun after a punch-out writes a file of its own and
 			 * gets a region of its own. With the take not to be drawn
@@ -349,7 +350,8 @@ MidiStreamView::setup_rec_box ()
 				}
 			}
 			create_rec_box (t->current_capture_start (), 0.0);
-		} else if (_rec_box_active && (s->record_status () != SORREL::Session::Recording || !armed)) {
+		} else if (_rec_box_active &&
+			   (s->record ().record_status () != SORREL::SessionRecord::Recording || !armed)) {
 			rec_timer_connection.disconnect ();
 			_rec_box_active = false;
 			rec_box_updating = false;

@@ -21,6 +21,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_bundles.h"
+#include "sorrel/session_record.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -661,7 +662,7 @@ IOButton::press_allowed ()
 	/* while recording, an armed track keeps its input */
 	shared_ptr<SORREL::AutomationControl> rec =
 		_route->is_track () ? _route->rec_enable_control () : shared_ptr<SORREL::AutomationControl> ();
-	return !(_input && _session->actively_recording () && rec && rec->get_value () != 0);
+	return !(_input && _session->record ().actively_recording () && rec && rec->get_value () != 0);
 }
 
 void

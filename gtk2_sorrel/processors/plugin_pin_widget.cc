@@ -20,6 +20,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -677,7 +678,7 @@ PluginPinWidget::own_route () const
 bool
 PluginPinWidget::refused_while_recording () const
 {
-	if (!_insert->session ().actively_recording ()) {
+	if (!_insert->session ().record ().actively_recording ()) {
 		return false;
 	}
 	error_message_dialog (std::string ());
@@ -687,7 +688,7 @@ PluginPinWidget::refused_while_recording () const
 void
 PluginPinWidget::error_message_dialog (std::string const& text) const
 {
-	std::string const t = _insert->session ().actively_recording ()
+	std::string const t = _insert->session ().record ().actively_recording ()
 				      ? std::string (_ ("Cannot perform operation while actively recording."))
 				      : text;
 	SorrelMessageDialog msg (t, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);

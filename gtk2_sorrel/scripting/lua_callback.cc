@@ -27,6 +27,7 @@
 #include "sorrel/session_bundles.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -485,8 +486,8 @@ LuaCallback::reconnect ()
 		HOOK0 (SoloChanged, s->solo ().SoloChanged, true);
 		HOOK0 (IsolatedChanged, s->solo ().IsolatedChanged, true);
 		HOOK0 (MonitorChanged, s->solo ().MonitorChanged, true);
-		HOOK0 (RecordStateChanged, s->RecordStateChanged, true);
-		HOOK0 (RecordArmStateChanged, s->RecordArmStateChanged, true);
+		HOOK0 (RecordStateChanged, s->record ().RecordStateChanged, true);
+		HOOK0 (RecordArmStateChanged, s->record ().RecordArmStateChanged, true);
 		HOOK1 (AudioLoopLocationChanged, s->ranges ().auto_loop_location_changed, SORREL::Location*, true);
 		HOOK1 (AudioPunchLocationChanged, s->ranges ().auto_punch_location_changed, SORREL::Location*, true);
 		if (_signals.test (LocationsModified)) {

@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
 #include "guikit/action_manager.h"
@@ -162,7 +163,7 @@ protected:
 		}
 		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
 		t->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
-		s->maybe_enable_record ();
+		s->record ().maybe_enable_record ();
 		SORREL::samplepos_t const from = s->transport ().transport_sample ();
 		s->transport ().request_transport_speed (1.0);
 		bool const rolled = run_until ([&] { return s->transport ().transport_sample () > from + length; });
@@ -170,7 +171,7 @@ protected:
 		bool const in = run_until (
 			[&] { return s->transport ().transport_stopped () && t->playlist ()->n_regions () == 1; });
 		t->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
-		if (!rolled || !in || s->last_capture ().empty ()) {
+		if (!rolled || !in || s->record ().last_capture ().empty ()) {
 			return {};
 		}
 		return t;

@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_timecode.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
@@ -1406,7 +1407,7 @@ AudioClock::get_sample_step (Field f, samplepos_t pos, int dir)
 bool
 AudioClock::on_button_press_event (GdkEventButton* ev)
 {
-	if (!_session || _session->actively_recording ()) {
+	if (!_session || _session->record ().actively_recording ()) {
 		return true;
 	}
 	if (ev->button != 1) {
@@ -1427,7 +1428,7 @@ AudioClock::on_button_press_event (GdkEventButton* ev)
 bool
 AudioClock::on_button_release_event (GdkEventButton* ev)
 {
-	if (!_session || _session->actively_recording ()) {
+	if (!_session || _session->record ().actively_recording ()) {
 		return true;
 	}
 	if (user_editable && !is_off && drag_active) {
@@ -1454,7 +1455,7 @@ AudioClock::on_button_release_event (GdkEventButton* ev)
 bool
 AudioClock::on_motion_notify_event (GdkEventMotion* ev)
 {
-	if (!drag_active || in_edit || !_session || _session->actively_recording ()) {
+	if (!drag_active || in_edit || !_session || _session->record ().actively_recording ()) {
 		return false;
 	}
 	float factor = 0.2f;
@@ -1485,7 +1486,7 @@ AudioClock::on_motion_notify_event (GdkEventMotion* ev)
 bool
 AudioClock::on_scroll_event (GdkEventScroll* ev)
 {
-	if (in_edit || !_session || !user_editable || is_off || _session->actively_recording ()) {
+	if (in_edit || !_session || !user_editable || is_off || _session->record ().actively_recording ()) {
 		return false;
 	}
 	int const index = index_at (ev->x, ev->y);

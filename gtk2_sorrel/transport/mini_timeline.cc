@@ -16,6 +16,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_timecode.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
@@ -592,7 +593,7 @@ MiniTimeline::on_button_press_event (GdkEventButton* ev)
 bool
 MiniTimeline::on_button_release_event (GdkEventButton* ev)
 {
-	if (!_session || _session->actively_recording ()) {
+	if (!_session || _session->record ().actively_recording ()) {
 		return true;
 	}
 	if (ev->x < 0 || ev->y < 0 || ev->x > get_width () || ev->y > get_height ()) {
@@ -617,7 +618,7 @@ MiniTimeline::on_button_release_event (GdkEventButton* ev)
 bool
 MiniTimeline::on_scroll_event (GdkEventScroll* ev)
 {
-	if (!_session || _session->actively_recording ()) {
+	if (!_session || _session->record ().actively_recording ()) {
 		return true;
 	}
 	double step = _session->config.get_minitimeline_span () * (1.0 / 60.0);
@@ -647,7 +648,7 @@ MiniTimeline::on_scroll_event (GdkEventScroll* ev)
 bool
 MiniTimeline::on_motion_notify_event (GdkEventMotion* ev)
 {
-	if (!_session || _session->actively_recording ()) {
+	if (!_session || _session->record ().actively_recording ()) {
 		return true;
 	}
 	_pointer_x = (int) ev->x;

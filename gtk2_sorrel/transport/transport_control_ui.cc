@@ -16,6 +16,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
 #include "config/i18n.h"
@@ -219,12 +220,12 @@ TransportControlUI::set_loop_sensitivity ()
 ActiveState
 TransportControlUI::rec_state (int record_status, bool have_rec_enabled_track, bool onoff)
 {
-	bool const blinking = record_status == SORREL::Session::Enabled ||
-			      (record_status == SORREL::Session::Recording && !have_rec_enabled_track);
+	bool const blinking = record_status == SORREL::SessionRecord::Enabled ||
+			      (record_status == SORREL::SessionRecord::Recording && !have_rec_enabled_track);
 	if (blinking) {
 		return onoff ? SorrelWidgets::ExplicitActive : SorrelWidgets::Off;
 	}
-	if (record_status == SORREL::Session::Recording) {
+	if (record_status == SORREL::SessionRecord::Recording) {
 		return SorrelWidgets::ExplicitActive;
 	}
 	return SorrelWidgets::Off;
@@ -237,7 +238,7 @@ TransportControlUI::blink_rec_enable (bool onoff)
 		return;
 	}
 	rec_button.set_active_state (
-		rec_state (_session->record_status (), _session->have_rec_enabled_track (), onoff));
+		rec_state (_session->record ().record_status (), _session->record ().have_rec_enabled_track (), onoff));
 }
 
 void

@@ -4,6 +4,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
 #include "lanes/time_selection.h"
@@ -72,8 +73,8 @@ toggle_roll (SORREL::Session* s, bool with_abort, bool roll_out_of_bounded_mode,
 		if (roll_out_of_bounded_mode) {
 			/* out of loop or range play, rolling on */
 			if (s->transport ().get_play_loop ()) {
-				s->transport ().request_play_loop (false,
-								   s->record_status () == SORREL::Session::Recording);
+				s->transport ().request_play_loop (false, s->record ().record_status () ==
+										  SORREL::SessionRecord::Recording);
 			} else if (s->transport ().get_play_range ()) {
 				s->transport ().request_cancel_play_range ();
 			}

@@ -11,6 +11,7 @@
 #include "sorrel/decibels.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
 using namespace SORREL;
@@ -601,7 +602,7 @@ OSCControlProtocol::dispatch_request (Session& s, std::string const& path, std::
 		if (path == "/transport_frame") {
 			lo_message_add_int64 (m, s.transport ().transport_sample ());
 		} else {
-			lo_message_add_int32 (m, s.record_status () != Session::Disabled ? 1 : 0);
+			lo_message_add_int32 (m, s.record ().record_status () != SessionRecord::Disabled ? 1 : 0);
 		}
 		reply (msg, m, path);
 		return true;
@@ -802,7 +803,7 @@ OSCControlProtocol::current_values (std::map<std::string, Value>& values)
 	Value rec;
 	rec.path = "/record_enabled";
 	rec.is_int = true;
-	rec.number = s->record_status () != Session::Disabled ? 1 : 0;
+	rec.number = s->record ().record_status () != SessionRecord::Disabled ? 1 : 0;
 	add (rec);
 }
 

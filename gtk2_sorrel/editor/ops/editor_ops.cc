@@ -13,6 +13,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_record.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -221,7 +222,7 @@ Editor::remove_last_capture ()
 		return;
 	}
 	std::vector<std::pair<boost::shared_ptr<Playlist>, boost::shared_ptr<Region>>> last;
-	for (auto const& w : _session->last_capture ()) {
+	for (auto const& w : _session->record ().last_capture ()) {
 		boost::shared_ptr<Region> r = w.lock ();
 		boost::shared_ptr<Playlist> pl = r ? r->playlist () : boost::shared_ptr<Playlist> ();
 		if (pl) {
@@ -251,7 +252,7 @@ Editor::remove_last_capture ()
 	}
 	undo.add_commands (*_session);
 	commit_reversible_command ();
-	_session->forget_last_capture ();
+	_session->record ().forget_last_capture ();
 }
 
 void

@@ -8,6 +8,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -80,14 +81,14 @@ rec_with_preroll (EditorContext& ed)
 		return;
 	}
 	const samplepos_t p = ed.playhead_cursor_sample ();
-	ed.session ()->request_preroll_record_trim (p, ed.session ()->transport ().preroll_samples (p));
+	ed.session ()->record ().request_preroll_record_trim (p, ed.session ()->transport ().preroll_samples (p));
 }
 
 void
 rec_with_count_in (EditorContext& ed)
 {
 	if (ed.session ()) {
-		ed.session ()->request_count_in_record ();
+		ed.session ()->record ().request_count_in_record ();
 	}
 }
 

@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source.h"
 
@@ -136,7 +137,7 @@ tag_last_capture (EditorContext& ed)
 	 * a split take and its copies are the take too */
 	std::vector<boost::shared_ptr<Region>> known;
 	std::vector<boost::shared_ptr<Source>> sources;
-	for (boost::weak_ptr<Region> const& w : ed.session ()->last_capture ()) {
+	for (boost::weak_ptr<Region> const& w : ed.session ()->record ().last_capture ()) {
 		if (boost::shared_ptr<Region> r = w.lock ()) {
 			known.push_back (r);
 			for (boost::shared_ptr<Source> const& src : r->sources ()) {

@@ -10,6 +10,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
 #include "editor/editor_context.h"
@@ -41,7 +42,7 @@ zoom_with_margins (EditorContext& ed, samplepos_t start, samplepos_t end)
 {
 	/* what is being recorded past the end shows too */
 	samplepos_t const playhead = ed.session ()->transport ().audible_sample ();
-	if (ed.session ()->actively_recording () && playhead > end) {
+	if (ed.session ()->record ().actively_recording () && playhead > end) {
 		end = playhead + 5 * ed.session ()->sample_rate ();
 	}
 	if ((start == 0 && end == 0) || end < start) {

@@ -4,7 +4,7 @@
  * the samples into new files of the session's audio folder (one per
  * channel, in the session's header and sample format) and closes them
  * when the take ends. A finished take is handed to the session, which
- * makes it a region (Session::finish_capture).
+ * makes it a region (SessionRecord::finish_capture).
  *
  * While a take is written each channel's WriteSource gets its samples,
  * so that its peaks can be drawn before the take is finished; a take's
@@ -17,7 +17,7 @@
  *
  * A take recorded while the transport loops is one set of files; each
  * time the transport goes round, a new pass of the take begins, and the
- * session makes one region of each pass (Session::finish_capture).
+ * session makes one region of each pass (SessionRecord::finish_capture).
  *
  * A tape-mode track's writer (set_tape) writes its takes over the track's
  * tape, one file per channel whose first sample lies at a known place on

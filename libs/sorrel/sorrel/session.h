@@ -81,6 +81,7 @@ class SessionMedia;
 class SessionMonitor;
 class SessionPorts;
 class SessionPlaylists;
+class SessionRecord;
 class SessionRender;
 class SessionSends;
 class SessionTimecode;
@@ -420,62 +421,16 @@ public:
 	 * transport's signals (session_transport.h). */
 	SessionTransport& transport ();
 	SessionTransport const& transport () const;
-	/* process thread: captured only from this sample on (-1: all) */
-	samplepos_t record_from () const { return _record_from.load (std::memory_order_relaxed); }
-
-	/* Recording with a run-up: arms, rolls from rec_in - preroll (0 at
-	 * the earliest) and records from rec_in on. */
-	void request_preroll_record_trim (samplepos_t rec_in, samplecnt_t preroll);
-	/* Recording after a count-in: arms; the transport waits at the
-	 * record point (the punch range's start with "punch-in" on, else
-	 * where it is) for one bar of clicks at the tempo there, its speed
-	 * reading 0 meanwhile, then rolls and records. Any speed request
-	 * ends the count-in. With the option "count-in" on, a roll from a
-	 * stop while armed counts in too. */
-	void request_count_in_record ();
-	bool count_in_pending () const { return _counting_in.load (); }
 
 	/* The session's own ports: the click's, the virtual keyboard's and
 	 * the timecode ones (session_ports.h). */
 	SessionPorts& ports ();
 	SessionPorts const& ports () const;
 
-	/* Record state: armed (Enabled) becomes Recording when the transport
-	 * rolls and goes back to Enabled when it stops. A stop request
-	 * disarms unless "latched-record-enable" is on. Read from any thread
-	 * (one atomic load); rt_context true is the audio thread, which sends
-	 * no signal. The process thread's own changes (rolling and stopping
-	 * while armed) are told by the engine's notifier thread. */
-	enum RecordState { Disabled = 0, Enabled = 1, Recording = 2 };
-	RecordState record_status () const { return (RecordState) _record_status.load (); }
-	bool actively_recording () const { return record_status () == Recording; }
-	void maybe_enable_record (bool rt_context = false);
-	/* force: disarm even when "latched-record-enable" keeps it armed */
-	void disable_record (bool rt_context, bool force = false);
-	Kiln::Signal0<void> RecordStateChanged;
-	/* a track was record-enabled or disabled */
-	Kiln::Signal0<void> RecordArmStateChanged;
-	/* any thread but the audio thread: whether a track is record-enabled */
-	bool have_rec_enabled_track () const;
-
-	/* Capture: the disk-writer thread (started with the session) moves
-	 * what the armed tracks captured into their files; wake_disk_writer()
-	 * is the process thread's nudge (no lock, no allocation). Once the
-	 * session no longer records, finish_capture() waits for the takes to
-	 * be closed and puts each on its track's playlist, all in one undoable
-	 * command "capture"; a stop request (request_transport_speed (0)) and
-	 * save_state call it in their own thread, the session's owner. Returns
-	 * the number of regions made; with discard (an aborted capture) the
-	 * takes' files are deleted instead and none is made. */
-	void wake_disk_writer ();
-	int finish_capture (bool discard = false);
-	/* lanes: the regions the last finish_capture made (GUI thread), until
-	 * forgotten */
-	std::vector<boost::weak_ptr<Region>> const& last_capture () const { return _last_capture; }
-	void forget_last_capture () { _last_capture.clear (); }
-	/* tracks hand their writers to the disk-writer thread, which only
-	 * watches them (a track may outlive its session) */
-	void add_disk_writer (boost::shared_ptr<DiskWriter>);
+	/* The record state, its arming, recording with a run-up or after a
+	 * count-in, and the capture (session_record.h). */
+	SessionRecord& record ();
+	SessionRecord const& record () const;
 
 	/* Playback: the butler thread (started with the session) reads the
 	 * tracks' playlists ahead of the transport into their disk readers;
@@ -598,6 +553,7 @@ private:
 	friend class SessionState;
 	friend class SessionMonitor;
 	friend class SessionRanges;
+	friend class SessionRecord;
 
 	/* first, so that it goes last: nothing of the session is written after */
 	std::unique_ptr<SessionLock> _lock;
@@ -617,14 +573,6 @@ private:
 	 * the master to the first physical outputs, a track's inputs to the
 	 * physical inputs, each track taking the next ones */
 	void auto_connect_route (Route&);
-	void start_disk_writer ();
-	void stop_disk_writer ();
-	void disk_writer_loop ();
-	std::thread _disk_thread;
-	std::mutex _writers_lock;
-	std::vector<boost::weak_ptr<DiskWriter>> _writers;
-	std::atomic<bool> _disk_quit { false };
-	sem_t _disk_sem;
 	void start_butler ();
 	void stop_butler ();
 	void butler_loop ();
@@ -718,13 +666,6 @@ private:
 	Kiln::ScopedConnection _click_option_connection;
 	/* with "auto-return" on, where a stop goes; -1 for nowhere */
 	samplepos_t auto_return_target ();
-	/* captured only from here (-1: from where the roll starts) */
-	std::atomic<samplepos_t> _record_from { -1 };
-	/* count-in: asked (any thread), then counted down in the process thread */
-	std::atomic<bool> _count_in_request { false };
-	std::atomic<bool> _counting_in { false };
-	std::atomic<samplecnt_t> _count_in_length { 0 };
-	std::atomic<samplecnt_t> _count_in_beat { 0 };
 	std::atomic<float> _click_gain { 1.f };
 	samplecnt_t _rt_count_in_done = 0;
 	samplecnt_t _rt_count_in_left = 0;
@@ -776,9 +717,6 @@ private:
 			bool rolling, bool staged);
 	/* a worker's (or the process thread's) turn at node k of the cycle */
 	static void run_node (void* session, uint32_t k, bool staged);
-	/* true when the record state changed */
-	bool follow_transport_rt (bool rolling);
-	void set_record_status (RecordState, bool rt_context);
 
 	AudioEngine& _engine;
 	std::string _path;
@@ -840,6 +778,7 @@ private:
 	std::unique_ptr<SessionAudition> _audition; // complete type in the sources
 	std::unique_ptr<SessionRanges> _ranges;     // complete type in the sources
 	std::unique_ptr<SessionMonitor> _monitor;   // complete type in the sources
+	std::unique_ptr<SessionRecord> _record;     // complete type in the sources
 	boost::shared_ptr<TempoMap> _tempo_map;     // made on first use
 	/* what is glued to bars and beats follows the map */
 	Kiln::ScopedConnection _tempo_map_connection;
@@ -856,7 +795,6 @@ private:
 	mutable std::mutex _controllables_lock;
 	std::vector<boost::weak_ptr<Kiln::Controllable>> _controllables;
 	std::unique_ptr<XMLNode> _control_protocol_state;
-	std::atomic<int> _record_status { Disabled };
 	/* changes the process thread made, for emit_pending_rt_notices */
 	std::atomic<bool> _rt_record_changed { false };
 	void note_loop_rt (samplepos_t from, samplepos_t to);
@@ -912,7 +850,6 @@ private:
 	std::atomic<bool> _rt_punch_in { false };
 	std::atomic<bool> _rt_punch_out { false };
 	Kiln::ScopedConnectionList _range_connections;
-	std::vector<boost::weak_ptr<Region>> _last_capture; // lanes
 
 	/* sessions and track creation */
 	std::atomic<int> _processor_change_blocked { 0 };

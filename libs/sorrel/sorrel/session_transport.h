@@ -17,6 +17,7 @@
 #include <kiln/signals.h>
 
 #include "sorrel/rcu.h"
+#include "sorrel/session_record.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -144,6 +145,7 @@ private:
 	/* the process thread and the session's notices play what is kept here */
 	friend class Session;
 	friend class SessionRender;
+	friend class SessionRecord;
 
 	Session& _session;
 

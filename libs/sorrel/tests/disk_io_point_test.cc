@@ -7,6 +7,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -139,7 +140,7 @@ TEST_F (SessionTest, TheTakeIsWhatReachedTheDiskIOPoint)
 		t->set_disk_io_point (row.point);
 		t->set_custom_disk_io_position (row.custom);
 		t->rec_enable_control ()->set_value (1.0);
-		s->maybe_enable_record ();
+		s->record ().maybe_enable_record ();
 		s->transport ().request_transport_speed (1.0);
 		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > 40 * block; }));
 		s->transport ().request_stop ();

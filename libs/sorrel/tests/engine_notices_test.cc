@@ -13,6 +13,7 @@
 #include <kiln/thread.h>
 
 #include "sorrel/disk_reader.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
@@ -165,18 +166,18 @@ TEST_F (SessionTest, ADetachedSessionHearsNoXrun)
 TEST_F (SessionTest, TheProcessThreadsRecordAndTransportChangesAreToldOnce)
 {
 	auto s = make_session ("rec");
-	s->maybe_enable_record ();
-	ASSERT_EQ (Session::Enabled, s->record_status ());
+	s->record ().maybe_enable_record ();
+	ASSERT_EQ (SessionRecord::Enabled, s->record ().record_status ());
 
 	Heard h;
 	Kiln::ScopedConnectionList c;
-	s->RecordStateChanged.connect_same_thread (c,
-						   [&] { h.note (s->actively_recording () ? "recording" : "armed"); });
+	s->record ().RecordStateChanged.connect_same_thread (
+		c, [&] { h.note (s->record ().actively_recording () ? "recording" : "armed"); });
 	s->transport ().TransportStateChange.connect_same_thread (c, [&] { h.note ("transport"); });
 
 	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (eventually ([&] { return h.count ("transport") == 1; }));
-	EXPECT_TRUE (s->actively_recording ());
+	EXPECT_TRUE (s->record ().actively_recording ());
 	engine->stop ();
 	EXPECT_EQ ((std::vector<std::string> { "recording", "transport" }), h.all ()) << "in order, once each";
 	EXPECT_TRUE (h.all_in_notifier);

@@ -17,6 +17,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_state.h"
 #include "sorrel/unknown_processor.h"
 
@@ -164,8 +165,8 @@ TEST_F (SessionTest, ASessionInAFolderMarkedReadOnlyLoadsButNeitherSavesNorRecor
 		EXPECT_NE (s->state ().save_state (""), 0);
 		EXPECT_NE (told.text.find ("read-only"), std::string::npos) << told.text;
 		s->state ().maybe_write_autosave ();
-		s->maybe_enable_record ();
-		EXPECT_EQ (s->record_status (), Session::Disabled);
+		s->record ().maybe_enable_record ();
+		EXPECT_EQ (s->record ().record_status (), SessionRecord::Disabled);
 	}
 	::chmod (dir.c_str (), 0755);
 	::chmod (state.c_str (), 0644);

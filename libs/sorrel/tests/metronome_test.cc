@@ -8,6 +8,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
@@ -73,7 +74,7 @@ TEST_F (SessionTest, TheMetronomeClicksOnEveryBeatWhileRolling)
 		Config->set_click_record_only (r.record_only);
 		t->rec_enable_control ()->set_value (r.armed ? 1.0 : 0.0);
 		if (r.armed) {
-			s->maybe_enable_record ();
+			s->record ().maybe_enable_record ();
 		}
 		s->transport ().request_locate (1000 - block); // between beats
 		s->transport ().request_transport_speed (1.0);
@@ -89,8 +90,8 @@ TEST_F (SessionTest, TheMetronomeClicksOnEveryBeatWhileRolling)
 		}
 		s->transport ().request_stop ();
 		engine->process_callback (block);
-		s->disable_record (false, true);
-		s->finish_capture ();
+		s->record ().disable_record (false, true);
+		s->record ().finish_capture ();
 		std::vector<std::pair<size_t, int>> const c = clicks (heard->got (), ms10);
 		if (!r.heard) {
 			EXPECT_TRUE (c.empty ()) << r.why;

@@ -17,6 +17,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -94,7 +95,7 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 	};
 	const samplepos_t from = rate + 13;
 	const int blocks = 80;
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_locate (from, true);
 	ASSERT_TRUE (s->transport ().transport_rolling ());
 	const samplecnt_t lat = t->capture_latency ();
@@ -132,7 +133,7 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 
 	const uint32_t undo_before = s->undo ().undo_depth ();
 	s->transport ().request_stop ();
-	s->finish_capture ();
+	s->record ().finish_capture ();
 	EXPECT_EQ (s->undo ().undo_depth (), undo_before + 1) << "one undo step";
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<MidiRegion> r =
@@ -141,8 +142,8 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 	EXPECT_EQ (r->position (), roll_at - lat);
 	EXPECT_EQ (r->length (), (samplecnt_t) blocks * block);
 	EXPECT_EQ (r->name (), "Keys-1");
-	ASSERT_EQ (1u, s->last_capture ().size ());
-	EXPECT_EQ (r, s->last_capture ().front ().lock ());
+	ASSERT_EQ (1u, s->record ().last_capture ().size ());
+	EXPECT_EQ (r, s->record ().last_capture ().front ().lock ());
 
 	struct Want {
 		uint8_t note;
@@ -227,7 +228,7 @@ TEST_F (SessionTest, SystemExclusiveMessagesAreRecordedWhole)
 		{ 8, { 0xf2, 0x10, 0x02 }, true },
 		{ 9, { 0x80, 60, 0 }, true },
 	};
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_locate (rate, true);
 	for (int b = 0; b < 20; ++b) {
 		void* buf = pe->get_buffer (feeder, block);
@@ -242,7 +243,7 @@ TEST_F (SessionTest, SystemExclusiveMessagesAreRecordedWhole)
 	}
 	pe->midi_clear (pe->get_buffer (feeder, block));
 	s->transport ().request_stop ();
-	s->finish_capture ();
+	s->record ().finish_capture ();
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<MidiRegion> r =
 		boost::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
@@ -291,7 +292,7 @@ TEST_F (SessionTest, NoMidiTakeWithoutArmingOrRecording)
 	for (Row const& row : rows) {
 		t->rec_enable_control ()->set_value (row.armed ? 1.0 : 0.0);
 		if (row.record) {
-			s->maybe_enable_record ();
+			s->record ().maybe_enable_record ();
 		}
 		s->transport ().request_locate (rate, true);
 		for (int b = 0; b < 40; ++b) {
@@ -305,8 +306,8 @@ TEST_F (SessionTest, NoMidiTakeWithoutArmingOrRecording)
 		}
 		pe->midi_clear (pe->get_buffer (feeder, block));
 		s->transport ().request_stop ();
-		s->finish_capture ();
-		s->disable_record (false, true);
+		s->record ().finish_capture ();
+		s->record ().disable_record (false, true);
 		EXPECT_EQ (t->playlist ()->n_regions (), row.regions) << row.why;
 		EXPECT_EQ (midi_files (*s), 0u) << row.why;
 	}
@@ -339,7 +340,7 @@ TEST_F (SessionTest, AMidiTakeKeepsThePunchRangeOnly)
 		{ 5, 0, { 0x90, 50, 100 } }, { 10, 0, { 0x80, 50, 0 } },   { 30, 9, { 0x90, 60, 100 } },
 		{ 40, 0, { 0x80, 60, 0 } },  { 70, 0, { 0x90, 70, 100 } }, { 75, 0, { 0x80, 70, 0 } },
 	};
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_locate (from, true);
 	const samplepos_t roll_at = s->transport ().transport_sample ();
 	for (int b = 0; b < 90; ++b) {
@@ -354,7 +355,7 @@ TEST_F (SessionTest, AMidiTakeKeepsThePunchRangeOnly)
 	}
 	pe->midi_clear (pe->get_buffer (feeder, block));
 	s->transport ().request_stop ();
-	s->finish_capture ();
+	s->record ().finish_capture ();
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<MidiRegion> r =
 		boost::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
@@ -396,7 +397,7 @@ TEST_F (SessionTest, AMidiTakeRoundALoopGivesARegionPerPass)
 		{ 10, 0, { 0x90, 60, 100 } }, { 15, 0, { 0x80, 60, 0 } },   { 50, 7, { 0x90, 62, 100 } },
 		{ 55, 0, { 0x80, 62, 0 } },   { 90, 9, { 0x90, 64, 100 } }, { 95, 0, { 0x80, 64, 0 } },
 	};
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_play_loop (true, true);
 	for (int b = 0; b < 110; ++b) {
 		void* buf = pe->get_buffer (feeder, block);
@@ -411,7 +412,7 @@ TEST_F (SessionTest, AMidiTakeRoundALoopGivesARegionPerPass)
 	pe->midi_clear (pe->get_buffer (feeder, block));
 	const uint32_t undo_before = s->undo ().undo_depth ();
 	s->transport ().request_play_loop (false, true);
-	s->finish_capture ();
+	s->record ().finish_capture ();
 	EXPECT_EQ (s->undo ().undo_depth (), undo_before + 1) << "one undo step";
 	ASSERT_EQ (t->playlist ()->n_regions (), 3u);
 	EXPECT_EQ (midi_files (*s), 1u) << "one file for the take";

@@ -13,6 +13,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
@@ -54,7 +55,7 @@ TEST_F (SessionTest, PunchInAndOutKeepExactlyThePunchRange)
 		t->playlist ()->clear ();
 		s->config.set_punch_in (r.in);
 		s->config.set_punch_out (r.out);
-		s->maybe_enable_record ();
+		s->record ().maybe_enable_record ();
 		s->transport ().request_locate (r.roll_from, true);
 		ASSERT_TRUE (s->transport ().transport_rolling ()) << r.why;
 		while (s->transport ().transport_sample () < to) {
@@ -63,7 +64,7 @@ TEST_F (SessionTest, PunchInAndOutKeepExactlyThePunchRange)
 		}
 		ASSERT_EQ (s->transport ().transport_sample (), to) << r.why;
 		s->transport ().request_stop ();
-		s->finish_capture ();
+		s->record ().finish_capture ();
 		if (r.take_end <= r.take_start) {
 			EXPECT_EQ (t->playlist ()->n_regions (), 0u) << r.why;
 			continue;
@@ -72,8 +73,9 @@ TEST_F (SessionTest, PunchInAndOutKeepExactlyThePunchRange)
 		boost::shared_ptr<Region> take = t->playlist ()->region_list ().front ();
 		EXPECT_EQ (take->position (), r.take_start) << r.why;
 		EXPECT_EQ (take->position () + take->length (), r.take_end) << r.why;
-		ASSERT_EQ (1u, s->last_capture ().size ()) << r.why;
-		EXPECT_EQ (take, s->last_capture ().front ().lock ()) << r.why << ": the last capture is that take";
+		ASSERT_EQ (1u, s->record ().last_capture ().size ()) << r.why;
+		EXPECT_EQ (take, s->record ().last_capture ().front ().lock ())
+			<< r.why << ": the last capture is that take";
 	}
 
 	/* a range moved while armed is the one the next roll keeps */
@@ -81,13 +83,13 @@ TEST_F (SessionTest, PunchInAndOutKeepExactlyThePunchRange)
 	s->config.set_punch_in (true);
 	s->config.set_punch_out (true);
 	punch->set (ps + 500, pe - 500);
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_locate (from, true);
 	while (s->transport ().transport_sample () < to) {
 		engine->process_callback (block);
 	}
 	s->transport ().request_stop ();
-	s->finish_capture ();
+	s->record ().finish_capture ();
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	EXPECT_EQ (t->playlist ()->region_list ().front ()->position (), ps + 500);
 	EXPECT_EQ (t->playlist ()->region_list ().front ()->length (), pe - ps - 1000);

@@ -20,6 +20,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/speakers.h"
@@ -121,9 +122,10 @@ TEST_F (RouteChannelsTest, AMonoTrackMadeStereoPlaysAndRecordsTwoChannels)
 	 * the first port goes */
 	t->phase_control ()->set_phase_invert (1, true);
 	t->rec_enable_control ()->set_value (1.0);
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->actively_recording () && t->get_captured_samples (0) > 8 * block; }));
+	ASSERT_TRUE (eventually (
+		[&] { return s->record ().actively_recording () && t->get_captured_samples (0) > 8 * block; }));
 	EXPECT_EQ (-1, add_input (*t)) << "no channel comes while a take is captured";
 	EXPECT_EQ (2u, t->n_channels ());
 	s->transport ().request_stop ();

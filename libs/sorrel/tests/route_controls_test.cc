@@ -9,6 +9,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/utils.h"
@@ -286,7 +287,7 @@ TEST_F (SessionTest, IsolateArmMonitorAndRewiringAreToldByTheSession)
 	Kiln::ScopedConnectionList c;
 	s->solo ().IsolatedChanged.connect_same_thread (c, [&] () { told += "I"; });
 	s->solo ().MonitorChanged.connect_same_thread (c, [&] () { told += "M"; });
-	s->RecordArmStateChanged.connect_same_thread (c, [&] () { told += "R"; });
+	s->record ().RecordArmStateChanged.connect_same_thread (c, [&] () { told += "R"; });
 	s->RoutesReconnected.connect_same_thread (c, [&] () { told += "W"; });
 	std::string const in = t->input ()->audio (0)->full_name ();
 

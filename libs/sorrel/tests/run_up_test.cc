@@ -12,6 +12,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
@@ -59,30 +60,30 @@ TEST_F (SessionTest, RecordingWithAPrerollRollsFromBeforeAndKeepsOnlyFromTheReco
 
 	const samplepos_t rec_in = 3 * rate + 77; // no whole number of blocks
 	const samplecnt_t preroll = rate;
-	s->request_preroll_record_trim (rec_in, preroll);
+	s->record ().request_preroll_record_trim (rec_in, preroll);
 	EXPECT_EQ (s->transport ().transport_sample (), rec_in - preroll);
 	EXPECT_TRUE (s->transport ().transport_rolling ());
 	while (s->transport ().transport_sample () < rec_in + rate / 2) {
 		engine->process_callback (block);
 	}
-	EXPECT_EQ (s->record_status (), Session::Recording);
+	EXPECT_EQ (s->record ().record_status (), SessionRecord::Recording);
 	const samplepos_t end = s->transport ().transport_sample ();
 	s->transport ().request_stop ();
-	s->finish_capture (); // no process thread runs to do it
+	s->record ().finish_capture (); // no process thread runs to do it
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<Region> take = t->playlist ()->region_list ().front ();
 	EXPECT_EQ (take->position (), rec_in - t->capture_latency ());
 	EXPECT_EQ (take->length (), end - rec_in);
 
 	/* the next plain recording keeps all it rolls over */
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	const samplepos_t from = s->transport ().transport_sample ();
 	s->transport ().request_transport_speed (1.0);
 	for (int i = 0; i < 8; ++i) {
 		engine->process_callback (block);
 	}
 	s->transport ().request_stop ();
-	s->finish_capture ();
+	s->record ().finish_capture ();
 	ASSERT_EQ (t->playlist ()->n_regions (), 2u);
 	EXPECT_EQ (t->playlist ()->region_list ().back ()->length (), 8 * block);
 	EXPECT_EQ (t->playlist ()->region_list ().back ()->position (), from - t->capture_latency ());
@@ -107,11 +108,11 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 	};
 	const samplepos_t playhead = 5 * rate;
 	const Row rows[] = {
-		{ "asked for", [&] { s->request_count_in_record (); }, playhead },
+		{ "asked for", [&] { s->record ().request_count_in_record (); }, playhead },
 		{ "a roll while armed with \"count-in\" on",
 		  [&] {
 			  s->config.set_count_in (true);
-			  s->maybe_enable_record ();
+			  s->record ().maybe_enable_record ();
 			  s->transport ().request_transport_speed (1.0);
 		  },
 		  playhead },
@@ -120,7 +121,7 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 			  s->config.set_count_in (false);
 			  s->config.set_punch_in (true);
 			  s->locations ()->add (new Location (*s, 7 * rate, 8 * rate, "Punch", Location::IsAutoPunch));
-			  s->request_count_in_record ();
+			  s->record ().request_count_in_record ();
 		  },
 		  7 * rate },
 	};
@@ -132,7 +133,7 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 		boost::shared_ptr<Tap> heard (new Tap (*s, (size_t) (bar + 4 * beat)));
 		ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
 		r.start ();
-		ASSERT_TRUE (s->count_in_pending ()) << r.why;
+		ASSERT_TRUE (s->record ().count_in_pending ()) << r.why;
 		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == r.record_point; }))
 			<< r.why;
 		/* the transport speed reads 0 and the record state armed until it is
@@ -140,8 +141,8 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 		 * after (the engine ends it before it sets the speed) */
 		for (;;) {
 			const double speed = s->transport ().transport_speed ();
-			const bool recording = s->record_status () == Session::Recording;
-			if (!s->count_in_pending ()) {
+			const bool recording = s->record ().record_status () == SessionRecord::Recording;
+			if (!s->record ().count_in_pending ()) {
 				break;
 			}
 			EXPECT_EQ (speed, 0.0) << r.why;
@@ -149,7 +150,8 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 			std::this_thread::yield ();
 		}
 		ASSERT_TRUE (eventually ([&] {
-			return s->actively_recording () && s->transport ().transport_sample () > r.record_point + bar;
+			return s->record ().actively_recording () &&
+			       s->transport ().transport_sample () > r.record_point + bar;
 		})) << r.why;
 		s->transport ().request_stop ();
 		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); })) << r.why;

@@ -21,6 +21,7 @@
 #include "session_fixture.h"
 #include "sorrel/location.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_undo.h"
 
 using namespace SORREL;
@@ -106,46 +107,47 @@ TEST_F (SessionTest, RecordStateFollowsArmingAndTheTransport)
 	engine->stop (); /* requests apply at once */
 	int changes = 0;
 	Kiln::ScopedConnection c;
-	s->RecordStateChanged.connect_same_thread (c, [&] () { ++changes; });
+	s->record ().RecordStateChanged.connect_same_thread (c, [&] () { ++changes; });
 
 	struct Step {
 		const char* what;
 		bool latched;
 		std::function<void (Session&)> act;
-		Session::RecordState expect;
+		SessionRecord::RecordState expect;
 		int changes;
 	};
 	const Step steps[] = {
-		{ "arm", false, [] (Session& x) { x.maybe_enable_record (); }, Session::Enabled, 1 },
-		{ "arming again changes nothing", false, [] (Session& x) { x.maybe_enable_record (); },
-		  Session::Enabled, 1 },
-		{ "roll", false, [] (Session& x) { x.transport ().request_transport_speed (1.0); }, Session::Recording,
-		  2 },
-		{ "stop disarms", false, [] (Session& x) { x.transport ().request_stop (); }, Session::Disabled, 3 },
+		{ "arm", false, [] (Session& x) { x.record ().maybe_enable_record (); }, SessionRecord::Enabled, 1 },
+		{ "arming again changes nothing", false, [] (Session& x) { x.record ().maybe_enable_record (); },
+		  SessionRecord::Enabled, 1 },
+		{ "roll", false, [] (Session& x) { x.transport ().request_transport_speed (1.0); },
+		  SessionRecord::Recording, 2 },
+		{ "stop disarms", false, [] (Session& x) { x.transport ().request_stop (); }, SessionRecord::Disabled,
+		  3 },
 		{ "arm while rolling records at once", false,
 		  [] (Session& x) {
 			  x.transport ().request_transport_speed (1.0);
-			  x.maybe_enable_record ();
+			  x.record ().maybe_enable_record ();
 		  },
-		  Session::Recording, 4 },
+		  SessionRecord::Recording, 4 },
 		{ "latched: stop keeps it armed", true, [] (Session& x) { x.transport ().request_stop (); },
-		  Session::Enabled, 5 },
-		{ "latched: disarming by hand still works", true, [] (Session& x) { x.disable_record (false); },
-		  Session::Disabled, 6 },
+		  SessionRecord::Enabled, 5 },
+		{ "latched: disarming by hand still works", true,
+		  [] (Session& x) { x.record ().disable_record (false); }, SessionRecord::Disabled, 6 },
 		{ "latched: a forced disarm while recording", true,
 		  [] (Session& x) {
-			  x.maybe_enable_record ();
+			  x.record ().maybe_enable_record ();
 			  x.transport ().request_transport_speed (1.0);
-			  x.disable_record (false, true);
+			  x.record ().disable_record (false, true);
 		  },
-		  Session::Disabled, 9 },
+		  SessionRecord::Disabled, 9 },
 	};
 	for (Step const& st : steps) {
 		Config->set_latched_record_enable (st.latched);
 		st.act (*s);
-		EXPECT_EQ (st.expect, s->record_status ()) << st.what;
+		EXPECT_EQ (st.expect, s->record ().record_status ()) << st.what;
 		EXPECT_EQ (st.changes, changes) << st.what;
-		EXPECT_EQ (st.expect == Session::Recording, s->actively_recording ()) << st.what;
+		EXPECT_EQ (st.expect == SessionRecord::Recording, s->record ().actively_recording ()) << st.what;
 	}
 	Config->set_latched_record_enable (false);
 	s->transport ().request_stop ();
@@ -154,14 +156,14 @@ TEST_F (SessionTest, RecordStateFollowsArmingAndTheTransport)
 TEST_F (SessionTest, RecordingStartsAndEndsWithTheProcessedTransport)
 {
 	auto s = make_session ("rt");
-	s->maybe_enable_record ();
-	ASSERT_EQ (Session::Enabled, s->record_status ());
+	s->record ().maybe_enable_record ();
+	ASSERT_EQ (SessionRecord::Enabled, s->record ().record_status ());
 	Config->set_latched_record_enable (true);
 	s->transport ().request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->actively_recording (); }));
+	ASSERT_TRUE (eventually ([&] { return s->record ().actively_recording (); }));
 	s->transport ().request_stop ();
 	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
-	ASSERT_TRUE (eventually ([&] { return s->record_status () == Session::Enabled; }));
+	ASSERT_TRUE (eventually ([&] { return s->record ().record_status () == SessionRecord::Enabled; }));
 	Config->set_latched_record_enable (false);
 }
 
@@ -178,7 +180,7 @@ TEST_F (SessionTest, AStopThatAbortsTheCaptureKeepsNoTake)
 		return n;
 	};
 	for (bool abort : { true, false }) {
-		s->maybe_enable_record ();
+		s->record ().maybe_enable_record ();
 		const samplepos_t from = s->transport ().transport_sample ();
 		s->transport ().request_transport_speed (1.0);
 		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > from + 8 * block; }))
@@ -266,7 +268,7 @@ TEST_F (SessionTest, ATakeOverEarlierMaterialLayersOrReplacesByTheRecordMode)
 		auto record = [&] (samplepos_t from, samplecnt_t at_least) {
 			s->transport ().request_locate (from);
 			ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == from; }));
-			s->maybe_enable_record ();
+			s->record ().maybe_enable_record ();
 			s->transport ().request_transport_speed (1.0);
 			ASSERT_TRUE (
 				eventually ([&] { return s->transport ().transport_sample () > from + at_least; }));
@@ -322,9 +324,10 @@ TEST_F (SessionTest, OnlyAnArmedTracksWriterHoldsRings)
 	EXPECT_GT (w->capacity (), 0) << "what it holds once armed";
 	t->rec_enable_control ()->set_value (1.0);
 	EXPECT_TRUE (w->has_rings ()) << "armed";
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->actively_recording () && t->get_captured_samples (0) > 8 * block; }));
+	ASSERT_TRUE (eventually (
+		[&] { return s->record ().actively_recording () && t->get_captured_samples (0) > 8 * block; }));
 	/* disarmed while the take is written: its rings stay for it */
 	t->rec_enable_control ()->set_value (0.0);
 	s->transport ().request_stop ();
@@ -343,9 +346,10 @@ TEST_F (SessionTest, ATakeEndedWhileRollingIsClosedAtOnce)
 	auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
 	DiskWriter* w = t->disk_writer ();
 	t->rec_enable_control ()->set_value (1.0);
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->actively_recording () && t->get_captured_samples (0) > 8 * block; }));
+	ASSERT_TRUE (eventually (
+		[&] { return s->record ().actively_recording () && t->get_captured_samples (0) > 8 * block; }));
 	t->rec_enable_control ()->set_value (0.0);
 	EXPECT_TRUE (eventually ([&] { return w->idle (); })) << "the take closed";
 	EXPECT_TRUE (s->transport ().transport_rolling ()) << "before any stop";

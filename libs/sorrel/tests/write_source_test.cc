@@ -18,6 +18,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/write_source.h"
 
@@ -192,9 +193,9 @@ TEST_F (SessionTest, ATakesSourcesGrowWhileItRecordsAndTheNextTakeGetsNewOnes)
 	notes[0].follow (*first[0]);
 	notes[1].follow (*first[1]);
 
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_transport_speed (1.0);
-	ASSERT_TRUE (eventually ([&] { return s->actively_recording () && first[1]->length () > 48000 / 5; }))
+	ASSERT_TRUE (eventually ([&] { return s->record ().actively_recording () && first[1]->length () > 48000 / 5; }))
 		<< "written before the take ends";
 	EXPECT_EQ (first[0], t->write_source (0)) << "the same while it records";
 	EXPECT_GT (t->get_captured_samples (0), 0);
@@ -238,9 +239,10 @@ TEST_F (SessionTest, ATakesFilesCarryTheHeaderOfTheirSampleFormat)
 		t->rec_enable_control ()->set_value (1.0);
 		boost::shared_ptr<WriteSource> w = t->write_source (0);
 		ASSERT_TRUE (w);
-		s->maybe_enable_record ();
+		s->record ().maybe_enable_record ();
 		s->transport ().request_transport_speed (1.0);
-		ASSERT_TRUE (eventually ([&] { return s->actively_recording () && w->length () > 48000 / 10; }));
+		ASSERT_TRUE (
+			eventually ([&] { return s->record ().actively_recording () && w->length () > 48000 / 10; }));
 		s->transport ().request_stop ();
 		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_stopped (); }));
 		t->rec_enable_control ()->set_value (0.0);

@@ -4,6 +4,7 @@
 #include "sorrel/bus_profile.h"
 #include "sorrel/location.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -498,9 +499,9 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 		SORREL::Config->set_create_xrun_marker (c.marker);
 		SORREL::Config->set_stop_recording_on_xrun (c.stop);
 		if (c.recording) {
-			s.maybe_enable_record ();
+			s.record ().maybe_enable_record ();
 			s.transport ().request_transport_speed (1.0);
-			ASSERT_TRUE (eventually ([&] { return s.actively_recording (); })) << c.why;
+			ASSERT_TRUE (eventually ([&] { return s.record ().actively_recording (); })) << c.why;
 		}
 		/* the message is modal: it is answered from inside its own loop */
 		Responder r { GTK_RESPONSE_OK, "" };
@@ -524,9 +525,9 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 		/* an xrun of the machine's own may be marked with its notice still queued */
 		run_until ([&] { return (c.marks ? size_t (delivered) : 0) == xrun_marks (s, false); });
 		EXPECT_EQ (c.marks ? size_t (delivered) : 0, xrun_marks (s, true)) << c.why;
-		EXPECT_EQ (c.recording && !c.stop, s.actively_recording ()) << c.why;
+		EXPECT_EQ (c.recording && !c.stop, s.record ().actively_recording ()) << c.why;
 
-		s.disable_record (false, true);
+		s.record ().disable_record (false, true);
 		s.transport ().request_stop ();
 		ASSERT_TRUE (eventually ([&] { return s.transport ().transport_stopped (); })) << c.why;
 	}

@@ -27,6 +27,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -292,15 +293,16 @@ TEST_F (SessionActionsTest, PrerollAndCountInActionsRunUpFromThePlayhead)
 			EXPECT_LT (s->transport ().transport_sample (), at) << c.action;
 		} else {
 			/* the count-in holds the transport there, its speed reading 0 */
-			EXPECT_TRUE (s->count_in_pending ()) << c.action;
+			EXPECT_TRUE (s->record ().count_in_pending ()) << c.action;
 			EXPECT_EQ (s->transport ().transport_speed (), 0.0) << c.action;
 		}
-		EXPECT_EQ (s->record_status () != SORREL::Session::Disabled, c.records || !c.rolls) << c.action;
+		EXPECT_EQ (s->record ().record_status () != SORREL::SessionRecord::Disabled, c.records || !c.rolls)
+			<< c.action;
 		EXPECT_EQ (s->transport ().requested_return_sample (), c.back) << c.action;
 		s->transport ().request_stop ();
-		s->disable_record (false, true);
+		s->record ().disable_record (false, true);
 		ASSERT_TRUE (run_until ([s] {
-			return !s->transport ().transport_rolling () && !s->count_in_pending ();
+			return !s->transport ().transport_rolling () && !s->record ().count_in_pending ();
 		})) << c.action;
 	}
 	SORREL::Config->set_preroll_seconds (2.f);
@@ -353,9 +355,9 @@ TEST_F (SessionActionsTest, PlayingTheSelectionPlaysItsRangeAndStopsAfterIt)
 TEST_F (SessionActionsTest, RecordingWithoutTracksSaysWhyInsteadOfArming)
 {
 	SORREL::Session* s = ui->session ();
-	ASSERT_EQ (SORREL::Session::Disabled, s->record_status ());
+	ASSERT_EQ (SORREL::SessionRecord::Disabled, s->record ().record_status ());
 	EXPECT_EQ (0u, run_answering ("Transport", "Record", { { "", "", Gtk::RESPONSE_OK } }));
-	EXPECT_EQ (SORREL::Session::Disabled, s->record_status ());
+	EXPECT_EQ (SORREL::SessionRecord::Disabled, s->record ().record_status ());
 	EXPECT_FALSE (s->transport ().transport_rolling ());
 }
 

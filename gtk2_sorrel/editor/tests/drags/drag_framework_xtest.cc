@@ -14,6 +14,7 @@
 #include "kiln/memento_command.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -431,9 +432,9 @@ TEST_F (DragFrameworkTest, UndoAndRedoEndADragFirstAndWaitWhileATakeRecords)
 	}
 	ASSERT_TRUE (track);
 	track->rec_enable_control ()->set_value (1.0);
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([s] { return s->actively_recording (); }));
+	ASSERT_TRUE (run_until ([s] { return s->record ().actively_recording (); }));
 	uint32_t const recording_depth = s->undo ().undo_depth ();
 	undo->activate ();
 	run_pending ();
@@ -449,6 +450,6 @@ TEST_F (DragFrameworkTest, UndoAndRedoEndADragFirstAndWaitWhileATakeRecords)
 	s->transport ().request_stop (true, true, SORREL::TRS_UI);
 	ASSERT_TRUE (run_until ([s] { return !s->transport ().transport_rolling (); }));
 	track->rec_enable_control ()->set_value (0.0);
-	s->disable_record (false, true);
+	s->record ().disable_record (false, true);
 	run_pending ();
 }

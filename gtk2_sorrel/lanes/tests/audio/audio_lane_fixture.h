@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -119,10 +120,12 @@ protected:
 		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == 48000; }));
 		track->rec_enable_control ()->set_value (1.0);
 		ActionManager::get_action ("Transport", "Record")->activate ();
-		ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+		ASSERT_TRUE (
+			run_until ([&] { return s->record ().record_status () == SORREL::SessionRecord::Enabled; }));
 		ActionManager::get_action ("Transport", "Roll")->activate ();
 		ASSERT_TRUE (run_until ([&] {
-			return s->actively_recording () && s->transport ().transport_sample () > 48000 + 24000;
+			return s->record ().actively_recording () &&
+			       s->transport ().transport_sample () > 48000 + 24000;
 		}));
 		/* meanwhile a recording box grows from where the take began */
 		ASSERT_TRUE (run_until ([&] { return sv.rec_boxes ().size () == 1u; }));

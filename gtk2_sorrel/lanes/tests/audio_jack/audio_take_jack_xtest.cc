@@ -14,6 +14,7 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
 #include "../audio/audio_lane_fixture.h"
@@ -124,7 +125,8 @@ TEST_F (AudioLaneJackTest, ATapeTakeRedrawsTheTapeWhereItWent)
 		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == from - 24000; }));
 		track->rec_enable_control ()->set_value (1.0);
 		ActionManager::get_action ("Transport", "Record")->activate ();
-		ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+		ASSERT_TRUE (
+			run_until ([&] { return s->record ().record_status () == SORREL::SessionRecord::Enabled; }));
 		ActionManager::get_action ("Transport", "Roll")->activate ();
 		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () > to + 24000; }));
 		ActionManager::get_action ("Transport", "Stop")->activate ();

@@ -12,6 +12,7 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 
 #include "editor/editor_context_menus.h"
 #include "editor/editor_dialogs.h"
@@ -38,7 +39,7 @@ TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
 	s->ranges ().set_auto_loop_location (loop);
 	t->rec_enable_control ()->set_value (1.0);
 	ActionManager::get_action ("Transport", "Record")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+	ASSERT_TRUE (run_until ([&] { return s->record ().record_status () == SORREL::SessionRecord::Enabled; }));
 	ActionManager::get_action ("Transport", "Loop")->activate ();
 	ASSERT_TRUE (run_until ([&] { return t->get_captured_samples (2) > (le - ls) / 2; }));
 	/* a busy machine may go round once more before the lane shows the third */

@@ -33,6 +33,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
@@ -429,15 +430,15 @@ TEST_F (RouteUITest, TheRecordButtonShowsArmingBlinkingAndTheRoll)
 
 	/* while the session records, armed buttons stay lit whatever the blink phase */
 	cfg.set_blink_rec_arm (true);
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([&] { return s->actively_recording (); }));
+	ASSERT_TRUE (run_until ([&] { return s->record ().actively_recording (); }));
 	v->blink_rec_display (false);
 	EXPECT_EQ (ExplicitActive, rec.active_state ());
 	s->transport ().request_transport_speed (0.0);
 	ASSERT_TRUE (run_until ([&] { return !s->transport ().transport_rolling (); }));
-	s->disable_record (false, true);
-	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Disabled; }));
+	s->record ().disable_record (false, true);
+	ASSERT_TRUE (run_until ([&] { return s->record ().record_status () == SORREL::SessionRecord::Disabled; }));
 	cfg.set_blink_rec_arm (false);
 	run_pending ();
 

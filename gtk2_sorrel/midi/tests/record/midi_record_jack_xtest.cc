@@ -23,6 +23,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
@@ -114,10 +115,11 @@ protected:
 		s->transport ().request_locate (at);
 		ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () == at; }));
 		t->rec_enable_control ()->set_value (1.0);
-		if (s->record_status () != SORREL::Session::Enabled) {
+		if (s->record ().record_status () != SORREL::SessionRecord::Enabled) {
 			ActionManager::get_action ("Transport", "Record")->activate ();
 		}
-		ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+		ASSERT_TRUE (
+			run_until ([&] { return s->record ().record_status () == SORREL::SessionRecord::Enabled; }));
 	}
 
 	/* sent, and through the engine's cycles */
@@ -148,8 +150,9 @@ TEST_F (MidiRecordJackTest, NotesShowWhileTheyAreRecordedAndStayInTheTake)
 
 	ASSERT_NO_FATAL_FAILURE (arm_at (s, t, 48000));
 	ActionManager::get_action ("Transport", "Roll")->activate ();
-	ASSERT_TRUE (run_until (
-		[&] { return s->actively_recording () && s->transport ().transport_sample () > 48000 + 4800; }));
+	ASSERT_TRUE (run_until ([&] {
+		return s->record ().actively_recording () && s->transport ().transport_sample () > 48000 + 4800;
+	}));
 
 	ASSERT_TRUE (run_until ([&] { return sv->rec_regions ().size () == 1u && sv->rec_regions ().front ().second; }))
 		<< "a region of the take being recorded, with its view";
@@ -168,7 +171,7 @@ TEST_F (MidiRecordJackTest, NotesShowWhileTheyAreRecordedAndStayInTheTake)
 	const double first_x1 = held->x1 ();
 	ASSERT_TRUE (run_until ([&] { return held->x1 () > first_x1 + 20; })) << "a held note grows with the take";
 	EXPECT_NEAR (held->x1 (), ed->sample_to_pixel (rec->length ()), 30.0) << "up to the take's end";
-	EXPECT_TRUE (s->actively_recording ()) << "all before the capture ends";
+	EXPECT_TRUE (s->record ().actively_recording ()) << "all before the capture ends";
 
 	/* its note-off ends it where it came, and it grows no more */
 	send ({ 0x80, 60, 0 });
@@ -222,7 +225,7 @@ TEST_F (MidiRecordJackTest, NotesShowWhileTheyAreRecordedAndStayInTheTake)
 	}
 	EXPECT_FALSE (item_of (rv, 67)) << "channel 2 is not played by the track";
 	t->set_playback_channel_mode (SORREL::AllChannels, 0xffff);
-	EXPECT_TRUE (s->actively_recording ());
+	EXPECT_TRUE (s->record ().actively_recording ());
 	screenshot ("midi-recording");
 
 	/* the take's region replaces the one being recorded */
@@ -277,7 +280,8 @@ TEST_F (MidiRecordJackTest, APunchInAfterAPunchOutShowsItsOwnLiveRegion)
 		}
 	} stopped { s };
 	ActionManager::get_action ("Transport", "Roll")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && sv->rec_regions ().size () == 1u; }));
+	ASSERT_TRUE (
+		run_until ([&] { return s->record ().actively_recording () && sv->rec_regions ().size () == 1u; }));
 	boost::shared_ptr<SORREL::Region> first = sv->rec_regions ().front ().first;
 	MidiRegionView* first_view = dynamic_cast<MidiRegionView*> (sv->rec_regions ().front ().second);
 	ASSERT_TRUE (first_view);
@@ -288,8 +292,9 @@ TEST_F (MidiRecordJackTest, APunchInAfterAPunchOutShowsItsOwnLiveRegion)
 	ASSERT_TRUE (run_until ([&] { return first->length () > 4800; }));
 
 	ActionManager::get_action ("Transport", "Record")->activate ();
-	ASSERT_TRUE (run_until (
-		[&] { return s->record_status () != SORREL::Session::Recording && !sv->rec_box_active (); }));
+	ASSERT_TRUE (run_until ([&] {
+		return s->record ().record_status () != SORREL::SessionRecord::Recording && !sv->rec_box_active ();
+	}));
 	ASSERT_TRUE (run_until ([&] { return t->write_source () && t->write_source () != first_source; }))
 		<< "the first pass's file is closed";
 	const SORREL::samplepos_t first_at = first->position ();
@@ -297,7 +302,7 @@ TEST_F (MidiRecordJackTest, APunchInAfterAPunchOutShowsItsOwnLiveRegion)
 	ASSERT_TRUE (run_until ([&] { return s->transport ().transport_sample () > first_end + 4800; }));
 
 	ActionManager::get_action ("Transport", "Record")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && sv->rec_box_active (); }));
+	ASSERT_TRUE (run_until ([&] { return s->record ().actively_recording () && sv->rec_box_active (); }));
 	ASSERT_TRUE (run_until ([&] { return sv->rec_regions ().size () == 2u; })) << "a live region for the new pass";
 	EXPECT_EQ (2u, sv->rec_boxes ().size ());
 	boost::shared_ptr<SORREL::Region> second = sv->rec_regions ().back ().first;
@@ -411,7 +416,7 @@ TEST_F (MidiRecordJackTest, WithoutDrawingWhileRecordingOnlyTheBoxShows)
 
 	ASSERT_NO_FATAL_FAILURE (arm_at (s, t, 0));
 	ActionManager::get_action ("Transport", "Roll")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && sv->rec_box_active (); }));
+	ASSERT_TRUE (run_until ([&] { return s->record ().actively_recording () && sv->rec_box_active (); }));
 	send ({ 0x90, 60, 100 });
 	send ({ 0x80, 60, 0 });
 	run_pending ();

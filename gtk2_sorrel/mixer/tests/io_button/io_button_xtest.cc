@@ -22,6 +22,7 @@
 #include "sorrel/port_engine.h"
 #include "sorrel/session.h"
 #include "sorrel/session_bundles.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
 #include "mixer/mixer_strip.h"
@@ -317,9 +318,9 @@ TEST_F (IOButtonTest, WhileRecordingAnArmedTracksInputMenuStaysShut)
 {
 	std::unique_ptr<IOStrip> v = strip_of (vox);
 	vox->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([&] { return s->actively_recording (); }));
+	ASSERT_TRUE (run_until ([&] { return s->record ().actively_recording (); }));
 
 	ASSERT_TRUE (click (v->input, 1));
 	settle ();
@@ -334,8 +335,9 @@ TEST_F (IOButtonTest, WhileRecordingAnArmedTracksInputMenuStaysShut)
 	v->input_selector ()->hide ();
 
 	s->transport ().request_stop ();
-	s->disable_record (false);
-	ASSERT_TRUE (run_until ([&] { return !s->actively_recording () && !s->transport ().transport_rolling (); }));
+	s->record ().disable_record (false);
+	ASSERT_TRUE (run_until (
+		[&] { return !s->record ().actively_recording () && !s->transport ().transport_rolling (); }));
 	vox->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (v->input.build_menu ()) << "armed but not recording";
 	EXPECT_TRUE (menu_item (v->input.menu (), "Routing Grid"));

@@ -47,6 +47,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
@@ -1618,9 +1619,9 @@ TEST_F (PinDialogTest, WhileRecordingTheSidechainPanelOnlyWarns)
 	const ChanCount ports = insert->n_sidechain_ports ();
 
 	armed->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
-	session->maybe_enable_record ();
+	session->record ().maybe_enable_record ();
 	session->transport ().request_transport_speed (1.0);
-	ASSERT_TRUE (until ([&] { return session->actively_recording (); }));
+	ASSERT_TRUE (until ([&] { return session->record ().actively_recording (); }));
 
 	SorrelWidgets::SorrelButton& source = *column (w.sidechain_table (), 0).front ();
 	SorrelWidgets::SorrelButton& remove = *column (w.sidechain_table (), 1).front ();
@@ -1656,9 +1657,10 @@ TEST_F (PinDialogTest, WhileRecordingTheSidechainPanelOnlyWarns)
 	}
 
 	session->transport ().request_stop ();
-	session->disable_record (false);
-	ASSERT_TRUE (
-		until ([&] { return !session->actively_recording () && !session->transport ().transport_rolling (); }));
+	session->record ().disable_record (false);
+	ASSERT_TRUE (until ([&] {
+		return !session->record ().actively_recording () && !session->transport ().transport_rolling ();
+	}));
 	armed->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	insert->remove_sidechain ();
 	EXPECT_EQ (0, own->remove_processor (insert));

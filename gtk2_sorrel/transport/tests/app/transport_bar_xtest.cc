@@ -18,6 +18,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "strip/level_meter.h"
 #include "transport/shuttle_control.h"
 #include "transport/transport_control_ui.h"
@@ -297,8 +298,8 @@ TEST_F (TransportBarTest, RecordButtonBlinksWhileArmed)
 		run_until ([t] { return g_get_monotonic_time () > t; });
 	};
 	EXPECT_TRUE (bar->rec_button.is_sensitive ()) << "with a session";
-	s->maybe_enable_record ();
-	ASSERT_EQ (s->record_status (), SORREL::Session::Enabled);
+	s->record ().maybe_enable_record ();
+	ASSERT_EQ (s->record ().record_status (), SORREL::SessionRecord::Enabled);
 	EXPECT_TRUE (run_until ([this] { return bar->rec_button.active_state () == ExplicitActive; }));
 	EXPECT_TRUE (run_until ([this] { return bar->rec_button.active_state () == Off; })) << "it blinks";
 	EXPECT_TRUE (run_until ([this] { return bar->rec_button.active_state () == ExplicitActive; }));
@@ -312,7 +313,7 @@ TEST_F (TransportBarTest, RecordButtonBlinksWhileArmed)
 	s->step_edit_status_change (false);
 	EXPECT_TRUE (run_until ([this] { return bar->rec_button.is_sensitive (); }));
 
-	s->disable_record (false, true);
+	s->record ().disable_record (false, true);
 	for_three_blinks ();
 	EXPECT_EQ (bar->rec_button.active_state (), Off) << "disarmed: dark";
 }
@@ -535,13 +536,13 @@ TEST_F (TransportBarTest, TheLayeredButtonSwitchesTheSessionsRecordModeExceptWhi
 	EXPECT_EQ (!was, b.get_active ()) << "the option shows however it is set";
 	s->config.set_layered_record_mode (was);
 
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_transport_speed (1.0);
-	EXPECT_TRUE (run_until ([&] { return s->actively_recording () && !b.is_sensitive (); }))
+	EXPECT_TRUE (run_until ([&] { return s->record ().actively_recording () && !b.is_sensitive (); }))
 		<< "not while recording";
 	stop ();
 	EXPECT_TRUE (run_until ([&] { return b.is_sensitive (); }));
-	s->disable_record (false, true);
+	s->record ().disable_record (false, true);
 }
 
 TEST_F (TransportBarTest, OptionButtonsShowTheirStateOnTheirLedAndLeaveTheBodyUnlit)

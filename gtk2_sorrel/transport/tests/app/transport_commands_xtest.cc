@@ -10,6 +10,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
@@ -141,9 +142,9 @@ TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
 
 	track->rec_enable_control ()->set_value (1.0);
 	transport ("Record");
-	ASSERT_TRUE (run_until ([this] { return s->record_status () == SORREL::Session::Enabled; }));
+	ASSERT_TRUE (run_until ([this] { return s->record ().record_status () == SORREL::SessionRecord::Enabled; }));
 	transport ("Roll");
-	ASSERT_TRUE (run_until ([this] { return s->actively_recording (); }));
+	ASSERT_TRUE (run_until ([this] { return s->record ().actively_recording (); }));
 	SORREL::samplepos_t const from = s->transport ().transport_sample ();
 	ASSERT_TRUE (run_until ([this, from] { return s->transport ().transport_sample () > from + 24000; }));
 	EXPECT_GT (audio_files (), files_before) << "the take is being written";
@@ -159,7 +160,7 @@ TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
 	EXPECT_EQ (0u, track->playlist ()->n_regions ()) << "no region of the capture";
 	EXPECT_EQ (files_before, audio_files ()) << "no file of the capture";
 	EXPECT_EQ (undo_before, s->undo ().undo_depth ()) << "nothing to undo";
-	EXPECT_NE (SORREL::Session::Recording, s->record_status ());
+	EXPECT_NE (SORREL::SessionRecord::Recording, s->record ().record_status ());
 
 	/* while stopped it does nothing at all */
 	transport ("ToggleRollForgetCapture");
@@ -170,7 +171,7 @@ TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
 	EXPECT_FALSE (s->transport ().transport_rolling ());
 
 	track->rec_enable_control ()->set_value (0.0);
-	s->disable_record (false, true);
+	s->record ().disable_record (false, true);
 	s->remove_route (track);
 	run_pending ();
 }
@@ -404,15 +405,15 @@ TEST_F (TransportCommandsTest, TheBigClockTakesItsRecordingLookWhileATakeRecords
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::AudioTrack> track = tl.front ();
 	transport ("Record");
-	ASSERT_TRUE (run_until ([this] { return s->record_status () == SORREL::Session::Enabled; }));
+	ASSERT_TRUE (run_until ([this] { return s->record ().record_status () == SORREL::SessionRecord::Enabled; }));
 	transport ("Roll");
-	ASSERT_TRUE (run_until ([this] { return s->actively_recording (); }));
+	ASSERT_TRUE (run_until ([this] { return s->record ().actively_recording (); }));
 	run_pending ();
 	EXPECT_FALSE (big->active_state ()) << "recording, but no track takes anything";
 	track->rec_enable_control ()->set_value (1.0);
-	s->disable_record (false, true);
+	s->record ().disable_record (false, true);
 	transport ("Record");
-	ASSERT_TRUE (run_until ([this] { return s->actively_recording (); }));
+	ASSERT_TRUE (run_until ([this] { return s->record ().actively_recording (); }));
 	EXPECT_TRUE (run_until ([big] { return big->active_state (); })) << "a take records";
 	Glib::RefPtr<Gdk::Pixbuf> const recording = grab_pixels (win);
 	EXPECT_GT (differing_pixels (plain, recording, box), (box.x1 - box.x0) * (box.y1 - box.y0) / 2)
@@ -422,7 +423,7 @@ TEST_F (TransportCommandsTest, TheBigClockTakesItsRecordingLookWhileATakeRecords
 	ASSERT_TRUE (run_until ([this] { return !s->transport ().transport_rolling (); }));
 	EXPECT_TRUE (run_until ([big] { return !big->active_state (); })) << "and goes back when it stops";
 	track->rec_enable_control ()->set_value (0.0);
-	s->disable_record (false, true);
+	s->record ().disable_record (false, true);
 	s->remove_route (track);
 	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (false);
 	only_the_main_window ();

@@ -17,6 +17,7 @@
 
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_transport.h"
 
@@ -505,7 +506,7 @@ AudioEngine::emit_pending_xruns ()
 	LV2Plugin::emit_pending ();
 	/* a writer that could not keep up ends the recording; its take is kept */
 	if (DiskWriter::emit_pending () && _notice_session) {
-		_notice_session->disable_record (false, true);
+		_notice_session->record ().disable_record (false, true);
 	}
 	const int fw = _pending_freewheel.exchange (-1);
 	if (fw >= 0 && _backend) {

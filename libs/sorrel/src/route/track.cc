@@ -17,6 +17,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_transport.h"
 
@@ -28,7 +29,7 @@ Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uin
 	const samplecnt_t ring = (samplecnt_t) (Config->get_audio_capture_buffer_seconds () * (float) s.sample_rate ());
 	/* its rings come when the track is armed */
 	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring, f & PresentationInfo::MidiTrack, true));
-	s.add_disk_writer (_disk_writer);
+	s.record ().add_disk_writer (_disk_writer);
 	_capture_ptrs.assign (n_channels, nullptr);
 	_zeros.resize (max_block);
 	NameChanged.connect_same_thread (_track_connections, [this] () { _disk_writer->set_name (this->name ()); });
@@ -87,7 +88,7 @@ Track::monitoring_state () const
 	const bool auto_input = _session.auto_input_rt ();
 	bool input;
 	if (armed) {
-		input = _session.actively_recording () || stopped || !auto_input;
+		input = _session.record ().actively_recording () || stopped || !auto_input;
 	} else {
 		input = stopped && auto_input && _session.talkback_rt ();
 	}
@@ -159,7 +160,7 @@ bool
 Track::capture_span (samplepos_t position, pframes_t nframes, bool rolling, pframes_t& skip, pframes_t& keep,
 		     samplecnt_t& latency)
 {
-	const bool rec = rolling && AudioEngine::in_process_callback () && _session.actively_recording () &&
+	const bool rec = rolling && AudioEngine::in_process_callback () && _session.record ().actively_recording () &&
 			 _record_enable_control->get_value () > 0.5;
 	/* a run-up before the record point, or what lies outside the punch
 	 * range, is heard, not kept */
@@ -173,7 +174,7 @@ Track::capture_span (samplepos_t position, pframes_t nframes, bool rolling, pfra
 			 * (a punch out, a stop) is closed without waiting for
 			 * the next */
 			_disk_writer->end_capture ();
-			_session.wake_disk_writer ();
+			_session.record ().wake_disk_writer ();
 		}
 		return false;
 	}
@@ -193,7 +194,7 @@ Track::capture_midi_inputs (samplepos_t position, pframes_t nframes, bool rollin
 	samplepos_t ls, le;
 	_session.transport ().rt_loop_range (ls, le);
 	_disk_writer->capture_midi (buf, skip, keep, position, latency, ls, le);
-	_session.wake_disk_writer ();
+	_session.record ().wake_disk_writer ();
 }
 
 void
@@ -213,7 +214,7 @@ Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling, Sa
 	samplepos_t ls, le;
 	_session.transport ().rt_loop_range (ls, le);
 	_disk_writer->capture (_capture_ptrs.data (), keep, position + skip, latency, ls, le);
-	_session.wake_disk_writer ();
+	_session.record ().wake_disk_writer ();
 }
 
 int

@@ -12,6 +12,7 @@
 #include "sorrel/session_monitor.h"
 #include "sorrel/session_ports.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_sends.h"
@@ -228,6 +229,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_state.reset (new SessionState (*this));
 	_scripts.reset (new SessionScripts (*this));
 	_audition.reset (new SessionAudition (*this));
+	_record.reset (new SessionRecord (*this));
 	/* "." and ".." would put the session's folders beside or above it */
 	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
@@ -301,7 +303,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	follow_options ();
 	follow_transport_ranges ();
 	/* last: a session that failed to build has no thread to stop */
-	start_disk_writer ();
+	_record->start_disk_writer ();
 	tempo_map (); /* before the process thread reads it */
 	_audition->setup_auditioner ();
 	Config->ParameterChanged.connect_same_thread (_click_option_connection,
@@ -404,7 +406,7 @@ Session::~Session ()
 	DropReferences (); /* EMIT SIGNAL */
 	_scripts->drop_session_scripts ();
 	stop_butler ();
-	stop_disk_writer ();
+	_record->stop_disk_writer ();
 	{
 		boost::shared_ptr<RouteList> w = _routes.write_copy ();
 		w->clear ();
@@ -442,6 +444,7 @@ Session::~Session ()
 	_ports.reset ();
 	_bundles.reset ();
 	_timecode.reset ();
+	_record.reset ();
 }
 
 /* names and paths */

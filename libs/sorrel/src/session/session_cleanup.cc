@@ -1,6 +1,7 @@
 /* Clean-up: the session's files that no snapshot uses go to the dead
  * folder, and flushing the wastebasket deletes them from there. */
 #include "sorrel/session_media.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
@@ -291,7 +292,7 @@ SessionMedia::cleanup_regions ()
 int
 SessionMedia::cleanup_sources (CleanupReport& rep)
 {
-	if (_session.actively_recording () || _session._render->rendering ()) {
+	if (_session.record ().actively_recording () || _session._render->rendering ()) {
 		Kiln::error << "Clean-up is not possible while recording or exporting" << endmsg;
 		return -1;
 	}
@@ -464,7 +465,7 @@ SessionMedia::cleanup_trash_sources (CleanupReport& rep)
 bool
 SessionMedia::can_cleanup_peakfiles () const
 {
-	return !_session.actively_recording ();
+	return !_session.record ().actively_recording ();
 }
 
 int

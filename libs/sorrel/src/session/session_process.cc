@@ -2,6 +2,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_transport.h"
@@ -180,7 +181,7 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	} else if (rolling && _transport->_rt_speed == 1.0 &&
 		   !_render->_render_active.load (std::memory_order_relaxed) &&
 		   _clicking.load (std::memory_order_relaxed) &&
-		   (!_click_record_only.load (std::memory_order_relaxed) || actively_recording ())) {
+		   (!_click_record_only.load (std::memory_order_relaxed) || _record->actively_recording ())) {
 		rt_click (pos, nframes);
 	} else {
 		_rt_click_into = -1;
@@ -222,8 +223,8 @@ Session::rt_count_in (pframes_t nframes)
 		return;
 	}
 	/* a click on every beat, higher on the first */
-	const samplecnt_t beat = std::max<samplecnt_t> (1, _count_in_beat.load ());
-	const samplecnt_t length = _count_in_length.load ();
+	const samplecnt_t beat = std::max<samplecnt_t> (1, _record->_count_in_beat.load ());
+	const samplecnt_t length = _record->_count_in_length.load ();
 	for (pframes_t i = 0; i < nframes; ++i) {
 		const samplecnt_t t = _rt_count_in_done + i;
 		_click[i] = t < length ? click_value (t % beat, t < beat) : 0.f;
@@ -360,13 +361,13 @@ Session::process (pframes_t nframes)
 		follow_transport_master (nframes, loc, speed_applied);
 	}
 
-	if (!rendering && _count_in_request.exchange (false)) {
-		_rt_count_in_left = _count_in_length.load ();
+	if (!rendering && _record->_count_in_request.exchange (false)) {
+		_rt_count_in_left = _record->_count_in_length.load ();
 		_rt_count_in_done = 0;
 	} else if (speed_applied && _rt_count_in_left > 0) {
 		/* any speed asked for ends the count-in */
 		_rt_count_in_left = 0;
-		_counting_in.store (false);
+		_record->_counting_in.store (false);
 	}
 
 	const samplepos_t pos = rendering ? _render->_render_pos.load () : _transport->_transport_sample.load ();
@@ -384,7 +385,7 @@ Session::process (pframes_t nframes)
 	 * keeps that order */
 	bool notice = speed_applied || loc >= 0;
 	/* takes are made at normal speed only */
-	if (!rendering && follow_transport_rt (speed == 1.0)) {
+	if (!rendering && _record->follow_transport_rt (speed == 1.0)) {
 		_rt_record_changed.store (true, std::memory_order_release);
 		notice = true;
 	}
@@ -487,7 +488,7 @@ Session::process (pframes_t nframes)
 			_rt_count_in_left = 0;
 			_transport->_roll_start.store (pos);
 			/* no one sees the count-in over with the speed still 0 */
-			_counting_in.store (false);
+			_record->_counting_in.store (false);
 			_transport->_transport_speed.store (1.0);
 			_transport->_rt_transport_changed.store (true, std::memory_order_release);
 			if (AudioEngine::in_process_callback ()) {
@@ -502,7 +503,7 @@ Session::process (pframes_t nframes)
 	    end_play_range_rt (pos, (samplecnt_t) std::ceil (speed * n))) {
 		return;
 	}
-	if (speed > 0.0 && record_status () != Recording) {
+	if (speed > 0.0 && _record->record_status () != SessionRecord::Recording) {
 		skip_rt (pos, (samplecnt_t) std::ceil (speed * n));
 	}
 	if (speed == 1.0 && _transport->_rt_frac == 0.0) {
@@ -578,7 +579,7 @@ Session::end_play_range_rt (samplepos_t pos, samplecnt_t advance)
 			} else {
 				_transport->_range_index.store (-1);
 				_transport->_play_range.store (false);
-				_rt_range_recorded = record_status () == Recording;
+				_rt_range_recorded = _record->record_status () == SessionRecord::Recording;
 				_transport->_transport_sample.store (end);
 				_transport->_rt_frac = 0.0;
 				_transport->_transport_speed.store (0.0);

@@ -1,4 +1,7 @@
-/* The session's record state and the recording time left on its disk. */
+/* The session's record state, its capture and the recording time left on
+ * its disk. */
+#include "sorrel/session_record.h"
+
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
@@ -10,6 +13,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -28,6 +32,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/location.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
@@ -35,11 +40,31 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/source_factory.h"
+#include "sorrel/tempo.h"
 
 namespace SORREL {
 
+SessionRecord::SessionRecord (Session& s)
+	: _session (s)
+{
+}
+
+SessionRecord::~SessionRecord () {}
+
+SessionRecord&
+Session::record ()
+{
+	return *_record;
+}
+
+SessionRecord const&
+Session::record () const
+{
+	return *_record;
+}
+
 void
-Session::set_record_status (RecordState s, bool rt_context)
+SessionRecord::set_record_status (RecordState s, bool rt_context)
 {
 	if (_record_status.exchange (s) != s && !rt_context) {
 		RecordStateChanged (); /* EMIT SIGNAL */
@@ -47,25 +72,25 @@ Session::set_record_status (RecordState s, bool rt_context)
 }
 
 void
-Session::maybe_enable_record (bool rt_context)
+SessionRecord::maybe_enable_record (bool rt_context)
 {
 	/* takes could not be written */
-	if (record_status () != Disabled || !_state->writable ()) {
+	if (record_status () != Disabled || !_session._state->writable ()) {
 		return;
 	}
 	if (!rt_context) {
-		boost::shared_ptr<RouteList> rl = _routes.reader ();
+		boost::shared_ptr<RouteList> rl = _session._routes.reader ();
 		for (auto const& r : *rl) {
 			if (Track* t = dynamic_cast<Track*> (r.get ())) {
 				t->update_capture_latency ();
 			}
 		}
 	}
-	set_record_status (_transport->transport_rolling () ? Recording : Enabled, rt_context);
+	set_record_status (_session._transport->transport_rolling () ? Recording : Enabled, rt_context);
 }
 
 void
-Session::disable_record (bool rt_context, bool force)
+SessionRecord::disable_record (bool rt_context, bool force)
 {
 	const RecordState rs = record_status ();
 	if (rs == Disabled) {
@@ -78,9 +103,66 @@ Session::disable_record (bool rt_context, bool force)
 	set_record_status (Disabled, rt_context);
 }
 
+bool
+SessionRecord::have_rec_enabled_track () const
+{
+	for (auto const& r : *_session.get_routes ()) {
+		boost::shared_ptr<AutomationControl> c = r->rec_enable_control ();
+		if (c && c->get_value () != 0.0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+SessionRecord::request_preroll_record_trim (samplepos_t rec_in, samplecnt_t preroll)
+{
+	if (rec_in < 0) {
+		return;
+	}
+	maybe_enable_record ();
+	_record_from.store (rec_in);
+	_session._transport->request_locate (std::max<samplepos_t> (0, rec_in - std::max<samplecnt_t> (0, preroll)),
+					     true);
+}
+
+void
+SessionRecord::request_count_in_record ()
+{
+	SessionTransport& tr = *_session._transport;
+	if (tr.transport_rolling ()) {
+		return;
+	}
+	maybe_enable_record ();
+	if (record_status () == Disabled) {
+		return;
+	}
+	samplepos_t at = tr.transport_sample ();
+	if (Location* punch = _session.locations ()->auto_punch_location (); punch && _session.config.get_punch_in ()) {
+		at = punch->start ();
+	}
+	const samplecnt_t bar = _session.tempo_map ().bbt_duration_at (at, BBT_Time (1, 0, 0), 1);
+	const double per_bar = _session.tempo_map ().meter_at_sample (at).divisions_per_bar ();
+	_record_from.store (at);
+	if (!_session._engine.running () || _session._engine.session () != &_session || bar <= 0) {
+		/* no process thread to count in: record from there at once */
+		tr._transport_sample.store (at);
+		_session.apply_transport_speed (1.0);
+		return;
+	}
+	_count_in_length.store (bar);
+	_count_in_beat.store (
+		std::max<samplecnt_t> (1, (samplecnt_t) std::llround ((double) bar / std::max (1.0, per_bar))));
+	_session._click_gain.store (Config->get_click_gain ());
+	tr._requested_locate.store (at);
+	_counting_in.store (true);
+	_count_in_request.store (true);
+}
+
 /* audio thread too: lock-free, no signal */
 bool
-Session::follow_transport_rt (bool rolling)
+SessionRecord::follow_transport_rt (bool rolling)
 {
 	int rs = _record_status.load ();
 	if (rolling && rs == Enabled) {
@@ -95,7 +177,7 @@ void
 Session::emit_pending_rt_notices ()
 {
 	if (_rt_record_changed.exchange (false, std::memory_order_acq_rel)) {
-		RecordStateChanged (); /* EMIT SIGNAL */
+		_record->RecordStateChanged (); /* EMIT SIGNAL */
 	}
 	if (_transport->_rt_range_done.exchange (false, std::memory_order_acq_rel)) {
 		finish_range_play ();
@@ -123,7 +205,7 @@ Session::emit_pending_rt_notices ()
 /* capture */
 
 void
-Session::start_disk_writer ()
+SessionRecord::start_disk_writer ()
 {
 	sem_init (&_disk_sem, 0, 0);
 	_disk_quit = false;
@@ -134,7 +216,7 @@ Session::start_disk_writer ()
 }
 
 void
-Session::stop_disk_writer ()
+SessionRecord::stop_disk_writer ()
 {
 	if (!_disk_thread.joinable ()) {
 		return;
@@ -146,13 +228,13 @@ Session::stop_disk_writer ()
 }
 
 void
-Session::wake_disk_writer ()
+SessionRecord::wake_disk_writer ()
 {
 	sem_post (&_disk_sem);
 }
 
 void
-Session::disk_writer_loop ()
+SessionRecord::disk_writer_loop ()
 {
 	while (!_disk_quit.load ()) {
 		disk_thread_wait (_disk_sem);
@@ -164,7 +246,7 @@ Session::disk_writer_loop ()
 }
 
 void
-Session::add_disk_writer (boost::shared_ptr<DiskWriter> w)
+SessionRecord::add_disk_writer (boost::shared_ptr<DiskWriter> w)
 {
 	std::lock_guard<std::mutex> lm (_writers_lock);
 	_writers.push_back (w);
@@ -279,13 +361,13 @@ finish_tape_take (Session& s, AudioTrack& t, Playlist& pl, DiskWriter::Take cons
 } // namespace
 
 int
-Session::finish_capture (bool discard)
+SessionRecord::finish_capture (bool discard)
 {
 	if (actively_recording ()) {
 		return 0;
 	}
 	std::vector<boost::shared_ptr<Track>> tracks;
-	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	boost::shared_ptr<RouteList> rl = _session._routes.reader ();
 	for (auto const& r : *rl) {
 		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 			tracks.push_back (t);
@@ -297,7 +379,8 @@ Session::finish_capture (bool discard)
 		bool busy = false;
 		for (auto const& t : tracks) {
 			DiskWriter* w = t->disk_writer ();
-			if (w->capturing () && (!_engine.running () || _engine.running_session () != this)) {
+			if (w->capturing () &&
+			    (!_session._engine.running () || _session._engine.running_session () != &_session)) {
 				w->end_capture ();
 			}
 			busy |= !w->idle ();
@@ -331,7 +414,7 @@ Session::finish_capture (bool discard)
 			continue;
 		}
 		if (!begun) {
-			_undo->begin_reversible_command ("capture");
+			_session._undo->begin_reversible_command ("capture");
 			begun = true;
 		}
 		boost::shared_ptr<Playlist> pl = t->playlist ();
@@ -344,7 +427,7 @@ Session::finish_capture (bool discard)
 			if (take.tape) {
 				/* not a last capture: removing it would take the tape along */
 				boost::shared_ptr<AudioTrack> at = boost::dynamic_pointer_cast<AudioTrack> (t);
-				changed = (at && finish_tape_take (*this, *at, *pl, take)) || changed;
+				changed = (at && finish_tape_take (_session, *at, *pl, take)) || changed;
 				continue;
 			}
 			changed = true;
@@ -352,16 +435,17 @@ Session::finish_capture (bool discard)
 			std::string name;
 			if (take.midi) {
 				/* written and read back already: it holds its notes */
-				_media->add_source (take.midi);
+				_session._media->add_source (take.midi);
 				sl.push_back (take.midi);
 				name = Glib::path_get_basename (take.midi->path ());
 			} else {
 				try {
 					for (auto const& p : take.paths) {
-						boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, p));
+						boost::shared_ptr<AudioFileSource> src (
+							new AudioFileSource (_session, p));
 						src->set_natural_position (take.position);
 						src->analyse_onsets ();
-						_media->add_source (src);
+						_session._media->add_source (src);
 						sl.push_back (src);
 					}
 				} catch (std::exception const& e) {
@@ -373,9 +457,11 @@ Session::finish_capture (bool discard)
 			}
 			name = name.substr (0, name.rfind ('.'));
 			if (take.midi) {
-				_media->add_whole_file_region (MidiRegion::create (*this, sl, name, 0, take.length));
+				_session._media->add_whole_file_region (
+					MidiRegion::create (_session, sl, name, 0, take.length));
 			} else {
-				_media->add_whole_file_region (AudioRegion::create (*this, sl, name, 0, take.length));
+				_session._media->add_whole_file_region (
+					AudioRegion::create (_session, sl, name, 0, take.length));
 			}
 			/* one region per loop pass, each later one over the one before */
 			const bool looped = take.passes.size () > 1;
@@ -389,13 +475,13 @@ Session::finish_capture (bool discard)
 				const std::string rname = looped ? name + "." + std::to_string (k + 1) : name;
 				boost::shared_ptr<Region> region;
 				if (take.midi) {
-					region = MidiRegion::create (*this, sl, rname, pass.start + skip,
+					region = MidiRegion::create (_session, sl, rname, pass.start + skip,
 								     pass.length - skip);
 				} else {
-					region = AudioRegion::create (*this, sl, rname, pass.start + skip,
+					region = AudioRegion::create (_session, sl, rname, pass.start + skip,
 								      pass.length - skip);
 				}
-				if (!config.get_layered_record_mode ()) {
+				if (!_session.config.get_layered_record_mode ()) {
 					clear_under_take (*pl, existing, pass.position + skip,
 							  pass.position + pass.length);
 				}
@@ -405,7 +491,7 @@ Session::finish_capture (bool discard)
 			}
 		}
 		if (changed) {
-			_undo->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+			_session._undo->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
 		} else {
 			/* a take within its tape changed no playlist: what it wrote
 			 * over is gone, there is nothing to undo */
@@ -413,7 +499,7 @@ Session::finish_capture (bool discard)
 		}
 	}
 	if (begun) {
-		_undo->commit_reversible_command ();
+		_session._undo->commit_reversible_command ();
 	}
 	if (made) {
 		_last_capture = last;

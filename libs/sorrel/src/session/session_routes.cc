@@ -2,6 +2,7 @@
 #include "sorrel/core_selection.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -80,7 +81,7 @@ Session::watch_track_states (Route& r)
 		};
 	};
 	if (boost::shared_ptr<AutomationControl> c = r.rec_enable_control ()) {
-		c->Changed.connect_same_thread (_feed_connections, tell (RecordArmStateChanged));
+		c->Changed.connect_same_thread (_feed_connections, tell (_record->RecordArmStateChanged));
 	}
 	if (boost::shared_ptr<MonitorControl> c = r.monitoring_control ()) {
 		c->Changed.connect_same_thread (_feed_connections, tell (_solo->MonitorChanged));
@@ -697,18 +698,6 @@ Session::get_range_selection (samplepos_t& start, samplepos_t& end) const
 	start = _range_selection_start;
 	end = _range_selection_end;
 	return true;
-}
-
-bool
-Session::have_rec_enabled_track () const
-{
-	for (auto const& r : *get_routes ()) {
-		boost::shared_ptr<AutomationControl> c = r->rec_enable_control ();
-		if (c && c->get_value () != 0.0) {
-			return true;
-		}
-	}
-	return false;
 }
 
 void

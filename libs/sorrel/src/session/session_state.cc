@@ -21,6 +21,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
 
@@ -60,7 +61,7 @@ SessionState::save_state (std::string const& snapshot_name, bool pending, bool s
 		return 1;
 	}
 	/* takes of a recording that ended are saved as regions */
-	_session.finish_capture ();
+	_session.record ().finish_capture ();
 	const std::string snap = snapshot_name.empty () ? _session._snapshot_name : snapshot_name;
 	if (!Session::snapshot_name_usable (snap)) {
 		Kiln::error << "\"" << snap << "\" is not a legal snapshot name" << endmsg;
@@ -140,7 +141,7 @@ void
 SessionState::maybe_write_autosave ()
 {
 	/* a save while recording would end the takes */
-	if (_session.dirty () && _writable && _session.record_status () != Session::Recording) {
+	if (_session.dirty () && _writable && _session.record ().record_status () != SessionRecord::Recording) {
 		save_state ("", true);
 	}
 }

@@ -1,6 +1,7 @@
 #include "sorrel/session_transport.h"
 
 #include "sorrel/session.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 
 #include <algorithm>
@@ -36,9 +37,10 @@ Session::transport () const
 void
 SessionTransport::request_transport_speed (double speed)
 {
-	if (speed == 1.0 && _session.config.get_count_in () && _session.record_status () == Session::Enabled &&
-	    transport_stopped () && !_session.count_in_pending ()) {
-		_session.request_count_in_record ();
+	if (speed == 1.0 && _session.config.get_count_in () &&
+	    _session.record ().record_status () == SessionRecord::Enabled && transport_stopped () &&
+	    !_session.record ().count_in_pending ()) {
+		_session.record ().request_count_in_record ();
 		return;
 	}
 	_session.apply_transport_speed (speed);
@@ -62,17 +64,17 @@ Session::apply_transport_speed (double speed)
 	if (most > 0.0) {
 		speed = std::clamp (speed, -most, most);
 	}
-	if (speed == 0.0 && actively_recording ()) {
-		disable_record (false);
+	if (speed == 0.0 && _record->actively_recording ()) {
+		_record->disable_record (false);
 	}
 	samplepos_t back = -1;
 	if (speed == 0.0) {
 		_transport->_play_range.store (false);
 		_transport->_range_index.store (-1);
-		_record_from.store (-1);
-		if (_count_in_request.exchange (false)) {
+		_record->_record_from.store (-1);
+		if (_record->_count_in_request.exchange (false)) {
 			/* the process thread never took it up */
-			_counting_in.store (false);
+			_record->_counting_in.store (false);
 		}
 		back = auto_return_target ();
 	}
@@ -84,7 +86,7 @@ Session::apply_transport_speed (double speed)
 		_transport->_speed_request_pending.store (true);
 		if (speed == 0.0) {
 			/* the takes of a recording that stops here become regions */
-			finish_capture ();
+			_record->finish_capture ();
 		}
 	} else {
 		if (back >= 0) {
@@ -92,13 +94,13 @@ Session::apply_transport_speed (double speed)
 		} else if (speed != 0.0 && _transport->transport_stopped ()) {
 			_transport->_roll_start.store (_transport->_transport_sample.load ());
 		}
-		_counting_in.store (false);
+		_record->_counting_in.store (false);
 		_transport->_transport_speed.store (speed);
-		const RecordState before = record_status ();
-		follow_transport_rt (speed == 1.0);
+		const SessionRecord::RecordState before = _record->record_status ();
+		_record->follow_transport_rt (speed == 1.0);
 		_transport->TransportStateChange (); /* EMIT SIGNAL */
-		if (record_status () != before) {
-			RecordStateChanged (); /* EMIT SIGNAL */
+		if (_record->record_status () != before) {
+			_record->RecordStateChanged (); /* EMIT SIGNAL */
 		}
 	}
 }
@@ -128,7 +130,7 @@ SessionTransport::request_play_loop (bool yn, bool change_transport_roll)
 void
 SessionTransport::rt_capture_window (samplecnt_t latency, samplepos_t& from, samplepos_t& to) const
 {
-	from = _session._record_from.load (std::memory_order_relaxed);
+	from = _session._record->record_from ();
 	to = -1;
 	const bool in = _session._rt_punch_in.load (std::memory_order_relaxed);
 	const bool out = _session._rt_punch_out.load (std::memory_order_relaxed);
@@ -229,14 +231,14 @@ Session::finish_range_play ()
 	if (config.get_auto_return ()) {
 		back = asked >= 0 ? asked : _transport->_roll_start.load ();
 	}
-	_record_from.store (-1);
+	_record->_record_from.store (-1);
 	if (_rt_range_recorded && !Config->get_latched_record_enable ()) {
-		disable_record (false, true);
+		_record->disable_record (false, true);
 	}
 	if (back >= 0) {
 		_transport->request_locate (back, false);
 	}
-	finish_capture ();
+	_record->finish_capture ();
 }
 
 void
@@ -297,49 +299,6 @@ SessionTransport::preroll_samples (samplepos_t pos) const
 }
 
 void
-Session::request_preroll_record_trim (samplepos_t rec_in, samplecnt_t preroll)
-{
-	if (rec_in < 0) {
-		return;
-	}
-	maybe_enable_record ();
-	_record_from.store (rec_in);
-	_transport->request_locate (std::max<samplepos_t> (0, rec_in - std::max<samplecnt_t> (0, preroll)), true);
-}
-
-void
-Session::request_count_in_record ()
-{
-	if (_transport->transport_rolling ()) {
-		return;
-	}
-	maybe_enable_record ();
-	if (record_status () == Disabled) {
-		return;
-	}
-	samplepos_t at = _transport->transport_sample ();
-	if (Location* punch = _locations->auto_punch_location (); punch && config.get_punch_in ()) {
-		at = punch->start ();
-	}
-	const samplecnt_t bar = tempo_map ().bbt_duration_at (at, BBT_Time (1, 0, 0), 1);
-	const double per_bar = tempo_map ().meter_at_sample (at).divisions_per_bar ();
-	_record_from.store (at);
-	if (!_engine.running () || _engine.session () != this || bar <= 0) {
-		/* no process thread to count in: record from there at once */
-		_transport->_transport_sample.store (at);
-		apply_transport_speed (1.0);
-		return;
-	}
-	_count_in_length.store (bar);
-	_count_in_beat.store (
-		std::max<samplecnt_t> (1, (samplecnt_t) std::llround ((double) bar / std::max (1.0, per_bar))));
-	_click_gain.store (Config->get_click_gain ());
-	_transport->_requested_locate.store (at);
-	_counting_in.store (true);
-	_count_in_request.store (true);
-}
-
-void
 SessionTransport::request_transport_speed (double speed, bool, TransportRequestSource)
 {
 	request_transport_speed (speed);
@@ -358,8 +317,8 @@ SessionTransport::request_stop (bool abort, bool, TransportRequestSource)
 {
 	if (abort) {
 		/* what was captured is not kept: the takes end unrecorded */
-		_session.disable_record (false, true);
-		_session.finish_capture (true);
+		_session.record ().disable_record (false, true);
+		_session.record ().finish_capture (true);
 	}
 	request_transport_speed (0.0);
 }

@@ -30,6 +30,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -597,7 +598,7 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 
 	const size_t undo_before = s->undo ().undo_depth ();
 	rec->rec_enable_control ()->set_value (1.0);
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	{
 		/* the same start for the played pass: no block between the reset and the roll */
 		Kiln::TsanLock pl (engine->process_lock ());

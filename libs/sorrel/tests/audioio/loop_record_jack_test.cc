@@ -15,6 +15,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
@@ -77,11 +78,11 @@ TEST_F (LoopRecordJackTest, EachPassRoundTheLoopIsARegionOfItsOwnStackedOverTheL
 		s->ranges ().set_auto_loop_location (loop);
 		const uint32_t undo_before = s->undo ().undo_depth ();
 		t->rec_enable_control ()->set_value (1.0);
-		s->maybe_enable_record ();
+		s->record ().maybe_enable_record ();
 		s->transport ().request_play_loop (true, true);
 		/* into the third pass, far enough for it to reach the inputs */
 		ASSERT_TRUE (SorrelTest::eventually ([&] { return t->get_captured_samples (2) > len / 4; }));
-		EXPECT_EQ (s->record_status (), Session::Recording);
+		EXPECT_EQ (s->record ().record_status (), SessionRecord::Recording);
 		s->transport ().request_play_loop (false, true);
 		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->undo ().undo_depth () == undo_before + 1; }))
 			<< "the passes are one undo step";

@@ -13,6 +13,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
@@ -53,11 +54,11 @@ TEST_F (PunchJackTest, TheTakeCoversExactlyThePunchRange)
 
 	const uint32_t undo_before = s->undo ().undo_depth ();
 	t->rec_enable_control ()->set_value (1.0);
-	s->maybe_enable_record ();
+	s->record ().maybe_enable_record ();
 	s->transport ().request_locate (0, true);
 	ASSERT_TRUE (SorrelTest::eventually (
 		[&] { return s->transport ().transport_sample () > pe + t->capture_latency () + 4096; }));
-	EXPECT_EQ (s->record_status (), Session::Recording);
+	EXPECT_EQ (s->record ().record_status (), SessionRecord::Recording);
 	s->transport ().request_stop ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->undo ().undo_depth () == undo_before + 1; }));
 

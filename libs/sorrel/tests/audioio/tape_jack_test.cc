@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tape_writer.h"
@@ -46,7 +47,7 @@ protected:
 		Location* punch = s.locations ()->auto_punch_location ();
 		punch->set (ps, pe);
 		t.rec_enable_control ()->set_value (1.0);
-		s.maybe_enable_record ();
+		s.record ().maybe_enable_record ();
 		/* a run-up, from before the punch (the last roll ended past it) */
 		const samplepos_t from = ps > rate / 4 ? ps - rate / 4 : 0;
 		s.transport ().request_locate (from, true);
@@ -58,8 +59,8 @@ protected:
 			[&] { return s.transport ().transport_sample () > pe + t.capture_latency () + 4096; }));
 		s.transport ().request_stop (abort, false, TRS_UI);
 		ASSERT_TRUE (SorrelTest::eventually ([&] { return !s.transport ().transport_rolling (); }));
-		s.finish_capture ();
-		s.disable_record (false, true);
+		s.record ().finish_capture ();
+		s.record ().disable_record (false, true);
 	}
 
 	static std::vector<float> file_samples (std::string const& path)
