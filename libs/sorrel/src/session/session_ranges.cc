@@ -70,17 +70,29 @@ SessionRanges::update_session_range_from_playlists ()
 	}
 }
 
+namespace {
+
+/* loc takes the flag, and every other location gives it up: the session
+ * has one loop range and one punch range */
 void
-SessionRanges::set_auto_loop_location (Location* loc)
+hand_flag_to (Session& session, Location* loc, bool (Location::*has) () const, void (Location::*set) (bool, void*))
 {
-	for (Location* l : _session.locations ()->list ()) {
-		if (l != loc && l->is_auto_loop ()) {
-			l->set_auto_loop (false, &_session);
+	for (Location* l : session.locations ()->list ()) {
+		if (l != loc && (l->*has) ()) {
+			(l->*set) (false, &session);
 		}
 	}
 	if (loc) {
-		loc->set_auto_loop (true, &_session);
+		(loc->*set) (true, &session);
 	}
+}
+
+} // namespace
+
+void
+SessionRanges::set_auto_loop_location (Location* loc)
+{
+	hand_flag_to (_session, loc, &Location::is_auto_loop, &Location::set_auto_loop);
 	_session.sync_transport_ranges ();
 	auto_loop_location_changed (loc); /* EMIT SIGNAL */
 }
@@ -88,14 +100,7 @@ SessionRanges::set_auto_loop_location (Location* loc)
 void
 SessionRanges::set_auto_punch_location (Location* loc)
 {
-	for (Location* l : _session.locations ()->list ()) {
-		if (l != loc && l->is_auto_punch ()) {
-			l->set_auto_punch (false, &_session);
-		}
-	}
-	if (loc) {
-		loc->set_auto_punch (true, &_session);
-	}
+	hand_flag_to (_session, loc, &Location::is_auto_punch, &Location::set_auto_punch);
 	_session.sync_transport_ranges ();
 	auto_punch_location_changed (loc); /* EMIT SIGNAL */
 }
