@@ -30,6 +30,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_ranges.h"
@@ -470,7 +471,7 @@ SORREL_UI::set_session (Session* s)
 		this);
 	_session->DirtyChanged.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { session_dirty_changed (); }, this);
-	_session->LatencyUpdated.connect (
+	_session->latency ().LatencyUpdated.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { session_latency_updated (); }, this);
 	_session->state ().StateSaved.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (std::string) { update_title (); }, this);

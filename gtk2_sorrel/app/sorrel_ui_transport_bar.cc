@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
@@ -379,7 +380,7 @@ SORREL_UI::session_latency_updated ()
 	float const rate = _session->nominal_sample_rate ();
 	_transport_bar->pdc_latency_value.set_text (SORREL_UI_UTILS::samples_as_time_string (pdc, rate, false));
 	_transport_bar->io_latency_value.set_text (
-		SORREL_UI_UTILS::samples_as_time_string (_session->worst_latency_preroll (), rate, false));
+		SORREL_UI_UTILS::samples_as_time_string (_session->latency ().worst_latency_preroll (), rate, false));
 }
 
 void

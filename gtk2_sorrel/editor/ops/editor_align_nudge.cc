@@ -7,6 +7,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_undo.h"
 
 #include <gtkmm/dialog.h>
@@ -77,7 +78,7 @@ nudge_capture_offset (EditorContext& ed, bool forwards)
 	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	samplecnt_t const c = ed.session ()->worst_output_latency ();
+	samplecnt_t const c = ed.session ()->latency ().worst_output_latency ();
 	change_regions (ed, rs, forwards ? _ ("nudge forward") : _ ("nudge backward"), [c, forwards] (Region& r) {
 		samplepos_t const p = r.position ();
 		r.set_position (forwards ? p + c : (c < p ? p - c : 0));

@@ -77,6 +77,7 @@ class Locations;
 class SessionConfiguration;
 class SessionAudition;
 class SessionBundles;
+class SessionLatency;
 class SessionMedia;
 class SessionMonitor;
 class SessionPorts;
@@ -450,21 +451,9 @@ public:
 	 * cycles have to tell (SessionScripts::emit_session_script_notices). */
 	void emit_pending_rt_notices ();
 
-	/* Latency: a route's processors changed their latency (audio thread:
-	 * an atomic store and the notifier's wake-up); the notifier then
-	 * aligns the paths again (update_latency_compensation: the sends
-	 * into each bus delayed so that all arrive together, the routes'
-	 * output latencies and their ports' capture latencies set). */
-	void note_latency_change_rt ();
-	void update_latency_compensation ();
-	/* emitted by update_latency_compensation: the paths were aligned anew */
-	Kiln::Signal0<void> LatencyUpdated;
-	/* the longest path to the master's output */
-	samplecnt_t worst_output_latency () const;
-	/* the latest a track's input hears what the device captured */
-	samplecnt_t worst_input_latency () const;
-	/* how far ahead a roll starts so that capture and playback line up */
-	samplecnt_t worst_latency_preroll () const;
+	/* Latency compensation and the worst latencies (session_latency.h). */
+	SessionLatency& latency ();
+	SessionLatency const& latency () const;
 
 	/* Rendering: the master bus output handed to a callback (session_render.h). */
 	SessionRender& renderer ();
@@ -563,6 +552,9 @@ private:
 	friend class SessionTransport;
 	/* early, so that it goes late: routes and tracks ask it as they go */
 	std::unique_ptr<SessionTransport> _transport; // complete type in the sources
+	friend class SessionLatency;
+	/* early, so that it goes late: routes tell it of their latency as they go */
+	std::unique_ptr<SessionLatency> _latency; // complete type in the sources
 	friend class SessionSends;
 	std::unique_ptr<SessionSends> _sends; // complete type in the sources
 	friend class SessionRender;
@@ -799,7 +791,6 @@ private:
 	std::atomic<bool> _rt_record_changed { false };
 	void note_loop_rt (samplepos_t from, samplepos_t to);
 	std::atomic<int> _step_editors { 0 };
-	std::atomic<bool> _rt_latency_changed { false };
 
 	/* a track's arming and monitoring told as the session's */
 	void watch_track_states (Route&);

@@ -39,6 +39,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
@@ -784,7 +785,7 @@ TEST_F (ExportSession, TheFileStartsWhereTheTimelineDoesWhateverTheLatency)
 	add_master_export (tmp, "stem", format ("SF_Float"), {}, 0, ts, track->output ());
 	ExportStatusPtr st = run_export ();
 	EXPECT_FALSE (st->has_errors ()) << st->errors ();
-	ASSERT_GT (session->worst_output_latency (), 0) << "the master strip reports no look-ahead";
+	ASSERT_GT (session->latency ().worst_output_latency (), 0) << "the master strip reports no look-ahead";
 
 	for (std::string const& f : { std::string ("mix.wav"), std::string ("stem_mix.wav") }) {
 		SF_INFO info;

@@ -21,6 +21,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_processor_change.h"
 #include "sorrel/send.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
 
@@ -51,7 +52,7 @@ TEST_F (SessionTest, TheMasterLimiterReportsItsLookAhead)
 		boost::shared_ptr<Route> m = s->master_out ();
 		m->limiter_enable_control ()->set_value (c.limiter ? 1.0 : 0.0, Kiln::Controllable::NoGroup);
 		EXPECT_TRUE (eventually ([&] {
-			return m->signal_latency () == c.latency && s->worst_output_latency () == c.latency;
+			return m->signal_latency () == c.latency && s->latency ().worst_output_latency () == c.latency;
 		})) << m->signal_latency ();
 		engine->remove_session ();
 	}
@@ -119,8 +120,8 @@ TEST_F (SessionTest, ParallelPathsIntoABusArriveTogether)
 					new LadspaPlugin (DELAY_PROBE_PLUGIN, "delay_64", rate));
 			},
 			late->n_buffers ())));
-		ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == 64; }))
-			<< s->worst_output_latency ();
+		ASSERT_TRUE (eventually ([&] { return s->latency ().worst_output_latency () == 64; }))
+			<< s->latency ().worst_output_latency ();
 
 		Rendered out;
 		std::atomic<bool> done { false };
@@ -213,7 +214,7 @@ TEST_F (SessionTest, ProcessorChangesWaitForTheLastBlocker)
 	s->emit_pending_rt_notices ();
 	int aligned = 0;
 	Kiln::ScopedConnection c;
-	s->LatencyUpdated.connect_same_thread (c, [&] () { ++aligned; });
+	s->latency ().LatencyUpdated.connect_same_thread (c, [&] () { ++aligned; });
 
 	{
 		Session::ProcessorChangeBlocker outer (s.get ());
@@ -250,11 +251,13 @@ TEST_F (SessionTest, AUserLatencyStandsForThePluginsOwn)
 		[] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (DELAY_PROBE_PLUGIN, "delay_64", rate)); },
 		t->n_buffers ()));
 	ASSERT_EQ (0, t->add_processor (delay));
-	ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == 64; })) << s->worst_output_latency ();
+	ASSERT_TRUE (eventually ([&] { return s->latency ().worst_output_latency () == 64; }))
+		<< s->latency ().worst_output_latency ();
 	delay->set_user_latency (100);
 	EXPECT_TRUE (delay->user_latency_in_force ());
 	EXPECT_EQ (64, delay->plugin_latency ());
-	ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == 100; })) << s->worst_output_latency ();
+	ASSERT_TRUE (eventually ([&] { return s->latency ().worst_output_latency () == 100; }))
+		<< s->latency ().worst_output_latency ();
 
 	std::unique_ptr<XMLNode> state (&delay->get_state ());
 	boost::shared_ptr<PluginInsert> again (new PluginInsert (
@@ -267,7 +270,8 @@ TEST_F (SessionTest, AUserLatencyStandsForThePluginsOwn)
 
 	delay->unset_user_latency ();
 	EXPECT_FALSE (delay->user_latency_in_force ());
-	ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == 64; })) << s->worst_output_latency ();
+	ASSERT_TRUE (eventually ([&] { return s->latency ().worst_output_latency () == 64; }))
+		<< s->latency ().worst_output_latency ();
 }
 
 /* An LV2 plug-in tells its latency on the control output its description
@@ -304,8 +308,8 @@ TEST_F (SessionTest, AnLv2PluginsLatencyIsOnThePortItsDescriptionMarks)
 		ASSERT_EQ (0, tracks[0]->add_processor (delay));
 		ASSERT_TRUE (eventually ([&] { return delay->plugin_latency () == c.latency; }))
 			<< delay->plugin_latency ();
-		ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == c.latency; }))
-			<< s->worst_output_latency ();
+		ASSERT_TRUE (eventually ([&] { return s->latency ().worst_output_latency () == c.latency; }))
+			<< s->latency ().worst_output_latency ();
 
 		Rendered out;
 		ASSERT_EQ (0, s->renderer ().render (0, frames,

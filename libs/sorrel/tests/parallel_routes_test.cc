@@ -20,6 +20,7 @@
 #include "sorrel/process_pool.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
@@ -379,10 +380,10 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 			  }
 			  t[5]->mute_control ()->set_value (1.0);
 			  boost::shared_ptr<Route> late = s.get_marten (1);
-			  const samplecnt_t before = s.worst_output_latency ();
+			  const samplecnt_t before = s.latency ().worst_output_latency ();
 			  ASSERT_EQ (0, late->add_processor (delay_insert (s, *late, rate)));
-			  EXPECT_TRUE (eventually ([&] { return s.worst_output_latency () == before + 64; }))
-				  << s.worst_output_latency ();
+			  EXPECT_TRUE (eventually ([&] { return s.latency ().worst_output_latency () == before + 64; }))
+				  << s.latency ().worst_output_latency ();
 		  } },
 	};
 	int n = 0;

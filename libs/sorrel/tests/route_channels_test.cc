@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_state.h"
@@ -160,7 +161,7 @@ TEST_F (RouteChannelsTest, ARouteReshapedWhileTheGraphIsRebuiltElsewhereKeepsPla
 	std::atomic<bool> done { false };
 	std::thread rebuilder ([&] () {
 		while (!done.load ()) {
-			s->update_latency_compensation ();
+			s->latency ().update_latency_compensation ();
 		}
 	});
 	for (int i = 0; i < 20; ++i) {

@@ -24,6 +24,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_state.h"
@@ -166,8 +167,9 @@ TEST_F (SessionTest, ASideChainFromAnotherTrackMeetsTheSignalAtThePlugin)
 		const samplecnt_t late = c.latent ? 64 : 0;
 		/* and the graph that delays the key to meet it is in place */
 		ASSERT_TRUE (eventually ([&] {
-			return s->worst_output_latency () == late && (!c.keyed || keyed->sidechain_delay () == late);
-		})) << s->worst_output_latency ()
+			return s->latency ().worst_output_latency () == late &&
+			       (!c.keyed || keyed->sidechain_delay () == late);
+		})) << s->latency ().worst_output_latency ()
 		    << " " << keyed->sidechain_delay ();
 
 		heard->clear ();

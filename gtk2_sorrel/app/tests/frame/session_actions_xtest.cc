@@ -9,6 +9,7 @@
 #include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/port_engine.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
@@ -179,9 +180,9 @@ TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
 		for (auto const& r : *s->get_routes ()) {
 			pdc = std::max (pdc, r->signal_latency ());
 		}
-		return std::make_pair (
-			SORREL_UI_UTILS::samples_as_time_string (pdc, 48000, false),
-			SORREL_UI_UTILS::samples_as_time_string (300 + s->worst_output_latency (), 48000, false));
+		return std::make_pair (SORREL_UI_UTILS::samples_as_time_string (pdc, 48000, false),
+				       SORREL_UI_UTILS::samples_as_time_string (
+					       300 + s->latency ().worst_output_latency (), 48000, false));
 	};
 	ui->session_latency_updated ();
 	std::pair<std::string, std::string> const t1 = ui->latency_texts ();
@@ -191,10 +192,10 @@ TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
 	/* the master's limiter looks ahead: the bar follows the session's news */
 	boost::shared_ptr<SORREL::Route> m = s->master_out ();
 	const double limiter = m->limiter_enable_control ()->get_value ();
-	const SORREL::samplecnt_t before = s->worst_output_latency ();
+	const SORREL::samplecnt_t before = s->latency ().worst_output_latency ();
 	m->limiter_enable_control ()->set_value (limiter > 0.5 ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (run_until ([&] {
-		return s->worst_output_latency () != before && ui->latency_texts () == expected ();
+		return s->latency ().worst_output_latency () != before && ui->latency_texts () == expected ();
 	})) << ui->latency_texts ().second;
 	m->limiter_enable_control ()->set_value (limiter, Kiln::Controllable::NoGroup);
 	pe->set_latency_range (h, false, was);

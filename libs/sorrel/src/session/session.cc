@@ -8,6 +8,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_bundles.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_monitor.h"
 #include "sorrel/session_ports.h"
@@ -226,6 +227,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _selection (new CoreSelection (*this))
 {
 	_transport.reset (new SessionTransport (*this));
+	_latency.reset (new SessionLatency (*this));
 	_state.reset (new SessionState (*this));
 	_scripts.reset (new SessionScripts (*this));
 	_audition.reset (new SessionAudition (*this));

@@ -1,4 +1,5 @@
 #include "sorrel/session.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -923,68 +924,6 @@ Session::watch_feeds (Route& r)
 	}
 }
 
-void
-Session::note_latency_change_rt ()
-{
-	_rt_latency_changed.store (true, std::memory_order_release);
-	if (AudioEngine::in_process_callback ()) {
-		_engine.wake_notifier ();
-	}
-}
-
-void
-Session::update_latency_compensation ()
-{
-	/* the same order, new delays: nothing to tell */
-	rebuild_process_graph (false);
-	boost::shared_ptr<RouteList> rl = _routes.reader ();
-	for (auto const& r : *rl) {
-		const LatencyRange l { (uint32_t) r->output_latency (), (uint32_t) r->output_latency () };
-		/* a port may be removed meanwhile in another thread */
-		for (uint32_t c = 0; c < r->output ()->n_ports ().n_audio (); ++c) {
-			if (boost::shared_ptr<AudioPort> p = r->output ()->audio (c)) {
-				p->set_private_latency_range (l, false);
-				p->set_public_latency_range (l, false);
-			}
-		}
-	}
-	LatencyUpdated (); /* EMIT SIGNAL */
-}
-
-samplecnt_t
-Session::worst_output_latency () const
-{
-	return _master_out ? _master_out->output_latency () : 0;
-}
-
-samplecnt_t
-Session::worst_input_latency () const
-{
-	samplecnt_t worst = 0;
-	for (auto const& r : *_routes.reader ()) {
-		if (!r->is_track ()) {
-			continue;
-		}
-		for (std::string const& port : r->input ()->port_full_names ()) {
-			worst = std::max<samplecnt_t> (worst, _engine.get_latency_range (port, false).max);
-			/* a back end that does not carry a latency along a
-			 * connection leaves it at the device's port */
-			std::vector<std::string> from;
-			_engine.get_connections (port, from);
-			for (std::string const& f : from) {
-				worst = std::max<samplecnt_t> (worst, _engine.get_latency_range (f, false).max);
-			}
-		}
-	}
-	return worst;
-}
-
-samplecnt_t
-Session::worst_latency_preroll () const
-{
-	return worst_input_latency () + worst_output_latency ();
-}
-
 } // namespace SORREL
 
 namespace SORREL {
@@ -997,7 +936,7 @@ Session::route_processors_changed (RouteProcessorChange)
 	}
 	/* a plug-in in or out changes the route's delay, and the delay of
 	 * every path through it */
-	note_latency_change_rt ();
+	_latency->note_latency_change_rt ();
 }
 
 Session::ProcessorChangeBlocker::ProcessorChangeBlocker (Session* s)

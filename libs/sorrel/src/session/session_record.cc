@@ -4,6 +4,7 @@
 
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
@@ -196,8 +197,8 @@ Session::emit_pending_rt_notices ()
 	apply_mmc_requests ();
 	/* written automation into its lists, played values to the widgets */
 	AutomationControl::flush_all_rt ();
-	if (_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
-		update_latency_compensation ();
+	if (_latency->_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
+		_latency->update_latency_compensation ();
 	}
 	_scripts->emit_session_script_notices ();
 }

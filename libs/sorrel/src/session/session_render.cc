@@ -13,6 +13,7 @@
 #include "sorrel/io.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_transport.h"
 
 namespace SORREL {
@@ -50,8 +51,8 @@ SessionRender::start_render_from_reset (samplepos_t start, samplepos_t end, Rend
 	}
 	/* always: another thread may have taken the change notice and not be
 	 * done with it yet */
-	_session._rt_latency_changed.store (false, std::memory_order_release);
-	_session.update_latency_compensation ();
+	_session._latency->_rt_latency_changed.store (false, std::memory_order_release);
+	_session.latency ().update_latency_compensation ();
 	return 0;
 }
 
@@ -121,9 +122,9 @@ SessionRender::start_render (samplepos_t start, samplepos_t end, RenderCallback 
 	_render_done_flag = false;
 	_render_completed = false;
 	_render_saved_position = _session._transport->_transport_sample.load ();
-	if (_session._rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
+	if (_session._latency->_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
 		/* told by a block this thread ran itself */
-		_session.update_latency_compensation ();
+		_session.latency ().update_latency_compensation ();
 	}
 	_render_saved_speed = _session._transport->_transport_speed.load ();
 

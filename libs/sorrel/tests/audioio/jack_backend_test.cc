@@ -29,6 +29,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
@@ -592,7 +593,7 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	/* the server hands the master's processing latency on to what it feeds */
 	const samplecnt_t latency = 280;
 	ASSERT_TRUE (SorrelTest::eventually ([&] {
-		return s->worst_output_latency () == latency &&
+		return s->latency ().worst_output_latency () == latency &&
 		       rec->input ()->audio (0)->public_latency_range (false).max == (uint32_t) latency;
 	}));
 
