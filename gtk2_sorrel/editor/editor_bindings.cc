@@ -19,6 +19,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 
 #include "config/actions.h"
@@ -72,9 +73,10 @@ Editor::time_selection_changed ()
 	/* the session learns the range once a drag has settled it */
 	if (_session && !drag_active ()) {
 		if (_selection->time.length () == 0) {
-			_session->clear_range_selection ();
+			_session->ranges ().clear_range_selection ();
 		} else {
-			_session->set_range_selection (_selection->time.start (), _selection->time.end_sample ());
+			_session->ranges ().set_range_selection (_selection->time.start (),
+								 _selection->time.end_sample ());
 		}
 	}
 }

@@ -11,6 +11,7 @@
 #include "guikit/keyboard.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 
 #include "config/flag_holder.h"
 #include "config/i18n.h"
@@ -145,11 +146,11 @@ EditorRouteGroups::set_session (SORREL::Session* s)
 	SessionHandlePtr::set_session (s);
 	if (_session) {
 		Guikit::UI* gui = Guikit::UI::instance ();
-		_session->RouteGroupAdded.connect (
+		_session->groups ().RouteGroupAdded.connect (
 			_session_connections, invalidator (*this), [this] (RouteGroup* g) { add (g); }, gui);
-		_session->RouteGroupRemoved.connect (
+		_session->groups ().RouteGroupRemoved.connect (
 			_session_connections, invalidator (*this), [this] () { groups_changed (); }, gui);
-		_session->RouteGroupsReordered.connect (
+		_session->groups ().RouteGroupsReordered.connect (
 			_session_connections, invalidator (*this), [this] () { groups_changed (); }, gui);
 	}
 	groups_changed ();
@@ -175,7 +176,7 @@ EditorRouteGroups::groups_changed ()
 		_group_connections.drop_connections ();
 	}
 	if (_session) {
-		for (RouteGroup* g : _session->route_groups ()) {
+		for (RouteGroup* g : _session->groups ().list ()) {
 			add (g);
 		}
 	}
@@ -294,7 +295,7 @@ EditorRouteGroups::row_deleted (Gtk::TreeModel::Path const&)
 			order.push_back (g);
 		}
 	}
-	_session->reorder_route_groups (order);
+	_session->groups ().reorder_route_groups (order);
 }
 
 void
@@ -327,7 +328,7 @@ EditorRouteGroups::remove_selected ()
 	}
 	Gtk::TreeModel::iterator i = _model->get_iter (rows.front ());
 	if (RouteGroup* g = i ? (RouteGroup*) (*i)[_columns.route_group] : 0) {
-		_session->remove_route_group (g);
+		_session->groups ().remove_route_group (g);
 	}
 }
 

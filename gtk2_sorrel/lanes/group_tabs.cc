@@ -18,6 +18,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 
 #include "config/application_hooks.h"
 #include "config/delete_when_idle.h"
@@ -68,16 +69,16 @@ GroupTabs::set_session (Session* s)
 		return;
 	}
 	Guikit::UI* gui = Guikit::UI::instance ();
-	_session->RouteGroupPropertyChanged.connect (
+	_session->groups ().RouteGroupPropertyChanged.connect (
 		_session_connections, invalidator (*this), [this] (RouteGroup* g) { route_group_property_changed (g); },
 		gui);
-	_session->RouteAddedToRouteGroup.connect (
+	_session->groups ().RouteAddedToRouteGroup.connect (
 		_session_connections, invalidator (*this),
 		[this] (RouteGroup* g, boost::weak_ptr<Route> r) { route_added_to_route_group (g, r); }, gui);
-	_session->RouteRemovedFromRouteGroup.connect (
+	_session->groups ().RouteRemovedFromRouteGroup.connect (
 		_session_connections, invalidator (*this),
 		[this] (RouteGroup* g, boost::weak_ptr<Route> r) { route_removed_from_route_group (g, r); }, gui);
-	_session->RouteGroupRemoved.connect (
+	_session->groups ().RouteGroupRemoved.connect (
 		_session_connections, invalidator (*this),
 		[this] () {
 			close_dialogs_of_gone_groups ();
@@ -381,7 +382,7 @@ GroupTabs::new_group_dialog_finished (int r, RouteGroupDialog* d, boost::shared_
 		if (!d->name_check ()) {
 			return;
 		}
-		_session->add_route_group (d->group ());
+		_session->groups ().add_route_group (d->group ());
 		if (routes) {
 			for (auto const& x : *routes) {
 				d->group ()->add (x);
@@ -434,7 +435,7 @@ GroupTabs::edit_group_dialog (RouteGroup* g) const
 void
 GroupTabs::close_dialogs_of_gone_groups ()
 {
-	std::list<RouteGroup*> const groups = _session ? _session->route_groups () : std::list<RouteGroup*> ();
+	std::list<RouteGroup*> const groups = _session ? _session->groups ().list () : std::list<RouteGroup*> ();
 	for (auto i = _edit_dialogs.begin (); i != _edit_dialogs.end ();) {
 		if (std::find (groups.begin (), groups.end (), i->first) == groups.end ()) {
 			i->second->hide ();

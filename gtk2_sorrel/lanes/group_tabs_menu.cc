@@ -14,6 +14,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
@@ -281,7 +282,7 @@ GroupTabs::remove_group (RouteGroup* g)
 		return;
 	}
 	boost::shared_ptr<RouteList> former (new RouteList (g->route_list ()));
-	_session->remove_route_group (g);
+	_session->groups ().remove_route_group (g);
 	/* the former members redraw in their own colours */
 	emit_gui_changed_for_members (former);
 }
@@ -302,7 +303,7 @@ void
 GroupTabs::activate_all ()
 {
 	if (_session) {
-		for (RouteGroup* g : _session->route_groups ()) {
+		for (RouteGroup* g : _session->groups ().list ()) {
 			set_activation (g, true);
 		}
 	}
@@ -312,7 +313,7 @@ void
 GroupTabs::disable_all ()
 {
 	if (_session) {
-		for (RouteGroup* g : _session->route_groups ()) {
+		for (RouteGroup* g : _session->groups ().list ()) {
 			set_activation (g, false);
 		}
 	}

@@ -7,6 +7,7 @@
 
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -171,7 +172,7 @@ RouteGroupDialog::unique_name (std::string const& name) const
 	if (name.empty ()) {
 		return false;
 	}
-	for (SORREL::RouteGroup* g : _group->session ().route_groups ()) {
+	for (SORREL::RouteGroup* g : _group->session ().groups ().list ()) {
 		if (g != _group && g->name () == name) {
 			return false;
 		}

@@ -5,6 +5,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 
 #include "config/delete_when_idle.h"
 #include "config/i18n.h"
@@ -66,7 +67,7 @@ RouteGroupMenu::build (WeakRouteList const& routes)
 	_menu->append (*none);
 
 	if (_session) {
-		for (SORREL::RouteGroup* g : _session->route_groups ()) {
+		for (SORREL::RouteGroup* g : _session->groups ().list ()) {
 			add_item (g, groups, group);
 		}
 	}
@@ -131,7 +132,7 @@ void
 RouteGroupMenu::new_group_dialog_finished (int r, RouteGroupDialog* d)
 {
 	if (r == Gtk::RESPONSE_OK) {
-		_session->add_route_group (d->group ());
+		_session->groups ().add_route_group (d->group ());
 		set_group (0, d->group ());
 	} else {
 		delete d->group ();

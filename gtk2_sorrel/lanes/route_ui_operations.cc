@@ -20,6 +20,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/track.h"
@@ -229,10 +230,10 @@ RouteUI::fan_out (bool to_busses, bool group)
 	}
 
 	if (group) {
-		RouteGroup* rg = _session->route_group_by_name (pi->name ());
+		RouteGroup* rg = _session->groups ().route_group_by_name (pi->name ());
 		if (!rg) {
 			rg = new RouteGroup (*_session, pi->name ());
-			_session->add_route_group (rg);
+			_session->groups ().add_route_group (rg);
 			rg->set_gain (false);
 		}
 		GroupTabs::set_group_color (rg, _route->presentation_info ().color ());

@@ -13,6 +13,7 @@
 #include "guikit/keyboard.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 
 #include "config/flag_holder.h"
 #include "config/i18n.h"
@@ -76,11 +77,11 @@ void
 Mixer_UI::connect_route_groups ()
 {
 	Guikit::UI* gui = Guikit::UI::instance ();
-	_session->RouteGroupAdded.connect (
+	_session->groups ().RouteGroupAdded.connect (
 		_session_connections, invalidator (*this), [this] (RouteGroup* g) { add_route_group (g); }, gui);
-	_session->RouteGroupRemoved.connect (
+	_session->groups ().RouteGroupRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { route_groups_changed (); }, gui);
-	_session->RouteGroupsReordered.connect (
+	_session->groups ().RouteGroupsReordered.connect (
 		_session_connections, invalidator (*this), [this] () { route_groups_changed (); }, gui);
 }
 
@@ -99,7 +100,7 @@ Mixer_UI::route_groups_changed ()
 	group_model->clear ();
 	/* a group that went has no row to be told of any more */
 	_group_connections.drop_connections ();
-	std::list<RouteGroup*> const groups = _session ? _session->route_groups () : std::list<RouteGroup*> ();
+	std::list<RouteGroup*> const groups = _session ? _session->groups ().list () : std::list<RouteGroup*> ();
 	for (RouteGroup* g : groups) {
 		add_route_group (g);
 	}
@@ -181,7 +182,7 @@ Mixer_UI::route_group_row_deleted (Gtk::TreeModel::Path const&)
 			order.push_back (g);
 		}
 	}
-	_session->reorder_route_groups (order);
+	_session->groups ().reorder_route_groups (order);
 }
 
 void
@@ -286,7 +287,7 @@ Mixer_UI::remove_selected_route_group ()
 	}
 	Gtk::TreeModel::iterator iter = group_model->get_iter (rows.front ());
 	if (RouteGroup* g = iter ? (RouteGroup*) (*iter)[group_columns.group] : 0) {
-		_session->remove_route_group (g);
+		_session->groups ().remove_route_group (g);
 	}
 }
 
@@ -294,7 +295,7 @@ void
 Mixer_UI::activate_all_route_groups ()
 {
 	if (_session) {
-		for (RouteGroup* g : _session->route_groups ()) {
+		for (RouteGroup* g : _session->groups ().list ()) {
 			set_route_group_activation (g, true);
 		}
 	}
@@ -304,7 +305,7 @@ void
 Mixer_UI::disable_all_route_groups ()
 {
 	if (_session) {
-		for (RouteGroup* g : _session->route_groups ()) {
+		for (RouteGroup* g : _session->groups ().list ()) {
 			set_route_group_activation (g, false);
 		}
 	}

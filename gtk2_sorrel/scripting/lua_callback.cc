@@ -28,6 +28,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -519,10 +520,10 @@ LuaCallback::reconnect ()
 				loop);
 		}
 		HOOK1 (StepEditStatusChange, s->StepEditStatusChange, bool, true);
-		HOOK1 (RouteGroupPropertyChanged, s->RouteGroupPropertyChanged, SORREL::RouteGroup*, true);
-		HOOK1 (RouteGroupAdded, s->RouteGroupAdded, SORREL::RouteGroup*, true);
+		HOOK1 (RouteGroupPropertyChanged, s->groups ().RouteGroupPropertyChanged, SORREL::RouteGroup*, true);
+		HOOK1 (RouteGroupAdded, s->groups ().RouteGroupAdded, SORREL::RouteGroup*, true);
 		if (_signals.test (RouteAddedToRouteGroup)) {
-			s->RouteAddedToRouteGroup.connect (
+			s->groups ().RouteAddedToRouteGroup.connect (
 				connections, invalidator (*this),
 				[this] (SORREL::RouteGroup* g, boost::weak_ptr<SORREL::Route> r) {
 					call (RouteAddedToRouteGroup, true, g, r);
@@ -530,15 +531,15 @@ LuaCallback::reconnect ()
 				loop);
 		}
 		if (_signals.test (RouteRemovedFromRouteGroup)) {
-			s->RouteRemovedFromRouteGroup.connect (
+			s->groups ().RouteRemovedFromRouteGroup.connect (
 				connections, invalidator (*this),
 				[this] (SORREL::RouteGroup* g, boost::weak_ptr<SORREL::Route> r) {
 					call (RouteRemovedFromRouteGroup, true, g, r);
 				},
 				loop);
 		}
-		HOOK0 (RouteGroupRemoved, s->RouteGroupRemoved, true);
-		HOOK0 (RouteGroupsReordered, s->RouteGroupsReordered, true);
+		HOOK0 (RouteGroupRemoved, s->groups ().RouteGroupRemoved, true);
+		HOOK0 (RouteGroupsReordered, s->groups ().RouteGroupsReordered, true);
 	}
 #undef ENGINE_HOOK0
 #undef ENGINE_HOOK1

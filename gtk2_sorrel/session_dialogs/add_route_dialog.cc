@@ -16,6 +16,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/template_utils.h"
 #include "sorrel/vca.h"
 
@@ -595,7 +596,7 @@ AddRouteDialog::refill_route_groups ()
 	route_group_combo.append_text ("separator");
 	route_group_combo.append_text (_ ("No Group"));
 	if (_session) {
-		for (SORREL::RouteGroup* g : _session->route_groups ()) {
+		for (SORREL::RouteGroup* g : _session->groups ().list ()) {
 			add_route_group (g);
 		}
 	}
@@ -629,7 +630,7 @@ AddRouteDialog::new_group_dialog_finished (int r, RouteGroupDialog* d)
 			return;
 		}
 		if (_session) {
-			_session->add_route_group (d->group ());
+			_session->groups ().add_route_group (d->group ());
 		}
 		add_route_group (d->group ());
 		route_group_combo.set_active (3);
@@ -782,7 +783,7 @@ AddRouteDialog::route_group ()
 	if (!_session || route_group_combo.get_active_row_number () == 2) {
 		return nullptr;
 	}
-	return _session->route_group_by_name (route_group_combo.get_active_text ());
+	return _session->groups ().route_group_by_name (route_group_combo.get_active_text ());
 }
 
 bool

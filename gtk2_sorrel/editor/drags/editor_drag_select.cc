@@ -10,6 +10,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
@@ -287,9 +288,10 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 		/* the selection's own reaction held back while the drag ran */
 		if (s) {
 			if (selection.time.length () > 0) {
-				s->set_range_selection (selection.time.start (), selection.time.end_sample ());
+				s->ranges ().set_range_selection (selection.time.start (),
+								  selection.time.end_sample ());
 			} else {
-				s->clear_range_selection ();
+				s->ranges ().clear_range_selection ();
 			}
 		}
 	} else if (was_double_click () && UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {

@@ -5,7 +5,7 @@
  * route in a group says so in its own state as well.
  *
  * Non-audio threads (the GUI's). The session owns the groups it was
- * given (Session::add_route_group); a group made and never added is its
+ * given (SessionRouteGroups::add_route_group); a group made and never added is its
  * maker's to delete. */
 #pragma once
 

@@ -84,6 +84,7 @@ class SessionPorts;
 class SessionPlaylists;
 class SessionRecord;
 class SessionRender;
+class SessionRouteGroups;
 class SessionSends;
 class SessionTimecode;
 class SessionSolo;
@@ -364,23 +365,10 @@ public:
 				  PresentationInfo::Flag flags = PresentationInfo::MidiBus,
 				  PresentationInfo::order_t order = PresentationInfo::max_order);
 
-	/* Route groups, owned by the session once added, in the order added
-	 * (saved as "RouteGroups"). Removing one deletes it; its routes stay. */
-	void add_route_group (RouteGroup*);
-	void remove_route_group (RouteGroup*);
-	RouteGroup* route_group_by_name (std::string const&) const;
-	std::list<RouteGroup*> route_groups () const;
-	Kiln::Signal1<void, RouteGroup*> RouteGroupAdded;
-	Kiln::Signal0<void> RouteGroupRemoved;
-	/* any group's name, flags, colour or master changed (not its members) */
-	Kiln::Signal1<void, RouteGroup*> RouteGroupPropertyChanged;
-	/* a route joined or left a group */
-	Kiln::Signal2<void, RouteGroup*, boost::weak_ptr<Route>> RouteAddedToRouteGroup;
-	Kiln::Signal2<void, RouteGroup*, boost::weak_ptr<Route>> RouteRemovedFromRouteGroup;
-	/* mixer: the groups in this order; groups left out keep their
-	 * places after the given ones, groups not the session's are ignored */
-	void reorder_route_groups (std::list<RouteGroup*> const&);
-	Kiln::Signal0<void> RouteGroupsReordered;
+	/* The route groups, their order and their signals
+	 * (session_route_groups.h; the list groups ().list ()). */
+	SessionRouteGroups& groups ();
+	SessionRouteGroups const& groups () const;
 
 	/* The session's VCA masters. */
 	VCAManager& vca_manager ();
@@ -411,11 +399,6 @@ public:
 
 	/* the selected stripables, shared by every view of the session */
 	CoreSelection& selection () const { return *_selection; }
-	/* the editor's time selection as the session knows it, start and end
-	 * sample (GUI thread); none after a clear */
-	void set_range_selection (samplepos_t start, samplepos_t end);
-	void clear_range_selection ();
-	bool get_range_selection (samplepos_t& start, samplepos_t& end) const;
 
 	/* The transport: its position and speed, the requests that move it,
 	 * loop and range play, the transport master's queries and the
@@ -662,9 +645,6 @@ private:
 	samplecnt_t _rt_count_in_done = 0;
 	samplecnt_t _rt_count_in_left = 0;
 	std::vector<Sample> _click;
-	bool _have_range_selection = false;
-	samplepos_t _range_selection_start = 0;
-	samplepos_t _range_selection_end = 0;
 	/* the skip ranges a forward roll jumps over; none while skip-playback is off */
 	SerializedRCUManager<std::vector<AudioRange>> _skip_ranges { boost::shared_ptr<std::vector<AudioRange>> (
 		new std::vector<AudioRange>) };
@@ -775,8 +755,9 @@ private:
 	/* what is glued to bars and beats follows the map */
 	Kiln::ScopedConnection _tempo_map_connection;
 	void tempo_map_changed ();
-	std::list<std::unique_ptr<RouteGroup>> _route_groups;
-	std::unique_ptr<VCAManager> _vca_manager; // made on first use
+	friend class SessionRouteGroups;
+	std::unique_ptr<SessionRouteGroups> _groups; // complete type in the sources
+	std::unique_ptr<VCAManager> _vca_manager;    // made on first use
 	boost::shared_ptr<Speakers> _speakers;
 	void default_speakers ();
 	/* new routes join the group and take the pin mode */

@@ -1,6 +1,6 @@
 /* SessionRanges: the session range and the loop and punch ranges as the
- * session keeps them among its locations, owned by the session
- * (Session::ranges ()). */
+ * session keeps them among its locations, and the editor's time
+ * selection, owned by the session (Session::ranges ()). */
 
 #pragma once
 
@@ -47,9 +47,18 @@ public:
 	static Kiln::Signal1<void, samplepos_t> StartTimeChanged;
 	static Kiln::Signal1<void, samplepos_t> EndTimeChanged;
 
+	/* the editor's time selection as the session knows it, start and end
+	 * sample (GUI thread); none after a clear */
+	void set_range_selection (samplepos_t start, samplepos_t end);
+	void clear_range_selection ();
+	bool get_range_selection (samplepos_t& start, samplepos_t& end) const;
+
 private:
 	Session& _session;
 	std::atomic<bool> _session_range_is_free { true };
+	bool _have_range_selection = false;
+	samplepos_t _range_selection_start = 0;
+	samplepos_t _range_selection_end = 0;
 };
 
 } // namespace SORREL

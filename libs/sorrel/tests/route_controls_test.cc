@@ -10,6 +10,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/utils.h"
@@ -117,7 +118,7 @@ TEST_F (SessionTest, GroupsSpreadTheControlsAsTheDispositionSays)
 	auto tl = s->new_audio_track (1, 2, nullptr, 3, "T");
 	std::vector<boost::shared_ptr<AudioTrack>> t (tl.begin (), tl.end ());
 	RouteGroup* g = new RouteGroup (*s, "Band");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	g->add (t[0]);
 	g->add (t[1]);
 	for (auto const& c : cases) {
@@ -250,7 +251,7 @@ TEST_F (SessionTest, AGroupSharingGainMovesItsMembersFaders)
 	auto tl = s->new_audio_track (1, 2, nullptr, 4, "T");
 	std::vector<boost::shared_ptr<AudioTrack>> t (tl.begin (), tl.end ());
 	RouteGroup* g = new RouteGroup (*s, "Band");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	for (int i = 0; i < 3; ++i) {
 		g->add (t[i]);
 	}

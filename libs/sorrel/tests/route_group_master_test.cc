@@ -3,6 +3,7 @@
  * session file keeps the master, and which notice each change gives. */
 #include "sorrel/audio_track.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_state.h"
 #include "sorrel/vca_manager.h"
 
@@ -36,7 +37,7 @@ TEST_F (SessionTest, AGroupsMasterFollowsItsMembers)
 	VCAList const made = s->vca_manager ().create_vca (2);
 	boost::shared_ptr<VCA> v1 = made.front (), v2 = made.back ();
 	RouteGroup* g = new RouteGroup (*s, "Band");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	g->add (t[0]);
 	g->add (t[1]);
 
@@ -73,13 +74,13 @@ TEST_F (SessionTest, TheSessionFileKeepsAGroupsMaster)
 		auto tl = s->new_audio_track (1, 2, nullptr, 2, "T");
 		s->vca_manager ().create_vca (2);
 		RouteGroup* g = new RouteGroup (*s, "Band");
-		s->add_route_group (g);
+		s->groups ().add_route_group (g);
 		g->add (tl.front ());
 		g->assign_master (s->vca_manager ().vca_by_number (2));
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("keepmaster");
-	RouteGroup* g = s->route_group_by_name ("Band");
+	RouteGroup* g = s->groups ().route_group_by_name ("Band");
 	ASSERT_TRUE (g);
 	EXPECT_EQ (2, g->group_master_number ());
 	boost::shared_ptr<Route> t1 = s->route_by_name ("T 1");
@@ -97,7 +98,7 @@ TEST_F (SessionTest, TheSessionTellsOfEveryGroupsChanges)
 	auto s = make_session ("notices");
 	auto t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
 	RouteGroup* g = new RouteGroup (*s, "Band");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 
 	std::vector<std::string> heard;
 	Kiln::ScopedConnectionList c;
@@ -105,11 +106,11 @@ TEST_F (SessionTest, TheSessionTellsOfEveryGroupsChanges)
 		boost::shared_ptr<Route> r = w.lock ();
 		return r ? r->name () : std::string ("gone");
 	};
-	s->RouteGroupPropertyChanged.connect_same_thread (
+	s->groups ().RouteGroupPropertyChanged.connect_same_thread (
 		c, [&] (RouteGroup* x) { heard.push_back (std::string ("property ") + (x == g ? "Band" : "?")); });
-	s->RouteAddedToRouteGroup.connect_same_thread (
+	s->groups ().RouteAddedToRouteGroup.connect_same_thread (
 		c, [&] (RouteGroup*, boost::weak_ptr<Route> w) { heard.push_back ("added " + who (w)); });
-	s->RouteRemovedFromRouteGroup.connect_same_thread (
+	s->groups ().RouteRemovedFromRouteGroup.connect_same_thread (
 		c, [&] (RouteGroup*, boost::weak_ptr<Route> w) { heard.push_back ("removed " + who (w)); });
 
 	g->set_name ("Drums");

@@ -7,6 +7,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -39,7 +40,7 @@ TEST_F (SessionTest, ASubgroupBusTakesTheMembersOutputs)
 	auto tl = s->new_audio_track (1, 2, nullptr, 3, "T");
 	std::vector<boost::shared_ptr<AudioTrack>> t (tl.begin (), tl.end ());
 	RouteGroup* g = new RouteGroup (*s, "Band");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	g->add (t[0]);
 	g->add (t[1]);
 	ASSERT_TRUE (t[0]->feeds (*s->master_out ()));
@@ -76,7 +77,7 @@ TEST_F (SessionTest, AnAuxSubgroupBusIsFedBySendsBeforeOrAfterTheFaders)
 	auto s = make_session ("auxgroup");
 	auto tl = s->new_audio_track (1, 2, nullptr, 2, "T");
 	RouteGroup* g = new RouteGroup (*s, "Aux");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	for (auto const& t : tl) {
 		g->add (t);
 	}
@@ -104,19 +105,19 @@ TEST_F (SessionTest, TheSessionFileKeepsAGroupsSubgroupBus)
 		auto s = make_session ("keepsubgroup");
 		auto tl = s->new_audio_track (1, 2, nullptr, 2, "T");
 		RouteGroup* g = new RouteGroup (*s, "Band");
-		s->add_route_group (g);
+		s->groups ().add_route_group (g);
 		g->add (tl.front ());
 		g->make_subgroup (false, PreFader);
 		RouteGroup* other = new RouteGroup (*s, "None");
-		s->add_route_group (other);
+		s->groups ().add_route_group (other);
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("keepsubgroup");
-	RouteGroup* g = s->route_group_by_name ("Band");
+	RouteGroup* g = s->groups ().route_group_by_name ("Band");
 	ASSERT_TRUE (g);
 	ASSERT_TRUE (g->has_subgroup ());
 	EXPECT_EQ ("Band", g->subgroup_bus ()->name ());
-	EXPECT_FALSE (s->route_group_by_name ("None")->has_subgroup ());
+	EXPECT_FALSE (s->groups ().route_group_by_name ("None")->has_subgroup ());
 	/* the bus removed by hand: the group has none any more */
 	s->remove_route (g->subgroup_bus ());
 	EXPECT_FALSE (g->has_subgroup ());

@@ -17,6 +17,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/vca_manager.h"
 
@@ -76,7 +77,7 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		band->set_gain (false);
 		band->set_rgba (0x336699ff);
 		RouteGroup* synths = new RouteGroup (*s, "Synths");
-		s->add_route_group (band);
+		s->groups ().add_route_group (band);
 
 		ASSERT_EQ (1u, s->new_audio_track (1, 2, band, 1, "Gtr").size ());
 		ASSERT_EQ (1u, s->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true,
@@ -93,7 +94,7 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		ASSERT_EQ (1u, s->new_midi_route (synths, 1, "Rack", true, synth, nullptr).size ());
 		ASSERT_EQ (1u, s->new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).size ());
 		/* the order and the hidden flag the group list gives them */
-		s->reorder_route_groups ({ synths });
+		s->groups ().reorder_route_groups ({ synths });
 		synths->set_hidden (true, nullptr);
 
 		VCAList vcas = s->vca_manager ().create_vca (2, "Lead %n");
@@ -126,11 +127,11 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 	EXPECT_TRUE (boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Keys"))->input_active ());
 	EXPECT_FALSE (boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Pads"))->input_active ());
 
-	std::list<RouteGroup*> groups = s->route_groups ();
+	std::list<RouteGroup*> groups = s->groups ().list ();
 	ASSERT_EQ (2u, groups.size ());
 	EXPECT_EQ ("Synths", groups.front ()->name ());
 	EXPECT_TRUE (groups.front ()->is_hidden ());
-	RouteGroup* band = s->route_group_by_name ("Band");
+	RouteGroup* band = s->groups ().route_group_by_name ("Band");
 	ASSERT_TRUE (band);
 	EXPECT_FALSE (band->is_gain ());
 	EXPECT_TRUE (band->is_mute ());

@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -365,7 +366,7 @@ TEST_F (SessionTest, AMixWithGroupsMastersMarkersAndAutomationSavesAsItLoaded)
 		auto b = add_tone_track (*s, 1, 0.5, 2400, "Bass");
 		s->new_midi_track (1, "Keys");
 		RouteGroup* g = new RouteGroup (*s, "Band");
-		s->add_route_group (g);
+		s->groups ().add_route_group (g);
 		g->add (a);
 		g->add (b);
 		boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();

@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/vca_manager.h"
 
@@ -152,7 +153,7 @@ TEST_F (SoloMuteRender, WhatReachesTheMasterAsSoloAndMuteSay)
 		  [&] (Session& s, Mix& m) {
 			  Config->set_exclusive_solo (true);
 			  RouteGroup* g = new RouteGroup (s, "AB");
-			  s.add_route_group (g);
+			  s.groups ().add_route_group (g);
 			  g->add (m.a);
 			  g->add (m.b);
 			  solo (m.c);

@@ -25,6 +25,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/transport_master.h"
 
@@ -349,7 +350,7 @@ TEST_F (GlobalActionsTest, ASessionSwitchesTheListsAndTracksRecordByNumber)
 
 	/* a group that shares record-enabling arms its tracks together */
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "G");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	g->add (first);
 	g->add (second);
 	ActionManager::do_action ("Common", "ToggleRecordEnableTrack2");

@@ -29,6 +29,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
@@ -679,7 +680,7 @@ TEST_F (StripTest, AClickInARouteGroupAndInTouchMode)
 	track->master_assign_control ()->Changed.connect_same_thread (
 		c, [&] (bool, Kiln::Controllable::GroupControlDisposition d) { seen.push_back (d); });
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*session, "Drums");
-	session->add_route_group (g);
+	session->groups ().add_route_group (g);
 	g->add (track);
 	g->add (other);
 	click (s->master, 0);
@@ -691,7 +692,7 @@ TEST_F (StripTest, AClickInARouteGroupAndInTouchMode)
 	EXPECT_EQ (seen[0], Kiln::Controllable::UseGroup) << "a grouped route's switch lets the group take part";
 	EXPECT_EQ (seen[1], Kiln::Controllable::NoGroup) << "tertiary: this switch alone";
 	EXPECT_EQ (seen[2], Kiln::Controllable::NoGroup);
-	session->remove_route_group (g);
+	session->groups ().remove_route_group (g);
 	s->comp_in->set_route (track, track->comp_enable_control ());
 
 	/* a click or a scroll on a control in Touch writes from then on */
@@ -1030,7 +1031,7 @@ TEST_F (StripTest, TheGainFaderLetsItsGroupFollowUnlessTertiaryIsHeld)
 	other->gain_control ()->Changed.connect_same_thread (
 		c, [&] (bool, Kiln::Controllable::GroupControlDisposition) { ++theirs; });
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*session, "Strings");
-	session->add_route_group (g);
+	session->groups ().add_route_group (g);
 	g->add (track);
 	g->add (other);
 	auto scroll_with = [&] (guint state) {
@@ -1064,7 +1065,7 @@ TEST_F (StripTest, TheGainFaderLetsItsGroupFollowUnlessTertiaryIsHeld)
 			EXPECT_EQ (mine.back (), Kiln::Controllable::NoGroup) << k.why;
 		}
 	}
-	session->remove_route_group (g);
+	session->groups ().remove_route_group (g);
 
 	/* the threshold is a plain knob: tertiary changes nothing in a drag */
 	th->set_interface (0.5f);

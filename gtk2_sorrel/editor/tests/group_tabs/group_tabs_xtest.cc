@@ -27,6 +27,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -139,8 +140,8 @@ protected:
 		ui->main_window_ref ().resize (1200, 800);
 		show ("show-mixer");
 		ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () >= 6; }));
-		for (RouteGroup* g : s->route_groups ()) {
-			s->remove_route_group (g);
+		for (RouteGroup* g : s->groups ().list ()) {
+			s->groups ().remove_route_group (g);
 		}
 		for (auto const& v : s->vca_manager ().vcas ()) {
 			s->vca_manager ().remove_vca (v);
@@ -185,7 +186,7 @@ protected:
 	RouteGroup* add_group (std::string const& name, std::vector<int> const& members)
 	{
 		RouteGroup* g = new RouteGroup (*s, name);
-		s->add_route_group (g);
+		s->groups ().add_route_group (g);
 		for (int n : members) {
 			g->add (track (n));
 		}
@@ -284,7 +285,7 @@ TEST_F (GroupTabsTest, ANewGroupFromTheSelectedStripsGetsATabAboveThem)
 	from->activate ();
 	ASSERT_TRUE (answer_new_group (mixer_tabs (), "Strings"));
 
-	RouteGroup* g = s->route_group_by_name ("Strings");
+	RouteGroup* g = s->groups ().route_group_by_name ("Strings");
 	ASSERT_TRUE (g);
 	EXPECT_EQ (std::vector<std::string> ({ "Track 2", "Track 3", "Track 4" }), names (g->route_list ()));
 	EXPECT_FALSE (g->has_control_master ()) << "the plain submenu makes no master";
@@ -356,7 +357,7 @@ TEST_F (GroupTabsTest, DraggingOverStripsMakesAndReshapesGroups)
 	int const to = (strip_start (4) + strip_end (4)) / 2 + 4;
 	ASSERT_NO_FATAL_FAILURE (drag_mixer_tabs (from, to));
 	ASSERT_TRUE (answer_new_group (mixer_tabs (), "Dragged"));
-	RouteGroup* g = s->route_group_by_name ("Dragged");
+	RouteGroup* g = s->groups ().route_group_by_name ("Dragged");
 	ASSERT_TRUE (g);
 	EXPECT_EQ (std::vector<std::string> ({ "Track 3", "Track 4" }), names (g->route_list ()));
 
@@ -381,7 +382,7 @@ TEST_F (GroupTabsTest, DraggingOverStripsMakesAndReshapesGroups)
 	drawn (mixer_tabs ());
 	ASSERT_NO_FATAL_FAILURE (drag_mixer_tabs (strip_start (5) + 2, strip_end (6) - 2));
 	ASSERT_TRUE (answer_new_group (mixer_tabs (), "Gone", Gtk::RESPONSE_CANCEL));
-	EXPECT_EQ (1u, s->route_groups ().size ());
+	EXPECT_EQ (1u, s->groups ().list ().size ());
 }
 
 TEST_F (GroupTabsTest, RightClicksOnATabRemoveEditOrOpenTheMenu)
@@ -401,7 +402,7 @@ TEST_F (GroupTabsTest, RightClicksOnATabRemoveEditOrOpenTheMenu)
 	mixer_tabs ().menu ()->popdown ();
 
 	press_on (mixer_tabs (), on_tab, 4, 3, Guikit::Keyboard::TertiaryModifier);
-	EXPECT_TRUE (s->route_groups ().empty ());
+	EXPECT_TRUE (s->groups ().list ().empty ());
 	EXPECT_FALSE (track (1)->route_group ());
 	EXPECT_FALSE (mixer_tabs ().edit_group_dialog (g)) << "the dialog of a removed group is closed";
 	EXPECT_TRUE (drawn (mixer_tabs ()).empty ());
@@ -437,8 +438,8 @@ TEST_F (GroupTabsTest, TheGroupListOpensTheGroupMenu)
 	/* the list's new-group operation asks for an empty group */
 	m->new_route_group ();
 	ASSERT_TRUE (answer_new_group (mixer_tabs (), "Empty"));
-	ASSERT_TRUE (s->route_group_by_name ("Empty"));
-	EXPECT_TRUE (s->route_group_by_name ("Empty")->empty ());
+	ASSERT_TRUE (s->groups ().route_group_by_name ("Empty"));
+	EXPECT_TRUE (s->groups ().route_group_by_name ("Empty")->empty ());
 }
 
 TEST_F (GroupTabsTest, TheMenuShowsWhatTheGroupAndThePlaceAllow)
@@ -505,7 +506,7 @@ TEST_F (GroupTabsTest, EachMenuCommandChangesTheEngineAsItSays)
 	/* the state the checks read: groups with members and master, masters with what they hold */
 	auto state = [&] () {
 		std::string st;
-		for (RouteGroup* g : s->route_groups ()) {
+		for (RouteGroup* g : s->groups ().list ()) {
 			st += g->name () + (g->is_active () ? "" : "(off)") + "[";
 			for (auto const& r : g->route_list ()) {
 				st += r->name ().substr (6);
@@ -538,7 +539,7 @@ TEST_F (GroupTabsTest, EachMenuCommandChangesTheEngineAsItSays)
 		{ "remove", [] {}, true, { "Remove Group" }, nullptr, "H[3] " },
 		{ "disable all", [] {}, false, { "Disable All Groups" }, nullptr, "G(off)[12] H(off)[3] " },
 		{ "enable all",
-		  [&] { s->route_group_by_name ("H")->set_active (false); },
+		  [&] { s->groups ().route_group_by_name ("H")->set_active (false); },
 		  false,
 		  { "Enable All Groups" },
 		  nullptr,
@@ -556,7 +557,10 @@ TEST_F (GroupTabsTest, EachMenuCommandChangesTheEngineAsItSays)
 		  nullptr,
 		  "G[12]>G H[3] G{12} " },
 		{ "dropped from its master",
-		  [&] { s->route_group_by_name ("G")->assign_master (s->vca_manager ().create_vca (1, "M").front ()); },
+		  [&] {
+			  s->groups ().route_group_by_name ("G")->assign_master (
+				  s->vca_manager ().create_vca (1, "M").front ());
+		  },
 		  true,
 		  { "Drop Group from VCA..." },
 		  nullptr,
@@ -623,7 +627,8 @@ TEST_F (GroupTabsTest, EachMenuCommandChangesTheEngineAsItSays)
 		add_group ("H", { 3 });
 		c.setup ();
 		run_pending ();
-		Gtk::Menu* menu = mixer_tabs ().get_menu (c.on_group ? s->route_group_by_name ("G") : nullptr, true);
+		Gtk::Menu* menu =
+			mixer_tabs ().get_menu (c.on_group ? s->groups ().route_group_by_name ("G") : nullptr, true);
 		Gtk::MenuItem* item = item_at (menu, c.path);
 		ASSERT_TRUE (item) << c.what;
 		item->activate ();
@@ -721,10 +726,11 @@ TEST_F (GroupTabsTest, ANameInUseKeepsTheNewGroupDialogOpen)
 		300);
 	ASSERT_TRUE (answer_new_group (mixer_tabs (), "Taken"));
 	EXPECT_EQ (d, mixer_tabs ().pending_new_group_dialog ()) << "the user may pick another name";
-	EXPECT_EQ (1u, s->route_groups ().size ());
+	EXPECT_EQ (1u, s->groups ().list ().size ());
 	ASSERT_TRUE (answer_new_group (mixer_tabs (), "Free"));
-	ASSERT_TRUE (s->route_group_by_name ("Free"));
-	EXPECT_EQ (std::vector<std::string> ({ "Track 3" }), names (s->route_group_by_name ("Free")->route_list ()));
+	ASSERT_TRUE (s->groups ().route_group_by_name ("Free"));
+	EXPECT_EQ (std::vector<std::string> ({ "Track 3" }),
+		   names (s->groups ().route_group_by_name ("Free")->route_list ()));
 }
 
 TEST_F (GroupTabsTest, TheEditorsTabsMakeGroupsAndFitThemToTheWindow)
@@ -737,7 +743,7 @@ TEST_F (GroupTabsTest, TheEditorsTabsMakeGroupsAndFitThemToTheWindow)
 	ASSERT_NO_FATAL_FAILURE (drag_tabs (editor_tabs (), true, l4.get_y () + l4.get_height () / 4,
 					    l5.get_y () + 3 * l5.get_height () / 4));
 	ASSERT_TRUE (answer_new_group (editor_tabs (), "Lanes"));
-	RouteGroup* g = s->route_group_by_name ("Lanes");
+	RouteGroup* g = s->groups ().route_group_by_name ("Lanes");
 	ASSERT_TRUE (g);
 	EXPECT_EQ (std::vector<std::string> ({ "Track 4", "Track 5" }), names (g->route_list ()));
 
@@ -751,9 +757,9 @@ TEST_F (GroupTabsTest, TheEditorsTabsMakeGroupsAndFitThemToTheWindow)
 	run_pending ();
 	item_at (editor_tabs ().get_menu (nullptr, true), { "Create New Group From...", "Selection..." })->activate ();
 	ASSERT_TRUE (answer_new_group (editor_tabs (), "Picked"));
-	ASSERT_TRUE (s->route_group_by_name ("Picked"));
+	ASSERT_TRUE (s->groups ().route_group_by_name ("Picked"));
 	EXPECT_EQ (std::vector<std::string> ({ "Track 1", "Track 2" }),
-		   names (s->route_group_by_name ("Picked")->route_list ()));
+		   names (s->groups ().route_group_by_name ("Picked")->route_list ()));
 
 	/* "Fit to Window" gives the group's lanes the window's height between them */
 	std::vector<uint32_t> before;

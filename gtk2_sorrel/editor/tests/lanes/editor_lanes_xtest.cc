@@ -56,6 +56,8 @@
 #include "mixer/mixer_strip.h"
 #include "sorrel/control_protocol.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_ranges.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/solo_safe_control.h"
 #include "tableau/rectangle.h"
 #include "tests/app_fixture.h"
@@ -661,7 +663,7 @@ TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
 
 	/* Group: a group for the selected routes, "No Group" takes them out */
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Drums");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	t3->build_display_menu ();
 	Gtk::Menu& groups = *t3->route_group_menu ()->menu ();
 	EXPECT_EQ ((std::vector<std::string> { "New Group...", "-", "No Group", "Drums" }), labels (groups));
@@ -688,7 +690,7 @@ TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
 	ev.state = Guikit::Keyboard::PrimaryModifier;
 	t3->route_group_button ().event ((GdkEvent*) &ev);
 	EXPECT_FALSE (t3->route ()->route_group ());
-	s->remove_route_group (g);
+	s->groups ().remove_route_group (g);
 	ed->get_selection ().clear ();
 }
 
@@ -930,14 +932,14 @@ TEST_F (EditorLanesTest, SelectionChangesReachTheCanvasTheSessionTheSurfacesAndT
 	samplepos_t start = -1, end = -1;
 	sel.set (48000, 96000);
 	run_pending ();
-	ASSERT_TRUE (s->get_range_selection (start, end));
+	ASSERT_TRUE (s->ranges ().get_range_selection (start, end));
 	EXPECT_EQ (48000, start);
 	EXPECT_EQ (sel.time.end_sample (), end);
 	ASSERT_FALSE (ActionManager::time_selection_sensitive_actions.empty ());
 	EXPECT_TRUE (ActionManager::time_selection_sensitive_actions.front ()->get_sensitive ());
 	sel.clear_time ();
 	run_pending ();
-	EXPECT_FALSE (s->get_range_selection (start, end));
+	EXPECT_FALSE (s->ranges ().get_range_selection (start, end));
 	EXPECT_FALSE (ActionManager::time_selection_sensitive_actions.front ()->get_sensitive ());
 
 	/* an automation control selected in the session selects its lane */

@@ -33,6 +33,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_timecode.h"
 #include "sorrel/session_transport.h"
@@ -806,7 +807,7 @@ TEST_F (EditorListsTest, TheGroupListMakesChangesAndRemovesGroups)
 	EditorRouteGroups& list = *ed->side_panel ().route_group_list ();
 	EditorRouteGroups::Columns const& c = list.columns ();
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Drums");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	g->add (s->route_by_name ("Track 1"));
 	ASSERT_TRUE (run_until ([&] { return list.model ()->children ().size () == 1; }));
 	Gtk::TreeModel::Row row = *list.model ()->children ().begin ();
@@ -860,17 +861,17 @@ TEST_F (EditorListsTest, TheGroupListMakesChangesAndRemovesGroups)
 	/* the remove button: nothing without a selection, else the group */
 	list.display ().get_selection ()->unselect_all ();
 	list.remove_button ().clicked ();
-	EXPECT_TRUE (s->route_group_by_name ("Kit"));
+	EXPECT_TRUE (s->groups ().route_group_by_name ("Kit"));
 	list.display ().get_selection ()->select (p);
 	list.remove_button ().clicked ();
-	EXPECT_FALSE (s->route_group_by_name ("Kit"));
+	EXPECT_FALSE (s->groups ().route_group_by_name ("Kit"));
 	EXPECT_TRUE (run_until ([&] { return list.model ()->children ().empty (); }));
 }
 
 TEST_F (EditorListsTest, TheGroupListsButtonsAndMenuAskTheGroupTabs)
 {
 	EditorRouteGroups& list = *ed->side_panel ().route_group_list ();
-	size_t const groups = s->route_groups ().size ();
+	size_t const groups = s->groups ().list ().size ();
 
 	/* the add button opens the new group dialog; cancelled, no group */
 	{
@@ -880,7 +881,7 @@ TEST_F (EditorListsTest, TheGroupListsButtonsAndMenuAskTheGroupTabs)
 		ASSERT_TRUE (run_until ([&] { return a.done == 1 && !Answers::visible (false); }));
 	}
 	run_pending ();
-	EXPECT_EQ (groups, s->route_groups ().size ());
+	EXPECT_EQ (groups, s->groups ().list ().size ());
 	EXPECT_EQ (groups, list.model ()->children ().size ());
 
 	/* a right click below the rows: the group menu, for no group */

@@ -35,6 +35,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -484,7 +485,7 @@ TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
 	}
 	boost::shared_ptr<SORREL::AudioTrack> alone = tone_track ("Alone", 2000);
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Takes");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	for (auto const& t : grouped) {
 		g->add (t);
 	}
@@ -543,7 +544,7 @@ TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
 	EXPECT_FALSE (grouped[0]->playlist ()->empty ()) << "a group that does not share selection is left out";
 	EXPECT_TRUE (grouped[2]->playlist ()->empty ());
 
-	s->remove_route_group (g);
+	s->groups ().remove_route_group (g);
 	for (auto const& t : grouped) {
 		s->remove_route (t);
 	}

@@ -37,6 +37,8 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_ranges.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -693,7 +695,7 @@ TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
 	EXPECT_TRUE (ed->get_selection ().selected (lane (1)));
 	EXPECT_EQ (0u, ed->pointer ().clicked_selection ());
 	samplepos_t range_start = -1, range_end = -1;
-	ASSERT_TRUE (s->get_range_selection (range_start, range_end)) << "the session is told the range";
+	ASSERT_TRUE (s->ranges ().get_range_selection (range_start, range_end)) << "the session is told the range";
 	EXPECT_EQ (48000, range_start);
 	EXPECT_EQ (48000 + 100 * spp, range_end);
 	/* each swept lane draws the range */
@@ -709,7 +711,7 @@ TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
 	      at (400000, 0));
 	EXPECT_TRUE (ed->get_selection ().time.empty ());
 	EXPECT_TRUE (lane (0)->used_selection_rect_list ().empty ());
-	EXPECT_FALSE (s->get_range_selection (range_start, range_end)) << "and no longer has one";
+	EXPECT_FALSE (s->ranges ().get_range_selection (range_start, range_end)) << "and no longer has one";
 	ed->pointer ().set_clicked_axisview (nullptr);
 }
 
@@ -805,7 +807,7 @@ TEST_F (RegionDragsTest, AGroupThatSharesSelectionSelectsTheEquivalentRegions)
 	RegionView* same = add_region (1, "same", 48000, 0, 9600);
 	RegionView* later = add_region (1, "later", 200000, 0, 9600);
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "both");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	g->set_active (true);
 	g->set_select (true);
 	g->add (lane (0)->route ());
@@ -831,7 +833,7 @@ TEST_F (RegionDragsTest, AGroupThatSharesSelectionSelectsTheEquivalentRegions)
 	EXPECT_EQ (1u, sel.size ()) << "a group that does not share selection";
 	ed->pointer ().set_clicked_axisview (nullptr);
 	ed->pointer ().set_clicked_regionview (nullptr);
-	s->remove_route_group (g);
+	s->groups ().remove_route_group (g);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -413,7 +414,7 @@ TEST_F (EditorToolbarTest, FittingARouteGroupsLanes)
 	settle ();
 	uint32_t const before = lanes[1]->current_height ();
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "outer");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	g->add (lanes[0]->route ());
 	g->add (lanes[2]->route ());
 	fit_route_group (*ed, g);
@@ -427,7 +428,7 @@ TEST_F (EditorToolbarTest, FittingARouteGroupsLanes)
 	ed->show_track_in_display (lanes[1]);
 	choose (ed->toolbar ().visible_tracks_selector (), "Fit 1 track");
 	EXPECT_EQ (before, lanes[0]->current_height ());
-	s->remove_route_group (g);
+	s->groups ().remove_route_group (g);
 	run_pending ();
 }
 

@@ -6,6 +6,7 @@
 
 #include "sorrel/route_group.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_undo.h"
 
 #include "tests/dialog_answers.h"
@@ -138,7 +139,7 @@ TEST_F (LaneMenuTest, AGroupSharingSelectionMakesAndSwitchesTakes)
 	kick->set_name ("Kick");
 	snare->set_name ("Snare");
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Drums");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	g->add (kick);
 	g->add (snare);
 	g->set_active (true);
@@ -195,7 +196,7 @@ TEST_F (LaneMenuTest, AGroupSharingSelectionMakesAndSwitchesTakes)
 	ASSERT_TRUE (snare->playlist ()->read (buf.data (), 100000, 10, 0, true));
 	EXPECT_FLOAT_EQ (0.25f, buf[5]) << "the take plays";
 
-	s->remove_route_group (g);
+	s->groups ().remove_route_group (g);
 	s->remove_route (kick);
 	s->remove_route (snare);
 }

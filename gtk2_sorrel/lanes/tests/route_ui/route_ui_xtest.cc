@@ -34,6 +34,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
@@ -330,7 +331,7 @@ TEST_F (RouteUITest, ARouteKeepsItsColourOrTakesTheOldGuiStateOrANewOne)
 	EXPECT_TRUE (none->presentation_info ().color_set ()) << "a new colour";
 
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Group");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	g->set_rgba (0x00ff00ff);
 	g->add (none);
 	Gdk::Color gc = c->route_color ();
@@ -339,7 +340,7 @@ TEST_F (RouteUITest, ARouteKeepsItsColourOrTakesTheOldGuiStateOrANewOne)
 	g->set_color_shared (false);
 	EXPECT_TRUE (SORREL_UI_UTILS::gdk_color_from_rgba (none->presentation_info ().color ()) == c->route_color ());
 	g->remove (none);
-	s->remove_route_group (g);
+	s->groups ().remove_route_group (g);
 
 	/* a view that goes takes its GUI state with it */
 	ASSERT_TRUE (GUIObjectState::get_node (st.get_state (), own_id));

@@ -4,6 +4,7 @@
 #include "lanes/midi_cut_buffer.h"
 
 #include "selection_fixture.h"
+#include "sorrel/session_route_groups.h"
 
 TEST_F (SelectionTest, TheSelectionComesBackAfterASessionReload)
 {
@@ -342,7 +343,7 @@ TEST_F (SelectionTest, AGroupThatSharesSelectionBringsItsLanesAlong)
 	RouteTimeAxisView* c = add_lane ();
 	RouteTimeAxisView* alone = add_lane ();
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "G");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	for (RouteTimeAxisView* l : { a, b, c }) {
 		g->add (l->route ());
 	}
@@ -375,7 +376,7 @@ TEST_F (SelectionTest, AGroupThatSharesSelectionBringsItsLanesAlong)
 		EXPECT_EQ ((std::vector<TimeAxisView*> { alone }), tracks ())
 			<< "toggling takes the group's lanes off together";
 	}
-	s->remove_route_group (g);
+	s->groups ().remove_route_group (g);
 }
 
 namespace {

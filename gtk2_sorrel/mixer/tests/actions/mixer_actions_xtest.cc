@@ -23,6 +23,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
@@ -105,7 +106,7 @@ TEST_F (MixerActionsTest, GainStepsReachTheGroupOnceAndUnityResets)
 
 	/* two members of a gain group selected, a third not: each steps once */
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Strings");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	for (auto const& n : { "Track 4", "Track 5", "Track 6" }) {
 		g->add (route (n));
 	}
@@ -126,7 +127,7 @@ TEST_F (MixerActionsTest, GainStepsReachTheGroupOnceAndUnityResets)
 	select ({ "Track 1" });
 	act ("unity-gain");
 	EXPECT_DOUBLE_EQ (route ("Track 1")->gain_control ()->get_value (), 1.0);
-	s->remove_route_group (g);
+	s->groups ().remove_route_group (g);
 }
 
 TEST_F (MixerActionsTest, MonitoringFlipsEachRouteOnItsOwn)

@@ -34,6 +34,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
@@ -294,7 +295,7 @@ TEST_F (MeterWidgetTest, TheAutomationStateShowsOnTheButtonAndLocksTheFaderWhile
 TEST_F (MeterWidgetTest, ThePeakHoldReadsTheSineAndResetsByScope)
 {
 	RouteGroup* grp = new RouteGroup (*session, "Pair");
-	session->add_route_group (grp);
+	session->groups ().add_route_group (grp);
 	grp->add (tone);
 	grp->add (quiet);
 	show ({ tone, quiet, bus });
@@ -370,13 +371,13 @@ TEST_F (MeterWidgetTest, ThePeakHoldReadsTheSineAndResetsByScope)
 	EXPECT_TRUE (until ([&] { return ground () == plain; })) << "and its look";
 	grp->remove (tone);
 	grp->remove (quiet);
-	session->remove_route_group (grp);
+	session->groups ().remove_route_group (grp);
 }
 
 TEST_F (MeterWidgetTest, TheMeterPointMenuActsOnTheRouteItsGroupOrAll)
 {
 	RouteGroup* grp = new RouteGroup (*session, "Duo");
-	session->add_route_group (grp);
+	session->groups ().add_route_group (grp);
 	grp->add (tone);
 	grp->add (quiet);
 	GainMeter& g = show ({ tone });
@@ -407,7 +408,7 @@ TEST_F (MeterWidgetTest, TheMeterPointMenuActsOnTheRouteItsGroupOrAll)
 	}
 	grp->remove (tone);
 	grp->remove (quiet);
-	session->remove_route_group (grp);
+	session->groups ().remove_route_group (grp);
 }
 
 /* The label of the item a menu has selected (the one popped up over its

@@ -23,6 +23,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -41,8 +42,8 @@ protected:
 		ui->main_window_ref ().resize (1200, 800);
 		ASSERT_NO_FATAL_FAILURE (show_mixer (4));
 		only_the_main_window ();
-		for (RouteGroup* g : s->route_groups ()) {
-			s->remove_route_group (g);
+		for (RouteGroup* g : s->groups ().list ()) {
+			s->groups ().remove_route_group (g);
 		}
 		ASSERT_TRUE (run_until ([&] { return m->groups_model ()->children ().empty (); }));
 	}
@@ -61,7 +62,7 @@ protected:
 	std::vector<std::string> session_groups () const
 	{
 		std::vector<std::string> v;
-		for (RouteGroup* g : s->route_groups ()) {
+		for (RouteGroup* g : s->groups ().list ()) {
 			v.push_back ((g->is_hidden () ? "-" : "") + g->name ());
 		}
 		return v;
@@ -81,11 +82,11 @@ protected:
 	RouteGroup* add_group (std::string const& name, std::vector<std::string> const& members = {})
 	{
 		RouteGroup* g = new RouteGroup (*s, name);
-		s->add_route_group (g);
+		s->groups ().add_route_group (g);
 		for (std::string const& n : members) {
 			g->add (s->route_by_name (n));
 		}
-		run_until ([&] { return rows ().size () == s->route_groups ().size (); });
+		run_until ([&] { return rows ().size () == s->groups ().list ().size (); });
 		return g;
 	}
 
@@ -245,7 +246,7 @@ TEST_F (MixerSideListsTest, TheGroupListFollowsTheSessionAndWritesItsEditsBack)
 	ASSERT_TRUE (run_until ([&] { return rows () == session_groups (); }));
 
 	/* a removed group's row goes; the refill reorders nothing */
-	s->remove_route_group (s->route_group_by_name ("Drums"));
+	s->groups ().remove_route_group (s->groups ().route_group_by_name ("Drums"));
 	ASSERT_TRUE (run_until ([&] { return rows ().size () == 2; }));
 	EXPECT_EQ (std::vector<std::string> ({ "Choir", "Piano" }), session_groups ());
 	EXPECT_EQ (session_groups (), rows ());
@@ -254,7 +255,7 @@ TEST_F (MixerSideListsTest, TheGroupListFollowsTheSessionAndWritesItsEditsBack)
 	m->groups_display ().get_selection ()->unselect_all ();
 	m->remove_selected_route_group ();
 	run_pending ();
-	EXPECT_EQ (2u, s->route_groups ().size ());
+	EXPECT_EQ (2u, s->groups ().list ().size ());
 }
 
 TEST_F (MixerSideListsTest, TheShowTickHidesTheGroupsStripsInTheEngine)

@@ -34,6 +34,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
@@ -1033,7 +1034,7 @@ TEST_F (MixerStripTest, CommentAndGroupButtonsAbbreviateWhatTheyShow)
 
 	EXPECT_EQ ("Grp", s->group_button.get_text ());
 	RouteGroup* g = new RouteGroup (*session, "Backing Vocals");
-	session->add_route_group (g);
+	session->groups ().add_route_group (g);
 	g->add (mono);
 	EXPECT_TRUE (until ([&] { return s->group_button.get_text () == Kiln::short_version ("Backing Vocals", 5); }));
 	EXPECT_LE (s->group_button.get_text ().size (), 6u);
@@ -1055,7 +1056,7 @@ TEST_F (MixerStripTest, CommentAndGroupButtonsAbbreviateWhatTheyShow)
 
 	g->remove (mono);
 	EXPECT_TRUE (until ([&] { return s->group_button.get_text () == "Grp"; }));
-	session->remove_route_group (g);
+	session->groups ().remove_route_group (g);
 }
 
 TEST_F (MixerStripTest, APictureOfThreeStrips)

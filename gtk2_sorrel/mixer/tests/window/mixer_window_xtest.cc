@@ -25,6 +25,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -473,7 +474,7 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 
 	/* a group that shares selection comes along; one that does not, not */
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Pair");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	g->add (s->route_by_name ("Track 5"));
 	g->add (s->route_by_name ("Track 6"));
 	struct Case {
@@ -497,7 +498,7 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 	m->selection ().clear ();
 	run_pending ();
 	EXPECT_EQ (0u, cs.selected ());
-	s->remove_route_group (g);
+	s->groups ().remove_route_group (g);
 
 	/* a strip that goes leaves the selection */
 	shared_ptr<SORREL::Route> extra = s->new_audio_track (1, 2, nullptr, 1, "Gone").front ();

@@ -18,6 +18,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/silent_file_source.h"
 
 #include "tests/frame_fixture.h"
@@ -78,7 +79,7 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 
 	SORREL::Session* s = ui->session ();
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Drums");
-	s->add_route_group (g);
+	s->groups ().add_route_group (g);
 	ASSERT_TRUE (run_until ([this] { return logged () == "added Drums\n"; })) << logged ();
 
 	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks = s->new_audio_track (1, 2, 0, 1, "Kick");
@@ -97,7 +98,7 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 	EXPECT_TRUE (s->route_by_name (tracks.front ()->name ())) << "the hook's list was a copy";
 
 	s->remove_route (tracks.front ());
-	s->remove_route_group (g);
+	s->groups ().remove_route_group (g);
 }
 
 TEST_F (LuaHookSignalsTest, SessionRangeAndRegionPropertySignalsReachTheHook)

@@ -26,6 +26,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/vca_manager.h"
 
 #include "lanes/editor_commands.h"
@@ -199,7 +200,7 @@ TEST_F (RouteDialogs, MidiTracksWithAnInstrumentInANewGroupVcasAndFoldbackBusses
 	run_pending ();
 	EXPECT_EQ ("No Group", d->group_selector ().get_active_text ());
 	d->group_selector ().set_active_text ("Keys");
-	EXPECT_EQ (s->route_group_by_name ("Keys"), d->route_group ());
+	EXPECT_EQ (s->groups ().route_group_by_name ("Keys"), d->route_group ());
 	d->hide ();
 }
 
@@ -299,7 +300,7 @@ TEST_F (RouteDialogs, ARouteSetupScriptPresetsTheFieldsItDeclaresAndMakesTheTrac
 		"  Session:new_audio_track (1, 2, 1, p.group:name () .. '+' .. p.instrument.name)\n"
 		"end end\n");
 	SORREL::LuaScripting::instance ().refresh ();
-	s->add_route_group (new SORREL::RouteGroup (*s, "Strings"));
+	s->groups ().add_route_group (new SORREL::RouteGroup (*s, "Strings"));
 	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
 	run_pending ();
 	AddRouteDialog* d = ui->add_route_dialog_ptr ();

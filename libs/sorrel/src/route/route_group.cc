@@ -10,6 +10,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -48,7 +49,7 @@ RouteGroup::changed (Kiln::PropertyChange const& what)
 	Changed ();             /* EMIT SIGNAL */
 	PropertyChanged (what); /* EMIT SIGNAL */
 	if (!what.contains (routes_change ())) {
-		_session.RouteGroupPropertyChanged (this); /* EMIT SIGNAL */
+		_session.groups ().RouteGroupPropertyChanged (this); /* EMIT SIGNAL */
 	}
 }
 
@@ -120,7 +121,7 @@ RouteGroup::add (boost::shared_ptr<Route> r)
 		r->vca_assign (m);
 	}
 	changed (routes_change ());
-	_session.RouteAddedToRouteGroup (this, boost::weak_ptr<Route> (r)); /* EMIT SIGNAL */
+	_session.groups ().RouteAddedToRouteGroup (this, boost::weak_ptr<Route> (r)); /* EMIT SIGNAL */
 	return 0;
 }
 
@@ -140,7 +141,7 @@ RouteGroup::remove (boost::shared_ptr<Route> r)
 		r->vca_unassign (m);
 	}
 	changed (routes_change ());
-	_session.RouteRemovedFromRouteGroup (this, boost::weak_ptr<Route> (r)); /* EMIT SIGNAL */
+	_session.groups ().RouteRemovedFromRouteGroup (this, boost::weak_ptr<Route> (r)); /* EMIT SIGNAL */
 	return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -126,7 +127,7 @@ Route::set_state (XMLNode const& node, int version)
 	}
 	std::string group;
 	if (node.get_property ("route-group", group)) {
-		if (RouteGroup* g = _session.route_group_by_name (group)) {
+		if (RouteGroup* g = _session.groups ().route_group_by_name (group)) {
 			g->add (boost::dynamic_pointer_cast<Route> (shared_from_this ()));
 		}
 	}

@@ -15,6 +15,7 @@
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/session_solo.h"
@@ -232,6 +233,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_scripts.reset (new SessionScripts (*this));
 	_audition.reset (new SessionAudition (*this));
 	_record.reset (new SessionRecord (*this));
+	_groups.reset (new SessionRouteGroups (*this));
 	/* "." and ".." would put the session's folders beside or above it */
 	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
@@ -428,7 +430,7 @@ Session::~Session ()
 		_audition->_auditioner->drop ();
 	}
 	_audition->_auditioner.reset ();
-	_route_groups.clear ();
+	_groups->_route_groups.clear ();
 	_playlists.reset ();
 	{
 		Glib::Threads::Mutex::Lock lm (_media->_source_lock);
@@ -447,6 +449,7 @@ Session::~Session ()
 	_bundles.reset ();
 	_timecode.reset ();
 	_record.reset ();
+	_groups.reset ();
 }
 
 /* names and paths */
@@ -789,7 +792,7 @@ Session::state (bool full)
 	}
 	node->add_child_nocopy (TransportMasterManager::instance ().get_state ());
 	XMLNode* groups = node->add_child ("RouteGroups");
-	for (auto const& g : _route_groups) {
+	for (auto const& g : _groups->_route_groups) {
 		groups->add_child_nocopy (g->get_state ());
 	}
 

@@ -105,4 +105,30 @@ SessionRanges::set_auto_punch_location (Location* loc)
 	auto_punch_location_changed (loc); /* EMIT SIGNAL */
 }
 
+void
+SessionRanges::set_range_selection (samplepos_t start, samplepos_t end)
+{
+	_range_selection_start = std::min (start, end);
+	_range_selection_end = std::max (start, end);
+	_have_range_selection = true;
+}
+
+void
+SessionRanges::clear_range_selection ()
+{
+	_have_range_selection = false;
+	_range_selection_start = _range_selection_end = 0;
+}
+
+bool
+SessionRanges::get_range_selection (samplepos_t& start, samplepos_t& end) const
+{
+	if (!_have_range_selection) {
+		return false;
+	}
+	start = _range_selection_start;
+	end = _range_selection_end;
+	return true;
+}
+
 } // namespace SORREL

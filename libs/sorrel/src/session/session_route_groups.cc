@@ -1,4 +1,5 @@
 /* The session's route groups, VCA masters and MIDI routes. */
+#include "sorrel/session_route_groups.h"
 #include "new_routes.h"
 #include "sorrel/session.h"
 
@@ -17,20 +18,39 @@
 
 namespace SORREL {
 
+SessionRouteGroups::SessionRouteGroups (Session& s)
+	: _session (s)
+{
+}
+
+SessionRouteGroups::~SessionRouteGroups () = default;
+
+SessionRouteGroups&
+Session::groups ()
+{
+	return *_groups;
+}
+
+SessionRouteGroups const&
+Session::groups () const
+{
+	return *_groups;
+}
+
 void
-Session::add_route_group (RouteGroup* g)
+SessionRouteGroups::add_route_group (RouteGroup* g)
 {
 	if (!g || std::any_of (_route_groups.begin (), _route_groups.end (),
 			       [g] (std::unique_ptr<RouteGroup> const& x) { return x.get () == g; })) {
 		return;
 	}
 	_route_groups.emplace_back (g);
-	set_dirty ();
+	_session.set_dirty ();
 	RouteGroupAdded (g); /* EMIT SIGNAL */
 }
 
 void
-Session::remove_route_group (RouteGroup* g)
+SessionRouteGroups::remove_route_group (RouteGroup* g)
 {
 	auto i = std::find_if (_route_groups.begin (), _route_groups.end (),
 			       [g] (std::unique_ptr<RouteGroup> const& x) { return x.get () == g; });
@@ -38,12 +58,12 @@ Session::remove_route_group (RouteGroup* g)
 		return;
 	}
 	_route_groups.erase (i);
-	set_dirty ();
+	_session.set_dirty ();
 	RouteGroupRemoved (); /* EMIT SIGNAL */
 }
 
 void
-Session::reorder_route_groups (std::list<RouteGroup*> const& order)
+SessionRouteGroups::reorder_route_groups (std::list<RouteGroup*> const& order)
 {
 	std::list<std::unique_ptr<RouteGroup>> sorted;
 	for (RouteGroup* g : order) {
@@ -54,12 +74,12 @@ Session::reorder_route_groups (std::list<RouteGroup*> const& order)
 		}
 	}
 	_route_groups.splice (_route_groups.begin (), sorted);
-	set_dirty ();
+	_session.set_dirty ();
 	RouteGroupsReordered (); /* EMIT SIGNAL */
 }
 
 RouteGroup*
-Session::route_group_by_name (std::string const& n) const
+SessionRouteGroups::route_group_by_name (std::string const& n) const
 {
 	for (auto const& g : _route_groups) {
 		if (g->name () == n) {
@@ -70,7 +90,7 @@ Session::route_group_by_name (std::string const& n) const
 }
 
 std::list<RouteGroup*>
-Session::route_groups () const
+SessionRouteGroups::list () const
 {
 	std::list<RouteGroup*> l;
 	for (auto const& g : _route_groups) {
@@ -97,14 +117,14 @@ Session::load_groups_and_vcas (XMLNode const& node, int version)
 			throw Failed ("the VCA masters in the session file are damaged");
 		}
 	}
-	_route_groups.clear ();
+	_groups->_route_groups.clear ();
 	if (XMLNode* gn = node.child ("RouteGroups")) {
 		for (XMLNode* c : gn->children ("RouteGroup")) {
 			std::unique_ptr<RouteGroup> g (new RouteGroup (*this, std::string ()));
 			g->set_state (*c, version);
 			/* two of one name could not be told apart by their members */
-			if (!g->name ().empty () && !route_group_by_name (g->name ())) {
-				_route_groups.push_back (std::move (g));
+			if (!g->name ().empty () && !_groups->route_group_by_name (g->name ())) {
+				_groups->_route_groups.push_back (std::move (g));
 			}
 		}
 	}
@@ -116,7 +136,7 @@ Session::join_group_and_pins (Route& r, RouteGroup* g, bool strict_io)
 	r.set_strict_io (strict_io);
 	if (g) {
 		/* a group the session does not have yet becomes one of its own */
-		add_route_group (g);
+		_groups->add_route_group (g);
 		g->add (boost::dynamic_pointer_cast<Route> (r.shared_from_this ()));
 	}
 }

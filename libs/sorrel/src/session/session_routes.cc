@@ -675,32 +675,6 @@ Session::set_controls (boost::shared_ptr<ControlList> controls, double value,
 }
 
 void
-Session::set_range_selection (samplepos_t start, samplepos_t end)
-{
-	_range_selection_start = std::min (start, end);
-	_range_selection_end = std::max (start, end);
-	_have_range_selection = true;
-}
-
-void
-Session::clear_range_selection ()
-{
-	_have_range_selection = false;
-	_range_selection_start = _range_selection_end = 0;
-}
-
-bool
-Session::get_range_selection (samplepos_t& start, samplepos_t& end) const
-{
-	if (!_have_range_selection) {
-		return false;
-	}
-	start = _range_selection_start;
-	end = _range_selection_end;
-	return true;
-}
-
-void
 Session::add_controllable (boost::shared_ptr<Kiln::Controllable> c)
 {
 	std::lock_guard<std::mutex> lm (_controllables_lock);
