@@ -25,6 +25,7 @@
 #include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/track.h"
 
@@ -57,7 +58,7 @@ static std::set<uint32_t>
 used_bitslots (Session* session, std::string const& role)
 {
 	std::set<uint32_t> used;
-	boost::shared_ptr<RouteList> rl = session->get_routes ();
+	boost::shared_ptr<RouteList> rl = session->routes ().get_routes ();
 	for (auto const& r : *rl) {
 		std::unique_ptr<XMLNode> state (&r->get_state ());
 		for (XMLNode* p : state->children ("Processor")) {
@@ -100,7 +101,7 @@ trim_state_for_mixer_copy (Session* session, XMLNode& node)
 			std::string target;
 			boost::shared_ptr<Route> r;
 			if (child->get_property ("name", target)) {
-				r = session->route_by_name (target);
+				r = session->routes ().route_by_name (target);
 			}
 			if (!r || r->is_track ()) {
 				child->set_property ("type", std::string ("dangling-aux-send"));
@@ -173,7 +174,7 @@ new_bus_from_state (Session* session, XMLNode const& node, std::string const& na
 	if (rl.empty ()) {
 		return boost::shared_ptr<Route> ();
 	}
-	if (mix_bus > 0 && mix_bus <= (int) n_mix_busses && !session->get_marten ((uint32_t) mix_bus - 1)) {
+	if (mix_bus > 0 && mix_bus <= (int) n_mix_busses && !session->routes ().get_marten ((uint32_t) mix_bus - 1)) {
 		rl.front ()->set_mix_bus_number (mix_bus);
 	}
 	return rl.front ();
@@ -195,7 +196,7 @@ copy_session_routes (std::string const& src_path, std::string const& src_name, s
 	StateMap routestate;
 	StateMap buslist;
 	{
-		boost::shared_ptr<RouteList> rl = s->get_routes ();
+		boost::shared_ptr<RouteList> rl = s->routes ().get_routes ();
 		for (auto const& r : *rl) {
 			if (skipped_route (r)) {
 				continue;
@@ -217,7 +218,7 @@ copy_session_routes (std::string const& src_path, std::string const& src_name, s
 
 	if (opt_copy_busses) {
 		for (auto const& b : buslist) {
-			if (!s->route_by_name (b.first)) {
+			if (!s->routes ().route_by_name (b.first)) {
 				try {
 					new_bus_from_state (s, *b.second, b.first);
 				} catch (std::exception const& e) {
@@ -228,7 +229,7 @@ copy_session_routes (std::string const& src_path, std::string const& src_name, s
 	}
 
 	{
-		boost::shared_ptr<RouteList> rl = s->get_routes ();
+		boost::shared_ptr<RouteList> rl = s->routes ().get_routes ();
 		for (int pass = 0; pass < 2; ++pass) {
 			for (auto const& r : *rl) {
 				if (skipped_route (r) || (pass == 0) == bool (boost::dynamic_pointer_cast<Track> (r))) {

@@ -40,6 +40,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/track.h"
 
 #include <martenzeta_version.h>
@@ -99,7 +100,7 @@ protected:
 static bool
 any_region (Session const& session)
 {
-	for (auto const& r : *session.get_routes ()) {
+	for (auto const& r : *session.routes ().get_routes ()) {
 		boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
 		if (t && t->playlist () && !t->playlist ()->empty ()) {
 			return true;
@@ -177,7 +178,7 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 	tsp->set_range_id ("session");
 
 	/* add master outs as default */
-	IO* master_out = session->master_out () ? session->master_out ()->output ().get () : 0;
+	IO* master_out = session->routes ().master_out () ? session->routes ().master_out ()->output ().get () : 0;
 	if (!master_out) {
 		Kiln::warning << _ ("Export Util: No Master Out Ports to Connect for Audio Export") << endmsg;
 		/* The message streams are not printed by this tool; say it here. */

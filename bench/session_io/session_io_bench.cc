@@ -35,6 +35,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 
@@ -117,7 +118,7 @@ BM_LoadSession (benchmark::State& state)
 	Fixture& f = fixture ();
 	for (auto _ : state) {
 		std::unique_ptr<Session> s (new Session (*f.engine, f.dir + "/big", "big"));
-		benchmark::DoNotOptimize (s->nroutes ());
+		benchmark::DoNotOptimize (s->routes ().nroutes ());
 		state.PauseTiming ();
 		s.reset ();
 		state.ResumeTiming ();

@@ -16,6 +16,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
@@ -777,7 +778,7 @@ SORREL_UI::transport_record (bool roll)
 	switch (_session->record ().record_status ()) {
 	case SORREL::SessionRecord::Disabled: {
 		bool have_track = false;
-		for (auto const& r : *_session->get_routes ()) {
+		for (auto const& r : *_session->routes ().get_routes ()) {
 			have_track = have_track || boost::dynamic_pointer_cast<SORREL::Track> (r);
 		}
 		if (!have_track) {
@@ -1031,7 +1032,7 @@ SORREL_UI::toggle_record_enable (uint16_t rid)
 	/* the route of that number in presentation order, the master and
 	 * monitor busses not counted; busses have no record-enable */
 	std::vector<boost::shared_ptr<SORREL::Route>> routes;
-	for (auto const& r : *_session->get_routes ()) {
+	for (auto const& r : *_session->routes ().get_routes ()) {
 		if (!r->is_master () && !r->is_monitor ()) {
 			routes.push_back (r);
 		}

@@ -9,6 +9,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "app/sorrel_ui.h"
 #include "app/transport_bar.h"
@@ -59,7 +60,7 @@ SORREL_UI::rebuild_editor_meter ()
 	drop_editor_meter ();
 
 	boost::shared_ptr<SORREL::Route> master =
-		_session ? _session->master_out () : boost::shared_ptr<SORREL::Route> ();
+		_session ? _session->routes ().master_out () : boost::shared_ptr<SORREL::Route> ();
 	if (!master || !master->output () || master->output ()->n_ports ().n_audio () == 0) {
 		return;
 	}
@@ -108,7 +109,7 @@ SORREL_UI::update_editor_meter ()
 void
 SORREL_UI::reset_peak_display ()
 {
-	if (!_session || !_session->master_out () || !editor_meter) {
+	if (!_session || !_session->routes ().master_out () || !editor_meter) {
 		return;
 	}
 	editor_meter->clear_meters (true);
@@ -119,7 +120,7 @@ SORREL_UI::reset_peak_display ()
 void
 SORREL_UI::reset_route_peak_display (SORREL::Route* r)
 {
-	if (_session && _session->master_out () && r == _session->master_out ().get ()) {
+	if (_session && _session->routes ().master_out () && r == _session->routes ().master_out ().get ()) {
 		reset_peak_display ();
 	}
 }
@@ -127,7 +128,8 @@ SORREL_UI::reset_route_peak_display (SORREL::Route* r)
 void
 SORREL_UI::reset_group_peak_display (SORREL::RouteGroup* g)
 {
-	if (_session && _session->master_out () && g && _session->master_out ()->route_group () == g) {
+	if (_session && _session->routes ().master_out () && g &&
+	    _session->routes ().master_out ()->route_group () == g) {
 		reset_peak_display ();
 	}
 }

@@ -31,6 +31,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/source.h"
@@ -464,7 +465,7 @@ void
 SORREL_UI::midi_panic ()
 {
 	if (_session) {
-		_session->midi_panic ();
+		_session->routes ().midi_panic ();
 	}
 }
 
@@ -561,7 +562,7 @@ SORREL_UI::capture_seconds_left ()
 		return (float) *samples;
 	}
 	rec_enabled_streams = 0;
-	_session->foreach_route (this, &SORREL_UI::count_recenabled_streams, false);
+	_session->routes ().foreach_route (this, &SORREL_UI::count_recenabled_streams, false);
 	samplecnt_t left = *samples;
 	if (rec_enabled_streams) {
 		left /= rec_enabled_streams;

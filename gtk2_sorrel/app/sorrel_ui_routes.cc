@@ -15,6 +15,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/vca_manager.h"
 
 #include "app/sorrel_ui.h"
@@ -133,7 +134,8 @@ SORREL_UI::add_route_dialog_response (int r)
 	const bool strict_io = d->use_strict_io ();
 	ChanCount output;
 	if (Config->get_output_auto_connect () & AutoConnectMaster) {
-		output.set_audio (_session->master_out () ? _session->master_out ()->n_channels () : input.n_audio ());
+		output.set_audio (_session->routes ().master_out () ? _session->routes ().master_out ()->n_channels ()
+								    : input.n_audio ());
 		output.set_midi (0);
 	} else {
 		output = input;

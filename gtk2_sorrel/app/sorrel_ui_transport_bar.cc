@@ -21,6 +21,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_latency.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "app/screensaver.h"
@@ -374,7 +375,7 @@ SORREL_UI::session_latency_updated ()
 		return;
 	}
 	SORREL::samplecnt_t pdc = 0;
-	for (auto const& r : *_session->get_routes ()) {
+	for (auto const& r : *_session->routes ().get_routes ()) {
 		pdc = std::max (pdc, r->signal_latency ());
 	}
 	float const rate = _session->nominal_sample_rate ();

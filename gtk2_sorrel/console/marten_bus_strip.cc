@@ -11,6 +11,7 @@
 #include "sorrel/decibels.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "strip/strip_view.h"
 
 namespace {
@@ -185,11 +186,11 @@ MartenBusStrip::set_strip_route (boost::shared_ptr<SORREL::Route> route, bool se
 								route->send_concentric_position_control (n));
 			for (Marten_BusToggle* t : { toggles[n], (Marten_BusToggle*) labels[n] }) {
 				bind (t, route->send_enable_control (n));
-				t->set_bus_route (route->session ().get_marten (first_bus + n));
+				t->set_bus_route (route->session ().routes ().get_marten (first_bus + n));
 			}
 		}
 		/* a mix bus made later finds its lamp and label */
-		route->session ().RouteAdded.connect (
+		route->session ().routes ().RouteAdded.connect (
 			_route_connections, invalidator (*this),
 			[this, toggles, labels, count, first_bus] (SORREL::RouteList&) {
 				if (!_route) {
@@ -198,8 +199,8 @@ MartenBusStrip::set_strip_route (boost::shared_ptr<SORREL::Route> route, bool se
 				for (int n = 0; n < count; ++n) {
 					for (Marten_BusToggle* t : { toggles[n], (Marten_BusToggle*) labels[n] }) {
 						if (!t->bus_route) {
-							t->set_bus_route (
-								_route->session ().get_marten (first_bus + n));
+							t->set_bus_route (_route->session ().routes ().get_marten (
+								first_bus + n));
 						}
 					}
 				}

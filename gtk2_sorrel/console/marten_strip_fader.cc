@@ -17,6 +17,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ MartenStripFader::config_changed (std::string const& key)
 	}
 	bool monitor = false;
 	if (_session) {
-		for (auto const& r : *_session->get_routes ()) {
+		for (auto const& r : *_session->routes ().get_routes ()) {
 			monitor |= r->is_monitor ();
 		}
 	}

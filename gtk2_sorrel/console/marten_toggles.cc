@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/vca.h"
 
@@ -188,7 +189,7 @@ MartenToggle::toggle_gesture (guint state)
 	uint32_t const not_a_feeder = 0x20 | 0x40 | 0x80 | 0x2000;
 	if (r && !(r->presentation_info ().flags () & not_a_feeder) && r->mix_bus_number () == 0 && bus_number >= 0) {
 		if (Keyboard::modifier_state_equals (state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier)) {
-			r->session ().set_all_chan_bussing (bus_number, v);
+			r->session ().routes ().set_all_chan_bussing (bus_number, v);
 			return;
 		}
 		if (Keyboard::modifier_state_contains (state, Keyboard::PrimaryModifier)) {

@@ -8,6 +8,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -86,7 +87,7 @@ PlaylistSelector::show_for (RouteUI* ruix)
 
 	for (auto const& e : playlists_by_track) {
 		boost::shared_ptr<SORREL::Track> tr =
-			boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_id (e.first));
+			boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_id (e.first));
 		/* the engine's playlists do not tell their data; a MIDI track's are no choice for audio */
 		if (boost::dynamic_pointer_cast<SORREL::MidiTrack> (tr)) {
 			continue;

@@ -35,6 +35,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -587,7 +588,7 @@ Editor::set_session (SORREL::Session* s)
 	if (!_track_views.empty ()) {
 		_lanes->drop_lanes ();
 	}
-	SORREL::StripableList sl = _session->get_stripables ();
+	SORREL::StripableList sl = _session->routes ().get_stripables ();
 	_lanes->add_stripables (sl);
 
 	name_transport_ranges (*this);
@@ -606,10 +607,10 @@ Editor::set_session (SORREL::Session* s)
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
 
 	Guikit::UI* gui = Guikit::UI::instance ();
-	_session->RouteAdded.connect (
+	_session->routes ().RouteAdded.connect (
 		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { _lanes->routes_added (); },
 		gui);
-	_session->RouteRemoved.connect (
+	_session->routes ().RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { _lanes->routes_removed (); }, gui);
 	/* VCA masters get lanes of their own */
 	_session->vca_manager ().VCAAdded.connect (
@@ -783,7 +784,7 @@ Editor::session_gui_extents (bool use_extra) const
 	}
 	samplepos_t start = _session->ranges ().current_start_sample ();
 	samplepos_t end = _session->ranges ().current_end_sample ();
-	boost::shared_ptr<SORREL::RouteList> routes = _session->get_routes ();
+	boost::shared_ptr<SORREL::RouteList> routes = _session->routes ().get_routes ();
 	for (boost::shared_ptr<SORREL::Route> const& r : *routes) {
 		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
 		if (!t) {

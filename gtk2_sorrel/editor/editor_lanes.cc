@@ -18,6 +18,7 @@
 #include "kiln/event_loop.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
@@ -177,7 +178,7 @@ EditorLanes::routes_added ()
 		return;
 	}
 	SORREL::RouteList fresh;
-	for (boost::shared_ptr<SORREL::Route> const& r : *_editor->_session->get_routes ()) {
+	for (boost::shared_ptr<SORREL::Route> const& r : *_editor->_session->routes ().get_routes ()) {
 		if (!_editor->axis_view_by_stripable (r)) {
 			fresh.push_back (r);
 		}
@@ -194,7 +195,7 @@ EditorLanes::routes_removed ()
 		return;
 	}
 	/* lanes whose route left the session (a lane that let go of it has none) */
-	boost::shared_ptr<SORREL::RouteList> routes = _editor->_session->get_routes ();
+	boost::shared_ptr<SORREL::RouteList> routes = _editor->_session->routes ().get_routes ();
 	TrackViewList gone;
 	for (TimeAxisView* tv : _editor->_track_views) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);

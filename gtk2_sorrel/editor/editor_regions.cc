@@ -24,6 +24,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/silent_file_source.h"
 #include "sorrel/source.h"
 #include "sorrel/tempo.h"
@@ -168,9 +169,9 @@ EditorRegions::set_session (Session* s)
 	}
 	Guikit::UI* gui = Guikit::UI::instance ();
 	/* a new track, a track gone or a track's other playlist: the rows again */
-	_session->RouteAdded.connect (
+	_session->routes ().RouteAdded.connect (
 		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { redisplay (); }, gui);
-	_session->RouteRemoved.connect (
+	_session->routes ().RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { redisplay (); }, gui);
 	/* what comes on no playlist: only the regions the session keeps */
 	SORREL::RegionFactory::CheckNewRegion.connect (
@@ -196,7 +197,7 @@ EditorRegions::connect_playlists ()
 		return;
 	}
 	Guikit::UI* gui = Guikit::UI::instance ();
-	for (shared_ptr<Route> const& r : *_session->get_routes ()) {
+	for (shared_ptr<Route> const& r : *_session->routes ().get_routes ()) {
 		shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
 		if (!t) {
 			continue;

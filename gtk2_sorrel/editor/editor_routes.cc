@@ -21,6 +21,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
@@ -284,15 +285,15 @@ EditorRoutes::key_press (GdkEventKey* ev)
 	case GDK_KEY_s:
 		if (get_relevant_routes (rl) && _session) {
 			double const v = rl->front ()->solo_control ()->self_soloed () ? 0.0 : 1.0;
-			_session->set_controls (route_list_to_control_list (rl, &Stripable::solo_control), v,
-						Kiln::Controllable::NoGroup);
+			_session->routes ().set_controls (route_list_to_control_list (rl, &Stripable::solo_control), v,
+							  Kiln::Controllable::NoGroup);
 		}
 		return true;
 	case GDK_KEY_m:
 		if (get_relevant_routes (rl) && _session) {
 			double const v = rl->front ()->mute_control ()->muted () ? 0.0 : 1.0;
-			_session->set_controls (route_list_to_control_list (rl, &Stripable::mute_control), v,
-						Kiln::Controllable::NoGroup);
+			_session->routes ().set_controls (route_list_to_control_list (rl, &Stripable::mute_control), v,
+							  Kiln::Controllable::NoGroup);
 		}
 		return true;
 	case GDK_KEY_Tab:
@@ -323,8 +324,9 @@ EditorRoutes::key_press (GdkEventKey* ev)
 					continue;
 				}
 				double const v = t->rec_enable_control ()->get_value () == 0 ? 1.0 : 0.0;
-				_session->set_controls (route_list_to_control_list (rl, &Stripable::rec_enable_control),
-							v, Kiln::Controllable::NoGroup);
+				_session->routes ().set_controls (
+					route_list_to_control_list (rl, &Stripable::rec_enable_control), v,
+					Kiln::Controllable::NoGroup);
 				break;
 			}
 		}
@@ -409,7 +411,7 @@ EditorRoutes::move_selected_tracks (bool up)
 		return;
 	}
 	StripableList sl;
-	_session->get_stripables (sl, PresentationInfo::MixerStripables);
+	_session->routes ().get_stripables (sl, PresentationInfo::MixerStripables);
 	if (sl.size () < 2) {
 		return;
 	}

@@ -20,6 +20,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
@@ -305,7 +306,7 @@ void
 Editor::connect_session_state (SORREL::Session& s)
 {
 	Guikit::UI* gui = Guikit::UI::instance ();
-	s.StepEditStatusChange.connect (
+	s.routes ().StepEditStatusChange.connect (
 		_session_connections, invalidator (*this), [this] (bool yn) { _step_entry.status_change (*this, yn); },
 		gui);
 	s.DirtyChanged.connect (

@@ -20,6 +20,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -118,9 +119,9 @@ void
 PortExportChannelSelector::fill_route_list ()
 {
 	route_view.clear_routes ();
-	RouteList routes = _session->get_routelist (false, PresentationInfo::MixerRoutes);
+	RouteList routes = _session->routes ().get_routelist (false, PresentationInfo::MixerRoutes);
 
-	boost::shared_ptr<Route> master = _session->master_out ();
+	boost::shared_ptr<Route> master = _session->routes ().master_out ();
 	if (master) {
 		route_view.add_route (master->output ());
 	}
@@ -452,7 +453,7 @@ void
 TrackExportChannelSelector::fill_list ()
 {
 	track_store->clear ();
-	RouteList const routes = _session->get_routelist (false, PresentationInfo::MixerRoutes);
+	RouteList const routes = _session->routes ().get_routelist (false, PresentationInfo::MixerRoutes);
 	CoreSelection const& selection = _session->selection ();
 
 	for (boost::shared_ptr<Route> const& r : routes) {

@@ -19,6 +19,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 
 #include "config/application_hooks.h"
 #include "config/delete_when_idle.h"
@@ -334,7 +335,7 @@ GroupTabs::on_button_release_event (GdkEventButton*)
 					g->add (r);
 				}
 				if (_session) {
-					for (auto const& r : _session->get_routelist ()) {
+					for (auto const& r : _session->routes ().get_routelist ()) {
 						bool const was =
 							std::find (drag_start_routes.begin (), drag_start_routes.end (),
 								   r) != drag_start_routes.end ();

@@ -15,6 +15,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
@@ -211,7 +212,7 @@ GroupTabs::get_rec_enabled () const
 	if (!_session) {
 		return rl;
 	}
-	for (auto const& r : _session->get_routelist ()) {
+	for (auto const& r : _session->routes ().get_routelist ()) {
 		boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
 		if (t && t->rec_enable_control () && t->rec_enable_control ()->get_value () != 0) {
 			rl.push_back (r);
@@ -227,7 +228,7 @@ GroupTabs::get_soloed () const
 	if (!_session) {
 		return rl;
 	}
-	for (auto const& r : _session->get_routelist (false, PresentationInfo::MixerRoutes)) {
+	for (auto const& r : _session->routes ().get_routelist (false, PresentationInfo::MixerRoutes)) {
 		if (!r->is_master () && r->solo_control () && r->solo_control ()->soloed ()) {
 			rl.push_back (r);
 		}
@@ -246,7 +247,7 @@ GroupTabs::collect (RouteGroup* g)
 	}
 	RouteList members = g->route_list ();
 	members.sort (Stripable::Sorter ());
-	RouteList all = _session->get_routelist (false, PresentationInfo::MixerRoutes);
+	RouteList all = _session->routes ().get_routelist (false, PresentationInfo::MixerRoutes);
 	all.sort (Stripable::Sorter ());
 	int const n = (int) members.size ();
 

@@ -26,6 +26,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/solo_safe_control.h"
@@ -767,7 +768,7 @@ RouteTimeAxisView::name_entry_changed (std::string const& text)
 	if (x.empty ()) {
 		return false;
 	}
-	if (SORREL::Session::route_name_internal (x)) {
+	if (SORREL::SessionRoutes::route_name_internal (x)) {
 		Guikit::UI::instance ()->popup_error (
 			string_compose (_ ("The name \"%1\" is reserved for %2"), x, PROGRAM_NAME));
 		return false;

@@ -23,6 +23,7 @@
 #include "sorrel/processor.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
@@ -121,10 +122,10 @@ RouteTimeAxisView::setup_automation ()
 			Guikit::UI::instance ());
 		/* the mix-bus sends offer the sends whose bus is there */
 		if (_session) {
-			_session->RouteAdded.connect (
+			_session->routes ().RouteAdded.connect (
 				_automation_connections, invalidator (*this),
 				[this] (SORREL::RouteList&) { processors_changed (); }, Guikit::UI::instance ());
-			_session->RouteRemoved.connect (
+			_session->routes ().RouteRemoved.connect (
 				_automation_connections, invalidator (*this), [this] () { processors_changed (); },
 				Guikit::UI::instance ());
 		}

@@ -10,6 +10,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
@@ -117,7 +118,7 @@ RouteUI::mute_press (GdkEventButton* ev)
 	if (Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier)) {
 		/* every route but the master and monitor busses */
 		boost::shared_ptr<SORREL::RouteList> rl (new SORREL::RouteList);
-		for (auto const& r : *session ()->get_routes ()) {
+		for (auto const& r : *session ()->routes ().get_routes ()) {
 			if (!r->is_master () && !r->is_monitor ()) {
 				rl->push_back (r);
 			}
@@ -125,14 +126,14 @@ RouteUI::mute_press (GdkEventButton* ev)
 		if (_mute_release) {
 			_mute_release->routes = rl;
 		}
-		session ()->set_controls (mute_controls (rl), val, Kiln::Controllable::UseGroup);
+		session ()->routes ().set_controls (mute_controls (rl), val, Kiln::Controllable::UseGroup);
 	} else if (Keyboard::modifier_state_equals (ev->state, Keyboard::TertiaryModifier)) {
 		boost::shared_ptr<SORREL::RouteList> rl = just (_route);
 		if (_mute_release) {
 			_mute_release->routes = rl;
 		}
 		mc->start_touch (session ()->transport ().audible_sample ());
-		session ()->set_controls (mute_controls (rl), val, Kiln::Controllable::InverseGroup);
+		session ()->routes ().set_controls (mute_controls (rl), val, Kiln::Controllable::InverseGroup);
 	} else {
 		if (_mute_release) {
 			_mute_release->routes = just (_route);
@@ -154,8 +155,8 @@ RouteUI::mute_release (GdkEventButton* ev)
 			Keyboard::modifier_state_equals (ev->state, Keyboard::TertiaryModifier)
 				? Kiln::Controllable::InverseGroup
 				: Kiln::Controllable::UseGroup;
-		session ()->set_controls (mute_controls (_mute_release->routes), _mute_release->active ? 1.0 : 0.0,
-					  gcd);
+		session ()->routes ().set_controls (mute_controls (_mute_release->routes),
+						    _mute_release->active ? 1.0 : 0.0, gcd);
 		delete _mute_release;
 		_mute_release = 0;
 	}
@@ -314,11 +315,12 @@ RouteUI::solo_press (GdkEventButton* ev)
 
 	if (Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier)) {
 		/* every route, the master and monitor busses too */
-		boost::shared_ptr<SORREL::RouteList> rl = s.get_routes ();
+		boost::shared_ptr<SORREL::RouteList> rl = s.routes ().get_routes ();
 		if (_solo_release) {
 			_solo_release->routes = rl;
 		}
-		s.set_controls (solo_controls (rl), sc->get_value () == 0.0 ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
+		s.routes ().set_controls (solo_controls (rl), sc->get_value () == 0.0 ? 1.0 : 0.0,
+					  Kiln::Controllable::UseGroup);
 
 	} else if (Keyboard::modifier_state_contains (ev->state,
 						      Keyboard::PrimaryModifier | Keyboard::SecondaryModifier)) {
@@ -327,7 +329,7 @@ RouteUI::solo_press (GdkEventButton* ev)
 			_solo_release->exclusive = true;
 			_solo_release->routes_on.reset (new SORREL::RouteList);
 			_solo_release->routes_off.reset (new SORREL::RouteList);
-			for (auto const& r : *s.get_routes ()) {
+			for (auto const& r : *s.routes ().get_routes ()) {
 				if (!same_mix_bus_kind (*r, *_route)) {
 					continue;
 				}
@@ -339,12 +341,12 @@ RouteUI::solo_press (GdkEventButton* ev)
 			}
 		}
 		boost::shared_ptr<SORREL::RouteList> soloed (new SORREL::RouteList);
-		for (auto const& r : *s.get_routes ()) {
+		for (auto const& r : *s.routes ().get_routes ()) {
 			if (same_mix_bus_kind (*r, *_route) && r->solo_control () && r->solo_control ()->soloed ()) {
 				soloed->push_back (r);
 			}
 		}
-		s.set_controls (solo_controls (soloed), 0.0, Kiln::Controllable::UseGroup);
+		s.routes ().set_controls (solo_controls (soloed), 0.0, Kiln::Controllable::UseGroup);
 		if (!SORREL::Config->get_solo_control_is_listen_control ()) {
 			ManyRoutes many;
 			sc->set_value (1.0, Kiln::Controllable::NoGroup);
@@ -363,14 +365,16 @@ RouteUI::solo_press (GdkEventButton* ev)
 		boost::shared_ptr<SORREL::RouteList> rl = just (_route);
 		delete _solo_release;
 		_solo_release = 0;
-		s.set_controls (solo_controls (rl), sc->self_soloed () ? 0.0 : 1.0, Kiln::Controllable::InverseGroup);
+		s.routes ().set_controls (solo_controls (rl), sc->self_soloed () ? 0.0 : 1.0,
+					  Kiln::Controllable::InverseGroup);
 
 	} else {
 		boost::shared_ptr<SORREL::RouteList> rl = just (_route);
 		if (_solo_release) {
 			_solo_release->routes = rl;
 		}
-		s.set_controls (solo_controls (rl), sc->self_soloed () ? 0.0 : 1.0, Kiln::Controllable::UseGroup);
+		s.routes ().set_controls (solo_controls (rl), sc->self_soloed () ? 0.0 : 1.0,
+					  Kiln::Controllable::UseGroup);
 	}
 	return false;
 }
@@ -384,14 +388,15 @@ RouteUI::solo_release (GdkEventButton* ev)
 	SORREL::Session& s = *session ();
 	if (_solo_release->exclusive) {
 		/* back to the solos there were before the press */
-		s.set_controls (solo_controls (_solo_release->routes_off), 0.0, Kiln::Controllable::NoGroup);
-		s.set_controls (solo_controls (_solo_release->routes_on), 1.0, Kiln::Controllable::NoGroup);
+		s.routes ().set_controls (solo_controls (_solo_release->routes_off), 0.0, Kiln::Controllable::NoGroup);
+		s.routes ().set_controls (solo_controls (_solo_release->routes_on), 1.0, Kiln::Controllable::NoGroup);
 	} else {
 		Kiln::Controllable::GroupControlDisposition const gcd =
 			Keyboard::modifier_state_equals (ev->state, Keyboard::TertiaryModifier)
 				? Kiln::Controllable::InverseGroup
 				: Kiln::Controllable::UseGroup;
-		s.set_controls (solo_controls (_solo_release->routes), _solo_release->active ? 1.0 : 0.0, gcd);
+		s.routes ().set_controls (solo_controls (_solo_release->routes), _solo_release->active ? 1.0 : 0.0,
+					  gcd);
 	}
 	delete _solo_release;
 	_solo_release = 0;
@@ -410,11 +415,12 @@ RouteUI::solo_isolate_button_release (GdkEventButton* ev)
 	bool const shown = solo_isolated_led && solo_isolated_led->active_state () != Off;
 	bool const actual = is_isolated (_route);
 	if (Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier)) {
-		session ()->set_controls (SORREL::route_list_to_control_list (session ()->get_routes (),
-									      &SORREL::Stripable::solo_isolate_control),
-					  actual ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+		session ()->routes ().set_controls (
+			SORREL::route_list_to_control_list (session ()->routes ().get_routes (),
+							    &SORREL::Stripable::solo_isolate_control),
+			actual ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
 	} else if (shown == actual) {
-		session ()->set_controls (
+		session ()->routes ().set_controls (
 			SORREL::route_list_to_control_list (just (_route), &SORREL::Stripable::solo_isolate_control),
 			actual ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
 	}
@@ -434,7 +440,7 @@ RouteUI::solo_safe_button_release (GdkEventButton* ev)
 	bool const actual = is_solo_safe (_route);
 	if (Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier)) {
 		ManyRoutes many;
-		for (auto const& r : *session ()->get_routes ()) {
+		for (auto const& r : *session ()->routes ().get_routes ()) {
 			if (boost::shared_ptr<SORREL::SoloSafeControl> c = r->solo_safe_control ()) {
 				c->set_value (actual ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
 			}

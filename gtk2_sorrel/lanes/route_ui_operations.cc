@@ -21,6 +21,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/track.h"
@@ -161,7 +162,7 @@ RouteUI::fan_out (bool to_busses, bool group)
 		return;
 	}
 	int outputs = 2;
-	if (boost::shared_ptr<Route> master = _session->master_out ()) {
+	if (boost::shared_ptr<Route> master = _session->routes ().master_out ()) {
 		outputs = std::max (outputs, (int) master->input ()->n_ports ().n_audio ());
 	}
 
@@ -184,7 +185,7 @@ RouteUI::fan_out (bool to_busses, bool group)
 	RouteList made;
 	for (uint32_t p = 0; p < n; ++p) {
 		std::string const& bn = port_bus[p];
-		boost::shared_ptr<Route> r = _session->route_by_name (bn);
+		boost::shared_ptr<Route> r = _session->routes ().route_by_name (bn);
 		if (!r) {
 			RouteList rl;
 			try {

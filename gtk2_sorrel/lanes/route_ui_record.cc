@@ -15,6 +15,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
@@ -57,14 +58,15 @@ RouteUI::rec_enable_press (GdkEventButton* ev)
 	double const val = rec->get_value () == 0.0 ? 1.0 : 0.0;
 
 	if (Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier)) {
-		session ()->set_controls (SORREL::route_list_to_control_list (session ()->get_routes (),
-									      &SORREL::Stripable::rec_enable_control),
-					  val, Kiln::Controllable::NoGroup);
+		session ()->routes ().set_controls (
+			SORREL::route_list_to_control_list (session ()->routes ().get_routes (),
+							    &SORREL::Stripable::rec_enable_control),
+			val, Kiln::Controllable::NoGroup);
 	} else if (Keyboard::modifier_state_equals (ev->state, Keyboard::TertiaryModifier)) {
 		if (ev->button == 1) {
 			boost::shared_ptr<SORREL::RouteList> rl (new SORREL::RouteList);
 			rl->push_back (_route);
-			session ()->set_controls (
+			session ()->routes ().set_controls (
 				SORREL::route_list_to_control_list (rl, &SORREL::Stripable::rec_enable_control), val,
 				Kiln::Controllable::InverseGroup);
 		}
@@ -329,7 +331,7 @@ RouteUI::monitor_release (GdkEventButton* ev, SORREL::MonitorChoice monitor_choi
 	boost::shared_ptr<SORREL::RouteList> rl;
 	Kiln::Controllable::GroupControlDisposition gcd;
 	if (Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier)) {
-		rl = session ()->get_routes ();
+		rl = session ()->routes ().get_routes ();
 		gcd = Kiln::Controllable::NoGroup;
 	} else {
 		rl.reset (new SORREL::RouteList);
@@ -338,8 +340,8 @@ RouteUI::monitor_release (GdkEventButton* ev, SORREL::MonitorChoice monitor_choi
 			      ? Kiln::Controllable::InverseGroup
 			      : Kiln::Controllable::UseGroup;
 	}
-	session ()->set_controls (SORREL::route_list_to_control_list (rl, &SORREL::Stripable::monitoring_control),
-				  (double) c, gcd);
+	session ()->routes ().set_controls (
+		SORREL::route_list_to_control_list (rl, &SORREL::Stripable::monitoring_control), (double) c, gcd);
 	return false;
 }
 

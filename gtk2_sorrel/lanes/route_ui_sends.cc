@@ -10,6 +10,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_sends.h"
 
 #include "config/i18n.h"
@@ -168,7 +169,7 @@ RouteUI::create_sends (SORREL::Placement p, bool include_buses)
 		return;
 	}
 	SORREL::RouteList senders;
-	for (boost::shared_ptr<SORREL::Route> const& r : *_session->get_routes ()) {
+	for (boost::shared_ptr<SORREL::Route> const& r : *_session->routes ().get_routes ()) {
 		if (include_buses || r->is_track ()) {
 			senders.push_back (r);
 		}
@@ -199,7 +200,7 @@ RouteUI::set_sends_gain (std::function<double (SORREL::Route&)> const& gain)
 	if (!_route || !_session) {
 		return;
 	}
-	for (boost::shared_ptr<SORREL::Route> const& r : *_session->get_routes ()) {
+	for (boost::shared_ptr<SORREL::Route> const& r : *_session->routes ().get_routes ()) {
 		for (boost::shared_ptr<SORREL::InternalSend> const& s :
 		     { r->aux_send_for (*_route), r->internal_send_for (_route) }) {
 			if (s && s->gain_control ()) {

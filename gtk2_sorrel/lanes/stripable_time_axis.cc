@@ -3,6 +3,7 @@
 #include "kiln/string_convert.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/stripable.h"
 
 #include "config/i18n.h"
@@ -236,7 +237,7 @@ StripableTimeAxisView::size_number_label (Gtk::Widget& label) const
 	int cw, ch;
 	Glib::RefPtr<Pango::Layout> l = label.create_pango_layout ("0");
 	l->get_pixel_size (cw, ch);
-	uint32_t const digits = std::max<uint32_t> (2, _session->track_number_decimals ());
+	uint32_t const digits = std::max<uint32_t> (2, _session->routes ().track_number_decimals ());
 	int w = (int) (digits + 2) * cw;
 	if (w % 2) {
 		--w;

@@ -15,6 +15,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -379,7 +380,7 @@ VCATimeAxisView::unassign_slaves ()
 		return;
 	}
 	/* masters under this one are its slaves as much as routes are */
-	for (boost::shared_ptr<SORREL::Route> const& r : *_session->get_routes ()) {
+	for (boost::shared_ptr<SORREL::Route> const& r : *_session->routes ().get_routes ()) {
 		r->vca_unassign (_vca);
 	}
 	for (boost::shared_ptr<SORREL::VCA> const& v : _session->vca_manager ().vcas ()) {

@@ -22,6 +22,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/value_as_string.h"
 
@@ -512,7 +513,7 @@ FoldbackStrip::busses () const
 	if (!session ()) {
 		return b;
 	}
-	for (shared_ptr<Route> const& r : *session ()->get_routes ()) {
+	for (shared_ptr<Route> const& r : *session ()->routes ().get_routes ()) {
 		if (r->is_foldback_bus ()) {
 			b.push_back (r);
 		}
@@ -666,7 +667,7 @@ FoldbackStrip::update_send_box ()
 		return;
 	}
 	std::vector<shared_ptr<Route>> senders;
-	for (shared_ptr<Route> const& r : *session ()->get_routes ()) {
+	for (shared_ptr<Route> const& r : *session ()->routes ().get_routes ()) {
 		if (r != _route && r->foldback_send_for (*_route)) {
 			senders.push_back (r);
 		}
@@ -949,7 +950,7 @@ FoldbackStrip::set_sends_gain (int how)
 	if (!_route || !session ()) {
 		return;
 	}
-	for (shared_ptr<Route> const& r : *session ()->get_routes ()) {
+	for (shared_ptr<Route> const& r : *session ()->routes ().get_routes ()) {
 		shared_ptr<FoldbackSend> f = r->foldback_send_for (*_route);
 		if (!f) {
 			continue;
@@ -966,7 +967,7 @@ FoldbackStrip::create_selected_sends (bool include_busses)
 		return;
 	}
 	shared_ptr<Route> const bus = _route;
-	for (shared_ptr<Route> const& r : *session ()->get_routes ()) {
+	for (shared_ptr<Route> const& r : *session ()->routes ().get_routes ()) {
 		PresentationInfo::Flag const f = r->presentation_info ().flags ();
 		bool const wanted = include_busses ? (f & PresentationInfo::MixerRoutes) != 0
 						   : (f & PresentationInfo::AudioTrack) != 0;

@@ -22,6 +22,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_bundles.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -228,14 +229,14 @@ private:
 		_session.store (&s);
 		_stale.store (false);
 		auto stale = [this] () { _stale.store (true); };
-		s.RouteAdded.connect_same_thread (_connections, [stale] (SORREL::RouteList&) { stale (); });
-		s.RouteRemoved.connect_same_thread (_connections, stale);
+		s.routes ().RouteAdded.connect_same_thread (_connections, [stale] (SORREL::RouteList&) { stale (); });
+		s.routes ().RouteRemoved.connect_same_thread (_connections, stale);
 		s.DropReferences.connect_same_thread (_connections, [this] () {
 			_stale.store (true);
 			_session.store (nullptr);
 		});
 		size_t index = 0;
-		for (shared_ptr<SORREL::Route> const& r : *s.get_routes ()) {
+		for (shared_ptr<SORREL::Route> const& r : *s.routes ().get_routes ()) {
 			r->NameChanged.connect_same_thread (_connections, stale);
 			for (shared_ptr<SORREL::IO> const& io : { r->input (), r->output () }) {
 				if (!io) {
@@ -702,7 +703,7 @@ IOButton::build_input_menu ()
 
 	for_each_bundle_users_first (*_session,
 				     [this] (shared_ptr<Bundle> const& b) { maybe_add_bundle_to_input_menu (b); });
-	SORREL::RouteList routes (*_session->get_routes ());
+	SORREL::RouteList routes (*_session->routes ().get_routes ());
 	routes.sort (by_name);
 	for (auto const& r : routes) {
 		maybe_add_bundle_to_input_menu (r->output ()->bundle ());
@@ -756,10 +757,11 @@ IOButton::build_output_menu ()
 	DataType const main = bundles_only ? DataType (DataType::AUDIO)
 					   : guess_main_type (label_source (*_session, *_route, false).ports, true);
 	if (!bundles_only) {
-		if (shared_ptr<SORREL::Route> m = _session->master_out ()) {
+		if (shared_ptr<SORREL::Route> m = _session->routes ().master_out ()) {
 			maybe_add_bundle_to_output_menu (m->input ()->bundle (), main);
 		}
-		SORREL::RouteList routes = _session->get_routelist (false, SORREL::PresentationInfo::MixerRoutes);
+		SORREL::RouteList routes =
+			_session->routes ().get_routelist (false, SORREL::PresentationInfo::MixerRoutes);
 		routes.sort (by_name);
 		for (auto const& r : routes) {
 			maybe_add_bundle_to_output_menu (r->input ()->bundle (), main);
@@ -796,7 +798,7 @@ IOButton::build_monitor_output_menu ()
 
 	for_each_bundle_users_first (*_session,
 				     [this] (shared_ptr<Bundle> const& b) { maybe_add_bundle_to_monitor_menu (b); });
-	SORREL::RouteList routes (*_session->get_routes ());
+	SORREL::RouteList routes (*_session->routes ().get_routes ());
 	routes.sort (by_name);
 	for (auto const& r : routes) {
 		maybe_add_bundle_to_monitor_menu (r->input ()->bundle ());
@@ -883,7 +885,7 @@ IOButton::maybe_add_bundle_to_output_menu (shared_ptr<Bundle> b, DataType t)
 	}
 	if (!_route->is_master ()) {
 		/* only the master bus feeds the monitor bus */
-		shared_ptr<SORREL::RouteList> routes = _session->get_routes ();
+		shared_ptr<SORREL::RouteList> routes = _session->routes ().get_routes ();
 		for (auto const& r : *routes) {
 			if (r->is_monitor () && b->has_same_ports (r->input ()->bundle ())) {
 				return;

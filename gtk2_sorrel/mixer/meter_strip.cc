@@ -14,6 +14,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/solo_safe_control.h"
 
 #include "config/flag_holder.h"
@@ -464,7 +465,7 @@ MeterStrip::name_changed ()
 		number_label.set_text (std::to_string (n));
 		number_label.show ();
 	}
-	uint32_t const digits = std::max (2u, _session->track_number_decimals ());
+	uint32_t const digits = std::max (2u, _session->routes ().track_number_decimals ());
 	number_label.set_size_request (scaled (18),
 				       (int) ((digits * 8 + 4) * UIConfiguration::instance ().get_ui_scale ()));
 }
@@ -499,7 +500,7 @@ MeterStrip::on_size_allocate (Gtk::Allocation& a)
 	int const nh = name_height (_session ? _session->config.get_meterbridge_label_height () : 0, a.get_height ());
 	int tnh = 0;
 	if (_session && _session->config.get_track_name_number ()) {
-		tnh = 4 + 8 * (int) std::max (2u, _session->track_number_decimals ());
+		tnh = 4 + 8 * (int) std::max (2u, _session->routes ().track_number_decimals ());
 	}
 	int const n = (int) (nh * s);
 	int const m = (int) (tnh * s);

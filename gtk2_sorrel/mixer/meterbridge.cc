@@ -17,6 +17,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "config/i18n.h"
@@ -205,7 +206,7 @@ Meterbridge::set_session (Session* s)
 	add_strips ();
 
 	Guikit::UI* gui = Guikit::UI::instance ();
-	_session->RouteAdded.connect (
+	_session->routes ().RouteAdded.connect (
 		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { add_strips (); }, gui);
 	_session->DirtyChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_title (); }, gui);
@@ -446,7 +447,7 @@ Meterbridge::add_strips ()
 	if (!_session) {
 		return;
 	}
-	RouteList routes = _session->get_routelist (true, PresentationInfo::MixerRoutes);
+	RouteList routes = _session->routes ().get_routelist (true, PresentationInfo::MixerRoutes);
 	for (boost::shared_ptr<Route> const& r : routes) {
 		PresentationInfo::Flag const f = r->presentation_info ().flags ();
 		if ((f & PresentationInfo::Auditioner) || (f & PresentationInfo::MonitorOut)) {

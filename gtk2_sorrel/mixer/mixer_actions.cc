@@ -20,6 +20,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/vca.h"
 
@@ -172,7 +173,7 @@ Mixer_UI::control_action (boost::shared_ptr<C> (Stripable::*get) () const)
 	}
 	/* the first decides, so that all end up alike */
 	double const v = cl->front ()->get_value () == 0 ? 1.0 : 0.0;
-	_session->set_controls (cl, v, Kiln::Controllable::UseGroup);
+	_session->routes ().set_controls (cl, v, Kiln::Controllable::UseGroup);
 }
 
 void
@@ -272,7 +273,7 @@ Mixer_UI::toggle_monitor_action (MonitorChoice choice)
 		int const nu = (now & choice) ? (now & ~choice) : (now | choice);
 		boost::shared_ptr<ControlList> cl (new ControlList);
 		cl->push_back (r->monitoring_control ());
-		_session->set_controls (cl, nu, Kiln::Controllable::UseGroup);
+		_session->routes ().set_controls (cl, nu, Kiln::Controllable::UseGroup);
 	}
 }
 
@@ -290,7 +291,7 @@ Mixer_UI::toggle_midi_input_active (bool flip_others)
 			onoff = !mt->input_active ();
 		}
 	}
-	_session->set_exclusive_input_active (rl, onoff, flip_others);
+	_session->routes ().set_exclusive_input_active (rl, onoff, flip_others);
 }
 
 void

@@ -15,6 +15,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_routes.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
@@ -174,7 +175,7 @@ MixerStrip::update_track_number_visibility ()
 	number_button.set_visible (show);
 	if (show) {
 		/* room for the session's widest number and a little more */
-		int const digits = std::max (2, (int) session ()->track_number_decimals ());
+		int const digits = std::max (2, (int) session ()->routes ().track_number_decimals ());
 		int cw, ch;
 		number_button.create_pango_layout ("0")->get_pixel_size (cw, ch);
 		int const c = std::max (1, cw);

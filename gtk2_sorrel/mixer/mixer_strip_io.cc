@@ -10,6 +10,7 @@
 #include "sorrel/io.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "config/i18n.h"
 #include "routing/io_selector.h"
@@ -131,7 +132,7 @@ MixerStrip::input_active_button_release (GdkEventButton* ev)
 	if (mt && _session) {
 		boost::shared_ptr<SORREL::RouteList> rl (new SORREL::RouteList);
 		rl->push_back (route ());
-		_session->set_exclusive_input_active (
+		_session->routes ().set_exclusive_input_active (
 			rl, !mt->input_active (),
 			Guikit::Keyboard::modifier_state_contains (
 				ev->state, Guikit::Keyboard::PrimaryModifier | Guikit::Keyboard::SecondaryModifier));

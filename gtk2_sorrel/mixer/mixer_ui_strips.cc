@@ -25,6 +25,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_monitor.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/stripable.h"
 #include "sorrel/vca.h"
@@ -120,11 +121,11 @@ Mixer_UI::set_session (Session* s)
 
 	Guikit::UI* gui = Guikit::UI::instance ();
 	connect_route_groups ();
-	_session->RouteAdded.connect (
+	_session->routes ().RouteAdded.connect (
 		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { routes_added (); }, gui);
 	update_foldback_strip ();
 	bind_monitor_section ();
-	_session->RouteRemoved.connect (
+	_session->routes ().RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { update_foldback_strip (); }, gui);
 	SORREL::FoldbackSend::RouteSendsChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_foldback_strip (); }, gui);
@@ -186,14 +187,14 @@ void
 Mixer_UI::initial_track_display ()
 {
 	StripableList sl;
-	for (shared_ptr<Stripable> const& s : _session->get_stripables ()) {
+	for (shared_ptr<Stripable> const& s : _session->routes ().get_stripables ()) {
 		PresentationInfo::Flag const f = s->presentation_info ().flags ();
 		if (f & PresentationInfo::MixerStripables & ~PresentationInfo::FoldbackBus) {
 			sl.push_back (s);
 		}
 	}
 	/* one foldback bus at most: the foldback strip shows one at a time */
-	for (shared_ptr<Stripable> const& s : _session->get_stripables ()) {
+	for (shared_ptr<Stripable> const& s : _session->routes ().get_stripables ()) {
 		if (s->presentation_info ().flags () & PresentationInfo::FoldbackBus) {
 			sl.push_back (s);
 			break;
@@ -229,7 +230,7 @@ Mixer_UI::routes_added ()
 	}
 	update_foldback_strip ();
 	std::list<shared_ptr<Route>> fresh;
-	for (shared_ptr<Route> const& r : *_session->get_routes ()) {
+	for (shared_ptr<Route> const& r : *_session->routes ().get_routes ()) {
 		if (!strip_by_stripable (r) && !r->is_monitor () &&
 		    !(r->presentation_info ().flags () &
 		      (PresentationInfo::Auditioner | PresentationInfo::FoldbackBus))) {
@@ -245,7 +246,7 @@ void
 Mixer_UI::update_foldback_strip ()
 {
 	bool any = false;
-	for (shared_ptr<Route> const& r : *_session->get_routes ()) {
+	for (shared_ptr<Route> const& r : *_session->routes ().get_routes ()) {
 		any = any || r->is_foldback_bus ();
 	}
 	if (!any) {
@@ -577,7 +578,7 @@ Mixer_UI::sync_presentation_info_from_treeview ()
 	if (ignore_reorder || ignore_session () || track_model->children ().empty ()) {
 		return;
 	}
-	shared_ptr<Route> master = _session->master_out ();
+	shared_ptr<Route> master = _session->routes ().master_out ();
 	PresentationInfo::order_t const m =
 		master ? master->presentation_info ().order () : PresentationInfo::max_order;
 
@@ -606,7 +607,7 @@ Mixer_UI::sync_presentation_info_from_treeview ()
 			++i;
 		}
 		/* rows the list does not hold (a second foldback bus) may share a number now */
-		changed = _session->ensure_stripable_sort_order () || changed;
+		changed = _session->routes ().ensure_stripable_sort_order () || changed;
 		if (changed) {
 			Kiln::PropertyChange pc (Properties::order);
 			pc.add (Properties::hidden);

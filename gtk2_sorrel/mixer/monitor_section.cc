@@ -27,6 +27,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_monitor.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 
 #include "mixer/io_button.h"
@@ -908,12 +909,12 @@ MonitorSection::cancel_isolate (GdkEventButton*)
 {
 	if (_session) {
 		boost::shared_ptr<ControlList> cl (new ControlList);
-		for (auto const& r : *_session->get_routes ()) {
+		for (auto const& r : *_session->routes ().get_routes ()) {
 			if (r->solo_isolate_control ()) {
 				cl->push_back (r->solo_isolate_control ());
 			}
 		}
-		_session->set_controls (cl, 0.0, Kiln::Controllable::NoGroup);
+		_session->routes ().set_controls (cl, 0.0, Kiln::Controllable::NoGroup);
 	}
 	return true;
 }

@@ -11,6 +11,7 @@
 #include "sorrel/region.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -341,7 +342,7 @@ VCAMasterStrip::drop_all_slaves ()
 	if (!_vca || !_session) {
 		return;
 	}
-	for (boost::shared_ptr<Route> const& r : *_session->get_routes ()) {
+	for (boost::shared_ptr<Route> const& r : *_session->routes ().get_routes ()) {
 		r->vca_unassign (_vca);
 	}
 	for (boost::shared_ptr<VCA> const& v : _session->vca_manager ().vcas ()) {

@@ -25,6 +25,7 @@
 #include "sorrel/path_properties.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/value_as_string.h"
 
 #include "config/i18n.h"
@@ -149,7 +150,7 @@ GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
 	, _program_frame (0)
 {
 	std::fill (_program_selectors, _program_selectors + 16, nullptr);
-	boost::shared_ptr<SORREL::RouteList> const routes = pi->session ().get_routes ();
+	boost::shared_ptr<SORREL::RouteList> const routes = pi->session ().routes ().get_routes ();
 	for (auto const& r : *routes) {
 		SORREL::ProcessorList const procs = r->processors ();
 		if (std::find (procs.begin (), procs.end (), pi) != procs.end ()) {

@@ -10,6 +10,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "config/i18n.h"
 #include "processors/plugin_load_stats_gui.h"
@@ -107,10 +108,11 @@ PluginDSPLoadWindow::refill_processors ()
 		return;
 	}
 	auto refill = [this] () { refill_processors (); };
-	_session->RouteAdded.connect (
+	_session->routes ().RouteAdded.connect (
 		_route_connections, invalidator (*this), [refill] (SORREL::RouteList&) { refill (); },
 		Guikit::UI::instance ());
-	for (boost::shared_ptr<Route> const& r : _session->get_routelist (false, PresentationInfo::MixerRoutes)) {
+	for (boost::shared_ptr<Route> const& r :
+	     _session->routes ().get_routelist (false, PresentationInfo::MixerRoutes)) {
 		const std::string name = r->name ();
 		r->foreach_processor (
 			[this, name] (boost::weak_ptr<Processor> p) { add_processor_to_display (p, name); });
@@ -173,7 +175,8 @@ PluginDSPLoadWindow::clear_all_stats ()
 	if (!_session) {
 		return;
 	}
-	for (boost::shared_ptr<Route> const& r : _session->get_routelist (false, PresentationInfo::MixerRoutes)) {
+	for (boost::shared_ptr<Route> const& r :
+	     _session->routes ().get_routelist (false, PresentationInfo::MixerRoutes)) {
 		r->foreach_processor ([] (boost::weak_ptr<Processor> w) {
 			if (boost::shared_ptr<PluginInsert> pi =
 				    boost::dynamic_pointer_cast<PluginInsert> (w.lock ())) {

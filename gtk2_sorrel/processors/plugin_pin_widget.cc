@@ -21,6 +21,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -664,7 +665,7 @@ PluginPinWidget::select_output_preset (uint32_t n)
 boost::shared_ptr<Route>
 PluginPinWidget::own_route () const
 {
-	boost::shared_ptr<RouteList> routes = _insert->session ().get_routes ();
+	boost::shared_ptr<RouteList> routes = _insert->session ().routes ().get_routes ();
 	for (boost::shared_ptr<Route> const& r : *routes) {
 		for (boost::shared_ptr<Processor> const& p : r->processors ()) {
 			if (p == _insert) {

@@ -23,6 +23,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/value_as_string.h"
 
 #include "config/i18n.h"
@@ -269,7 +270,7 @@ PluginPinWidget::add_port_to_table (bool midi, uint32_t port, uint32_t row, bool
 	}
 	/* a send of another route feeding it: its level, adjustable here */
 	const std::string name = p->full_name ();
-	boost::shared_ptr<RouteList> routes = _insert->session ().get_routes ();
+	boost::shared_ptr<RouteList> routes = _insert->session ().routes ().get_routes ();
 	for (boost::shared_ptr<Route> const& r : *routes) {
 		for (boost::shared_ptr<Processor> const& proc : r->processors ()) {
 			boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (proc);
@@ -348,7 +349,7 @@ PluginPinWidget::popup_port_menu (bool midi, uint32_t port, guint button, guint3
 		append (new Gtk::SeparatorMenuItem);
 	}
 	uint32_t added = 0;
-	RouteList routes = _insert->session ().get_routelist (true, PresentationInfo::MixerRoutes);
+	RouteList routes = _insert->session ().routes ().get_routelist (true, PresentationInfo::MixerRoutes);
 	for (boost::shared_ptr<Route> const& r : routes) {
 		/* not its own route, one it feeds, one feeding this side chain
 		 * already, nor one without what the port takes */
@@ -401,7 +402,7 @@ PluginPinWidget::add_send_from (boost::weak_ptr<Port> wp, boost::weak_ptr<Route>
 	std::string name;
 	for (int n = 1; name.empty (); ++n) {
 		const std::string c = string_compose ("%1 %2", _ ("send"), n);
-		if (s.io_name_is_legal (c)) {
+		if (s.routes ().io_name_is_legal (c)) {
 			name = c;
 		}
 	}

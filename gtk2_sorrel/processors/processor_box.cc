@@ -26,6 +26,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/unknown_processor.h"
 
 #include "config/i18n.h"
@@ -107,7 +108,7 @@ fresh_io_name (Session const& s, std::string const& base)
 {
 	for (uint32_t n = 1;; ++n) {
 		std::string const name = string_compose ("%1 %2", base, n);
-		if (s.io_name_is_legal (name)) {
+		if (s.routes ().io_name_is_legal (name)) {
 			return name;
 		}
 	}
@@ -1036,7 +1037,7 @@ ProcessorBox::paste_processor_state (XMLNodeList const& nodes, boost::shared_ptr
 		if (type == "intsend") {
 			std::string target;
 			boost::shared_ptr<Route> bus = copy.get_property ("target", target)
-							       ? _session->route_by_id (Kiln::ID (target))
+							       ? _session->routes ().route_by_id (Kiln::ID (target))
 							       : boost::shared_ptr<Route> ();
 			/* one aux send per bus, and none into itself or a track */
 			if (!bus || bus == _route || bus->is_track () || _route->aux_send_for (*bus)) {

@@ -30,6 +30,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/unknown_processor.h"
 
@@ -68,7 +69,7 @@ new_io_name (Session& s, std::string const& base, boost::shared_ptr<Send> const&
 {
 	for (int n = 1;; ++n) {
 		std::string const name = string_compose ("%1 %2", base, n);
-		if (s.io_name_is_legal (name) && !(pending && pending->name () == name)) {
+		if (s.routes ().io_name_is_legal (name) && !(pending && pending->name () == name)) {
 			return name;
 		}
 	}
@@ -351,8 +352,8 @@ ProcessorBox::choose_send ()
 		Send::create_external (*_session, _route, new_io_name (*_session, _ ("send"), _pending_send));
 	/* as many outputs as the master bus has, when the route feeds audio */
 	ChanCount outs = _route->output ()->n_ports ();
-	if (outs.n_audio () > 0 && _session->master_out ()) {
-		outs = _session->master_out ()->output ()->n_ports ();
+	if (outs.n_audio () > 0 && _session->routes ().master_out ()) {
+		outs = _session->routes ().master_out ()->output ()->n_ports ();
 	}
 	try {
 		send->ensure_io (outs);
@@ -444,7 +445,7 @@ ProcessorBox::rename_processor (boost::shared_ptr<Processor> processor)
 	}
 	for (int tries = 0; tries < 100; ++tries) {
 		std::string const name = tries ? string_compose ("%1-%2", wanted, tries) : wanted;
-		if (_session->io_name_is_legal (name)) {
+		if (_session->routes ().io_name_is_legal (name)) {
 			processor->set_name (name);
 			/* the rows show the names they were built with */
 			redisplay_processors ();

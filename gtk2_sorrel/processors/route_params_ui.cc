@@ -15,6 +15,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/track.h"
 
 #include "config/application_hooks.h"
@@ -126,9 +127,9 @@ RouteParams_UI::set_session (Session* s)
 		stop_updating ();
 		return;
 	}
-	add_routes (*_session->get_routes ());
+	add_routes (*_session->routes ().get_routes ());
 	Guikit::UI* gui = Guikit::UI::instance ();
-	_session->RouteAdded.connect (
+	_session->routes ().RouteAdded.connect (
 		_session_connections, invalidator (*this), [this] (SORREL::RouteList& rl) { add_routes (rl); }, gui);
 	start_updating ();
 }

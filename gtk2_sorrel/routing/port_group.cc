@@ -21,6 +21,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_bundles.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -384,7 +385,7 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 
 	/* each route's main IO, then its processors' IOs in processor order */
 	std::list<RouteIOs> route_ios;
-	shared_ptr<RouteList> routes = session->get_routes ();
+	shared_ptr<RouteList> routes = session->routes ().get_routes ();
 	for (shared_ptr<Route> const& r : *routes) {
 		if (inputs && r->is_monitor ()) {
 			continue;

@@ -11,6 +11,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_bundles.h"
+#include "sorrel/session_routes.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
@@ -107,7 +108,7 @@ PortMatrix::init ()
 	}
 
 	if (_session) {
-		_session->RouteAdded.connect (
+		_session->routes ().RouteAdded.connect (
 			_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { routes_changed (); },
 			gui);
 		_session->bundles ().BundleAddedOrRemoved.connect (
@@ -142,7 +143,7 @@ PortMatrix::reconnect_to_routes ()
 		return;
 	}
 	Kiln::EventLoop* gui = Guikit::UI::instance ();
-	shared_ptr<RouteList> routes = _session->get_routes ();
+	shared_ptr<RouteList> routes = _session->routes ().get_routes ();
 	for (shared_ptr<Route> const& r : *routes) {
 		/* the engine tells no kind of change: a move of the meter
 		 * alone refills too */

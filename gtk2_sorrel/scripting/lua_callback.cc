@@ -29,6 +29,7 @@
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -509,17 +510,17 @@ LuaCallback::reconnect ()
 				connections, invalidator (*this),
 				[this] (SORREL::samplepos_t) { call (Located, true); }, loop);
 		}
-		HOOK0 (RoutesReconnected, s->RoutesReconnected, true);
+		HOOK0 (RoutesReconnected, s->routes ().RoutesReconnected, true);
 		if (_signals.test (RouteAdded)) {
 			/* the script gets its own copy of the list */
-			s->RouteAdded.connect (
+			s->routes ().RouteAdded.connect (
 				connections, invalidator (*this),
 				[this] (SORREL::RouteList& routes) {
 					call (RouteAdded, true, SORREL::RouteList (routes));
 				},
 				loop);
 		}
-		HOOK1 (StepEditStatusChange, s->StepEditStatusChange, bool, true);
+		HOOK1 (StepEditStatusChange, s->routes ().StepEditStatusChange, bool, true);
 		HOOK1 (RouteGroupPropertyChanged, s->groups ().RouteGroupPropertyChanged, SORREL::RouteGroup*, true);
 		HOOK1 (RouteGroupAdded, s->groups ().RouteGroupAdded, SORREL::RouteGroup*, true);
 		if (_signals.test (RouteAddedToRouteGroup)) {

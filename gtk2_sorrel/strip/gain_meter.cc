@@ -27,6 +27,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 
 #include "config/control_touch.h"
@@ -704,7 +705,7 @@ GainMeterBase::meter_point_clicked (MeterPoint mp)
 	switch (_meter_point_scope) {
 	case 0:
 		if (_session) {
-			_session->foreach_route (this, &GainMeterBase::set_meter_point, mp);
+			_session->routes ().foreach_route (this, &GainMeterBase::set_meter_point, mp);
 		}
 		break;
 	case 1:

@@ -10,6 +10,7 @@
 
 #include "guikit/action_manager.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -59,7 +60,10 @@ protected:
 		return nullptr;
 	}
 
-	boost::shared_ptr<SORREL::Route> route (std::string const& name) const { return s->route_by_name (name); }
+	boost::shared_ptr<SORREL::Route> route (std::string const& name) const
+	{
+		return s->routes ().route_by_name (name);
+	}
 
 	/* exactly these strips selected, as the mixer sees it */
 	void select (std::vector<std::string> const& names)

@@ -17,6 +17,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "config/i18n.h"
@@ -137,7 +138,7 @@ TransportControlUI::set_session (SORREL::Session* s)
 		_session->config.ParameterChanged.connect (
 			_session_connections, invalidator (*this), [this] (std::string k) { parameter_changed (k); },
 			Guikit::UI::instance ());
-		_session->StepEditStatusChange.connect (
+		_session->routes ().StepEditStatusChange.connect (
 			_session_connections, invalidator (*this), [this] (bool yn) { step_edit_status_change (yn); },
 			Guikit::UI::instance ());
 		_session->transport ().TransportStateChange.connect (

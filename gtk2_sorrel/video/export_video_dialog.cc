@@ -31,6 +31,7 @@
 #include "sorrel/session_directory.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_timecode.h"
 
 #include "guikit/gtk_ui.h"
@@ -789,7 +790,7 @@ ExportVideoDialog::launch_export ()
 	tsp->set_name ("mysession");
 	tsp->set_range_id ("session");
 
-	boost::shared_ptr<SORREL::Route> master = _session->master_out ();
+	boost::shared_ptr<SORREL::Route> master = _session->routes ().master_out ();
 	if (!master || !master->output ()) {
 		Kiln::warning << _ ("Export Video: No Master Out Ports to Connect for Audio Export") << endmsg;
 		close_with_cancel ();

@@ -9,6 +9,7 @@
 
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 using namespace SORREL;
 
@@ -165,13 +166,13 @@ ControlPlace::resolve (Session& s, std::vector<boost::shared_ptr<Route>> const& 
 		}
 		break;
 	case Master:
-		st = s.master_out ();
+		st = s.routes ().master_out ();
 		break;
 	case Selected:
 		st = selected;
 		break;
 	case Named:
-		st = s.route_by_name (name);
+		st = s.routes ().route_by_name (name);
 		break;
 	}
 	if (!st) {

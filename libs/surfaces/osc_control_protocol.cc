@@ -12,6 +12,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 using namespace SORREL;
@@ -656,7 +657,7 @@ OSCControlProtocol::dispatch_strip (Session& s, std::string const& path, std::st
 		st = all[n - 1];
 		first = 1;
 	} else if (family == "/master") {
-		st = s.master_out ();
+		st = s.routes ().master_out ();
 	} else {
 		st = first_selected ();
 		if (!st) {
@@ -780,7 +781,7 @@ OSCControlProtocol::current_values (std::map<std::string, Value>& values)
 			}
 		}
 	}
-	if (boost::shared_ptr<Route> m = s->master_out ()) {
+	if (boost::shared_ptr<Route> m = s->routes ().master_out ()) {
 		for (What w : { Fader, Gain, Mute }) {
 			Value v;
 			if (read_value (*m, w, std::string ("/master/") + whats[w].name, 0, v)) {

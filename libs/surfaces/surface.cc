@@ -7,6 +7,7 @@
 
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 using namespace SORREL;
 
@@ -217,7 +218,7 @@ std::vector<boost::shared_ptr<Route>>
 Surface::strips (Session& s)
 {
 	std::vector<boost::shared_ptr<Route>> v;
-	for (boost::shared_ptr<Route> const& r : s.get_routelist (true, PresentationInfo::MixerRoutes)) {
+	for (boost::shared_ptr<Route> const& r : s.routes ().get_routelist (true, PresentationInfo::MixerRoutes)) {
 		if (r->is_master () || r->is_monitor () || r->presentation_info ().hidden ()) {
 			continue;
 		}

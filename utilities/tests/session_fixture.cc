@@ -42,6 +42,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 using namespace SORREL;
@@ -196,7 +197,7 @@ main (int argc, char* argv[])
 			}
 		}
 		if (strip_active) {
-			boost::shared_ptr<Route> m = s->master_out ();
+			boost::shared_ptr<Route> m = s->routes ().master_out ();
 			if (!m) {
 				throw std::runtime_error ("the session has no master bus");
 			}

@@ -24,6 +24,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -741,7 +742,7 @@ RegionMoveDrag::create_destination_time_axis (boost::shared_ptr<Region> region, 
 	try {
 		if (boost::dynamic_pointer_cast<AudioRegion> (region)) {
 			int out = (int) region->n_channels ();
-			boost::shared_ptr<Route> master = s->master_out ();
+			boost::shared_ptr<Route> master = s->routes ().master_out ();
 			if (master && master->input () && (Config->get_output_auto_connect () & 2)) {
 				out = (int) master->input ()->n_ports ().n_audio ();
 			}

@@ -35,6 +35,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/track.h"
 
@@ -215,7 +216,7 @@ stem_targets (EditorContext& ed, std::string const& folder)
 		return v;
 	}
 	std::set<std::string> taken;
-	for (auto const& r : *ed.session ()->get_routes ()) {
+	for (auto const& r : *ed.session ()->routes ().get_routes ()) {
 		if (!boost::dynamic_pointer_cast<SORREL::Track> (r)) {
 			continue;
 		}

@@ -27,6 +27,7 @@
 #include "sorrel/session_event.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
@@ -451,7 +452,7 @@ place_sources (EditorContext& ed, std::vector<boost::shared_ptr<SORREL::Source>>
 
 	/* the outputs of a new audio track: those of the master bus when
 	 * tracks are connected to it */
-	boost::shared_ptr<SORREL::Route> const master = ed.session ()->master_out ();
+	boost::shared_ptr<SORREL::Route> const master = ed.session ()->routes ().master_out ();
 	bool const to_master = (SORREL::Config->get_output_auto_connect () & SORREL::AutoConnectMaster) && master;
 	auto outputs_for = [&] (uint32_t inputs) {
 		return to_master ? master->input ()->n_ports ().n_audio () : inputs;

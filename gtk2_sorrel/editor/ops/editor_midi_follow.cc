@@ -3,6 +3,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "editor/editor_context.h"
 #include "editor/ops/midi_follow.h"
@@ -34,7 +35,7 @@ follow_midi_selection (EditorContext& ed)
 			following.push_back (n);
 		}
 	}
-	for (boost::shared_ptr<SORREL::Route> const& r : *ed.session ()->get_routes ()) {
+	for (boost::shared_ptr<SORREL::Route> const& r : *ed.session ()->routes ().get_routes ()) {
 		boost::shared_ptr<SORREL::MidiTrack> mt = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
 		SORREL::MidiPort* in = mt ? mt->midi_input () : nullptr;
 		if (!in) {

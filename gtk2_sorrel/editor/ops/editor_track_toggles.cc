@@ -4,6 +4,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/mute_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/tempo.h"
@@ -37,7 +38,7 @@ toggle_solo (EditorContext& ed)
 		}
 		cl->push_back (stv->stripable ()->solo_control ());
 	}
-	ed.session ()->set_controls (cl, new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
+	ed.session ()->routes ().set_controls (cl, new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
 }
 
 void
@@ -60,7 +61,7 @@ toggle_mute (EditorContext& ed)
 		mc->start_touch (ed.session ()->transport ().audible_sample ());
 		cl->push_back (mc);
 	}
-	ed.session ()->set_controls (cl, new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
+	ed.session ()->routes ().set_controls (cl, new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
 }
 
 void
@@ -122,7 +123,7 @@ toggle_midi_input_active (EditorContext& ed, bool flip_others)
 		/* the last one decides */
 		onoff = !rtv->midi_track ()->input_active ();
 	}
-	ed.session ()->set_exclusive_input_active (rl, onoff, flip_others);
+	ed.session ()->routes ().set_exclusive_input_active (rl, onoff, flip_others);
 }
 
 void

@@ -13,6 +13,7 @@
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "scripting/lua_dialog.h"
 #include "scripting/lua_instance.h"
@@ -71,7 +72,7 @@ protected:
 	static std::vector<std::string> track_names ()
 	{
 		std::vector<std::string> v;
-		for (auto const& r : *session->get_routes ()) {
+		for (auto const& r : *session->routes ().get_routes ()) {
 			if (boost::dynamic_pointer_cast<Track> (r)) {
 				v.push_back (r->name ());
 			}
@@ -110,7 +111,7 @@ TEST_F (ShippedScriptsTest, AddTracksAsksHowManyAndWhatToCallThem)
 	for (char const* n : { "Choir 1", "Choir 2", "Choir 3" }) {
 		EXPECT_NE (names.end (), std::find (names.begin (), names.end (), n)) << n;
 	}
-	boost::shared_ptr<Route> r = session->route_by_name ("Choir 2");
+	boost::shared_ptr<Route> r = session->routes ().route_by_name ("Choir 2");
 	ASSERT_TRUE (r);
 	EXPECT_EQ (1u, r->input ()->n_ports ().n_audio ()) << "mono by default";
 }

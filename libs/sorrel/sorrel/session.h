@@ -85,6 +85,7 @@ class SessionPlaylists;
 class SessionRecord;
 class SessionRender;
 class SessionRouteGroups;
+class SessionRoutes;
 class SessionSends;
 class SessionTimecode;
 class SessionSolo;
@@ -222,32 +223,16 @@ public:
 	SessionUndo& undo ();
 	SessionUndo const& undo () const;
 
-	/* Routes */
-	typedef SerializedRCUManager<RouteList> RouteListHolder;
-	boost::shared_ptr<RouteList> get_routes () const { return _routes.reader (); }
-	RouteList get_routelist (bool sorted = false, PresentationInfo::Flag f = PresentationInfo::MixerRoutes) const;
-	StripableList get_stripables () const;
-	/* appends the routes and VCAs whose presentation flags match */
-	void get_stripables (StripableList&, PresentationInfo::Flag) const;
-	/* Gives every route and VCA but the master an order of its own, in
-	 * their present sort order, moving only those that share a number
-	 * with one before them or with the master; true when any moved. */
-	bool ensure_stripable_sort_order ();
-	uint32_t nroutes () const;
-	boost::shared_ptr<Route> master_out () const { return _master_out; }
+	/* Routes: the list, the master bus, the lookups, names and track
+	 * numbers and the routes' signals (session_routes.h). */
+	SessionRoutes& routes ();
+	SessionRoutes const& routes () const;
 	/* The monitor bus and its making and removal (session_monitor.h). */
 	SessionMonitor& monitor ();
 	SessionMonitor const& monitor () const;
 	/* "SiP Cut": the gain left to the routes a solo in place silences,
 	 * the engine's "solo-mute-gain" as a control (any non-audio thread) */
 	boost::shared_ptr<AutomationControl> solo_cut_control () const { return _solo_cut_control; }
-	boost::shared_ptr<Route> route_by_name (std::string const&) const;
-	boost::shared_ptr<Route> route_by_id (Kiln::ID const&) const;
-	/* The mix bus with 0-based index n, or null. */
-	boost::shared_ptr<Route> get_marten (uint32_t n) const;
-	/* Sets the assignment of every track and plain bus to one bus (0 the
-	 * master bus, 1 to 12 a mix bus) to v. */
-	void set_all_chan_bussing (int bus, float v);
 
 	std::list<boost::shared_ptr<AudioTrack>>
 	new_audio_track (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
@@ -275,11 +260,6 @@ public:
 	/* every route of the list, then the state saved, as a removal
 	 * cannot be undone */
 	void remove_routes (boost::shared_ptr<RouteList>);
-	/* A name not yet used by a route: base itself when free, else
-	 * "base N" with the first free N. */
-	std::string unique_route_name (std::string const& base, bool definitely_add_number = false) const;
-	/* not a route's name, nor that of a send's or insert's ports */
-	bool io_name_is_legal (std::string const&) const;
 	/* Sends and returns (session_sends.h). */
 	SessionSends& sends ();
 	SessionSends const& sends () const;
@@ -287,26 +267,6 @@ public:
 	 * while its channels or ports change shape: a rebuild in another
 	 * thread never reads a route half reshaped */
 	std::recursive_mutex& graph_lock () { return _graph_lock; }
-	/* the names of the routes the session makes for itself, which no
-	 * track or bus may take */
-	static bool route_name_internal (std::string const&);
-
-	template <class T>
-	void foreach_route (T* object, void (T::*method) (Route&), bool sort = true)
-	{
-		RouteList rl = snapshot_routes (sort);
-		for (auto& r : rl) {
-			(object->*method) (*r);
-		}
-	}
-	template <class T, class A>
-	void foreach_route (T* object, void (T::*method) (Route&, A), A arg, bool sort = true)
-	{
-		RouteList rl = snapshot_routes (sort);
-		for (auto& r : rl) {
-			(object->*method) (*r, arg);
-		}
-	}
 
 	/* Solo, listen and solo-isolate (session_solo.h). */
 	SessionSolo& solo ();
@@ -321,10 +281,6 @@ public:
 	bool talkback_rt () const { return _rt_talkback.load (std::memory_order_relaxed); }
 	bool software_monitoring_rt () const { return _rt_software_monitoring.load (std::memory_order_relaxed); }
 
-	/* Sets every control of the list to the value (the GUI's group
-	 * gestures: mute, solo, record of several routes at once). */
-	void set_controls (boost::shared_ptr<ControlList> controls, double value,
-			   Kiln::Controllable::GroupControlDisposition gcd);
 	/* Controllables of the GUI and surfaces that saved state names by id;
 	 * the session keeps no one alive. By id, the routes' controls are
 	 * found as well. Any thread. */
@@ -381,9 +337,6 @@ public:
 	void vca_assignments_changed () { rebuild_process_graph (false); }
 	/* a route's foldback send was made or removed: the graph feeds it anew */
 	void foldback_sends_changed () { rebuild_process_graph (); }
-	/* Any non-audio thread: every MIDI track sends its panic in the next
-	 * process cycle. */
-	void midi_panic ();
 	TempoMap& tempo_map ();
 	TempoMap const& tempo_map () const;
 
@@ -453,29 +406,11 @@ public:
 	/* set from the start of the destructor on */
 	bool deletion_in_progress () const { return _deletion_in_progress.load (); }
 
-	/* The routes' track numbers, in presentation order (Route::track_number);
-	 * the session renumbers on every route added or removed and every
-	 * change of the order. The digits of the highest, at least 1. */
-	void reassign_track_numbers ();
-	uint32_t track_number_decimals () const { return _track_number_decimals; }
-
 	/* the views' mute and solo labels may have to change (a monitor bus
 	 * came or went: listening depends on it) */
 	Kiln::Signal0<void> ButtonLabelsChanged;
 
 	/* Signals */
-	/* the routes that came, in the order they were added */
-	Kiln::Signal1<void, RouteList&> RouteAdded;
-	Kiln::Signal0<void> RouteRemoved;
-	/* a port of a route's input or output was connected or disconnected
-	 * through the engine; in the thread that made the change */
-	Kiln::Signal0<void> RoutesReconnected;
-	/* the first MIDI track began step entry (true), the last ended it (false) */
-	Kiln::Signal1<void, bool> StepEditStatusChange;
-	void step_edit_status_change (bool);
-	/* the MIDI tracks of the list take their input or not; with
-	 * flip_others every other MIDI track of the session the opposite */
-	void set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff, bool flip_others = false);
 	static Kiln::Signal0<void> Quit;
 	/* a message for the user (any thread) */
 	static Kiln::Signal1<void, std::string> Dialog;
@@ -661,7 +596,6 @@ private:
 	void rebuild_process_graph (bool tell = true);
 	void watch_feeds (Route&);
 	void keep_older_state_file (std::string const& file, int version);
-	RouteList snapshot_routes (bool sort) const;
 	void ensure_buffers ();
 	/* backup: the file's previous content is kept as its backup */
 	int write_state_atomically (XMLNode const& root, std::string const& path, bool backup = true);
@@ -703,8 +637,8 @@ private:
 	std::vector<std::pair<std::string, uint32_t>> _repairs; // kind, times, while loading
 	std::vector<std::string> _load_repairs;
 
-	RouteListHolder _routes;
-	boost::shared_ptr<Route> _master_out;
+	friend class SessionRoutes;
+	std::unique_ptr<SessionRoutes> _routes; // complete type in the sources
 	boost::shared_ptr<AutomationControl> _solo_cut_control;
 	void setup_solo_cut_control ();
 	/* the routes the monitor bus listens to, and where it takes them;
@@ -715,10 +649,7 @@ private:
 	friend class SessionBundles;
 	std::unique_ptr<SessionBundles> _bundles;   // complete type in the sources
 	std::unique_ptr<SessionTimecode> _timecode; // complete type in the sources
-	Kiln::ScopedConnection _order_connection;
-	Kiln::ScopedConnectionList _number_connections;
 	Kiln::ScopedConnection _speed_connection;
-	uint32_t _track_number_decimals = 1;
 	double _last_rolling_speed = 1.0;
 	/* TransportStateChange: a new speed other than stopped reaches the tracks */
 	void check_track_speed ();
@@ -771,7 +702,6 @@ private:
 	/* changes the process thread made, for emit_pending_rt_notices */
 	std::atomic<bool> _rt_record_changed { false };
 	void note_loop_rt (samplepos_t from, samplepos_t to);
-	std::atomic<int> _step_editors { 0 };
 
 	/* a track's arming and monitoring told as the session's */
 	void watch_track_states (Route&);

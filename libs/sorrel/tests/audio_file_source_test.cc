@@ -22,6 +22,7 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -468,7 +469,7 @@ TEST_F (SessionTest, AnUnreadableSourceIsTakenAsMissing)
 		EXPECT_EQ (log.count ("\"" + src_path + "\" is there, but it cannot be read as audio"), 1)
 			<< c.what << ": " << log.text;
 		EXPECT_EQ (t->media ().missing_filesources (DataType::AUDIO).size (), 1u) << c.what;
-		auto tr = boost::dynamic_pointer_cast<AudioTrack> (t->route_by_name ("T"));
+		auto tr = boost::dynamic_pointer_cast<AudioTrack> (t->routes ().route_by_name ("T"));
 		ASSERT_TRUE (tr) << c.what;
 		EXPECT_EQ (tr->playlist ()->n_regions (), 1u) << c.what << ": the region stays";
 		EXPECT_EQ (Glib::file_get_contents (src_path), c.text) << c.what << ": the file is left alone";

@@ -23,6 +23,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/source_factory.h"
@@ -99,7 +100,7 @@ protected:
 		std::lock_guard<std::mutex> lm (told_lock);
 		return told;
 	}
-	float master_peak () const { return s->master_out ()->peak_meter ()->meter_level (0, MeterMaxPeak); }
+	float master_peak () const { return s->routes ().master_out ()->peak_meter ()->meter_level (0, MeterMaxPeak); }
 	std::unique_ptr<Session> s;
 	Kiln::ScopedConnection c;
 	std::mutex told_lock;
@@ -113,7 +114,7 @@ protected:
 TEST_F (AuditionTest, FilePlaysSeeksAndEndsByItself)
 {
 	write_stereo (folder ("a.wav"), 24000, 24000 * 20, 0.5f);
-	s->master_out ()->peak_meter ()->reset_max ();
+	s->routes ().master_out ()->peak_meter ()->reset_max ();
 	PeakMeter& own = *s->audition ().the_auditioner ()->peak_meter ();
 	s->audition ().audition_file (folder ("a.wav"));
 	EXPECT_TRUE (s->audition ().is_auditioning ());
@@ -204,7 +205,7 @@ TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
 	ASSERT_TRUE (a->gain_control () && a->gain_stage () && a->peak_meter ());
 	EXPECT_EQ (a->gain_control (), a->main_outs ()->gain_control ());
 	EXPECT_EQ (2u, a->gain_stage ()->input_streams ().n_audio ());
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		EXPECT_NE (a, r) << "not among the session's routes";
 	}
 	EXPECT_EQ (0u, a->input ()->n_ports ().n_total ());
@@ -213,7 +214,7 @@ TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
 		const std::string name = "auditioner/audio_out " + std::to_string (i + 1);
 		EXPECT_TRUE (s->engine ().find_port (name)) << name;
 		std::vector<std::string> master, own;
-		s->master_out ()->output ()->audio (i)->get_connections (master);
+		s->routes ().master_out ()->output ()->audio (i)->get_connections (master);
 		a->output ()->audio (i)->get_connections (own);
 		EXPECT_FALSE (master.empty ());
 		EXPECT_EQ (master, own) << name;
@@ -222,7 +223,7 @@ TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
 	std::unique_ptr<Session> again;
 	s.reset ();
 	again = load_session ("audition");
-	for (auto const& r : *again->get_routes ()) {
+	for (auto const& r : *again->routes ().get_routes ()) {
 		EXPECT_FALSE (r->presentation_info ().flags () & PresentationInfo::Auditioner) << r->name ();
 	}
 	EXPECT_TRUE (again->audition ().the_auditioner ());

@@ -5,6 +5,7 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -100,7 +101,7 @@ TEST_F (SessionTest, AutomationRampsRenderTheirCurve)
 		ASSERT_FALSE (automated.chans.empty ());
 
 		/* the master's limiter looks ahead */
-		const samplecnt_t latency = s->master_out ()->signal_latency ();
+		const samplecnt_t latency = s->routes ().master_out ()->signal_latency ();
 		const Curve got =
 			compare (automated.chans[0], plain.chans[0], *l, (size_t) (rate + rate / 10), latency);
 		EXPECT_LE (got.worst, c.tolerance) << "at sample " << got.worst_at;
@@ -162,7 +163,7 @@ TEST_F (SessionTest, AutomationSurvivesSaveAndReload)
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("keep");
-	auto t = s->route_by_name ("Voc");
+	auto t = s->routes ().route_by_name ("Voc");
 	ASSERT_TRUE (t);
 
 	auto gain = t->gain_control ()->alist ();
@@ -200,7 +201,7 @@ TEST_F (SessionTest, AVcaMasterScalesItsSlavesAndPlaysItsAutomation)
 	ASSERT_TRUE (t);
 	const Rendered plain = render_from_reset (*s, frames);
 	ASSERT_FALSE (plain.chans.empty ());
-	const samplecnt_t latency = s->master_out ()->signal_latency ();
+	const samplecnt_t latency = s->routes ().master_out ()->signal_latency ();
 
 	boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();
 	t->vca_assign (v);

@@ -10,6 +10,7 @@
 #include "sorrel/compound.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 using namespace SORREL;
@@ -130,7 +131,7 @@ TEST_F (CompoundTest, ACompoundPlaysAsItsPartsAndUncombinesToThemExactly)
 		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("compound");
-	auto t = boost::dynamic_pointer_cast<AudioTrack> (s->route_by_name ("Comp"));
+	auto t = boost::dynamic_pointer_cast<AudioTrack> (s->routes ().route_by_name ("Comp"));
 	ASSERT_TRUE (t);
 	Playlist& pl = *t->playlist ();
 	EXPECT_TRUE (played (pl, n) == before) << "combined, reloaded";

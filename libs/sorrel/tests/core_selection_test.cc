@@ -9,6 +9,7 @@
 #include "sorrel/core_selection.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -181,7 +182,7 @@ TEST_F (CoreSelectionTest, TheSelectionComesBackWithTheSessionInItsOrder)
 	EXPECT_EQ (gain_id, sl[1].controllable->id ());
 	EXPECT_EQ (ids[0], sl[2].stripable->id ());
 	EXPECT_TRUE (sl[2].stripable->is_selected ());
-	EXPECT_FALSE (s->route_by_id (ids[1])->is_selected ());
+	EXPECT_FALSE (s->routes ().route_by_id (ids[1])->is_selected ());
 }
 
 TEST_F (CoreSelectionTest, EntriesOfADamagedSelectionNodeAreSkipped)

@@ -13,6 +13,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/send.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 
 #include "session_fixture.h"
 
@@ -83,7 +84,7 @@ TEST_F (SessionTest, ARouteFindsItsSendToEachBusItFeeds)
 	auto t4 = s->new_audio_track (2, 2, nullptr, 1, "T4").front ();
 	RouteList b = s->new_audio_route (2, 2, nullptr, 2, "Bus");
 	ASSERT_EQ (2u, b.size ());
-	boost::shared_ptr<Route> A = s->get_marten (0), B = s->get_marten (1);
+	boost::shared_ptr<Route> A = s->routes ().get_marten (0), B = s->routes ().get_marten (1);
 	ASSERT_TRUE (A && B);
 	switch_on (t1, A);
 	switch_on (t2, A);
@@ -102,7 +103,7 @@ TEST_F (SessionTest, ARouteFindsItsSendToEachBusItFeeds)
 		{ t4, A, false, "a track feeding nothing" },
 		{ A, A, false, "a bus's own" },
 		{ A, B, false, "mix busses 1 to 8 send only to 9 to 12" },
-		{ s->master_out (), A, false, "the master sends nowhere" },
+		{ s->routes ().master_out (), A, false, "the master sends nowhere" },
 		{ t1, boost::shared_ptr<Route> (), false, "no bus" },
 	};
 	for (Case const& c : cases) {

@@ -13,6 +13,7 @@
 #include "sorrel/denormals.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
 
 #include "session_fixture.h"
 
@@ -54,7 +55,7 @@ TEST_F (SessionTest, TheProcessThreadFollowsTheDenormalModel)
 	} const keep;
 	auto s = make_session ("denormals");
 	boost::shared_ptr<CsrProbe> probe (new CsrProbe (*s));
-	ASSERT_EQ (s->master_out ()->add_processor (probe, 0), 0);
+	ASSERT_EQ (s->routes ().master_out ()->add_processor (probe, 0), 0);
 	struct Case {
 		DenormalModel model;
 		bool ftz, daz;
@@ -75,7 +76,7 @@ TEST_F (SessionTest, TheProcessThreadFollowsTheDenormalModel)
 		EXPECT_NE (std::hash<std::thread::id> () (std::this_thread::get_id ()), probe->_thread.load ())
 			<< "run in the engine's own thread";
 	}
-	s->master_out ()->remove_processor (probe);
+	s->routes ().master_out ()->remove_processor (probe);
 }
 
 /* a thread of the engine's own (a worker) takes the setting by calling in */

@@ -9,6 +9,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -178,7 +179,7 @@ TEST_F (SessionTest, TheDiskIOPointSurvivesASaveAndALoad)
 	ASSERT_TRUE (s);
 	for (Row const& row : rows) {
 		SCOPED_TRACE (row.track);
-		boost::shared_ptr<Route> t = s->route_by_name (row.track);
+		boost::shared_ptr<Route> t = s->routes ().route_by_name (row.track);
 		ASSERT_TRUE (t);
 		EXPECT_EQ (row.point, t->disk_io_point ());
 		EXPECT_EQ (row.custom, t->custom_disk_io_position ());

@@ -24,6 +24,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
@@ -92,7 +93,7 @@ protected:
 		a->state ().save_state ("");
 		other_state = Glib::build_filename (folder ("other"), std::string ("other") + statefile_suffix);
 		ASSERT_TRUE (Glib::file_test (other_state, Glib::FILE_TEST_IS_REGULAR));
-		want_bass = played (boost::dynamic_pointer_cast<Track> (a->route_by_name ("Bass")), rate);
+		want_bass = played (boost::dynamic_pointer_cast<Track> (a->routes ().route_by_name ("Bass")), rate);
 		want_keys = played (keys, rate);
 		a.reset ();
 		s = make_session ("here");
@@ -108,7 +109,7 @@ protected:
 TEST_F (ElementImportTest, TracksMarkerAndTempoComeOverPlayingTheSame)
 {
 	add_tone_track (*s, 1, 0.1, rate / 10, "Keys");
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	XMLTree tree;
 	ASSERT_TRUE (tree.read (other_state));
 	Handlers h (tree, *s);
@@ -143,9 +144,9 @@ TEST_F (ElementImportTest, TracksMarkerAndTempoComeOverPlayingTheSame)
 	tempo->move ();
 	EXPECT_FALSE (ElementImportHandler::_errors);
 
-	EXPECT_EQ (routes + 2, s->get_routes ()->size ());
-	boost::shared_ptr<Track> bass = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Bass"));
-	boost::shared_ptr<Track> keys = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Keys 2"));
+	EXPECT_EQ (routes + 2, s->routes ().get_routes ()->size ());
+	boost::shared_ptr<Track> bass = boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Bass"));
+	boost::shared_ptr<Track> keys = boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Keys 2"));
 	ASSERT_TRUE (bass && keys);
 	EXPECT_EQ (want_bass, played (bass, rate));
 	EXPECT_EQ (want_keys, played (keys, rate));
@@ -209,10 +210,10 @@ TEST_F (ElementImportTest, DamagedFilesListOnlyWhatHoldsTogether)
 		std::string const path = folder (std::string ("damaged") + statefile_suffix);
 		std::ofstream (path, std::ios::trunc) << c.file;
 		XMLTree tree;
-		size_t const routes = s->get_routes ()->size (), sources = s->media ().sources ().size ();
+		size_t const routes = s->routes ().get_routes ()->size (), sources = s->media ().sources ().size ();
 		std::set<std::string> before;
 		{
-			boost::shared_ptr<RouteList> now = s->get_routes ();
+			boost::shared_ptr<RouteList> now = s->routes ().get_routes ();
 			for (auto const& r : *now) {
 				before.insert (r->name ());
 			}
@@ -229,11 +230,12 @@ TEST_F (ElementImportTest, DamagedFilesListOnlyWhatHoldsTogether)
 		/* whatever is listed may be tried: a failure leaves nothing */
 		for (auto* hl : std::initializer_list<ElementImportHandler*> { &h.regions, &h.tracks }) {
 			for (auto const& e : hl->elements ()) {
-				size_t const r = s->get_routes ()->size (), n = s->media ().sources ().size ();
+				size_t const r = s->routes ().get_routes ()->size (),
+					     n = s->media ().sources ().size ();
 				ASSERT_TRUE (e->prepare_move ());
 				e->move ();
 				if (ElementImportHandler::_errors) {
-					EXPECT_EQ (r, s->get_routes ()->size ());
+					EXPECT_EQ (r, s->routes ().get_routes ()->size ());
 					EXPECT_EQ (n, s->media ().sources ().size ());
 					ElementImportHandler::_errors = false;
 				}
@@ -246,7 +248,7 @@ TEST_F (ElementImportTest, DamagedFilesListOnlyWhatHoldsTogether)
 		}
 		/* the tracks it made, taken away for the next case */
 		std::vector<boost::shared_ptr<Route>> made;
-		boost::shared_ptr<RouteList> now = s->get_routes ();
+		boost::shared_ptr<RouteList> now = s->routes ().get_routes ();
 		for (auto const& r : *now) {
 			if (!before.count (r->name ())) {
 				made.push_back (r);
@@ -255,7 +257,7 @@ TEST_F (ElementImportTest, DamagedFilesListOnlyWhatHoldsTogether)
 		for (auto const& r : made) {
 			s->remove_route (r);
 		}
-		EXPECT_EQ (routes, s->get_routes ()->size ());
+		EXPECT_EQ (routes, s->routes ().get_routes ()->size ());
 		(void) sources;
 	}
 }

@@ -25,6 +25,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -228,7 +229,7 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 		EXPECT_EQ (told.text.empty (), !c.warned) << told.text;
 
 		boost::shared_ptr<Tap> master (new Tap (*s, 4 * rate));
-		ASSERT_EQ (s->master_out ()->add_processor (master, 0), 0);
+		ASSERT_EQ (s->routes ().master_out ()->add_processor (master, 0), 0);
 		s->transport ().request_locate (0);
 		s->transport ().request_transport_speed (1.0);
 		while (s->transport ().transport_sample () == 0) {
@@ -244,7 +245,7 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 		}
 		s->transport ().request_stop ();
 		engine->process_callback (block);
-		s->master_out ()->remove_processor (master);
+		s->routes ().master_out ()->remove_processor (master);
 
 		std::vector<std::pair<size_t, int>> const got = onsets (out, ms10);
 		ASSERT_EQ (got.size (), 8u) << "two bars of four beats";
@@ -265,7 +266,7 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	ASSERT_TRUE (eventually ([&] { return s->ports ().click_io ()->connected_to (outs.front ()); }));
 	ASSERT_EQ (engine->stop (), 0);
 	boost::shared_ptr<Tap> master (new Tap (*s, 2 * rate));
-	ASSERT_EQ (s->master_out ()->add_processor (master, 0), 0);
+	ASSERT_EQ (s->routes ().master_out ()->add_processor (master, 0), 0);
 	float loudest = 0.f;
 	s->transport ().request_locate (0);
 	s->transport ().request_transport_speed (1.0);
@@ -278,7 +279,7 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	}
 	s->transport ().request_stop ();
 	engine->process_callback (block);
-	s->master_out ()->remove_processor (master);
+	s->routes ().master_out ()->remove_processor (master);
 	EXPECT_GT (loudest, 0.1f);
 	EXPECT_TRUE (onsets (master->got (), ms10).empty ());
 	ASSERT_EQ (engine->start (), 0);

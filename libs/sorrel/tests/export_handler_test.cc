@@ -43,6 +43,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
@@ -203,7 +204,7 @@ protected:
 		}
 		ExportChannelConfigPtr cc = h->add_channel_config ();
 		if (!out) {
-			out = session->master_out ()->output ();
+			out = session->routes ().master_out ()->output ();
 		}
 		for (uint32_t n = 0; n < out->n_ports ().n_audio (); ++n) {
 			if (n == 0 && hook) {
@@ -1024,7 +1025,7 @@ TEST_F (ExportSession, TracksAndBussesGiveChannelsOfTheirOwn)
 		{ session->new_audio_track (2, 2, 0, 1, "Wide").front (), 2, "a stereo track" },
 		{ session->new_audio_route (2, 2, nullptr, 1, "Bus").front (), 2, "a bus: its summed input" },
 		{ session->new_midi_track (1, "Keys").front (), 0, "no audio in a MIDI track's playlist" },
-		{ session->master_out (), 2, "the master bus is a bus too" },
+		{ session->routes ().master_out (), 2, "the master bus is a bus too" },
 		{ boost::shared_ptr<Route> (), 0, "no route" },
 	};
 	for (auto const& c : cases) {

@@ -8,6 +8,7 @@
 #include "sorrel/foldback_send.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -147,10 +148,10 @@ TEST_F (FoldbackTest, FoldbackBussesAndSendsSurviveSaveAndReload)
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("foldback-state");
-	auto cue = s->route_by_name ("Cue");
-	auto cue2 = s->route_by_name ("Cue 2");
-	auto a = s->route_by_name ("A");
-	auto b = s->route_by_name ("B");
+	auto cue = s->routes ().route_by_name ("Cue");
+	auto cue2 = s->routes ().route_by_name ("Cue 2");
+	auto a = s->routes ().route_by_name ("A");
+	auto b = s->routes ().route_by_name ("B");
 	ASSERT_TRUE (cue && cue2 && a && b);
 	EXPECT_TRUE (cue->is_foldback_bus ());
 	EXPECT_TRUE (cue2->is_foldback_bus ());
@@ -229,8 +230,8 @@ TEST_F (FoldbackTest, ASendsPanMovesItBetweenAStereoBussSides)
 	cue.reset ();
 	s.reset ();
 	s = load_session ("foldback-pan");
-	cue = s->route_by_name ("Cue");
-	auto reloaded = s->route_by_name ("A");
+	cue = s->routes ().route_by_name ("Cue");
+	auto reloaded = s->routes ().route_by_name ("A");
 	ASSERT_TRUE (cue && reloaded && reloaded->foldback_send_for (*cue));
 	EXPECT_DOUBLE_EQ (0.0, reloaded->foldback_send_for (*cue)->pan_control ()->get_value ());
 	const auto l = sides (cue);

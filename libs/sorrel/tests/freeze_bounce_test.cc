@@ -12,6 +12,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/source.h"
 
@@ -100,9 +101,9 @@ Rendered
 heard (Session& s, samplecnt_t frames, std::function<Rendered (Session&, samplecnt_t)> const& render)
 {
 	boost::shared_ptr<Heard> h (new Heard (s, frames));
-	EXPECT_EQ (s.master_out ()->add_processor (h, 0), 0);
+	EXPECT_EQ (s.routes ().master_out ()->add_processor (h, 0), 0);
 	render (s, frames);
-	s.master_out ()->remove_processor (h);
+	s.routes ().master_out ()->remove_processor (h);
 	return h->got ();
 }
 
@@ -157,7 +158,7 @@ TEST_F (SessionTest, AFrozenTrackRendersAsItsLiveProcessingAcrossUnfreezeSaveAnd
 	}
 	{
 		auto s = load_session ("freeze");
-		auto t = boost::dynamic_pointer_cast<AudioTrack> (s->route_by_name ("Verb"));
+		auto t = boost::dynamic_pointer_cast<AudioTrack> (s->routes ().route_by_name ("Verb"));
 		ASSERT_TRUE (t);
 		EXPECT_EQ (t->freeze_state (), Track::Frozen);
 		EXPECT_LT (difference_db (live, heard (*s, frames, render)), kNull) << "frozen, reloaded";
@@ -169,7 +170,7 @@ TEST_F (SessionTest, AFrozenTrackRendersAsItsLiveProcessingAcrossUnfreezeSaveAnd
 		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("freeze");
-	auto t = boost::dynamic_pointer_cast<AudioTrack> (s->route_by_name ("Verb"));
+	auto t = boost::dynamic_pointer_cast<AudioTrack> (s->routes ().route_by_name ("Verb"));
 	ASSERT_TRUE (t);
 	EXPECT_FALSE (t->frozen_playlist ());
 	EXPECT_NE (t->freeze_state (), Track::Frozen);

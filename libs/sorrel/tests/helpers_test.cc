@@ -5,6 +5,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_routes.h"
 
 #include "session_fixture.h"
 
@@ -21,7 +22,7 @@ struct Visitor {
 		seen.push_back (r.name ());
 		/* removing a route during the walk does not change what it visits */
 		if (session && r.name () == "A") {
-			session->remove_route (session->route_by_name ("B"));
+			session->remove_route (session->routes ().route_by_name ("B"));
 		}
 	}
 	void playlist (boost::shared_ptr<Playlist> p) { seen.push_back (p->name ()); }
@@ -36,15 +37,15 @@ TEST_F (SessionTest, RouteWalkSeesTheListAsItWasAndPlaylistWalkSkipsHidden)
 	s->new_audio_track (1, 2, nullptr, 1, "A");
 
 	Visitor v;
-	s->foreach_route (&v, &Visitor::visit, false);
+	s->routes ().foreach_route (&v, &Visitor::visit, false);
 	EXPECT_EQ (v.seen, (std::vector<std::string> { "Master", "B", "A" }));
 
 	v.seen.clear ();
 	v.session = s.get ();
-	s->foreach_route (&v, &Visitor::visit, true);
+	s->routes ().foreach_route (&v, &Visitor::visit, true);
 	/* sorted: by presentation order, the master last */
 	EXPECT_EQ (v.seen, (std::vector<std::string> { "B", "A", "Master" }));
-	EXPECT_FALSE (s->route_by_name ("B"));
+	EXPECT_FALSE (s->routes ().route_by_name ("B"));
 
 	s->playlists ().add (boost::shared_ptr<Playlist> (new Playlist (*s, "spare")));
 	s->playlists ().add (boost::shared_ptr<Playlist> (new Playlist (*s, "secret", true)));

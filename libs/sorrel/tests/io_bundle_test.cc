@@ -16,6 +16,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/session_bundles.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include <kiln/tsan_lock.h>
@@ -78,7 +79,7 @@ TEST_F (IOBundleTest, AnOutputConnectsToABundleChannelByChannel)
 {
 	int src;
 	std::string const m = engine->port_engine ()->my_name () + ":";
-	boost::shared_ptr<Bundle> master = s->master_out ()->input ()->bundle ();
+	boost::shared_ptr<Bundle> master = s->routes ().master_out ()->input ()->bundle ();
 	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (master, true, false, &src));
 	EXPECT_EQ ((std::vector<std::string> { "Gtr/audio_out 1>" + m + "Master/audio_in 1",
 					       "Gtr/audio_out 2>" + m + "Master/audio_in 2" }),
@@ -201,7 +202,7 @@ TEST_F (IOBundleTest, LooksTakeUpWhatWaitsAsWellAsWhatChanged)
 
 TEST_F (IOBundleTest, ABundleThatDoesNotFitIsRefusedUnlessPartialIsAllowed)
 {
-	boost::shared_ptr<Bundle> master = s->master_out ()->input ()->bundle ();
+	boost::shared_ptr<Bundle> master = s->routes ().master_out ()->input ()->bundle ();
 	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (master, true, false, nullptr));
 	std::vector<std::string> const before = output_links ();
 	struct Case {
@@ -229,7 +230,7 @@ TEST_F (IOBundleTest, ABundleThatDoesNotFitIsRefusedUnlessPartialIsAllowed)
 TEST_F (IOBundleTest, BundlesAreConnectedPerTypeAndExclusively)
 {
 	boost::shared_ptr<Bundle> out = track->output ()->bundle ();
-	boost::shared_ptr<Bundle> master = s->master_out ()->input ()->bundle ();
+	boost::shared_ptr<Bundle> master = s->routes ().master_out ()->input ()->bundle ();
 	boost::shared_ptr<Bundle> verb = stereo->input ()->bundle ();
 	EXPECT_FALSE (out->connected_to (master, *engine, DataType::AUDIO, false)) << "nothing connected yet";
 
@@ -255,7 +256,8 @@ TEST_F (IOBundleTest, BundlesAreConnectedPerTypeAndExclusively)
 		{ "another bundle of the same ports", same, DataType::AUDIO, true, true },
 		{ "channels crossed", crossed, DataType::AUDIO, false, false },
 		{ "not connected", verb, DataType::AUDIO, false, false },
-		{ "the same direction", s->master_out ()->output ()->bundle (), DataType::AUDIO, false, false },
+		{ "the same direction", s->routes ().master_out ()->output ()->bundle (), DataType::AUDIO, false,
+		  false },
 		{ "itself", out, DataType::AUDIO, false, false },
 	};
 	for (Case const& c : cases) {
@@ -272,8 +274,8 @@ TEST_F (IOBundleTest, BundlesAreConnectedPerTypeAndExclusively)
 
 TEST_F (IOBundleTest, DisconnectBreaksEveryConnectionAndTellsOfEach)
 {
-	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (s->master_out ()->input ()->bundle (), true, false,
-								 nullptr));
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (s->routes ().master_out ()->input ()->bundle (), true,
+								 false, nullptr));
 	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (stereo->input ()->bundle (), false, false, nullptr));
 	told.clear ();
 	changes.clear ();
@@ -292,7 +294,7 @@ TEST_F (IOBundleTest, DisconnectBreaksEveryConnectionAndTellsOfEach)
 TEST_F (IOBundleTest, DisconnectingFromABundleBreaksOnlyItsChannels)
 {
 	std::string const m = engine->port_engine ()->my_name () + ":";
-	boost::shared_ptr<Bundle> master = s->master_out ()->input ()->bundle ();
+	boost::shared_ptr<Bundle> master = s->routes ().master_out ()->input ()->bundle ();
 	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (master, true, false, nullptr));
 	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (stereo->input ()->bundle (), false, false, nullptr));
 	changes.clear ();
@@ -383,7 +385,7 @@ TEST_F (IOBundleTest, AnOutputTakesAndDropsPortsAtRunTime)
 	EXPECT_EQ (-1, out->add_port ("", nullptr, DataType::MIDI));
 
 	std::string const verb1 = stereo->input ()->audio (0)->full_name ();
-	std::string const master1 = s->master_out ()->input ()->audio (0)->full_name ();
+	std::string const master1 = s->routes ().master_out ()->input ()->audio (0)->full_name ();
 	ASSERT_EQ (0, out->connect (0, master1));
 	changes.clear ();
 	int src;
@@ -409,7 +411,7 @@ TEST_F (IOBundleTest, AnOutputTakesAndDropsPortsAtRunTime)
 	EXPECT_TRUE (engine->connected_to (moved, verb1));
 	EXPECT_TRUE (stereo->input ()->audio (0)->connected_to (moved));
 	EXPECT_FALSE (stereo->input ()->audio (0)->connected_to ("Gtr/audio_out 3"));
-	EXPECT_FALSE (s->master_out ()->input ()->audio (0)->connected_to (out->audio (0)->full_name ()))
+	EXPECT_FALSE (s->routes ().master_out ()->input ()->audio (0)->connected_to (out->audio (0)->full_name ()))
 		<< "the removed port's connection does not pass to the port now of its name";
 	EXPECT_FALSE (engine->connected_to (out->audio (0)->full_name (), master1));
 	ASSERT_EQ (1u, changes.size ());
@@ -463,8 +465,8 @@ TEST_F (IOBundleTest, AddedAndRemovedPortsAreSaved)
 	s.reset ();
 
 	s = load_session ("io");
-	boost::shared_ptr<Route> gtr = s->route_by_name ("Gtr");
-	boost::shared_ptr<Route> m = s->route_by_name ("Mono");
+	boost::shared_ptr<Route> gtr = s->routes ().route_by_name ("Gtr");
+	boost::shared_ptr<Route> m = s->routes ().route_by_name ("Mono");
 	ASSERT_TRUE (gtr && m);
 	ASSERT_EQ (4u, gtr->output ()->n_ports ().n_audio ());
 	EXPECT_EQ ("Gtr/audio_out 4", gtr->output ()->audio (3)->name ());

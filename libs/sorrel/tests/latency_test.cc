@@ -24,6 +24,7 @@
 #include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 
 #include "session_fixture.h"
 
@@ -49,7 +50,7 @@ TEST_F (SessionTest, TheMasterLimiterReportsItsLookAhead)
 		ASSERT_EQ (engine->set_sample_rate (c.rate), 0);
 		ASSERT_EQ (engine->start (), 0);
 		auto s = make_session (name);
-		boost::shared_ptr<Route> m = s->master_out ();
+		boost::shared_ptr<Route> m = s->routes ().master_out ();
 		m->limiter_enable_control ()->set_value (c.limiter ? 1.0 : 0.0, Kiln::Controllable::NoGroup);
 		EXPECT_TRUE (eventually ([&] {
 			return m->signal_latency () == c.latency && s->latency ().worst_output_latency () == c.latency;
@@ -94,7 +95,7 @@ TEST_F (SessionTest, ParallelPathsIntoABusArriveTogether)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		auto s = make_session (std::string ("align") + std::to_string (&c - cases));
-		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		std::vector<boost::shared_ptr<AudioTrack>> tracks;
 		for (int i = 0; i < 2; ++i) {
 			auto srcs = s->media ().import_audio_file (tmp.file ("click.wav"));
@@ -160,7 +161,7 @@ TEST_F (SessionTest, AuxSendsIntoABusArriveTogether)
 	const int frames = 8192, at = 1000;
 	write_impulse (tmp.file ("click.wav"), frames, at);
 	auto s = make_session ("aux-align");
-	s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	/* the tracks reach the master only through the bus */
 	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	for (int i = 0; i < 2; ++i) {
@@ -244,7 +245,7 @@ TEST_F (SessionTest, ProcessorChangesWaitForTheLastBlocker)
 TEST_F (SessionTest, AUserLatencyStandsForThePluginsOwn)
 {
 	auto s = make_session ("user-latency");
-	s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	boost::shared_ptr<Route> t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
 	boost::shared_ptr<PluginInsert> delay (new PluginInsert (
 		*s, "delay",
@@ -293,7 +294,7 @@ TEST_F (SessionTest, AnLv2PluginsLatencyIsOnThePortItsDescriptionMarks)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.uri);
 		auto s = make_session (std::string ("lv2-latency") + std::to_string (&c - cases));
-		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		std::vector<boost::shared_ptr<AudioTrack>> tracks;
 		for (int i = 0; i < 2; ++i) {
 			auto srcs = s->media ().import_audio_file (tmp.file ("click.wav"));

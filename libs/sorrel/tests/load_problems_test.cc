@@ -18,6 +18,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/unknown_processor.h"
 
@@ -64,7 +65,7 @@ TEST_F (SessionTest, APluginThisSystemLacksStandsInInactiveAndIsSavedBackAsItWas
 		auto s = load_session ("fx");
 		EXPECT_EQ (s->media ().unknown_processors (), std::list<std::string> { "Spring Reverb" });
 		boost::shared_ptr<UnknownProcessor> stub;
-		for (auto const& p : s->route_by_name ("Vox")->processors ()) {
+		for (auto const& p : s->routes ().route_by_name ("Vox")->processors ()) {
 			if (auto u = boost::dynamic_pointer_cast<UnknownProcessor> (p)) {
 				stub = u;
 			}
@@ -123,7 +124,7 @@ TEST_F (SessionTest, DisabledPluginsAreNotRunButSavedBackAsTheyWere)
 		auto s = load_session ("off");
 		Session::_disable_all_loaded_plugins = false;
 		bool inserted = false, kept = false;
-		for (auto const& p : s->route_by_name ("Vox")->processors ()) {
+		for (auto const& p : s->routes ().route_by_name ("Vox")->processors ()) {
 			inserted |= p->name () == "Probe" && bool (boost::dynamic_pointer_cast<PluginInsert> (p));
 			kept |= p->name () == "Probe" && bool (boost::dynamic_pointer_cast<UnknownProcessor> (p));
 		}
@@ -159,7 +160,7 @@ TEST_F (SessionTest, ASessionInAFolderMarkedReadOnlyLoadsButNeitherSavesNorRecor
 	{
 		auto s = load_session ("ro");
 		EXPECT_FALSE (s->state ().writable ());
-		ASSERT_TRUE (s->route_by_name ("Vox")) << "everything is there to look at";
+		ASSERT_TRUE (s->routes ().route_by_name ("Vox")) << "everything is there to look at";
 		s->set_dirty ();
 		Messages told;
 		EXPECT_NE (s->state ().save_state (""), 0);
@@ -213,7 +214,7 @@ TEST_F (SessionTest, TheSafetyBackupHoldsUnsavedChangesAndIsOfferedAtTheNextLoad
 	});
 	auto s = load_session ("auto");
 	EXPECT_EQ (asked, 1);
-	EXPECT_TRUE (s->route_by_name ("Late")) << "recovered";
+	EXPECT_TRUE (s->routes ().route_by_name ("Late")) << "recovered";
 	EXPECT_TRUE (s->dirty ());
 	s->state ().remove_pending_capture_state ();
 	EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
@@ -261,17 +262,17 @@ TEST_F (SessionTest, AMasterBusThatLostItsFlagsIsRecognisedAndTheRepairSaid)
 			Messages m;
 			auto s = load_session ("lost");
 			EXPECT_EQ (m.count (c.says), round ? 0 : 1) << m.text;
-			ASSERT_TRUE (s->master_out ());
-			EXPECT_EQ (s->master_out ()->name (), "Master");
+			ASSERT_TRUE (s->routes ().master_out ());
+			EXPECT_EQ (s->routes ().master_out ()->name (), "Master");
 			std::string first_label;
-			for (auto const& p : s->master_out ()->processors ()) {
+			for (auto const& p : s->routes ().master_out ()->processors ()) {
 				auto insert = boost::dynamic_pointer_cast<PluginInsert> (p);
 				if (insert && first_label.empty ()) {
 					first_label = insert->plugin ()->label ();
 				}
 			}
 			EXPECT_EQ (first_label, "plugin_master_pre") << "the master's own strip";
-			auto fx = s->route_by_name ("FX");
+			auto fx = s->routes ().route_by_name ("FX");
 			ASSERT_TRUE (fx);
 			EXPECT_TRUE (fx->presentation_info ().flags () & PresentationInfo::AudioBus);
 			EXPECT_FALSE (fx->is_master ());

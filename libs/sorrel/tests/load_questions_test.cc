@@ -15,6 +15,7 @@
 #include "sorrel/filename_extensions.h"
 #include "sorrel/route_graph.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -113,7 +114,7 @@ TEST_F (SessionTest, StateLeftByACrashIsOfferedAtLoad)
 		}
 		auto l = load_session (name);
 		EXPECT_EQ (asked, k.connected ? 1 : 0);
-		EXPECT_EQ ((bool) l->route_by_name ("Late"), k.recovered);
+		EXPECT_EQ ((bool) l->routes ().route_by_name ("Late"), k.recovered);
 		EXPECT_EQ (l->dirty (), k.recovered) << "recovered state still needs saving";
 		EXPECT_EQ (Glib::file_test (pending, Glib::FILE_TEST_EXISTS), k.pending_kept);
 		if (k.recovered) {

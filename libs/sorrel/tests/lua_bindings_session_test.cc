@@ -18,6 +18,7 @@
 #include "sorrel/luastate.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 
 #include "session_fixture.h"
@@ -75,12 +76,12 @@ TEST_F (LuaBindingsSessionTest, AScriptBuildsAndChangesASession)
 			"print (p ~= nil, type (p:name ()), p:active (), t:strip_processor ('no such') == nil)"),
 		   "true\tstring\ttrue\ttrue");
 
-	boost::shared_ptr<Route> gtr = s->route_by_name ("Gtr");
+	boost::shared_ptr<Route> gtr = s->routes ().route_by_name ("Gtr");
 	ASSERT_TRUE (gtr);
 	EXPECT_NEAR (gtr->gain_control ()->get_value (), 0.501187, 1e-5);
 	EXPECT_EQ (gtr->eq_enable_control ()->get_value (), 1.0);
 	EXPECT_EQ (boost::dynamic_pointer_cast<AudioTrack> (gtr)->playlist ()->n_regions (), 1u);
-	ASSERT_TRUE (s->route_by_name ("Verb"));
+	ASSERT_TRUE (s->routes ().route_by_name ("Verb"));
 
 	/* a bad call is a Lua error and changes nothing */
 	EXPECT_EQ (run ("SORREL.AudioRegion.create (Session, {}, 'none')"),
@@ -88,7 +89,7 @@ TEST_F (LuaBindingsSessionTest, AScriptBuildsAndChangesASession)
 	EXPECT_EQ (run ("Session:new_audio_track (0, 2, 1, 'bad')").substr (0, 4), "ERR:");
 	EXPECT_EQ (run ("Session:import_audio ('" + tmp.file ("missing.wav") + "')").substr (0, 18),
 		   "ERR:C++ exception:");
-	EXPECT_EQ (s->nroutes (), 3u);
+	EXPECT_EQ (s->routes ().nroutes (), 3u);
 
 	EXPECT_EQ (run ("print (Session:save_state ('')) print (Session:dirty ())"), "0|false");
 	std::unique_ptr<Session> back;
@@ -97,7 +98,7 @@ TEST_F (LuaBindingsSessionTest, AScriptBuildsAndChangesASession)
 		s.reset ();
 		back = load_session ("Scripted");
 	}
-	EXPECT_NEAR (back->route_by_name ("Gtr")->gain_control ()->get_value (), 0.501187, 1e-5);
+	EXPECT_NEAR (back->routes ().route_by_name ("Gtr")->gain_control ()->get_value (), 0.501187, 1e-5);
 }
 
 TEST_F (LuaBindingsSessionTest, AScriptUndoesAndRedoesThroughTheSessionsOwnNames)
@@ -142,7 +143,7 @@ TEST_F (LuaBindingsSessionTest, EveryArgumentIsCheckedBeforeTheEngineSeesIt)
 			"t:playlist ():add_region (r, 0)\n"
 			"free = SORREL.AudioRegion.create (Session, src, 'free')"),
 		   "");
-	const unsigned routes = s->nroutes ();
+	const unsigned routes = s->routes ().nroutes ();
 
 	struct Case {
 		char const* chunk;
@@ -180,7 +181,7 @@ TEST_F (LuaBindingsSessionTest, EveryArgumentIsCheckedBeforeTheEngineSeesIt)
 		std::string const got = run (c.chunk);
 		EXPECT_EQ (got, std::string ("ERR:") + c.error) << c.chunk;
 	}
-	EXPECT_EQ (s->nroutes (), routes) << "no refused call added a route";
+	EXPECT_EQ (s->routes ().nroutes (), routes) << "no refused call added a route";
 	EXPECT_EQ (
 		run ("print (t:playlist ():n_regions (), r:position (), r:length (), #Session:locations ():list ())"),
 		"1\t0\t48000\t" + std::to_string (s->locations ()->list ().size ()));
@@ -225,8 +226,8 @@ TEST_F (LuaBindingsSessionTest, NamesAScriptGivesInLatin1AreSavedAsUtf8AndLoadAg
 		LuaBindings::set_session (lua.getState (), nullptr);
 	}
 	std::unique_ptr<Session> s = load_session ("Latin");
-	EXPECT_TRUE (s->route_by_name ("Caf\xc3\xa9"));
-	EXPECT_TRUE (s->route_by_name ("Th\xc3\xa9"));
+	EXPECT_TRUE (s->routes ().route_by_name ("Caf\xc3\xa9"));
+	EXPECT_TRUE (s->routes ().route_by_name ("Th\xc3\xa9"));
 	bool mark = false;
 	for (Location* l : s->locations ()->list ()) {
 		mark = mark || l->name () == "M\xc3\xa9";
@@ -275,7 +276,7 @@ TEST_F (LuaBindingsSessionTest, AScriptChoosesABackEndAndConnectsPortsByName)
 			"print (AudioEngine:connect ('system:capture_2', p), AudioEngine:connected (p), "
 			"AudioEngine:connections (p)[1])"),
 		   "false\t3|0\ttrue\tsystem:capture_2");
-	boost::shared_ptr<Route> in = s->route_by_name ("In");
+	boost::shared_ptr<Route> in = s->routes ().route_by_name ("In");
 	ASSERT_TRUE (in);
 	EXPECT_TRUE (in->input ()->connected_to ("system:capture_2"));
 	EXPECT_EQ (run ("print (AudioEngine:disconnect ('system:capture_2', p), AudioEngine:connected (p))"),

@@ -16,6 +16,7 @@
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -166,7 +167,7 @@ TEST_F (LV2PathPropertyTest, TheSessionKeepsTheFileAndGivesItBackOnLoad)
 	}
 	auto s = load_session ("paths");
 	ASSERT_TRUE (s);
-	boost::shared_ptr<Route> t = s->route_by_name ("T");
+	boost::shared_ptr<Route> t = s->routes ().route_by_name ("T");
 	ASSERT_TRUE (t);
 	/* the sampler among the strip's own inserts */
 	boost::shared_ptr<LV2Plugin> p;

@@ -8,6 +8,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -429,7 +430,7 @@ TEST_F (MeterTest, MeterPointAndTypeAreSavedAndDamagedValuesRefused)
 	s.reset ();
 	s = load_session ("meters");
 	ASSERT_TRUE (s);
-	boost::shared_ptr<Route> r = s->route_by_name ("Kept");
+	boost::shared_ptr<Route> r = s->routes ().route_by_name ("Kept");
 	ASSERT_TRUE (r);
 	EXPECT_EQ (r->meter_point (), MeterInput);
 	EXPECT_EQ (r->meter_type (), MeterIEC2EBU);

@@ -9,6 +9,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
@@ -84,7 +85,7 @@ TEST_F (SessionTest, TheMetronomeClicksOnEveryBeatWhileRolling)
 		}
 		ASSERT_EQ (s->transport ().transport_sample (), 1000);
 		boost::shared_ptr<Tap> heard (new Tap (*s, 40000));
-		ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
+		ASSERT_EQ (s->routes ().master_out ()->add_processor (heard, 0), 0);
 		while (!heard->full ()) {
 			engine->process_callback (block);
 		}
@@ -106,7 +107,7 @@ TEST_F (SessionTest, TheMetronomeClicksOnEveryBeatWhileRolling)
 				EXPECT_NEAR (c[k].second, beat % 18000 == 0 ? 40 : 20, 2) << r.why << ", click " << k;
 			}
 		}
-		s->master_out ()->remove_processor (heard);
+		s->routes ().master_out ()->remove_processor (heard);
 	}
 	engine->start ();
 }

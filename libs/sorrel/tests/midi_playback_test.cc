@@ -15,6 +15,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -161,7 +162,7 @@ TEST_F (SessionTest, AStopEndsTheNotesARegionLeftSounding)
 	t->playlist ()->add_region (r, 0);
 	ASSERT_EQ (engine->stop (), 0);
 	boost::shared_ptr<Tap> heard (new Tap (*s, 64 * block));
-	ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
+	ASSERT_EQ (s->routes ().master_out ()->add_processor (heard, 0), 0);
 
 	s->transport ().request_locate (rate / 2 - 4 * block); // the note starts four blocks on
 	s->transport ().request_transport_speed (1.0);
@@ -176,7 +177,7 @@ TEST_F (SessionTest, AStopEndsTheNotesARegionLeftSounding)
 	EXPECT_LT (rms (got, 0, 3 * block), 1e-6) << "sound before the note";
 	EXPECT_GT (rms (got, 6 * block, 12 * block), 0.01) << "the note does not sound";
 	EXPECT_LT (rms (got, 14 * block, 36 * block), 1e-6) << "the note sounds on after the stop";
-	s->master_out ()->remove_processor (heard);
+	s->routes ().master_out ()->remove_processor (heard);
 	engine->start ();
 }
 
@@ -233,7 +234,7 @@ TEST_F (SessionTest, MidiInputReachesTheInstrumentOnlyWhileActive)
 	ASSERT_TRUE (feeder);
 	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
 	boost::shared_ptr<Tap> heard (new Tap (*s, 16 * block));
-	ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
+	ASSERT_EQ (s->routes ().master_out ()->add_processor (heard, 0), 0);
 	auto play = [&] () {
 		void* buf = pe->get_buffer (feeder, block);
 		pe->midi_clear (buf);
@@ -257,7 +258,7 @@ TEST_F (SessionTest, MidiInputReachesTheInstrumentOnlyWhileActive)
 	EXPECT_LT (play (), 1e-6) << "an inactive input is not heard";
 	t->set_input_active (true);
 	EXPECT_GT (play (), 0.01) << "an active input plays the instrument";
-	s->master_out ()->remove_processor (heard);
+	s->routes ().master_out ()->remove_processor (heard);
 	pe->unregister_port (feeder);
 	engine->start ();
 
@@ -272,7 +273,7 @@ TEST_F (SessionTest, MidiInputReachesTheInstrumentOnlyWhileActive)
 	};
 	for (Case const& k : cases) {
 		boost::shared_ptr<RouteList> rl (new RouteList (1, t));
-		s->set_exclusive_input_active (rl, k.onoff, k.flip);
+		s->routes ().set_exclusive_input_active (rl, k.onoff, k.flip);
 		int n = 0;
 		for (boost::shared_ptr<MidiTrack> const& m : tracks) {
 			EXPECT_EQ (k.want[n], m->input_active ()) << "track " << n << ", " << k.onoff << " " << k.flip;
@@ -293,7 +294,7 @@ TEST_F (SessionTest, MidiInputReachesTheInstrumentOnlyWhileActive)
 	bool const want[] = { false, true, true };
 	for (int n = 0; n < 3; ++n) {
 		boost::shared_ptr<MidiTrack> m =
-			boost::dynamic_pointer_cast<MidiTrack> (again->route_by_name (names[n]));
+			boost::dynamic_pointer_cast<MidiTrack> (again->routes ().route_by_name (names[n]));
 		ASSERT_TRUE (m) << n;
 		EXPECT_EQ (want[n], m->input_active ()) << n;
 	}
@@ -587,7 +588,7 @@ TEST_F (SessionTest, AnAuditionedNoteSoundsThroughTheTracksInstrument)
 	ASSERT_EQ (engine->stop (), 0);
 	t->set_input_active (false);
 	boost::shared_ptr<Tap> heard (new Tap (*s, 8 * block));
-	ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
+	ASSERT_EQ (s->routes ().master_out ()->add_processor (heard, 0), 0);
 	auto level = [&] () {
 		heard->clear ();
 		for (int i = 0; i < 8; ++i) {
@@ -609,7 +610,7 @@ TEST_F (SessionTest, AnAuditionedNoteSoundsThroughTheTracksInstrument)
 	ASSERT_TRUE (t->write_immediate_event (3, off));
 	EXPECT_LT (level (), 1e-6) << "its note-off ends it";
 
-	s->master_out ()->remove_processor (heard);
+	s->routes ().master_out ()->remove_processor (heard);
 	t->set_input_active (true);
 	engine->start ();
 }
@@ -705,7 +706,7 @@ TEST_F (SessionTest, ChannelModesFilterOrForceWhatTheTrackPlaysAndTakesIn)
 	t.reset ();
 	s.reset ();
 	auto again = load_session ("midi-channels");
-	boost::shared_ptr<MidiTrack> m = boost::dynamic_pointer_cast<MidiTrack> (again->route_by_name (name));
+	boost::shared_ptr<MidiTrack> m = boost::dynamic_pointer_cast<MidiTrack> (again->routes ().route_by_name (name));
 	ASSERT_TRUE (m);
 	EXPECT_EQ (FilterChannels, m->playback_channel_mode ());
 	EXPECT_EQ (0x0100, m->playback_channel_mask ());

@@ -18,6 +18,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -184,7 +185,8 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 	s.reset ();
 
 	auto again = load_session ("midi-record");
-	boost::shared_ptr<MidiTrack> m = boost::dynamic_pointer_cast<MidiTrack> (again->route_by_name ("Keys"));
+	boost::shared_ptr<MidiTrack> m =
+		boost::dynamic_pointer_cast<MidiTrack> (again->routes ().route_by_name ("Keys"));
 	ASSERT_TRUE (m);
 	ASSERT_EQ (m->playlist ()->n_regions (), 1u);
 	boost::shared_ptr<MidiRegion> back =

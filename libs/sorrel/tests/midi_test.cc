@@ -15,6 +15,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/port.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
@@ -67,7 +68,8 @@ TEST_F (MidiSessionTest, MidiMaterialIsSavedAndLoadedBack)
 
 	std::unique_ptr<Session> back = load_session ("Midi");
 	EXPECT_DOUBLE_EQ (back->tempo_map ().meter_at_beat (0).note_divisor (), 8.0);
-	boost::shared_ptr<MidiTrack> t = boost::dynamic_pointer_cast<MidiTrack> (back->route_by_name ("Keys"));
+	boost::shared_ptr<MidiTrack> t =
+		boost::dynamic_pointer_cast<MidiTrack> (back->routes ().route_by_name ("Keys"));
 	ASSERT_TRUE (t);
 	std::map<Kiln::ID, boost::shared_ptr<Region>> rm = RegionFactory::region_map (*back);
 	ASSERT_EQ (rm.count (region_id), 1u);
@@ -122,7 +124,7 @@ TEST_F (MidiSessionTest, PanicReachesEveryMidiTrackOutputOnceInTheNextCycle)
 	for (Events const& e : cycle ()) {
 		EXPECT_TRUE (e.empty ()) << "nothing before the panic";
 	}
-	s->midi_panic ();
+	s->routes ().midi_panic ();
 	Events want;
 	for (uint8_t chn = 0; chn < 16; ++chn) {
 		for (uint8_t cc : { 123, 120, 121 }) { // notes off, sound off, controllers reset

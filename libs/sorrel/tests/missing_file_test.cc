@@ -29,6 +29,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/silent_file_source.h"
 #include "sorrel/track.h"
@@ -43,7 +44,7 @@ namespace {
 boost::shared_ptr<AudioRegion>
 first_region (Session& s, std::string const& track)
 {
-	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s.route_by_name (track));
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s.routes ().route_by_name (track));
 	if (!t || !t->playlist () || t->playlist ()->empty ()) {
 		return boost::shared_ptr<AudioRegion> ();
 	}
@@ -53,7 +54,7 @@ first_region (Session& s, std::string const& track)
 boost::shared_ptr<MidiRegion>
 first_midi_region (Session& s, std::string const& track)
 {
-	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s.route_by_name (track));
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s.routes ().route_by_name (track));
 	if (!t || !t->playlist () || t->playlist ()->empty ()) {
 		return boost::shared_ptr<MidiRegion> ();
 	}

@@ -9,6 +9,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/mix_bus_sends.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -38,7 +39,7 @@ TEST_F (SessionTest, TheMixBusSendsOfferTheLevelsOfTheBussesThere)
 		EXPECT_EQ (BusSendLevel, what.type ());
 		EXPECT_EQ (n, what.id ()) << "numbered by send";
 		EXPECT_EQ (t->send_level_control (n), p->automation_control (what));
-		EXPECT_EQ ("Send to " + s->get_marten (n)->name (), p->describe_parameter (what));
+		EXPECT_EQ ("Send to " + s->routes ().get_marten (n)->name (), p->describe_parameter (what));
 		++n;
 	}
 
@@ -48,7 +49,7 @@ TEST_F (SessionTest, TheMixBusSendsOfferTheLevelsOfTheBussesThere)
 			EXPECT_EQ (pi->is_channelstrip () ? 1 : 0, pi->strip_kind ()) << pi->name ();
 		}
 	}
-	EXPECT_FALSE (s->master_out ()->mix_bus_sends ()) << "the master has no sends";
+	EXPECT_FALSE (s->routes ().master_out ()->mix_bus_sends ()) << "the master has no sends";
 
 	EXPECT_NE (0, t->remove_processor (p)) << "the strip keeps it";
 	XMLNode& state = t->get_state ();
@@ -82,7 +83,7 @@ TEST_F (SessionTest, ASendLevelAutomatedThroughTheProcessorPlaysAndIsKept)
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("mbs-play");
-	auto t = s->route_by_name ("Voc");
+	auto t = s->routes ().route_by_name ("Voc");
 	ASSERT_TRUE (t && t->mix_bus_sends ());
 	std::set<Tessera::Parameter> const data = t->mix_bus_sends ()->what_has_data ();
 	ASSERT_EQ (1u, data.size ());

@@ -10,6 +10,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_monitor.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 
@@ -142,15 +143,15 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 		}
 		return all;
 	};
-	const std::vector<std::string> speakers = connections (*s->master_out ());
+	const std::vector<std::string> speakers = connections (*s->routes ().master_out ());
 	ASSERT_FALSE (speakers.empty ()) << "the master starts at the speakers";
 	Config->set_use_monitor_bus (true);
 	boost::shared_ptr<Route> m = s->monitor ().monitor_out ();
 	ASSERT_TRUE (m);
 	EXPECT_EQ (speakers, connections (*m)) << "the monitor takes the master's way out";
-	EXPECT_TRUE (connections (*s->master_out ()).empty ());
+	EXPECT_TRUE (connections (*s->routes ().master_out ()).empty ());
 	EXPECT_TRUE (m->is_monitor ());
-	EXPECT_EQ (s->master_out ()->n_channels (), m->n_channels ());
+	EXPECT_EQ (s->routes ().master_out ()->n_channels (), m->n_channels ());
 	ASSERT_TRUE (m->monitor_processor ());
 	EXPECT_EQ (2u, m->monitor_processor ()->channels ());
 	EXPECT_FALSE (m->monitor_processor ()->display_to_user ());
@@ -161,8 +162,8 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 	EXPECT_EQ (m, s->monitor ().monitor_out ()) << "turned on twice, still one bus";
 	Config->set_use_monitor_bus (false);
 	EXPECT_FALSE (s->monitor ().monitor_out ());
-	EXPECT_FALSE (s->route_by_name ("Monitor"));
-	EXPECT_EQ (speakers, connections (*s->master_out ())) << "and gives it back";
+	EXPECT_FALSE (s->routes ().route_by_name ("Monitor"));
+	EXPECT_EQ (speakers, connections (*s->routes ().master_out ())) << "and gives it back";
 
 	/* a session saved with its monitor knows nothing of what the monitor
 	 * took: the master gets the monitor's way out all the same */
@@ -172,10 +173,10 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 	s = load_session ("option");
 	ASSERT_TRUE (s->monitor ().monitor_out ());
 	EXPECT_EQ (speakers, connections (*s->monitor ().monitor_out ()));
-	EXPECT_TRUE (connections (*s->master_out ()).empty ());
+	EXPECT_TRUE (connections (*s->routes ().master_out ()).empty ());
 	Config->set_use_monitor_bus (false);
 	EXPECT_FALSE (s->monitor ().monitor_out ());
-	EXPECT_EQ (speakers, connections (*s->master_out ())) << "after a reload too";
+	EXPECT_EQ (speakers, connections (*s->routes ().master_out ())) << "after a reload too";
 }
 
 /* The solo cut is the engine's "solo-mute-gain", both ways. */
@@ -380,7 +381,7 @@ TEST_F (MonitorRender, TheMonitorStateSurvivesSaveAndReload)
 	boost::shared_ptr<Route> m = s->monitor ().monitor_out ();
 	ASSERT_TRUE (m);
 	int monitors = 0;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		monitors += r->is_monitor () ? 1 : 0;
 	}
 	EXPECT_EQ (1, monitors);

@@ -16,6 +16,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/speakers.h"
 
@@ -230,7 +231,7 @@ TEST_F (PanningTest, APanRampRendersAsARampAndAWidthJumpMakesNoStep)
 	t->pan_azimuth_control ()->set_automation_state (Play);
 	Rendered out = render_from_reset (*s, frames);
 	ASSERT_EQ (2u, out.chans.size ());
-	const size_t latency = (size_t) s->master_out ()->signal_latency ();
+	const size_t latency = (size_t) s->routes ().master_out ()->signal_latency ();
 
 	/* 50 ms windows follow the law at the ramp's position, give or take
 	 * the strip's glide of some 30 ms */
@@ -303,14 +304,14 @@ TEST_F (PanningTest, TheChosenPannerItsWidthAndTheBypassSurviveSaveAndReload)
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("pan-state");
-	boost::shared_ptr<Route> t = s->route_by_name ("Left only");
+	boost::shared_ptr<Route> t = s->routes ().route_by_name ("Left only");
 	ASSERT_TRUE (t);
 	EXPECT_EQ (stereo_uri, t->panner_shell ()->current_panner_uri ());
 	EXPECT_TRUE (t->panner_shell ()->bypassed ());
 	ASSERT_TRUE (t->pannable ()->pan_width_control ());
 	EXPECT_DOUBLE_EQ (-0.25, t->pannable ()->pan_width_control ()->get_value ());
-	EXPECT_EQ ("urn:martenzeta:panner:balance", s->master_out ()->panner_shell ()->current_panner_uri ());
-	EXPECT_FALSE (s->master_out ()->panner_shell ()->bypassed ());
+	EXPECT_EQ ("urn:martenzeta:panner:balance", s->routes ().master_out ()->panner_shell ()->current_panner_uri ());
+	EXPECT_FALSE (s->routes ().master_out ()->panner_shell ()->bypassed ());
 }
 
 TEST (StereoPanner, KeepsBothChannelsInsideTheField)

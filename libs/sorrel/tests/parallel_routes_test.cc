@@ -21,6 +21,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session_latency.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
@@ -349,8 +350,8 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 		{ "a chain of busses",
 		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
 			  RouteList b = s.new_audio_route (2, 2, nullptr, 9, "Bus");
-			  boost::shared_ptr<Route> bus1 = s.get_marten (0), bus2 = s.get_marten (1),
-						   bus9 = s.get_marten (8);
+			  boost::shared_ptr<Route> bus1 = s.routes ().get_marten (0), bus2 = s.routes ().get_marten (1),
+						   bus9 = s.routes ().get_marten (8);
 			  for (size_t i = 0; i < t.size (); ++i) {
 				  send (t[i], i % 2 ? bus1 : bus2, 0.7);
 			  }
@@ -371,7 +372,7 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
 			  RouteList b = s.new_audio_route (2, 2, nullptr, 3, "Bus");
 			  for (size_t i = 0; i < t.size (); ++i) {
-				  boost::shared_ptr<Route> bus = s.get_marten ((uint32_t) (i % 3));
+				  boost::shared_ptr<Route> bus = s.routes ().get_marten ((uint32_t) (i % 3));
 				  send (t[i], bus, 0.9);
 				  const int k = t[i]->send_index_for (*bus);
 				  t[i]->send_pan_control ((uint32_t) k)->set_value (0.25 * (double) (i % 4));
@@ -379,7 +380,7 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 				  t[i]->gain_control ()->set_value (0.3 + 0.05 * (double) i);
 			  }
 			  t[5]->mute_control ()->set_value (1.0);
-			  boost::shared_ptr<Route> late = s.get_marten (1);
+			  boost::shared_ptr<Route> late = s.routes ().get_marten (1);
 			  const samplecnt_t before = s.latency ().worst_output_latency ();
 			  ASSERT_EQ (0, late->add_processor (delay_insert (s, *late, rate)));
 			  EXPECT_TRUE (eventually ([&] { return s.latency ().worst_output_latency () == before + 64; }))
@@ -485,5 +486,5 @@ TEST_F (ParallelRoutes, RoutesComeAndGoWhileRolling)
 	const samplepos_t at = s->transport ().transport_sample ();
 	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > at; })) << "the transport stopped";
 	EXPECT_TRUE (engine->running ());
-	EXPECT_EQ (s->get_routes ()->size (), 5u) << "the four tracks and the master";
+	EXPECT_EQ (s->routes ().get_routes ()->size (), 5u) << "the four tracks and the master";
 }

@@ -16,6 +16,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -263,7 +264,7 @@ TEST_F (SessionTest, EditsWhileTheProcessThreadRollsAreSafe)
 	s->transport ().request_transport_speed (1.0);
 	int signals = 0;
 	Kiln::ScopedConnectionList c;
-	s->RouteAdded.connect_same_thread (c, [&] (RouteList&) { ++signals; });
+	s->routes ().RouteAdded.connect_same_thread (c, [&] (RouteList&) { ++signals; });
 	for (int i = 0; i < 20; ++i) {
 		auto t = add_tone_track (*s, 1 + i % 2, 0.1, 4 * block, "T" + std::to_string (i));
 		ASSERT_TRUE (t);
@@ -278,7 +279,7 @@ TEST_F (SessionTest, EditsWhileTheProcessThreadRollsAreSafe)
 		ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0; }));
 	}
 	EXPECT_EQ (signals, 20);
-	EXPECT_EQ (s->nroutes (), 1u + 20u - 7u);
+	EXPECT_EQ (s->routes ().nroutes (), 1u + 20u - 7u);
 }
 
 TEST_F (SessionTest, EngineAnnouncesStartAndStop)
@@ -350,7 +351,7 @@ TEST_F (SessionTest, ASendsLevelPanAndPositionAreHeardAtItsBus)
 	auto t = add_tone_track (*s, 2, 0.1, rate / 2);
 	RouteList b = s->new_audio_route (2, 2, nullptr, 9, "Bus");
 	ASSERT_EQ (b.size (), 9u);
-	boost::shared_ptr<Route> bus1 = s->get_marten (0), bus9 = s->get_marten (8);
+	boost::shared_ptr<Route> bus1 = s->routes ().get_marten (0), bus9 = s->routes ().get_marten (8);
 	ASSERT_TRUE (bus1 && bus9);
 	ASSERT_EQ (bus1->n_sends (), 4u) << "mix busses 1 to 8 send to 9 to 12";
 	EXPECT_EQ (bus9->n_sends (), 0u);
@@ -408,12 +409,12 @@ TEST_F (SessionTest, ASendsLevelPanAndPositionAreHeardAtItsBus)
 	bus9.reset ();
 	s.reset ();
 	s = load_session ("send-kinds");
-	boost::shared_ptr<Route> back = s->route_by_name (name);
+	boost::shared_ptr<Route> back = s->routes ().route_by_name (name);
 	ASSERT_TRUE (back);
 	EXPECT_DOUBLE_EQ (back->send_pan_control (3)->get_value (), 0.25);
 	EXPECT_DOUBLE_EQ (back->send_pre_fader_control (3)->get_value (), 1.0);
-	EXPECT_DOUBLE_EQ (s->get_marten (0)->send_level_control (0)->get_value (), 0.5);
-	EXPECT_DOUBLE_EQ (s->get_marten (0)->send_enable_control (0)->get_value (), 1.0);
+	EXPECT_DOUBLE_EQ (s->routes ().get_marten (0)->send_level_control (0)->get_value (), 0.5);
+	EXPECT_DOUBLE_EQ (s->routes ().get_marten (0)->send_enable_control (0)->get_value (), 1.0);
 }
 
 TEST_F (SessionTest, TheProcessThreadPlaysFeedersFirstWhateverTheListOrder)
@@ -461,7 +462,7 @@ TEST_F (SessionTest, ABusHearsTheOutputPortsConnectedToItsInputs)
 	boost::shared_ptr<AudioTrack> quiet = add_tone_track (*s, 2, 0.1, rate / 2, "Quiet");
 	boost::shared_ptr<AudioTrack> loud = add_tone_track (*s, 2, 0.3, rate / 2, "Loud");
 	ASSERT_TRUE (quiet && loud);
-	std::vector<boost::shared_ptr<Route>> const metered { bus, quiet, loud, s->master_out () };
+	std::vector<boost::shared_ptr<Route>> const metered { bus, quiet, loud, s->routes ().master_out () };
 	for (auto const& r : metered) {
 		r->set_meter_point (r == bus ? MeterInput : MeterOutput);
 	}
@@ -511,7 +512,7 @@ TEST_F (SessionTest, ABusHearsTheOutputPortsConnectedToItsInputs)
 	 * the master is not fed twice through its ports */
 	bus->master_assign_control ()->set_value (1.0);
 	bus->output ()->disconnect (nullptr);
-	ASSERT_EQ (0, bus->output ()->connect (0, s->master_out ()->input ()->audio (0)->full_name ()));
+	ASSERT_EQ (0, bus->output ()->connect (0, s->routes ().master_out ()->input ()->audio (0)->full_name ()));
 	v = peaks ();
 	double const once = v[3][0];
 	bus->output ()->disconnect (nullptr);
@@ -538,7 +539,7 @@ TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanB
 	t->eq_enable_control ()->set_value (1);
 	t->eq_gain_control (1)->set_value (6);
 	t->comp_enable_control ()->set_value (1);
-	if (auto c = s->master_out ()->comp_enable_control ()) {
+	if (auto c = s->routes ().master_out ()->comp_enable_control ()) {
 		c->set_value (1);
 	}
 

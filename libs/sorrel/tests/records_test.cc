@@ -3,6 +3,7 @@
 #include "sorrel/import_status.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/progress.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/utils.h"
 #include "sorrel/variant.h"
 
@@ -74,7 +75,7 @@ TEST_F (SessionTest, ControlListsAndPluginInstances)
 {
 	auto s = make_session ("ctl");
 	s->new_audio_track (1, 2, nullptr, 2, "T");
-	boost::shared_ptr<RouteList> rl (new RouteList (s->get_routelist (true)));
+	boost::shared_ptr<RouteList> rl (new RouteList (s->routes ().get_routelist (true)));
 	/* the master has no master assignment: two of three routes give one */
 	auto cl = route_list_to_control_list<AutomationControl> (rl, &Stripable::master_assign_control);
 	ASSERT_EQ (cl->size (), 2u);
@@ -105,8 +106,8 @@ TEST_F (SessionTest, ControlsAreFoundByIdAndSetTogether)
 	EXPECT_TRUE (a->slavables ().empty ());
 
 	boost::shared_ptr<RouteList> rl (new RouteList { a, b });
-	s->set_controls (route_list_to_control_list<AutomationControl> (rl, &Stripable::gain_control), 0.25,
-			 Kiln::Controllable::NoGroup);
+	s->routes ().set_controls (route_list_to_control_list<AutomationControl> (rl, &Stripable::gain_control), 0.25,
+				   Kiln::Controllable::NoGroup);
 	EXPECT_DOUBLE_EQ (a->gain_control ()->get_value (), 0.25);
 	EXPECT_DOUBLE_EQ (b->gain_control ()->get_value (), 0.25);
 }

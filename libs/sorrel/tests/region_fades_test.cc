@@ -17,6 +17,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 
 #include "session_fixture.h"
 
@@ -379,7 +380,7 @@ TEST_F (SessionTest, ARenderPlaysARegionsFade)
 	const Rendered faded = render_from_reset (*s, rate);
 	ASSERT_FALSE (plain.chans.empty ());
 	ASSERT_FALSE (faded.chans.empty ());
-	const samplecnt_t latency = s->master_out ()->signal_latency ();
+	const samplecnt_t latency = s->routes ().master_out ()->signal_latency ();
 	double worst = 0.0;
 	for (size_t i = 0; i < plain.chans[0].size () && i < faded.chans[0].size (); ++i) {
 		if (std::fabs (plain.chans[0][i]) < 0.05f) {

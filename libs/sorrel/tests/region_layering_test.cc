@@ -6,6 +6,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
@@ -286,7 +287,7 @@ TEST_F (SessionTest, StackingAndSyncPointsSurviveAReload)
 		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("stackreload");
-	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tone"));
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Tone"));
 	ASSERT_TRUE (t);
 	std::map<std::string, boost::shared_ptr<Region>> by_name;
 	for (auto const& r : t->playlist ()->region_list ()) {
@@ -336,7 +337,7 @@ TEST_F (SessionTest, AHiddenRegionUndoesAndSurvivesAReload)
 		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("hiddenreload");
-	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tone"));
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Tone"));
 	ASSERT_TRUE (t);
 	std::map<std::string, bool> hidden;
 	for (auto const& r : t->playlist ()->region_list ()) {

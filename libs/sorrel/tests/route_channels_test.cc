@@ -22,6 +22,7 @@
 #include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/speakers.h"
@@ -199,8 +200,8 @@ TEST_F (RouteChannelsTest, TheSessionKeepsTheNewShape)
 		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	auto s = load_session ("kept");
-	auto t = s->route_by_name ("Gtr");
-	auto b = s->route_by_name ("Bus");
+	auto t = s->routes ().route_by_name ("Gtr");
+	auto b = s->routes ().route_by_name ("Bus");
 	ASSERT_TRUE (t && b);
 	EXPECT_EQ (2u, t->n_channels ());
 	EXPECT_EQ (2u, t->input ()->n_ports ().n_audio ());

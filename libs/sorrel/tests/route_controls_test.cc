@@ -11,6 +11,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/utils.h"
@@ -49,17 +50,17 @@ TEST_F (SessionTest, EveryRouteHasItsControlsAndTheMasterCannotBeSoloed)
 	auto b = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	EXPECT_EQ ("MSI1Rm", controls_of (*t));
 	EXPECT_EQ ("MSI2--", controls_of (*b));
-	EXPECT_EQ ("M-I2--", controls_of (*s->master_out ()));
+	EXPECT_EQ ("M-I2--", controls_of (*s->routes ().master_out ()));
 
-	s->master_out ()->solo_control ()->set_value (1.0);
-	EXPECT_FALSE (s->master_out ()->solo_control ()->self_soloed ());
+	s->routes ().master_out ()->solo_control ()->set_value (1.0);
+	EXPECT_FALSE (s->routes ().master_out ()->solo_control ()->self_soloed ());
 	EXPECT_FALSE (s->solo ().soloing ());
 	/* a group finds each member's control by its type */
 	EXPECT_EQ (t->mute_control (), t->control_of_type (MuteAutomation));
 	EXPECT_EQ (t->monitoring_control (), t->control_of_type (MonitoringAutomation));
 	EXPECT_EQ (t->rec_safe_control (), t->control_of_type (RecSafeAutomation));
 	/* and a view finds the session's lists of them */
-	boost::shared_ptr<RouteList> rl (new RouteList (s->get_routelist ()));
+	boost::shared_ptr<RouteList> rl (new RouteList (s->routes ().get_routelist ()));
 	EXPECT_EQ (3u, route_list_to_control_list<SoloControl> (rl, &Stripable::solo_control)->size ());
 	EXPECT_EQ (1u, route_list_to_control_list<MonitorControl> (rl, &Stripable::monitoring_control)->size ());
 }
@@ -164,8 +165,8 @@ TEST_F (SessionTest, RouteControlsSurviveSaveAndReload)
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("keep");
-	auto t = s->route_by_name ("Voc");
-	auto b = s->route_by_name ("Bus");
+	auto t = s->routes ().route_by_name ("Voc");
+	auto b = s->routes ().route_by_name ("Bus");
 	ASSERT_TRUE (t && b);
 	EXPECT_TRUE (t->mute_control ()->muted_by_self ());
 	EXPECT_EQ (MuteMaster::PreFader | MuteMaster::Main, t->mute_control ()->mute_points ());
@@ -202,7 +203,7 @@ TEST_F (SessionTest, SoloReachesUpAndDownTheFeedsAndIsTold)
 
 	bus->solo_control ()->set_value (1.0);
 	EXPECT_EQ (1u, a->solo_control ()->soloed_by_others_downstream ()) << "A feeds the soloed bus";
-	EXPECT_EQ (1u, s->master_out ()->solo_control ()->soloed_by_others_upstream ());
+	EXPECT_EQ (1u, s->routes ().master_out ()->solo_control ()->soloed_by_others_upstream ());
 	EXPECT_FALSE (a->mute_control ()->muted_by_others_soloing ());
 	EXPECT_TRUE (c->mute_control ()->muted_by_others_soloing ());
 	EXPECT_TRUE (c->mute_control ()->muted ());
@@ -216,7 +217,7 @@ TEST_F (SessionTest, SoloReachesUpAndDownTheFeedsAndIsTold)
 
 	c->solo_isolate_control ()->set_value (1.0);
 	EXPECT_FALSE (c->mute_control ()->muted_by_others_soloing ());
-	EXPECT_EQ (1u, s->master_out ()->solo_isolate_control ()->solo_isolated_by_upstream ());
+	EXPECT_EQ (1u, s->routes ().master_out ()->solo_isolate_control ()->solo_isolated_by_upstream ());
 	EXPECT_TRUE (s->solo ().solo_isolated ());
 
 	bus->solo_control ()->set_value (0.0);
@@ -289,7 +290,7 @@ TEST_F (SessionTest, IsolateArmMonitorAndRewiringAreToldByTheSession)
 	s->solo ().IsolatedChanged.connect_same_thread (c, [&] () { told += "I"; });
 	s->solo ().MonitorChanged.connect_same_thread (c, [&] () { told += "M"; });
 	s->record ().RecordArmStateChanged.connect_same_thread (c, [&] () { told += "R"; });
-	s->RoutesReconnected.connect_same_thread (c, [&] () { told += "W"; });
+	s->routes ().RoutesReconnected.connect_same_thread (c, [&] () { told += "W"; });
 	std::string const in = t->input ()->audio (0)->full_name ();
 
 	struct Case {

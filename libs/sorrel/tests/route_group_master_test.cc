@@ -4,6 +4,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/vca_manager.h"
 
@@ -83,11 +84,11 @@ TEST_F (SessionTest, TheSessionFileKeepsAGroupsMaster)
 	RouteGroup* g = s->groups ().route_group_by_name ("Band");
 	ASSERT_TRUE (g);
 	EXPECT_EQ (2, g->group_master_number ());
-	boost::shared_ptr<Route> t1 = s->route_by_name ("T 1");
+	boost::shared_ptr<Route> t1 = s->routes ().route_by_name ("T 1");
 	ASSERT_TRUE (t1);
 	EXPECT_TRUE (t1->slaved_to (s->vca_manager ().vca_by_number (2)));
 	/* the master reached on load is the one that a later member joins */
-	boost::shared_ptr<Route> t2 = s->route_by_name ("T 2");
+	boost::shared_ptr<Route> t2 = s->routes ().route_by_name ("T 2");
 	ASSERT_TRUE (t2);
 	g->add (t2);
 	EXPECT_TRUE (t2->slaved_to (s->vca_manager ().vca_by_number (2)));

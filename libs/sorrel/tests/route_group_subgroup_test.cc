@@ -8,6 +8,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -43,7 +44,7 @@ TEST_F (SessionTest, ASubgroupBusTakesTheMembersOutputs)
 	s->groups ().add_route_group (g);
 	g->add (t[0]);
 	g->add (t[1]);
-	ASSERT_TRUE (t[0]->feeds (*s->master_out ()));
+	ASSERT_TRUE (t[0]->feeds (*s->routes ().master_out ()));
 
 	g->make_subgroup (false, PreFader);
 	ASSERT_TRUE (g->has_subgroup ());
@@ -53,19 +54,19 @@ TEST_F (SessionTest, ASubgroupBusTakesTheMembersOutputs)
 	EXPECT_EQ (2u, bus->input ()->n_ports ().n_audio ()) << "as wide as the members' outputs";
 	for (int n : { 0, 1 }) {
 		EXPECT_TRUE (outputs_into (*t[n], *bus)) << n;
-		EXPECT_FALSE (t[n]->feeds (*s->master_out ())) << n;
+		EXPECT_FALSE (t[n]->feeds (*s->routes ().master_out ())) << n;
 	}
-	EXPECT_TRUE (t[2]->feeds (*s->master_out ())) << "not a member";
-	EXPECT_TRUE (bus->feeds (*s->master_out ()));
-	size_t const routes = s->get_routes ()->size ();
+	EXPECT_TRUE (t[2]->feeds (*s->routes ().master_out ())) << "not a member";
+	EXPECT_TRUE (bus->feeds (*s->routes ().master_out ()));
+	size_t const routes = s->routes ().get_routes ()->size ();
 	g->make_subgroup (true, PostFader);
-	EXPECT_EQ (routes, s->get_routes ()->size ()) << "one at most";
+	EXPECT_EQ (routes, s->routes ().get_routes ()->size ()) << "one at most";
 
 	g->destroy_subgroup ();
 	EXPECT_FALSE (g->has_subgroup ());
-	EXPECT_FALSE (s->route_by_name ("Band"));
+	EXPECT_FALSE (s->routes ().route_by_name ("Band"));
 	for (int n : { 0, 1 }) {
-		EXPECT_TRUE (t[n]->feeds (*s->master_out ())) << n;
+		EXPECT_TRUE (t[n]->feeds (*s->routes ().master_out ())) << n;
 		for (Port* p : t[n]->output ()->ports ()) {
 			EXPECT_FALSE (p->connected ()) << "nothing left connected to the gone bus";
 		}
@@ -90,7 +91,7 @@ TEST_F (SessionTest, AnAuxSubgroupBusIsFedBySendsBeforeOrAfterTheFaders)
 			boost::shared_ptr<InternalSend> send = t->aux_send_for (*bus);
 			ASSERT_TRUE (send) << t->name ();
 			EXPECT_EQ (where, t->placement_of (*send)) << t->name ();
-			EXPECT_TRUE (t->feeds (*s->master_out ())) << "still into the master";
+			EXPECT_TRUE (t->feeds (*s->routes ().master_out ())) << "still into the master";
 		}
 		g->destroy_subgroup ();
 		for (auto const& t : tl) {

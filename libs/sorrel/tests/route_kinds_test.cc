@@ -5,6 +5,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include <glibmm/miscutils.h>
 
@@ -86,7 +87,7 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		ASSERT_EQ (1u, s->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false,
 						  nullptr, nullptr, nullptr, 1, "Pads")
 				       .size ());
-		boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Pads"))->set_input_active (false);
+		boost::dynamic_pointer_cast<MidiTrack> (s->routes ().route_by_name ("Pads"))->set_input_active (false);
 		RouteList sum = s->new_audio_route (2, 2, nullptr, 1, "Sum");
 		ASSERT_EQ (1u, sum.size ());
 		sum.front ()->set_strict_io (true);
@@ -100,12 +101,12 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		VCAList vcas = s->vca_manager ().create_vca (2, "Lead %n");
 		ASSERT_EQ (2u, vcas.size ());
 		vcas.back ()->gain_control ()->set_value (0.5);
-		s->route_by_name ("Gtr")->vca_assign (vcas.back ());
-		s->route_by_name ("Keys")->vca_assign (vcas.front ());
-		s->route_by_name ("Keys")->vca_assign (vcas.back ());
+		s->routes ().route_by_name ("Gtr")->vca_assign (vcas.back ());
+		s->routes ().route_by_name ("Keys")->vca_assign (vcas.front ());
+		s->routes ().route_by_name ("Keys")->vca_assign (vcas.back ());
 		/* an instrument setting moved off its default */
 		boost::shared_ptr<AutomationControl> c =
-			s->route_by_name ("Keys")->the_instrument ()->controls ().front ();
+			s->routes ().route_by_name ("Keys")->the_instrument ()->controls ().front ();
 		c->set_value (c->lower () + (c->upper () - c->lower ()) * 0.25);
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
@@ -113,7 +114,7 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 	auto s = load_session ("kinds");
 	for (Want const& w : want) {
 		SCOPED_TRACE (w.name);
-		boost::shared_ptr<Route> r = s->route_by_name (w.name);
+		boost::shared_ptr<Route> r = s->routes ().route_by_name (w.name);
 		ASSERT_TRUE (r);
 		EXPECT_TRUE (r->presentation_info ().flags () & w.kind);
 		EXPECT_EQ (w.channels, r->n_channels ());
@@ -123,9 +124,9 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		EXPECT_EQ (w.takes_midi, r->midi_input () != nullptr);
 		EXPECT_EQ (w.kind == PresentationInfo::MidiTrack, (bool) boost::dynamic_pointer_cast<MidiTrack> (r));
 	}
-	EXPECT_EQ (0, s->route_by_name ("Cue")->mix_bus_number ());
-	EXPECT_TRUE (boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Keys"))->input_active ());
-	EXPECT_FALSE (boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Pads"))->input_active ());
+	EXPECT_EQ (0, s->routes ().route_by_name ("Cue")->mix_bus_number ());
+	EXPECT_TRUE (boost::dynamic_pointer_cast<MidiTrack> (s->routes ().route_by_name ("Keys"))->input_active ());
+	EXPECT_FALSE (boost::dynamic_pointer_cast<MidiTrack> (s->routes ().route_by_name ("Pads"))->input_active ());
 
 	std::list<RouteGroup*> groups = s->groups ().list ();
 	ASSERT_EQ (2u, groups.size ());
@@ -145,14 +146,15 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 	EXPECT_EQ ("Lead 2", vcas.back ()->name ());
 	EXPECT_EQ (2, vcas.back ()->number ());
 	EXPECT_DOUBLE_EQ (0.5, vcas.back ()->gain_control ()->get_value ());
-	EXPECT_TRUE (s->route_by_name ("Gtr")->slaved_to (vcas.back ()));
-	EXPECT_FALSE (s->route_by_name ("Gtr")->slaved_to (vcas.front ()));
-	EXPECT_EQ (2u, s->route_by_name ("Keys")->masters ().size ());
-	EXPECT_FLOAT_EQ (0.5f, s->route_by_name ("Keys")->vca_gain ());
+	EXPECT_TRUE (s->routes ().route_by_name ("Gtr")->slaved_to (vcas.back ()));
+	EXPECT_FALSE (s->routes ().route_by_name ("Gtr")->slaved_to (vcas.front ()));
+	EXPECT_EQ (2u, s->routes ().route_by_name ("Keys")->masters ().size ());
+	EXPECT_FLOAT_EQ (0.5f, s->routes ().route_by_name ("Keys")->vca_gain ());
 	/* numbers go on from the last one made, also after a load */
 	EXPECT_EQ (3, s->vca_manager ().create_vca (1).front ()->number ());
 
-	boost::shared_ptr<AutomationControl> c = s->route_by_name ("Keys")->the_instrument ()->controls ().front ();
+	boost::shared_ptr<AutomationControl> c =
+		s->routes ().route_by_name ("Keys")->the_instrument ()->controls ().front ();
 	EXPECT_NEAR (c->lower () + (c->upper () - c->lower ()) * 0.25, c->get_value (), 1e-6);
 }
 
@@ -164,12 +166,13 @@ TEST_F (SessionTest, ATracksModeSurvivesSaveAndLoad)
 		ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Tape", PresentationInfo::max_order, Destructive)
 				       .size ());
 		ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Plain").size ());
-		EXPECT_EQ (Destructive, boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tape"))->mode ());
+		EXPECT_EQ (Destructive,
+			   boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Tape"))->mode ());
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("modes");
-	EXPECT_EQ (Destructive, boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tape"))->mode ());
-	EXPECT_EQ (Normal, boost::dynamic_pointer_cast<Track> (s->route_by_name ("Plain"))->mode ());
+	EXPECT_EQ (Destructive, boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Tape"))->mode ());
+	EXPECT_EQ (Normal, boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Plain"))->mode ());
 }
 
 TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
@@ -196,16 +199,17 @@ TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
 	/* the route tells each change of its masters once */
 	std::vector<std::pair<boost::shared_ptr<VCA>, bool>> told;
 	Kiln::ScopedConnection c;
-	s->route_by_name ("Tone")->AssignmentChange.connect_same_thread (c, [&] (boost::shared_ptr<VCA> m, bool yn) {
-		told.push_back ({ m, yn });
-	});
-	s->route_by_name ("Tone")->vca_assign (v);
-	s->route_by_name ("Tone")->vca_assign (v);
+	s->routes ().route_by_name ("Tone")->AssignmentChange.connect_same_thread (
+		c, [&] (boost::shared_ptr<VCA> m, bool yn) {
+			told.push_back ({ m, yn });
+		});
+	s->routes ().route_by_name ("Tone")->vca_assign (v);
+	s->routes ().route_by_name ("Tone")->vca_assign (v);
 	v->gain_control ()->set_value (0.5);
 	EXPECT_NEAR (alone * 0.5, level (), alone * 0.01);
-	s->route_by_name ("Tone")->vca_unassign (v);
+	s->routes ().route_by_name ("Tone")->vca_unassign (v);
 	EXPECT_NEAR (alone, level (), alone * 0.01);
-	s->route_by_name ("Tone")->vca_unassign (v);
+	s->routes ().route_by_name ("Tone")->vca_unassign (v);
 	ASSERT_EQ (2u, told.size ());
 	EXPECT_TRUE (told[0].first == v && told[0].second);
 	EXPECT_TRUE (told[1].first == v && !told[1].second);
@@ -221,22 +225,22 @@ TEST_F (SessionTest, TrackNumbersFollowThePresentationOrder)
 	s->new_audio_track (1, 2, nullptr, 1, "U");
 	int changes = 0;
 	Kiln::ScopedConnection c;
-	s->route_by_name ("U")->TrackNumberChanged.connect_same_thread (c, [&] () { ++changes; });
+	s->routes ().route_by_name ("U")->TrackNumberChanged.connect_same_thread (c, [&] () { ++changes; });
 
 	auto numbers = [&] () {
 		std::string out;
-		for (auto const& r : s->get_routelist (true)) {
+		for (auto const& r : s->routes ().get_routelist (true)) {
 			out += r->name () + "=" + std::to_string (r->track_number ()) + " ";
 		}
 		return out;
 	};
 	EXPECT_EQ ("T 1=1 T 2=2 B=-1 U=3 Master=0 ", numbers ());
-	EXPECT_EQ (1u, s->track_number_decimals ());
+	EXPECT_EQ (1u, s->routes ().track_number_decimals ());
 
 	/* U moves first */
 	std::vector<PresentationInfo::order_t> order = { 1, 2, 3, 0 };
 	size_t i = 0;
-	for (auto const& r : s->get_routelist (true)) {
+	for (auto const& r : s->routes ().get_routelist (true)) {
 		if (!r->is_master ()) {
 			r->presentation_info ().set_order (order[i++]);
 		}
@@ -245,12 +249,12 @@ TEST_F (SessionTest, TrackNumbersFollowThePresentationOrder)
 	EXPECT_EQ ("U=1 T 1=2 T 2=3 B=-1 Master=0 ", numbers ());
 	EXPECT_EQ (1, changes);
 
-	s->remove_route (s->route_by_name ("T 1"));
+	s->remove_route (s->routes ().route_by_name ("T 1"));
 	EXPECT_EQ ("U=1 T 2=2 B=-1 Master=0 ", numbers ());
 
 	s->new_audio_track (1, 2, nullptr, 9, "V");
-	EXPECT_EQ (11, s->route_by_name ("V 9")->track_number ());
-	EXPECT_EQ (2u, s->track_number_decimals ());
+	EXPECT_EQ (11, s->routes ().route_by_name ("V 9")->track_number ());
+	EXPECT_EQ (2u, s->routes ().track_number_decimals ());
 }
 
 /* Routes and VCAs share one presentation order: each comes after all
@@ -264,7 +268,7 @@ TEST_F (SessionTest, RoutesAndVcasShareOnePresentationOrder)
 	s->new_audio_route (2, 2, nullptr, 1, "B");
 	auto order = [&] () {
 		std::vector<boost::shared_ptr<Stripable>> all;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (!r->is_master ()) {
 				all.push_back (r);
 			}
@@ -294,10 +298,10 @@ TEST_F (SessionTest, TheAlignmentChoiceSetsHowFarTakesMoveBack)
 		auto s = make_session ("align");
 		auto t = s->new_audio_track (1, 2, nullptr, 1, "Voice").front ();
 		/* a playback path the take would be lined up past */
-		for (uint32_t c = 0; c < s->master_out ()->output ()->n_ports ().n_audio (); ++c) {
+		for (uint32_t c = 0; c < s->routes ().master_out ()->output ()->n_ports ().n_audio (); ++c) {
 			LatencyRange l;
 			l.min = l.max = 512;
-			s->master_out ()->output ()->audio (c)->set_public_latency_range (l, true);
+			s->routes ().master_out ()->output ()->audio (c)->set_public_latency_range (l, true);
 		}
 		t->update_capture_latency ();
 		EXPECT_EQ (Automatic, t->alignment_choice ());
@@ -313,7 +317,7 @@ TEST_F (SessionTest, TheAlignmentChoiceSetsHowFarTakesMoveBack)
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("align");
-	auto t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Voice"));
+	auto t = boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Voice"));
 	ASSERT_TRUE (t);
 	EXPECT_EQ (UseCaptureTime, t->alignment_choice ());
 }
@@ -434,10 +438,10 @@ TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
 	boost::shared_ptr<Route> a1 = a.front (), a2 = a.back (), b = bus.front (), m1 = m.front ();
 	auto numbers = [&] () {
 		return std::vector<int64_t> { a1->track_number (), a2->track_number (), b->track_number (),
-					      m1->track_number (), s->master_out ()->track_number () };
+					      m1->track_number (), s->routes ().master_out ()->track_number () };
 	};
 	EXPECT_EQ ((std::vector<int64_t> { 1, 2, -1, 3, 0 }), numbers ());
-	EXPECT_EQ (1, s->track_number_decimals ());
+	EXPECT_EQ (1, s->routes ().track_number_decimals ());
 
 	/* the first track moved to the end */
 	int told = 0;
@@ -454,14 +458,14 @@ TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
 
 	s->new_audio_track (1, 2, nullptr, 8, "More");
 	std::vector<int64_t> all;
-	for (boost::shared_ptr<Route> const& r : *s->get_routes ()) {
+	for (boost::shared_ptr<Route> const& r : *s->routes ().get_routes ()) {
 		if (r->is_track ()) {
 			all.push_back (r->track_number ());
 		}
 	}
 	std::sort (all.begin (), all.end ());
 	EXPECT_EQ ((std::vector<int64_t> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }), all) << "each once";
-	EXPECT_EQ (2, s->track_number_decimals ());
+	EXPECT_EQ (2, s->routes ().track_number_decimals ());
 }
 
 /* A batch of new routes goes in at once: one graph sort and one notice
@@ -478,14 +482,14 @@ TEST_F (SessionTest, RoutesMadeInABatchAreAddedTogether)
 	int sorts = 0, added = 0;
 	Kiln::ScopedConnectionList c;
 	Session::SuccessfulGraphSort.connect_same_thread (c, [&] () { ++sorts; });
-	s->RouteAdded.connect_same_thread (c, [&] (RouteList&) { ++added; });
+	s->routes ().RouteAdded.connect_same_thread (c, [&] (RouteList&) { ++added; });
 	auto tracks = s->new_audio_track (1, 2, nullptr, 3, "T", first.front ()->presentation_info ().order ());
 	EXPECT_EQ (sorts, 1);
 	EXPECT_EQ (added, 1);
 
 	auto names_and_orders = [&] () {
 		std::vector<boost::shared_ptr<Route>> all;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (!r->is_master ()) {
 				all.push_back (r);
 			}

@@ -3,6 +3,7 @@
  * like, and that the session keeps both. */
 #include "sorrel/audio_track.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -53,7 +54,7 @@ TEST_F (SessionTest, EachRouteKindGetsAPannerOverItsOwnControls)
 	} const want[] = {
 		{ mono, "urn:martenzeta:panner:mono", false },
 		{ stereo, "urn:martenzeta:panner:balance", false },
-		{ s->master_out (), "urn:martenzeta:panner:balance", false },
+		{ s->routes ().master_out (), "urn:martenzeta:panner:balance", false },
 		{ mix, "urn:martenzeta:panner:balance", true },
 	};
 	for (Want const& w : want) {
@@ -114,10 +115,10 @@ TEST_F (SessionTest, AnInactiveRouteIsSilentAndTheSessionKeepsItAndTheComment)
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("active");
-	boost::shared_ptr<Route> t = s->route_by_name ("Tone");
+	boost::shared_ptr<Route> t = s->routes ().route_by_name ("Tone");
 	ASSERT_TRUE (t);
 	EXPECT_FALSE (t->active ());
 	EXPECT_EQ ("take 3 <best> & \"final\"\nsecond line", t->comment ());
-	EXPECT_TRUE (s->master_out ()->active ());
-	EXPECT_EQ ("", s->master_out ()->comment ());
+	EXPECT_TRUE (s->routes ().master_out ()->active ());
+	EXPECT_EQ ("", s->routes ().master_out ()->comment ());
 }

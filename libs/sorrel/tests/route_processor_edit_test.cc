@@ -8,6 +8,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/session_state.h"
 #include "sorrel/unknown_processor.h"
@@ -384,7 +385,7 @@ TEST_F (RouteProcessorEditTest, PluginsReloadInTheirPlaces)
 
 	s = load_session ("edits");
 	ASSERT_TRUE (s);
-	boost::shared_ptr<Route> back = s->route_by_name (name);
+	boost::shared_ptr<Route> back = s->routes ().route_by_name (name);
 	ASSERT_TRUE (back);
 	EXPECT_EQ (saved, names (*back));
 }

@@ -11,6 +11,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/region.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/template_utils.h"
@@ -91,8 +92,9 @@ TEST_F (SessionTest, ATrackTemplateGivesTracksWithTheOriginalsSettings)
 	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
 	auto l = load_session ("tmpl");
-	ASSERT_TRUE (l->route_by_name ("Solo 2"));
-	EXPECT_EQ (settings_of (*l->route_by_name ("Lead")), settings_of (*l->route_by_name ("Solo 2")));
+	ASSERT_TRUE (l->routes ().route_by_name ("Solo 2"));
+	EXPECT_EQ (settings_of (*l->routes ().route_by_name ("Lead")),
+		   settings_of (*l->routes ().route_by_name ("Solo 2")));
 }
 
 /* A template name that is, or links to, a FIFO is refused and left alone. */
@@ -155,15 +157,20 @@ TEST_F (SessionTest, DuplicatedTracksCopyShareOrStartTheirPlaylists)
 		}
 	}
 	/* the copy's regions are its own: taking one from it leaves the original */
-	auto copy = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Copy 1"));
+	auto copy = boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Copy 1"));
 	copy->playlist ()->remove_region (copy->playlist ()->region_list ().front ());
 	EXPECT_EQ (2u, ot->playlist ()->n_regions ());
 
 	ASSERT_EQ (0, s->state ().save_state (""));
 	s.reset ();
 	auto l = load_session ("dup");
-	auto lt = boost::dynamic_pointer_cast<Track> (l->route_by_name ("Take"));
-	EXPECT_EQ (lt->playlist (), boost::dynamic_pointer_cast<Track> (l->route_by_name ("Share 2"))->playlist ());
-	EXPECT_EQ (1u, boost::dynamic_pointer_cast<Track> (l->route_by_name ("Copy 1"))->playlist ()->n_regions ());
-	EXPECT_EQ (2u, boost::dynamic_pointer_cast<Track> (l->route_by_name ("Copy 2"))->playlist ()->n_regions ());
+	auto lt = boost::dynamic_pointer_cast<Track> (l->routes ().route_by_name ("Take"));
+	EXPECT_EQ (lt->playlist (),
+		   boost::dynamic_pointer_cast<Track> (l->routes ().route_by_name ("Share 2"))->playlist ());
+	EXPECT_EQ (
+		1u,
+		boost::dynamic_pointer_cast<Track> (l->routes ().route_by_name ("Copy 1"))->playlist ()->n_regions ());
+	EXPECT_EQ (
+		2u,
+		boost::dynamic_pointer_cast<Track> (l->routes ().route_by_name ("Copy 2"))->playlist ()->n_regions ());
 }

@@ -13,6 +13,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
@@ -131,7 +132,7 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 		const size_t takes = t->playlist ()->n_regions ();
 		/* what the master hears: the clicks, and the silent track after them */
 		boost::shared_ptr<Tap> heard (new Tap (*s, (size_t) (bar + 4 * beat)));
-		ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
+		ASSERT_EQ (s->routes ().master_out ()->add_processor (heard, 0), 0);
 		r.start ();
 		ASSERT_TRUE (s->record ().count_in_pending ()) << r.why;
 		ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () == r.record_point; }))
@@ -183,7 +184,7 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 			EXPECT_NEAR (crossings (at, burst), b == 0 ? 80 : 40, 2) << r.why << ", beat " << b;
 		}
 		EXPECT_LT (rms (got, first + bar, got.size ()), 1e-6) << r.why << ": clicks after the bar";
-		s->master_out ()->remove_processor (heard);
+		s->routes ().master_out ()->remove_processor (heard);
 	}
 	s->config.set_punch_in (false);
 }

@@ -16,6 +16,7 @@
 #include "sorrel/return.h"
 #include "sorrel/send.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/session_state.h"
 
@@ -159,8 +160,8 @@ TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
 	}
 	auto s = load_session ("io-state");
 	ASSERT_TRUE (s);
-	boost::shared_ptr<Route> t = s->route_by_name ("Tone");
-	boost::shared_ptr<Route> bus = s->route_by_name ("Bus");
+	boost::shared_ptr<Route> t = s->routes ().route_by_name ("Tone");
+	boost::shared_ptr<Route> bus = s->routes ().route_by_name ("Bus");
 	ASSERT_TRUE (t && bus);
 
 	boost::shared_ptr<InternalSend> aux = first_of<InternalSend> (t);
@@ -210,9 +211,9 @@ TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
 	EXPECT_EQ (2u, ext->output ()->n_ports ().n_audio ());
 	EXPECT_EQ (2u, ins->input ()->n_ports ().n_audio ());
 	EXPECT_EQ (2u, ins->output ()->n_ports ().n_audio ());
-	EXPECT_FALSE (s->io_name_is_legal ("outboard")) << "the insert's ports have the name";
-	EXPECT_TRUE (s->io_name_is_legal ("outboard-1"));
-	EXPECT_FALSE (s->io_name_is_legal ("comeback")) << "nor the return's";
+	EXPECT_FALSE (s->routes ().io_name_is_legal ("outboard")) << "the insert's ports have the name";
+	EXPECT_TRUE (s->routes ().io_name_is_legal ("outboard-1"));
+	EXPECT_FALSE (s->routes ().io_name_is_legal ("comeback")) << "nor the return's";
 }
 
 /* A send, return or insert taken out of its route gives its ports back

@@ -27,6 +27,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 
@@ -334,7 +335,7 @@ TEST_F (SessionTest, ArchiveRoundTripKeepsRoutesRegionsAndAudio)
 		EXPECT_EQ (count_sources (*l, c.encode != SessionState::NO_ENCODE), l->media ().sources ().size ());
 		for (auto const& [track, amp, frames] :
 		     { std::make_tuple ("Voice", 0.25f, 4800), std::make_tuple ("Keys", 0.5f, 2400) }) {
-			auto t = boost::dynamic_pointer_cast<Track> (l->route_by_name (track));
+			auto t = boost::dynamic_pointer_cast<Track> (l->routes ().route_by_name (track));
 			ASSERT_TRUE (t) << track;
 			ASSERT_EQ (t->playlist ()->n_regions (), 1u);
 			boost::shared_ptr<Region> r = t->playlist ()->region_list ().front ();
@@ -347,13 +348,13 @@ TEST_F (SessionTest, ArchiveRoundTripKeepsRoutesRegionsAndAudio)
 		}
 		/* and the tone itself survived */
 		auto orig = boost::dynamic_pointer_cast<AudioFileSource> (
-			boost::dynamic_pointer_cast<Track> (s->route_by_name ("Voice"))
+			boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Voice"))
 				->playlist ()
 				->region_list ()
 				.front ()
 				->source (0));
 		auto copy = boost::dynamic_pointer_cast<AudioFileSource> (
-			boost::dynamic_pointer_cast<Track> (l->route_by_name ("Voice"))
+			boost::dynamic_pointer_cast<Track> (l->routes ().route_by_name ("Voice"))
 				->playlist ()
 				->region_list ()
 				.front ()

@@ -14,6 +14,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -202,12 +203,12 @@ TEST_F (SessionTest, TracksHaveARecordEnableSwitchThatALoadLeavesOff)
 		EXPECT_EQ (0.0, t->rec_enable_control ()->get_value ());
 		t->rec_enable_control ()->set_value (1.0);
 		EXPECT_EQ (1.0, t->rec_enable_control ()->get_value ());
-		EXPECT_FALSE (s->master_out ()->rec_enable_control ()) << "busses have none";
+		EXPECT_FALSE (s->routes ().master_out ()->rec_enable_control ()) << "busses have none";
 		ASSERT_EQ (0, s->state ().save_state ());
 		engine->set_session (nullptr);
 	}
 	auto s = load_session ("arm");
-	auto t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Voice"));
+	auto t = boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Voice"));
 	ASSERT_TRUE (t);
 	EXPECT_EQ (0.0, t->rec_enable_control ()->get_value ());
 }

@@ -17,6 +17,7 @@
 
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
 
@@ -46,7 +47,7 @@ gain_arg (std::string const& v)
 class SessionScriptsTest : public SorrelTest::SessionTest
 {
 protected:
-	double master_gain (Session& s) { return s.master_out ()->gain_control ()->get_value (); }
+	double master_gain (Session& s) { return s.routes ().master_out ()->gain_control ()->get_value (); }
 	/* off the engine: the test runs its cycles itself, none beside them */
 	std::unique_ptr<Session> make_session (std::string const& name)
 	{
@@ -139,7 +140,7 @@ TEST_F (SessionScriptsTest, AScriptRunsEachCycleAndIsKeptWithTheSession)
 	s = load_session ("Scripts");
 	EXPECT_EQ (s->scripts ().registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
 	EXPECT_FALSE (s->dirty ()) << "loading its scripts leaves the session clean";
-	s->master_out ()->gain_control ()->set_value (1.0);
+	s->routes ().master_out ()->gain_control ()->set_value (1.0);
 	cycles (*s, 4);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 0.25) << "the parameter came back with the script";
 
@@ -148,7 +149,7 @@ TEST_F (SessionScriptsTest, AScriptRunsEachCycleAndIsKeptWithTheSession)
 	EXPECT_TRUE (s->scripts ().unregister_lua_function ("Fader"));
 	EXPECT_EQ (changes, 2);
 	EXPECT_TRUE (s->scripts ().registered_lua_functions ().empty ());
-	s->master_out ()->gain_control ()->set_value (1.0);
+	s->routes ().master_out ()->gain_control ()->set_value (1.0);
 	cycles (*s, 4);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 1.0);
 	ASSERT_EQ (0, s->state ().save_state ());
@@ -410,7 +411,7 @@ TEST_F (SessionScriptsTest, ACycleWithoutEndOrWithACallUnsafeThereRemovesTheScri
 		{ "Locate", "Session:request_locate (0, true)", "request_locate is not for session scripts" },
 	};
 	SorrelTest::Messages messages;
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	for (Case const& c : cases) {
 		s->scripts ().register_lua_function (
 			c.name, std::string ("function factory () return function () ") + c.body + " end end",
@@ -430,7 +431,7 @@ TEST_F (SessionScriptsTest, ACycleWithoutEndOrWithACallUnsafeThereRemovesTheScri
 			   std::string::npos)
 			<< messages.text;
 	}
-	EXPECT_EQ (routes, s->get_routes ()->size ());
+	EXPECT_EQ (routes, s->routes ().get_routes ()->size ());
 	cycles (*s, 3);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 0.25) << "the other script went on running";
 }

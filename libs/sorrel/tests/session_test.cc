@@ -20,6 +20,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -61,11 +62,11 @@ TEST_F (SessionTest, NewSessionHasFolderLayoutStateFileAndMasterBus)
 	EXPECT_EQ (s->path (), f + "/");
 	EXPECT_FALSE (s->dirty ());
 
-	ASSERT_TRUE (s->master_out ());
-	EXPECT_TRUE (s->master_out ()->is_master ());
-	EXPECT_EQ (s->master_out ()->output ()->n_ports ().n_audio (), 2u);
-	EXPECT_EQ (s->nroutes (), 1u);
-	EXPECT_EQ (strip_labels (*s->master_out ()),
+	ASSERT_TRUE (s->routes ().master_out ());
+	EXPECT_TRUE (s->routes ().master_out ()->is_master ());
+	EXPECT_EQ (s->routes ().master_out ()->output ()->n_ports ().n_audio (), 2u);
+	EXPECT_EQ (s->routes ().nroutes (), 1u);
+	EXPECT_EQ (strip_labels (*s->routes ().master_out ()),
 		   (std::vector<std::string> { "plugin_master_pre", "plugin_master_eq", "plugin_master_comp",
 					       "plugin_pan_amp_sum", "plugin_master_post" }));
 
@@ -99,7 +100,7 @@ TEST_F (SessionTest, SessionFilesLiveUnderTheFolderNameAndMoveWithARename)
 	}
 	EXPECT_FALSE (is_dir (f));
 	auto s = load_session ("Moved");
-	auto t = boost::dynamic_pointer_cast<AudioTrack> (s->route_by_name ("Tone"));
+	auto t = boost::dynamic_pointer_cast<AudioTrack> (s->routes ().route_by_name ("Tone"));
 	ASSERT_TRUE (t);
 	auto r = boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
 	ASSERT_TRUE (r);
@@ -111,12 +112,12 @@ TEST_F (SessionTest, SessionFilesLiveUnderTheFolderNameAndMoveWithARename)
 TEST_F (SessionTest, MasterChannelCountAndNoMasterWithoutProfile)
 {
 	auto four = make_session ("four", 4);
-	EXPECT_EQ (four->master_out ()->output ()->n_ports ().n_audio (), 4u);
+	EXPECT_EQ (four->routes ().master_out ()->output ()->n_ports ().n_audio (), 4u);
 	four.reset ();
 
 	std::unique_ptr<Session> none (new Session (*engine, folder ("none"), "none", nullptr));
-	EXPECT_FALSE (none->master_out ());
-	EXPECT_EQ (none->nroutes (), 0u);
+	EXPECT_FALSE (none->routes ().master_out ());
+	EXPECT_EQ (none->routes ().nroutes (), 0u);
 }
 
 TEST_F (SessionTest, RouteKindsRunTheirStrips)
@@ -133,7 +134,7 @@ TEST_F (SessionTest, RouteKindsRunTheirStrips)
 	RouteList busses = s->new_audio_route (2, 2, nullptr, 1, "Drums");
 	ASSERT_EQ (busses.size (), 1u);
 	EXPECT_EQ (busses.front ()->mix_bus_number (), 1);
-	EXPECT_EQ (s->get_marten (0), busses.front ());
+	EXPECT_EQ (s->routes ().get_marten (0), busses.front ());
 	EXPECT_EQ (strip_labels (*busses.front ()),
 		   (std::vector<std::string> { "plugin_marten_pre", "plugin_marten_eq", "plugin_marten_comp",
 					       "plugin_pan_amp_sum" }));
@@ -146,8 +147,9 @@ TEST_F (SessionTest, RouteKindsRunTheirStrips)
 	EXPECT_TRUE (t.eq_freq_control (3) && t.filter_freq_control (true) && t.comp_redux_control ());
 	EXPECT_FALSE (t.tape_drive_control ());
 	EXPECT_TRUE (busses.front ()->tape_drive_control () && busses.front ()->stereo_width_control ());
-	EXPECT_TRUE (s->master_out ()->limiter_enable_control () && s->master_out ()->correlation_meter_control (true));
-	EXPECT_FALSE (s->master_out ()->send_level_control (0));
+	EXPECT_TRUE (s->routes ().master_out ()->limiter_enable_control () &&
+		     s->routes ().master_out ()->correlation_meter_control (true));
+	EXPECT_FALSE (s->routes ().master_out ()->send_level_control (0));
 }
 
 /* VCAs are stripables too: a query by kind takes them with the routes,
@@ -160,7 +162,7 @@ TEST_F (SessionTest, StripablesOfAKindTakeTheVcasWithTheRoutes)
 	s->vca_manager ().create_vca (1, "V");
 	auto names = [&] (PresentationInfo::Flag f) {
 		StripableList sl;
-		s->get_stripables (sl, f);
+		s->routes ().get_stripables (sl, f);
 		std::vector<std::string> n;
 		for (auto const& x : sl) {
 			n.push_back (x->name ());
@@ -181,8 +183,8 @@ TEST_F (SessionTest, StripablesOfAKindTakeTheVcasWithTheRoutes)
 		SCOPED_TRACE (c.flag);
 		EXPECT_EQ (c.names, names (c.flag));
 	}
-	StripableList sl (1, s->master_out ());
-	s->get_stripables (sl, PresentationInfo::VCA);
+	StripableList sl (1, s->routes ().master_out ());
+	s->routes ().get_stripables (sl, PresentationInfo::VCA);
 	EXPECT_EQ (2u, sl.size ());
 }
 
@@ -216,14 +218,14 @@ TEST_F (SessionTest, EnsuringTheSortOrderMovesOnlyTheStripablesThatShareANumber)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.why);
-		s->master_out ()->presentation_info ().set_order (c.master);
+		s->routes ().master_out ()->presentation_info ().set_order (c.master);
 		for (size_t i = 0; i < all.size (); ++i) {
 			all[i]->presentation_info ().set_order (c.given[i]);
 		}
-		EXPECT_EQ (c.changed, s->ensure_stripable_sort_order ());
+		EXPECT_EQ (c.changed, s->routes ().ensure_stripable_sort_order ());
 		EXPECT_EQ (c.want, orders ());
-		EXPECT_EQ (c.master, s->master_out ()->presentation_info ().order ());
-		EXPECT_FALSE (s->ensure_stripable_sort_order ()) << "a second pass finds nothing to do";
+		EXPECT_EQ (c.master, s->routes ().master_out ()->presentation_info ().order ());
+		EXPECT_FALSE (s->routes ().ensure_stripable_sort_order ()) << "a second pass finds nothing to do";
 	}
 }
 
@@ -237,7 +239,7 @@ TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
 		t->gain_control ()->set_value (0.5);
 		t->eq_gain_control (1)->set_value (0.7);
 		t->send_enable_control (0)->set_value (1.0);
-		s->master_out ()->limiter_enable_control ()->set_value (0.0);
+		s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0);
 		auto r = boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
 		r->set_scale_amplitude (0.75f);
 		r->set_position (1000);
@@ -248,11 +250,11 @@ TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
 	ASSERT_FALSE (first.empty ());
 	{
 		auto s = load_session ("trip");
-		EXPECT_EQ (s->nroutes (), 4u);
-		auto t = s->route_by_name ("Stereo");
+		EXPECT_EQ (s->routes ().nroutes (), 4u);
+		auto t = s->routes ().route_by_name ("Stereo");
 		ASSERT_TRUE (t);
 		EXPECT_DOUBLE_EQ (t->gain_control ()->get_value (), 0.5);
-		EXPECT_EQ (s->master_out ()->limiter_enable_control ()->get_value (), 0.0);
+		EXPECT_EQ (s->routes ().master_out ()->limiter_enable_control ()->get_value (), 0.0);
 		auto tr = boost::dynamic_pointer_cast<Track> (t);
 		ASSERT_TRUE (tr && tr->playlist ());
 		auto r = boost::dynamic_pointer_cast<AudioRegion> (tr->playlist ()->region_list ().front ());
@@ -287,7 +289,7 @@ TEST_F (SessionTest, TheNoticeBeforeASaveLandsItsExtraXmlInTheFileWritten)
 	EXPECT_NE (std::string::npos, read_file (pending).find (probe ("2"))) << "the pending state";
 	add_tone_track (*s, 1, 0.5, 2400, "Gone");
 	auto gone = boost::make_shared<RouteList> ();
-	gone->push_back (s->route_by_name ("Gone"));
+	gone->push_back (s->routes ().route_by_name ("Gone"));
 	s->remove_routes (gone);
 	EXPECT_EQ (3, told);
 	EXPECT_NE (std::string::npos, read_file (state).find (probe ("3"))) << "a removal's save";
@@ -334,13 +336,13 @@ TEST_F (SessionTest, SavesWaitForTheLastStateProtectorAndARemovalIsSaved)
 
 	/* a removal inside a hold is saved once, when the hold ends */
 	auto gone = boost::make_shared<RouteList> ();
-	gone->push_back (s->route_by_name ("Gone 1"));
-	gone->push_back (s->route_by_name ("Gone 2"));
+	gone->push_back (s->routes ().route_by_name ("Gone 1"));
+	gone->push_back (s->routes ().route_by_name ("Gone 2"));
 	std::string const full = read_file (state);
 	{
 		SessionState::StateProtector hold (*s);
 		s->remove_routes (gone);
-		EXPECT_FALSE (s->route_by_name ("Gone 1") || s->route_by_name ("Gone 2"));
+		EXPECT_FALSE (s->routes ().route_by_name ("Gone 1") || s->routes ().route_by_name ("Gone 2"));
 		EXPECT_EQ (full, read_file (state));
 	}
 	XMLTree saved;
@@ -385,10 +387,10 @@ TEST_F (SessionTest, AMixWithGroupsMastersMarkersAndAutomationSavesAsItLoaded)
 	ASSERT_FALSE (first.empty ());
 	{
 		auto s = load_session ("mix");
-		auto a = s->route_by_name ("Gtr & <Vox>");
-		auto b = s->route_by_name ("Bass");
-		ASSERT_TRUE (a && b && s->route_by_name ("Keys"));
-		EXPECT_TRUE (boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Keys")));
+		auto a = s->routes ().route_by_name ("Gtr & <Vox>");
+		auto b = s->routes ().route_by_name ("Bass");
+		ASSERT_TRUE (a && b && s->routes ().route_by_name ("Keys"));
+		EXPECT_TRUE (boost::dynamic_pointer_cast<MidiTrack> (s->routes ().route_by_name ("Keys")));
 		ASSERT_TRUE (a->route_group ());
 		EXPECT_EQ (a->route_group (), b->route_group ());
 		EXPECT_EQ (a->route_group ()->name (), "Band");

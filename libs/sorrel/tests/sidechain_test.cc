@@ -27,6 +27,7 @@
 #include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/source_factory.h"
 
@@ -123,7 +124,7 @@ TEST_F (SessionTest, ASideChainFromAnotherTrackMeetsTheSignalAtThePlugin)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		auto s = make_session (std::string ("key") + std::to_string (&c - cases));
-		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		std::vector<boost::shared_ptr<AudioTrack>> tracks;
 		for (const char* f : { "main.wav", "key.wav" }) {
 			auto srcs = s->media ().import_audio_file (tmp.file (f));
@@ -201,7 +202,7 @@ TEST_F (SessionTest, EachSideChainPortIsFedByItsOwnSource)
 	write_click (tmp.file ("key.wav"), frames, key_at);
 	write_click (tmp.file ("other.wav"), frames, key_at);
 	auto s = make_session ("ports");
-	s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	boost::shared_ptr<Route> main = s->new_audio_track (1, 2, nullptr, 1, "Main").front ();
 	boost::shared_ptr<AudioTrack> key;
 	for (const char* f : { "key.wav" }) {
@@ -481,7 +482,7 @@ TEST_F (SessionTest, ASendIntoASideChainPortKeysThePluginAtTheSendsLevel)
 	std::string sc_port;
 	{
 		auto s = make_session ("scsend");
-		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		boost::shared_ptr<Route> main = s->new_audio_track (1, 2, nullptr, 1, "Main").front ();
 		auto srcs = s->media ().import_audio_file (tmp.file ("key.wav"));
 		Region::SourceList sl (srcs.begin (), srcs.end ());
@@ -530,8 +531,8 @@ TEST_F (SessionTest, ASendIntoASideChainPortKeysThePluginAtTheSendsLevel)
 		 * its state, given here to a new instance */
 		auto s = load_session ("scsend");
 		ASSERT_TRUE (s);
-		boost::shared_ptr<Route> main = s->route_by_name ("Main");
-		boost::shared_ptr<Route> key = s->route_by_name ("Key");
+		boost::shared_ptr<Route> main = s->routes ().route_by_name ("Main");
+		boost::shared_ptr<Route> key = s->routes ().route_by_name ("Key");
 		ASSERT_TRUE (main && key);
 		std::unique_ptr<XMLNode> state;
 		boost::shared_ptr<Send> send;

@@ -8,6 +8,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/vca_manager.h"
 
@@ -78,7 +79,7 @@ protected:
 		m.b = add_tone_track (s, 1, 0.2, frames, "B", Mix::freq[1]);
 		m.c = add_tone_track (s, 1, 0.2, frames, "C", Mix::freq[2]);
 		m.bus = s.new_audio_route (2, 2, nullptr, 1, "Bus").front ();
-		m.master = s.master_out ();
+		m.master = s.routes ().master_out ();
 		EXPECT_EQ (1, m.bus->mix_bus_number ());
 		m.a->send_enable_control (0)->set_value (1.0);
 		m.a->master_assign_control ()->set_value (0.0);

@@ -6,6 +6,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/speakers.h"
 
@@ -132,7 +133,7 @@ TEST_F (SpeakerLayoutTest, TheSessionLayoutIsWhatTheSpeakerPannerPansOver)
 	boost::shared_ptr<Speakers> sp = s->speakers ();
 	ASSERT_TRUE (sp);
 	ASSERT_EQ (4u, sp->size ()) << "one speaker per master output";
-	EXPECT_EQ (sp, s->master_out ()->panner_shell ()->speakers ()) << "the routes' shells hold it";
+	EXPECT_EQ (sp, s->routes ().master_out ()->panner_shell ()->speakers ()) << "the routes' shells hold it";
 	boost::shared_ptr<PannerShell> ps = four_way_shell (*s);
 	boost::shared_ptr<Panner> p = ps->panner ();
 	ASSERT_TRUE (p);
@@ -164,7 +165,7 @@ TEST_F (SpeakerLayoutTest, TheSessionLayoutIsWhatTheSpeakerPannerPansOver)
 		EXPECT_EQ (before[i].id (), s->speakers ()->speakers ()[i].id ());
 		EXPECT_EQ (before[i].angles (), s->speakers ()->speakers ()[i].angles ());
 	}
-	EXPECT_EQ (s->speakers (), s->master_out ()->panner_shell ()->speakers ());
+	EXPECT_EQ (s->speakers (), s->routes ().master_out ()->panner_shell ()->speakers ());
 	boost::shared_ptr<PannerShell> again = four_way_shell (*s);
 	EXPECT_EQ ((Out { 0, 0, 0, 1 }), fed (*again->panner ())) << "the reloaded layout pans alike";
 }

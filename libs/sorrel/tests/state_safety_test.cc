@@ -21,6 +21,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/processor.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -51,18 +52,19 @@ TEST_F (SessionTest, NamesThatAreNotUtf8AreMadeValidWhereTheyEnter)
 		std::function<void (Session&, std::string const&)> set;
 		std::function<std::string (Session&)> get;
 	};
-	auto track = [] (Session& s) { return boost::dynamic_pointer_cast<Track> (s.route_by_name ("T")); };
+	auto track = [] (Session& s) { return boost::dynamic_pointer_cast<Track> (s.routes ().route_by_name ("T")); };
 	const Case cases[] = {
 		{ "new track", latin1,
 		  [] (Session& s, std::string const& n) { s.new_audio_track (1, 2, nullptr, 1, n); },
-		  [] (Session& s) { return s.route_by_name (cafe) ? cafe : std::string ("none"); } },
+		  [] (Session& s) { return s.routes ().route_by_name (cafe) ? cafe : std::string ("none"); } },
 		{ "renamed route", latin1,
-		  [] (Session& s, std::string const& n) { s.route_by_name ("T")->set_name (n); },
-		  [] (Session& s) { return s.route_by_name (cafe) ? cafe : std::string ("none"); } },
+		  [] (Session& s, std::string const& n) { s.routes ().route_by_name ("T")->set_name (n); },
+		  [] (Session& s) { return s.routes ().route_by_name (cafe) ? cafe : std::string ("none"); } },
 		{ "new bus, a character XML lacks", nonchar,
 		  [] (Session& s, std::string const& n) { s.new_audio_route (2, 2, nullptr, 1, n); },
 		  [] (Session& s) {
-			  return s.route_by_name ("a\xef\xbf\xbd") ? std::string ("ok") : std::string ("none");
+			  return s.routes ().route_by_name ("a\xef\xbf\xbd") ? std::string ("ok")
+									     : std::string ("none");
 		  } },
 		{ "marker", latin1,
 		  [] (Session& s, std::string const& n) {
@@ -163,7 +165,7 @@ TEST_F (SessionTest, ASaveTheLoaderWouldRefuseFailsAndLeavesTheOldStateInPlace)
 		{ "bytes that are not UTF-8", extra (latin1) },
 		{ "a character XML cannot hold", extra (nonchar) },
 		{ "a processor named with a stray byte",
-		  [] (Session& s) { s.route_by_name ("T")->processors ().front ()->set_name ("\xff"); } },
+		  [] (Session& s) { s.routes ().route_by_name ("T")->processors ().front ()->set_name ("\xff"); } },
 	};
 	int i = 0;
 	for (auto const& c : cases) {
@@ -337,7 +339,7 @@ TEST_F (SessionTest, AStateFileAndABackupExistAtEveryInstantOfASave)
 			ssize_t w = write (sync[1], "x", 1);
 			(void) w;
 			for (int i = 0;; ++i) {
-				s->route_by_name ("Keep")->gain_control ()->set_value ((i % 100) / 100.0);
+				s->routes ().route_by_name ("Keep")->gain_control ()->set_value ((i % 100) / 100.0);
 				s->state ().save_state ("");
 			}
 		} catch (...) {
@@ -363,10 +365,11 @@ TEST_F (SessionTest, AStateFileAndABackupExistAtEveryInstantOfASave)
 	/* wherever the kill landed, both load */
 	engine->start ();
 	write_file (folder ("always") + "/frombak" + statefile_suffix, read_file (bak));
-	EXPECT_TRUE (
-		std::unique_ptr<Session> (new Session (*engine, folder ("always"), "frombak"))->route_by_name ("Keep"));
+	EXPECT_TRUE (std::unique_ptr<Session> (new Session (*engine, folder ("always"), "frombak"))
+			     ->routes ()
+			     .route_by_name ("Keep"));
 	auto s = load_session ("always");
-	EXPECT_TRUE (s->route_by_name ("Keep"));
+	EXPECT_TRUE (s->routes ().route_by_name ("Keep"));
 
 	/* what the killed saves left behind goes with the next save; files
 	 * that are not a state's own stay */

@@ -25,6 +25,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/template_utils.h"
@@ -242,8 +243,8 @@ TEST_F (SessionTest, SnapshotsAndBackupsAreSeparateLoadableStates)
 	s.reset ();
 	write_file (f + "/frombak" + statefile_suffix, bak);
 	std::unique_ptr<Session> b (new Session (*engine, f, "frombak"));
-	EXPECT_TRUE (b->route_by_name ("One"));
-	EXPECT_FALSE (b->route_by_name ("Two"));
+	EXPECT_TRUE (b->routes ().route_by_name ("One"));
+	EXPECT_FALSE (b->routes ().route_by_name ("Two"));
 }
 
 TEST_F (SessionTest, InterruptedSavesLeaveALoadableState)
@@ -259,7 +260,7 @@ TEST_F (SessionTest, InterruptedSavesLeaveALoadableState)
 	write_file (state + temp_suffix, "<?xml version=\"1.0\"?><Sess");
 	{
 		auto s = load_session ("crash");
-		EXPECT_TRUE (s->route_by_name ("Keep"));
+		EXPECT_TRUE (s->routes ().route_by_name ("Keep"));
 	}
 
 	/* a child killed at some point of a run of saves */
@@ -271,7 +272,8 @@ TEST_F (SessionTest, InterruptedSavesLeaveALoadableState)
 			try {
 				std::unique_ptr<Session> s (new Session (*engine, folder ("crash"), "crash"));
 				for (int i = 0;; ++i) {
-					s->route_by_name ("Keep")->gain_control ()->set_value ((i % 100) / 100.0);
+					s->routes ().route_by_name ("Keep")->gain_control ()->set_value ((i % 100) /
+													 100.0);
 					s->state ().save_state ("");
 				}
 			} catch (...) {
@@ -284,7 +286,7 @@ TEST_F (SessionTest, InterruptedSavesLeaveALoadableState)
 		waitpid (pid, &status, 0);
 		engine->start ();
 		auto s = load_session ("crash");
-		EXPECT_TRUE (s->route_by_name ("Keep")) << "killed after " << delay_us << " us";
+		EXPECT_TRUE (s->routes ().route_by_name ("Keep")) << "killed after " << delay_us << " us";
 	}
 }
 
@@ -294,7 +296,7 @@ TEST_F (SessionTest, NewSessionFromATemplateStartsWithItsRoutes)
 		auto s = make_session ("proto");
 		s->new_audio_track (1, 2, nullptr, 1, "Vocal");
 		s->new_audio_route (2, 2, nullptr, 1, "Reverb");
-		s->route_by_name ("Vocal")->gain_control ()->set_value (0.5);
+		s->routes ().route_by_name ("Vocal")->gain_control ()->set_value (0.5);
 		ASSERT_EQ (s->state ().save_template ("Band"), 0);
 	}
 	std::vector<TemplateInfo> templates;
@@ -304,10 +306,10 @@ TEST_F (SessionTest, NewSessionFromATemplateStartsWithItsRoutes)
 
 	std::unique_ptr<Session> s (new Session (*engine, folder ("gig"), "gig", nullptr, templates[0].path));
 	EXPECT_EQ (s->name (), "gig");
-	ASSERT_TRUE (s->route_by_name ("Vocal"));
-	EXPECT_DOUBLE_EQ (s->route_by_name ("Vocal")->gain_control ()->get_value (), 0.5);
-	EXPECT_TRUE (s->route_by_name ("Reverb"));
-	EXPECT_TRUE (s->master_out ());
+	ASSERT_TRUE (s->routes ().route_by_name ("Vocal"));
+	EXPECT_DOUBLE_EQ (s->routes ().route_by_name ("Vocal")->gain_control ()->get_value (), 0.5);
+	EXPECT_TRUE (s->routes ().route_by_name ("Reverb"));
+	EXPECT_TRUE (s->routes ().master_out ());
 	EXPECT_TRUE (Glib::file_test (folder ("gig") + "/gig" + statefile_suffix, Glib::FILE_TEST_IS_REGULAR));
 	EXPECT_TRUE (Glib::file_test (folder ("gig") + "/interchange/gig/audiofiles", Glib::FILE_TEST_IS_DIR));
 }
@@ -410,9 +412,11 @@ TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRou
 	EXPECT_EQ (s->name (), "orig");
 	{
 		std::unique_ptr<Session> b (new Session (*engine, bare.new_session_folder, "bare"));
-		ASSERT_TRUE (b->route_by_name ("Take"));
+		ASSERT_TRUE (b->routes ().route_by_name ("Take"));
 		EXPECT_TRUE (b->media ().sources ().empty ());
-		EXPECT_TRUE (boost::dynamic_pointer_cast<Track> (b->route_by_name ("Take"))->playlist ()->empty ());
+		EXPECT_TRUE (boost::dynamic_pointer_cast<Track> (b->routes ().route_by_name ("Take"))
+				     ->playlist ()
+				     ->empty ());
 	}
 
 	SessionState::SaveAs full;
@@ -435,7 +439,7 @@ TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRou
 	/* the copy stands on its own */
 	system (("rm -rf '" + folder ("orig") + "'").c_str ());
 	auto l = load_session ("copy");
-	auto t = boost::dynamic_pointer_cast<Track> (l->route_by_name ("Take"));
+	auto t = boost::dynamic_pointer_cast<Track> (l->routes ().route_by_name ("Take"));
 	ASSERT_TRUE (t);
 	EXPECT_EQ (t->playlist ()->n_regions (), 1u);
 
@@ -464,7 +468,7 @@ TEST_F (SessionTest, RenameMovesTheFolderAndKeepsTheMedia)
 	s.reset ();
 
 	auto l = load_session ("after");
-	auto t = boost::dynamic_pointer_cast<Track> (l->route_by_name ("Take"));
+	auto t = boost::dynamic_pointer_cast<Track> (l->routes ().route_by_name ("Take"));
 	ASSERT_TRUE (t);
 	EXPECT_EQ (t->playlist ()->n_regions (), 1u);
 	EXPECT_TRUE (Glib::file_test (l->audio_path (), Glib::FILE_TEST_IS_DIR));
@@ -528,7 +532,7 @@ TEST_F (SessionTest, ValuesThatCannotBeWhatTheyClaimAreToldAtLoad)
 		EXPECT_EQ (1, msgs.count (std::string ("\"") + c.attribute + "\"")) << msgs.text;
 		EXPECT_EQ (1, msgs.count (std::string (c.element))) << msgs.text;
 		EXPECT_EQ (1, msgs.count (std::string ("\"") + c.value + "\"")) << msgs.text;
-		auto t = boost::dynamic_pointer_cast<AudioTrack> (s->route_by_name ("T"));
+		auto t = boost::dynamic_pointer_cast<AudioTrack> (s->routes ().route_by_name ("T"));
 		ASSERT_TRUE (t);
 		EXPECT_FALSE (t->phase_control ()->inverted (0) || t->phase_control ()->inverted (1))
 			<< "nothing is inverted that was not";
@@ -669,7 +673,7 @@ TEST_F (SessionTest, AnEditingSessionsWholeHistoryComesBack)
 	EXPECT_EQ ((std::vector<std::string> { "60@" + one + "v90", stays }), notes ()) << "as drawn";
 	back->undo ().undo (1);
 	EXPECT_TRUE (notes ().empty ());
-	boost::shared_ptr<Route> t = back->route_by_name ("Tone");
+	boost::shared_ptr<Route> t = back->routes ().route_by_name ("Tone");
 	ASSERT_TRUE (t);
 	EXPECT_DOUBLE_EQ (0.5, t->gain_control ()->get_value ());
 	back->undo ().undo (1);
@@ -724,7 +728,7 @@ TEST_F (SessionTest, AFadeStepBeforeASplitComesBackWhole)
 	ASSERT_EQ (0, back->undo ().restore_history (""));
 	EXPECT_EQ (0, log.count ("could not be restored")) << log.text;
 	ASSERT_EQ (2u, back->undo ().undo_depth ());
-	auto tone = boost::dynamic_pointer_cast<Track> (back->route_by_name ("Tone"));
+	auto tone = boost::dynamic_pointer_cast<Track> (back->routes ().route_by_name ("Tone"));
 	ASSERT_TRUE (tone);
 	boost::shared_ptr<Playlist> pl = tone->playlist ();
 	back->undo ().undo (1);

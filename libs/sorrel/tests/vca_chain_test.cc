@@ -6,6 +6,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/gain_control.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -190,7 +191,7 @@ TEST_F (SessionTest, TheRenderAndTheSessionFileKeepAChain)
 	ASSERT_TRUE (first && second);
 	EXPECT_TRUE (first->slaved_to (second));
 	EXPECT_FALSE (second->slaved_to (first));
-	boost::shared_ptr<Route> t = s->route_by_name ("Tone");
+	boost::shared_ptr<Route> t = s->routes ().route_by_name ("Tone");
 	ASSERT_TRUE (t);
 	EXPECT_TRUE (t->slaved_to (first));
 	EXPECT_NEAR (-6.0, db (t->vca_gain ()), 1e-4);

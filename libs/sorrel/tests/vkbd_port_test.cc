@@ -12,6 +12,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "seen_midi.h"
@@ -202,7 +203,7 @@ TEST_F (VkbdPortTest, ItsConnectionsAreSavedWithTheSession)
 	session.reset ();
 
 	session = load_session ("Keys");
-	track = boost::dynamic_pointer_cast<MidiTrack> (session->route_by_name ("Keys"));
+	track = boost::dynamic_pointer_cast<MidiTrack> (session->routes ().route_by_name ("Keys"));
 	ASSERT_TRUE (track);
 	boost::shared_ptr<AsyncMidiPort> vk = session->ports ().vkbd_output_port ();
 	EXPECT_TRUE (vk->connected_to (in));

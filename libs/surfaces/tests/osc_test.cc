@@ -16,6 +16,7 @@
 #include <lo/lo.h>
 
 #include "sorrel/mute_control.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "surface_fixture.h"
@@ -198,7 +199,8 @@ TEST_F (OSCTest, AStripsValuesAreSetAndReadBack)
 		EXPECT_TRUE (client.wait_for (g)) << g[0];
 	}
 	client.send ("/master/gain", "f", -200.0);
-	EXPECT_TRUE (eventually ([&] { return session->master_out ()->gain_control ()->get_value () == 0.0; }));
+	EXPECT_TRUE (
+		eventually ([&] { return session->routes ().master_out ()->gain_control ()->get_value () == 0.0; }));
 
 	client.forget ();
 	client.send ("/strip/list", "");

@@ -18,6 +18,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "session_fixture.h"
 
@@ -137,7 +138,7 @@ protected:
 
 	boost::shared_ptr<SORREL::Route> strip (size_t n) const
 	{
-		return session->route_by_name (n == 1 ? "One" : "Two");
+		return session->routes ().route_by_name (n == 1 ? "One" : "Two");
 	}
 
 	std::unique_ptr<SORREL::Session> session;

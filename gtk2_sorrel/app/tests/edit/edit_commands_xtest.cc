@@ -24,6 +24,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -519,7 +520,7 @@ TEST_F (EditCommandsTest, ImportCopiesEachFileOntoATrackOfItsOwnAtTheEditPoint)
 		std::ofstream bad (home + "/broken.wav");
 		bad << "not a sound";
 	}
-	size_t const before = s->get_routes ()->size ();
+	size_t const before = s->routes ().get_routes ()->size ();
 	locate (2 * sec);
 	Answers a { { { true, GTK_RESPONSE_OK } } };
 	a.start ();
@@ -528,9 +529,11 @@ TEST_F (EditCommandsTest, ImportCopiesEachFileOntoATrackOfItsOwnAtTheEditPoint)
 	ASSERT_EQ (1u, a.texts.size ()) << "the file that would not come is named";
 	EXPECT_NE (std::string::npos, a.texts[0].find ("broken.wav")) << a.texts[0];
 	EXPECT_EQ (GTK_MESSAGE_ERROR, a.message_types[0]);
-	ASSERT_EQ (before + 1, s->get_routes ()->size ()) << "the good file still came, on a track of its own";
+	ASSERT_EQ (before + 1, s->routes ().get_routes ()->size ())
+		<< "the good file still came, on a track of its own";
 
-	boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("tone.wav"));
+	boost::shared_ptr<SORREL::Track> t =
+		boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("tone.wav"));
 	ASSERT_TRUE (t);
 	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
 	boost::shared_ptr<SORREL::Region> r = t->playlist ()->region_list ().front ();
@@ -575,7 +578,7 @@ TEST_F (EditCommandsTest, ExportWritesTheMixOrOneFilePerTrackAndSaysWhyNot)
 	std::vector<float> v = read (mix + ".wav", info);
 	ASSERT_FALSE (v.empty ()) << "no file";
 	EXPECT_EQ (length, info.frames) << "the session range, no more";
-	EXPECT_EQ ((int) s->master_out ()->output ()->n_ports ().n_audio (), info.channels);
+	EXPECT_EQ ((int) s->routes ().master_out ()->output ()->n_ports ().n_audio (), info.channels);
 	EXPECT_GT (peak (v), 0.05f) << "the region is heard";
 
 	/* stems: one file per track, each with only its own track */
@@ -583,7 +586,7 @@ TEST_F (EditCommandsTest, ExportWritesTheMixOrOneFilePerTrackAndSaysWhyNot)
 	std::filesystem::create_directories (stems);
 	std::vector<ExportTarget> const targets = stem_targets (*ed, stems);
 	size_t tracks = 0;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		tracks += boost::dynamic_pointer_cast<SORREL::Track> (r) ? 1 : 0;
 	}
 	ASSERT_EQ (tracks, targets.size ());

@@ -11,6 +11,7 @@
 #include "sorrel/port_engine.h"
 #include "sorrel/session_latency.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 
@@ -177,7 +178,7 @@ TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
 
 	auto expected = [this] {
 		SORREL::samplecnt_t pdc = 0;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			pdc = std::max (pdc, r->signal_latency ());
 		}
 		return std::make_pair (SORREL_UI_UTILS::samples_as_time_string (pdc, 48000, false),
@@ -190,7 +191,7 @@ TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
 	EXPECT_EQ (expected ().second, t1.second);
 
 	/* the master's limiter looks ahead: the bar follows the session's news */
-	boost::shared_ptr<SORREL::Route> m = s->master_out ();
+	boost::shared_ptr<SORREL::Route> m = s->routes ().master_out ();
 	const double limiter = m->limiter_enable_control ()->get_value ();
 	const SORREL::samplecnt_t before = s->latency ().worst_output_latency ();
 	m->limiter_enable_control ()->set_value (limiter > 0.5 ? 0.0 : 1.0, Kiln::Controllable::NoGroup);

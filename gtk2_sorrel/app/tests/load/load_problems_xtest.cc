@@ -36,6 +36,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/silent_file_source.h"
 
@@ -354,7 +355,7 @@ protected:
 
 	static boost::shared_ptr<SORREL::AudioFileSource> vox_source (SORREL::Session& s)
 	{
-		auto t = boost::dynamic_pointer_cast<SORREL::Track> (s.route_by_name ("Vox"));
+		auto t = boost::dynamic_pointer_cast<SORREL::Track> (s.routes ().route_by_name ("Vox"));
 		if (!t || t->playlist ()->empty ()) {
 			return boost::shared_ptr<SORREL::AudioFileSource> ();
 		}
@@ -403,7 +404,7 @@ TEST_F (LoadProblems, EachDamagedOrOddSessionShowsItsDialogAndLosesNothing)
 		  [&] (std::string const& f, SORREL::Session* s) {
 			  ASSERT_TRUE (s);
 			  EXPECT_EQ (1u, s->media ().missing_filesources (SORREL::DataType::AUDIO).size ());
-			  auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Vox"));
+			  auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Vox"));
 			  ASSERT_TRUE (t);
 			  EXPECT_EQ (1u, t->playlist ()->n_regions ()) << "the region stays, playing silence";
 			  ASSERT_EQ (0, s->state ().save_state (""));
@@ -661,7 +662,7 @@ TEST_F (LoadProblems, TheSafetyBackupWritesUnsavedChangesAsidAndIsOfferedAfterAC
 	ASSERT_EQ (0, ui->load_session (crashed, "Base"));
 	EXPECT_EQ (1u, a.done);
 	ASSERT_TRUE (ui->session ());
-	EXPECT_TRUE (ui->session ()->route_by_name ("Late")) << "recovered";
+	EXPECT_TRUE (ui->session ()->routes ().route_by_name ("Late")) << "recovered";
 	EXPECT_TRUE (ui->session ()->dirty ()) << "and still to be saved";
 	SORREL::Config->set_periodic_safety_backup_interval (120);
 }

@@ -32,6 +32,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/vca_manager.h"
@@ -143,12 +144,12 @@ TEST_F (ConsoleSectionsTest, EachStripBindsTheSectionsOfItsKind)
 	for (int n = 0; n < 12; ++n) {
 		EXPECT_EQ (bus->send_knobs[n]->control (), r->send_level_control (n)) << n;
 		EXPECT_EQ (bus->bus_toggles[n]->control (), r->send_enable_control (n)) << n;
-		EXPECT_EQ (bus->bus_toggles[n]->bus_route, s->get_marten (n)) << n;
+		EXPECT_EQ (bus->bus_toggles[n]->bus_route, s->routes ().get_marten (n)) << n;
 	}
 	EXPECT_FALSE (bus->eq_in_toggle->visible ());
 
 	/* a mix bus: tone, drive, width and the sends to busses 9 to 12 */
-	shared_ptr<SORREL::Route> mb = s->get_marten (0);
+	shared_ptr<SORREL::Route> mb = s->routes ().get_marten (0);
 	MixerStrip* b = strip (mb->name ());
 	ASSERT_TRUE (b);
 	MartenBusStrip* bb = bus_of (b);
@@ -163,7 +164,7 @@ TEST_F (ConsoleSectionsTest, EachStripBindsTheSectionsOfItsKind)
 	/* the master: tone, drive and the limiter */
 	MartenBusStrip* mm = bus_of (m->master_strip ());
 	EXPECT_TRUE (mm->limiter_in_toggle->visible ());
-	EXPECT_EQ (mm->limiter_in_toggle->control (), s->master_out ()->limiter_enable_control ());
+	EXPECT_EQ (mm->limiter_in_toggle->control (), s->routes ().master_out ()->limiter_enable_control ());
 	EXPECT_TRUE (mm->limiter_dots[5]->visible ());
 	EXPECT_FALSE (mm->width_knob->visible ());
 	GtkRequisition req;
@@ -256,7 +257,7 @@ TEST_F (ConsoleSectionsTest, TheSectionsLayOutTheirWidgetsForTheStripScale)
 		expect_box (eq->freq_knobs[0], { 25.5, 217.5, 33, 33 }, "bottom frequency at 1.5");
 	}
 
-	shared_ptr<SORREL::Route> mb = s->get_marten (0);
+	shared_ptr<SORREL::Route> mb = s->routes ().get_marten (0);
 	MixerStrip* b = strip (mb->name ());
 	ASSERT_TRUE (b);
 	{
@@ -264,7 +265,7 @@ TEST_F (ConsoleSectionsTest, TheSectionsLayOutTheirWidgetsForTheStripScale)
 		MartenBusStripCanvas track (t), mix (b), master (m->master_strip ());
 		track.set_route (t->route (), false);
 		mix.set_route (mb, false);
-		master.set_route (s->master_out (), false);
+		master.set_route (s->routes ().master_out (), false);
 		EXPECT_EQ (track.natural_height (), 235.f);
 		EXPECT_EQ (mix.natural_height (), 210.f);
 		EXPECT_EQ (master.natural_height (), 132.f);
@@ -290,7 +291,8 @@ TEST_F (ConsoleSectionsTest, TheSectionsLayOutTheirWidgetsForTheStripScale)
 		expect_box (xb->drive_knob, { 40.5, 100, 23, 23 }, "mix bus drive");
 		expect_box (xb->saturation_meter, { 6, 67, 92, 45 }, "mix bus needle");
 		expect_box (xb->fx_send_knobs[3], { 21, 186, 21, 21 }, "mix bus send to 12");
-		EXPECT_EQ (xb->fx_bus_labels[0]->bus_route, s->get_marten (8)) << "mix bus 1 sends to mix bus 9";
+		EXPECT_EQ (xb->fx_bus_labels[0]->bus_route, s->routes ().get_marten (8))
+			<< "mix bus 1 sends to mix bus 9";
 		EXPECT_EQ (xb->fx_bus_toggles[0]->bus_number, -1);
 
 		MartenBusStrip* mm = bus (master);
@@ -307,7 +309,7 @@ TEST_F (ConsoleSectionsTest, TheSectionsLayOutTheirWidgetsForTheStripScale)
 	{
 		Scale sc (1.25);
 		MartenBusStripCanvas master (m->master_strip ());
-		master.set_route (s->master_out (), false);
+		master.set_route (s->routes ().master_out (), false);
 		MartenBusStrip* mm = static_cast<MartenBusStrip*> (master.section ());
 		mm->scale_strip_to (130, 165);
 		for (int k = 0; k < 6; ++k) {
@@ -385,8 +387,8 @@ TEST_F (ConsoleSectionsTest, EachMixBusShowsItsOwnPartOfTheScratchTexture)
 	UIConfiguration& cfg = UIConfiguration::instance ();
 	bool const flat = cfg.get_flat_buttons ();
 	MixerStrip* t = strip ("Track 3");
-	ASSERT_TRUE (s->get_marten (1));
-	MixerStrip* b = strip (s->get_marten (1)->name ());
+	ASSERT_TRUE (s->routes ().get_marten (1));
+	MixerStrip* b = strip (s->routes ().get_marten (1)->name ());
 	ASSERT_TRUE (t && b);
 	MartenStripFaderCanvas track (t), mix (b), other (strip ("Track 4"));
 	track.set_route (t->route (), false);
@@ -419,8 +421,8 @@ TEST_F (ConsoleSectionsTest, TheEqSectionOfABusIsAPlainPanel)
 	/* without the scratch texture, which mix busses show shifted */
 	cfg.set_flat_buttons (true);
 	MixerStrip* t = strip ("Track 3");
-	ASSERT_TRUE (t && s->get_marten (0));
-	MixerStrip* b = strip (s->get_marten (0)->name ());
+	ASSERT_TRUE (t && s->routes ().get_marten (0));
+	MixerStrip* b = strip (s->routes ().get_marten (0)->name ());
 	MixerStrip* ms = m->master_strip ();
 	ASSERT_TRUE (b && ms);
 	MartenEQCanvas track (t), mix (b), master (ms);
@@ -453,8 +455,8 @@ TEST_F (ConsoleSectionsTest, OnlyTheOutlineOfTheFxSendsIsFilled)
 	char const* const puddle = "marten:puddle";
 	uint32_t const fill = cfg.color (puddle);
 	MixerStrip* t = strip ("Track 3");
-	ASSERT_TRUE (t && s->get_marten (0));
-	MixerStrip* b = strip (s->get_marten (0)->name ());
+	ASSERT_TRUE (t && s->routes ().get_marten (0));
+	MixerStrip* b = strip (s->routes ().get_marten (0)->name ());
 	MixerStrip* ms = m->master_strip ();
 	ASSERT_TRUE (b && ms);
 	MartenBusStripCanvas track (t), mix (b), master (ms);
@@ -494,7 +496,7 @@ TEST_F (ConsoleSectionsTest, TheSignalPathTabMarksItsRoutesState)
 {
 	Scale sc (1);
 	MixerStrip* t = strip ("Track 5");
-	shared_ptr<SORREL::Route> const bus = s->get_marten (1);
+	shared_ptr<SORREL::Route> const bus = s->routes ().get_marten (1);
 	ASSERT_TRUE (t && bus);
 	shared_ptr<SORREL::Route> const track = t->route ();
 	MartenCtrlSwitcherCanvas tab (t), bus_tab (strip (bus->name ()));
@@ -594,7 +596,7 @@ TEST_F (ConsoleSectionsTest, TheSwitcherTabsShowTheSectionsOnEveryStrip)
 TEST_F (ConsoleSectionsTest, ABusLampClickSendsTheTrackToThatBusAndTheExportHearsIt)
 {
 	shared_ptr<SORREL::Route> track = strip ("Track 1")->route ();
-	shared_ptr<SORREL::Route> bus = s->get_marten (1);
+	shared_ptr<SORREL::Route> bus = s->routes ().get_marten (1);
 	ASSERT_TRUE (track && bus);
 	track->master_assign_control ()->set_value (0, Kiln::Controllable::NoGroup);
 	for (int n = 0; n < 12; ++n) {
@@ -644,11 +646,11 @@ TEST_F (ConsoleSectionsTest, TheFaderSectionShowsWhatEachKindOfRouteHas)
 	};
 	Kind const kinds[] = {
 		{ "Track 3", true, true, true, false, true, false },
-		{ s->get_marten (0)->name (), true, true, false, true, true, false },
-		{ s->master_out ()->name (), false, false, false, false, false, true },
+		{ s->routes ().get_marten (0)->name (), true, true, false, true, true, false },
+		{ s->routes ().master_out ()->name (), false, false, false, false, false, true },
 	};
 	for (Kind const& k : kinds) {
-		shared_ptr<SORREL::Route> r = s->route_by_name (k.route);
+		shared_ptr<SORREL::Route> r = s->routes ().route_by_name (k.route);
 		ASSERT_TRUE (r) << k.route;
 		c->set_route (r, false);
 		EXPECT_EQ (f->slate->visible (), k.slate) << k.route;
@@ -874,7 +876,7 @@ TEST_F (ConsoleSectionsTest, TheSlateShowsEachKindsNumberAndFollowsRecordEnable)
 
 	/* the session's busses are all mix busses: mix bus 2 stands in for mix
 	 * bus 5 and, numberless, for a plain bus */
-	shared_ptr<SORREL::Route> const bus = s->get_marten (1);
+	shared_ptr<SORREL::Route> const bus = s->routes ().get_marten (1);
 	ASSERT_TRUE (bus);
 	/* (12, 2) lies in the circle of radius 8 round (12, 10) but above the
 	 * square (6, 4, 12, 12); (6, 10) lies in both, left of the number */
@@ -885,7 +887,8 @@ TEST_F (ConsoleSectionsTest, TheSlateShowsEachKindsNumberAndFollowsRecordEnable)
 		int name_from, name_to;
 		char const* why;
 	} const kinds[] = {
-		{ s->route_by_name ("Track 3"), 0, 3, badge, badge, 25, 29, "a track: its number in a circle" },
+		{ s->routes ().route_by_name ("Track 3"), 0, 3, badge, badge, 25, 29,
+		  "a track: its number in a circle" },
 		{ bus, 5, 5, plate, badge, 25, 29, "mix bus 5: its number in a square" },
 		{ bus, 0, 0, plate, plate, 5, 9, "a plain bus: no number, the name from x = 5" },
 	};
@@ -910,7 +913,7 @@ TEST_F (ConsoleSectionsTest, TheSlateShowsEachKindsNumberAndFollowsRecordEnable)
 	bus->set_mix_bus_number (2);
 
 	/* arming the track redraws the slate in the record-enable colour */
-	shared_ptr<SORREL::Route> track = s->route_by_name ("Track 3");
+	shared_ptr<SORREL::Route> track = s->routes ().route_by_name ("Track 3");
 	slate->set_route (track);
 	shared_ptr<SORREL::AutomationControl> rec = track->rec_enable_control ();
 	ASSERT_TRUE (rec);
@@ -950,16 +953,16 @@ TEST_F (ConsoleSectionsTest, SpillingShowsOnlyTheStripsThatFeedIt)
 	std::vector<std::string> const all = names ();
 	ASSERT_GE (all.size (), 8u);
 	boost::shared_ptr<SORREL::VCA> vca = s->vca_manager ().create_vca (1).front ();
-	s->route_by_name ("Track 6")->vca_assign (vca);
-	s->route_by_name ("Track 2")->vca_assign (vca);
+	s->routes ().route_by_name ("Track 6")->vca_assign (vca);
+	s->routes ().route_by_name ("Track 2")->vca_assign (vca);
 	m->show_spill (vca);
 	run_pending ();
 	EXPECT_EQ (names (), (std::vector<std::string> { "Track 2", "Track 6" })) << "in presentation order";
 	EXPECT_TRUE (m->showing_spill_for (vca));
 
 	/* the spill button of mix bus 1 switches straight to its feeders */
-	shared_ptr<SORREL::Route> bus = s->get_marten (0);
-	s->route_by_name ("Track 4")->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+	shared_ptr<SORREL::Route> bus = s->routes ().get_marten (0);
+	s->routes ().route_by_name ("Track 4")->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
 	MixerStrip* bs = strip (bus->name ());
 	ASSERT_TRUE (bs && bs->spill_section () && bs->spill_section ()->get_visible ());
 	MartenSpillBox* box = static_cast<MartenSpillCanvas*> (bs->spill_section ())->box ();
@@ -984,9 +987,9 @@ TEST_F (ConsoleSectionsTest, SpillingShowsOnlyTheStripsThatFeedIt)
 	EXPECT_FALSE (mbox->spill_button->visible ());
 	EXPECT_FALSE (strip ("Track 1")->spill_section ()->get_visible ());
 
-	s->route_by_name ("Track 4")->send_enable_control (0)->set_value (0, Kiln::Controllable::NoGroup);
+	s->routes ().route_by_name ("Track 4")->send_enable_control (0)->set_value (0, Kiln::Controllable::NoGroup);
 	for (auto const& n : { "Track 2", "Track 6" }) {
-		s->route_by_name (n)->vca_unassign (vca);
+		s->routes ().route_by_name (n)->vca_unassign (vca);
 	}
 	s->vca_manager ().remove_vca (vca);
 }
@@ -995,7 +998,7 @@ TEST_F (ConsoleSectionsTest, SpillingShowsOnlyTheStripsThatFeedIt)
 TEST_F (ConsoleSectionsTest, TheSignalPathTabRedrawsWhenItsRoutesStateChanges)
 {
 	Scale sc (1);
-	shared_ptr<SORREL::Route> const track = s->route_by_name ("Track 6");
+	shared_ptr<SORREL::Route> const track = s->routes ().route_by_name ("Track 6");
 	ASSERT_TRUE (track && track->solo_isolate_control () && track->solo_safe_control ());
 	CountingCanvas canvas;
 	MartenCtrlSwitcher* tab = new MartenCtrlSwitcher (canvas.root (), strip ("Track 6"));

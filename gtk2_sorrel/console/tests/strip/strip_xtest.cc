@@ -30,6 +30,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
@@ -71,7 +72,7 @@ protected:
 		other = session->new_audio_track (2, 2, nullptr, 1, "Guitar").front ();
 		auto busses = session->new_audio_route (2, 2, nullptr, 2, "Marten");
 		ASSERT_EQ (busses.size (), 2u);
-		ASSERT_TRUE (session->get_marten (1));
+		ASSERT_TRUE (session->routes ().get_marten (1));
 		track->eq_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
 		/* the compressor stays out until the lamp test turns it in */
 		track->comp_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
@@ -271,7 +272,8 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	 * threshold it takes the tone down by some 30 dB, loud only for the
 	 * moment of its attack after each return to the start. */
 	EXPECT_TRUE (playing ([&] { return s->loudness->needle > 0.3f; }))
-		<< s->loudness->needle << ", k14 " << session->master_out ()->loudness_meter_control ()->get_value ();
+		<< s->loudness->needle << ", k14 "
+		<< session->routes ().master_out ()->loudness_meter_control ()->get_value ();
 	EXPECT_TRUE (playing ([&] { return s->phase->low_position > 0.9f && s->phase->high_position > 0.9f; }))
 		<< s->phase->low_position << " " << s->phase->high_position;
 
@@ -365,7 +367,7 @@ TEST_F (StripTest, BusAssignGestures)
 	EXPECT_EQ (track->send_enable_control (1)->get_value (), 0.0);
 
 	/* the label follows the mix bus's name, dimmed while it is a default one */
-	boost::shared_ptr<SORREL::Route> b = session->get_marten (1);
+	boost::shared_ptr<SORREL::Route> b = session->routes ().get_marten (1);
 	EXPECT_EQ (s->bus_label[1]->label, b->name ());
 	EXPECT_TRUE (b->set_name ("Drums"));
 	EXPECT_TRUE (until ([&] { return s->bus_label[1]->label == "Drums"; })) << s->bus_label[1]->label;
@@ -377,7 +379,7 @@ TEST_F (StripTest, BusAssignGestures)
 TEST_F (StripTest, BusToggleHandlersIgnoreOtherProperties)
 {
 	TestStrip* s = canvas->strip ();
-	boost::shared_ptr<SORREL::Route> b = session->get_marten (1);
+	boost::shared_ptr<SORREL::Route> b = session->routes ().get_marten (1);
 	ASSERT_TRUE (b);
 	ASSERT_EQ (s->bus_label[1]->label, b->name ());
 	uint32_t const old_colour = b->presentation_info ().color ();
@@ -428,7 +430,7 @@ TEST_F (StripTest, AModeSelectorWithoutControlSaysSoOnStandardOutput)
 TEST_F (StripTest, MuteAndSoloButtonsShowWhyTheRouteIsMutedOrSoloed)
 {
 	TestStrip* s = canvas->strip ();
-	boost::shared_ptr<SORREL::Route> bus = session->get_marten (0);
+	boost::shared_ptr<SORREL::Route> bus = session->routes ().get_marten (0);
 	boost::shared_ptr<SORREL::VCA> vca = session->vca_manager ().create_vca (1).front ();
 	track->vca_assign (vca);
 	track->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
@@ -940,7 +942,7 @@ TEST_F (StripTest, ABusSwitchLightsInItsBusColourThroughAThemeChange)
 {
 	pointer_away ();
 	TestStrip* s = canvas->strip ();
-	boost::shared_ptr<SORREL::Route> b = session->get_marten (0);
+	boost::shared_ptr<SORREL::Route> b = session->routes ().get_marten (0);
 	ASSERT_TRUE (b);
 	uint32_t const old_colour = b->presentation_info ().color ();
 	double const kept = track->send_enable_control (0)->get_value ();
@@ -984,7 +986,7 @@ TEST_F (StripTest, AMixBusesModeSelectorReachesTheSideChainInRed)
 {
 	pointer_away ();
 	TestStrip* s = canvas->strip ();
-	boost::shared_ptr<SORREL::Route> b = session->get_marten (0);
+	boost::shared_ptr<SORREL::Route> b = session->routes ().get_marten (0);
 	ASSERT_TRUE (b);
 	boost::shared_ptr<SORREL::AutomationControl> c = b->comp_mode_control ();
 	ASSERT_TRUE (c);

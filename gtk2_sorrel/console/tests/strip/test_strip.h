@@ -12,6 +12,7 @@
 #include "guikit/colors.h"
 #include "mixer/mixer_strip.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 class TestStrip : public MartenStrip
 {
@@ -113,13 +114,13 @@ public:
 		for (int i = 0; i < 2; ++i) {
 			for (Marten_BusToggle* t : { bus[i], (Marten_BusToggle*) bus_label[i] }) {
 				t->set_route (r, r->send_enable_control (i));
-				if (boost::shared_ptr<SORREL::Route> b = r->session ().get_marten (i)) {
+				if (boost::shared_ptr<SORREL::Route> b = r->session ().routes ().get_marten (i)) {
 					t->set_bus_route (b);
 				}
 			}
 		}
 		/* the master's meters, which the track plays into */
-		boost::shared_ptr<SORREL::Route> m = r->session ().master_out ();
+		boost::shared_ptr<SORREL::Route> m = r->session ().routes ().master_out ();
 		if (m) {
 			loudness->set_route (m, m->loudness_meter_control ());
 			tape->set_route (m, m->tape_saturation_meter_control ());

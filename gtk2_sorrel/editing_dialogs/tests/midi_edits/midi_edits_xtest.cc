@@ -22,6 +22,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -346,7 +347,7 @@ TEST_F (MidiEditsTest, APatchChangeGoesIntoEachRegionUnderTheEditPoint)
 	for (Case const& c : cases) {
 		srcs.push_back (selected_region (c.name, { N (0, 1920, 60) }));
 		boost::shared_ptr<SORREL::Track> t =
-			boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (c.name));
+			boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name (c.name));
 		ASSERT_TRUE (t);
 		boost::shared_ptr<SORREL::Region> r = t->playlist ()->region_list ().front ();
 		r->set_position (c.at);

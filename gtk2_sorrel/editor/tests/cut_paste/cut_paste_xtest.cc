@@ -27,6 +27,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -132,7 +133,7 @@ protected:
 
 	RouteTimeAxisView* lane (int n) const
 	{
-		return ed->rtav_from_route (s->route_by_name ("Track " + std::to_string (n + 1)));
+		return ed->rtav_from_route (s->routes ().route_by_name ("Track " + std::to_string (n + 1)));
 	}
 	boost::shared_ptr<SORREL::Playlist> playlist (int n) const { return lane (n)->track ()->playlist (); }
 

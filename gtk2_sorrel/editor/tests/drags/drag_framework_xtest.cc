@@ -15,6 +15,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -425,7 +426,7 @@ TEST_F (DragFrameworkTest, UndoAndRedoEndADragFirstAndWaitWhileATakeRecords)
 
 	/* while a take records nothing is undone or redone */
 	boost::shared_ptr<SORREL::Track> track;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if ((track = boost::dynamic_pointer_cast<SORREL::Track> (r))) {
 			break;
 		}

@@ -20,6 +20,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -94,14 +95,17 @@ protected:
 	void place (char const* track, std::vector<Range> const& at_length)
 	{
 		boost::shared_ptr<SORREL::Playlist> pl =
-			boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (track))->playlist ();
+			boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name (track))->playlist ();
 		pl->clear ();
 		for (Range const& r : at_length) {
 			pl->add_region (SORREL::AudioRegion::create (*s, sources, "tone", 0, r.second), r.first);
 		}
 	}
 
-	RouteTimeAxisView* lane (char const* track) const { return ed->rtav_from_route (s->route_by_name (track)); }
+	RouteTimeAxisView* lane (char const* track) const
+	{
+		return ed->rtav_from_route (s->routes ().route_by_name (track));
+	}
 
 	Range time_selection () const
 	{
@@ -231,13 +235,13 @@ TEST_F (EditorCommandsTest, MakeMonoRegionsIsOfferedForMultichannelRegionsAndLea
 	auto stereo = s->media ().import_audio_file (home + "/stereo.wav");
 	ASSERT_EQ (2u, stereo.size ());
 	boost::shared_ptr<SORREL::Playlist> pl =
-		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 2"))->playlist ();
+		boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Track 2"))->playlist ();
 	boost::shared_ptr<SORREL::Region> two = SORREL::AudioRegion::create (
 		*s, SORREL::Region::SourceList (stereo.begin (), stereo.end ()), "two", 0, 20000);
 	pl->add_region (two, 300000);
 	ASSERT_TRUE (run_until ([&] { return lane ("Track 2")->view ()->find_view (two) != 0; }));
 	boost::shared_ptr<SORREL::Region> one =
-		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 1"))
+		boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Track 1"))
 			->playlist ()
 			->region_list ()
 			.front ();
@@ -282,7 +286,7 @@ TEST_F (EditorCommandsTest, MakeMonoRegionsIsOfferedForMultichannelRegionsAndLea
 TEST_F (EditorCommandsTest, MoveToOriginalPositionIsOneStepOfferedForMovedRegions)
 {
 	boost::shared_ptr<SORREL::Playlist> pl =
-		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 2"))->playlist ();
+		boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Track 2"))->playlist ();
 	pl->clear ();
 	/* the source was recorded at 0: a region's natural place is its start */
 	sources.front ()->set_natural_position (0);
@@ -356,7 +360,7 @@ TEST_F (EditorCommandsTest, MoveToOriginalPositionIsOneStepOfferedForMovedRegion
 TEST_F (EditorCommandsTest, TransientMovesLocateToTheSelectedLanesOnsets)
 {
 	auto regions_of = [&] (char const* track) {
-		return boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (track))
+		return boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name (track))
 			->playlist ()
 			->region_list ();
 	};

@@ -26,6 +26,7 @@
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
@@ -339,9 +340,9 @@ TEST_F (EditorFreezeTest, TrackRemovalAsksFirstAndIsNoUndoStep)
 			ed->get_selection ().add (lane (t));
 		}
 		if (c.with_master) {
-			ed->get_selection ().add (lane (s->master_out ()));
+			ed->get_selection ().add (lane (s->routes ().master_out ()));
 		}
-		uint32_t const routes = s->nroutes ();
+		uint32_t const routes = s->routes ().nroutes ();
 		uint32_t const depth = s->undo ().undo_depth ();
 		std::string title, text;
 		std::vector<std::string> shown;
@@ -377,8 +378,8 @@ TEST_F (EditorFreezeTest, TrackRemovalAsksFirstAndIsNoUndoStep)
 		std::vector<std::string> want = c.buttons;
 		std::sort (want.begin (), want.end ());
 		EXPECT_EQ (want, shown);
-		EXPECT_EQ (c.answer ? routes - c.tracks : routes, s->nroutes ());
-		EXPECT_TRUE (s->master_out ()) << "the master stays";
+		EXPECT_EQ (c.answer ? routes - c.tracks : routes, s->routes ().nroutes ());
+		EXPECT_TRUE (s->routes ().master_out ()) << "the master stays";
 		EXPECT_EQ (depth, s->undo ().undo_depth ());
 		for (auto const& t : tracks) {
 			if (!c.answer) {

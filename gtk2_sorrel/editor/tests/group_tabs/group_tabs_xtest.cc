@@ -28,6 +28,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -146,7 +147,7 @@ protected:
 		for (auto const& v : s->vca_manager ().vcas ()) {
 			s->vca_manager ().remove_vca (v);
 		}
-		for (auto const& r : s->get_routelist ()) {
+		for (auto const& r : s->routes ().get_routelist ()) {
 			r->solo_control ()->set_value (0.0);
 			if (r->rec_enable_control ()) {
 				r->rec_enable_control ()->set_value (0.0);
@@ -168,7 +169,10 @@ protected:
 		only_the_main_window ();
 	}
 
-	boost::shared_ptr<Route> track (int n) const { return s->route_by_name ("Track " + std::to_string (n)); }
+	boost::shared_ptr<Route> track (int n) const
+	{
+		return s->routes ().route_by_name ("Track " + std::to_string (n));
+	}
 
 	MixerGroupTabs& mixer_tabs () const { return *m->route_group_tabs (); }
 	EditorGroupTabs& editor_tabs () const { return *dynamic_cast<EditorGroupTabs*> (ed->group_tabs ()); }
@@ -648,7 +652,7 @@ TEST_F (GroupTabsTest, EachMenuCommandChangesTheEngineAsItSays)
 TEST_F (GroupTabsTest, TheBusItemsMakeAndRemoveTheGroupsBus)
 {
 	RouteGroup* g = add_group ("Sub", { 1, 2 });
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	auto activate = [&] (std::string const& label) {
 		Gtk::MenuItem* i = item_at (mixer_tabs ().get_menu (g, true), { label });
 		if (i) {
@@ -659,7 +663,7 @@ TEST_F (GroupTabsTest, TheBusItemsMakeAndRemoveTheGroupsBus)
 	};
 	ASSERT_TRUE (activate ("Add New Subgroup Bus"));
 	ASSERT_TRUE (g->has_subgroup ());
-	EXPECT_EQ (routes + 1, s->get_routes ()->size ());
+	EXPECT_EQ (routes + 1, s->routes ().get_routes ()->size ());
 	EXPECT_EQ ("Sub", g->subgroup_bus ()->name ());
 	EXPECT_TRUE (track (1)->output ()->connected_to (g->subgroup_bus ()->input ()->audio (0)->full_name ()));
 	std::vector<std::string> const l = labels (mixer_tabs ().get_menu (g, true));
@@ -672,15 +676,15 @@ TEST_F (GroupTabsTest, TheBusItemsMakeAndRemoveTheGroupsBus)
 
 	ASSERT_TRUE (activate ("Remove Subgroup Bus"));
 	EXPECT_FALSE (g->has_subgroup ());
-	EXPECT_EQ (routes, s->get_routes ()->size ());
-	EXPECT_FALSE (s->route_by_name ("Sub"));
+	EXPECT_EQ (routes, s->routes ().get_routes ()->size ());
+	EXPECT_FALSE (s->routes ().route_by_name ("Sub"));
 
 	ASSERT_TRUE (activate ("Add New Aux Bus (post-fader)"));
 	ASSERT_TRUE (g->has_subgroup ());
 	EXPECT_TRUE (track (2)->aux_send_for (*g->subgroup_bus ()));
 	EXPECT_FALSE (track (3)->aux_send_for (*g->subgroup_bus ())) << "not a member";
 	ASSERT_TRUE (activate ("Remove Subgroup Bus"));
-	EXPECT_EQ (routes, s->get_routes ()->size ());
+	EXPECT_EQ (routes, s->routes ().get_routes ()->size ());
 }
 
 TEST_F (GroupTabsTest, CollectingAGroupMovesItsMembersTogether)
@@ -692,7 +696,7 @@ TEST_F (GroupTabsTest, CollectingAGroupMovesItsMembersTogether)
 	collect->activate ();
 	run_pending ();
 	std::vector<std::string> order;
-	for (auto const& r : s->get_routelist (true)) {
+	for (auto const& r : s->routes ().get_routelist (true)) {
 		if (!r->is_master ()) {
 			order.push_back (r->name ());
 		}

@@ -44,6 +44,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -142,7 +143,7 @@ protected:
 
 	boost::shared_ptr<SORREL::Track> track_named (std::string const& name) const
 	{
-		return boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (name));
+		return boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name (name));
 	}
 };
 
@@ -151,7 +152,7 @@ std::vector<std::vector<std::pair<samplepos_t, uint32_t>>>
 new_tracks (SORREL::Session* s, std::set<std::string> const& before)
 {
 	std::vector<std::vector<std::pair<samplepos_t, uint32_t>>> got;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
 		if (!t || before.count (r->name ())) {
 			continue;
@@ -190,7 +191,7 @@ TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.mapping);
 		std::set<std::string> before;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			before.insert (r->name ());
 		}
 		ed->external_audio_dialog ();
@@ -212,7 +213,7 @@ TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
 		EXPECT_EQ (c.want, got);
 		EXPECT_FALSE (s->dirty ()) << "saved after the import";
 		std::vector<boost::shared_ptr<SORREL::Route>> made;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (!before.count (r->name ())) {
 				made.push_back (r);
 			}
@@ -239,7 +240,7 @@ TEST_F (ImportTest, DamagedFileIsNamedAndTheOthersStillCome)
 			ed->get_selection ().set (tv);
 		}
 	}
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	size_t const sources = s->media ().sources ().size ();
 	Answers a { { { true, GTK_RESPONSE_OK } } };
 	a.start ();
@@ -251,7 +252,7 @@ TEST_F (ImportTest, DamagedFileIsNamedAndTheOthersStillCome)
 	ASSERT_EQ (1u, a.texts.size ());
 	EXPECT_NE (std::string::npos, a.texts[0].find ("broken.wav")) << a.texts[0];
 	EXPECT_EQ (GTK_MESSAGE_ERROR, a.message_types[0]);
-	EXPECT_EQ (routes, s->get_routes ()->size ()) << "no track made";
+	EXPECT_EQ (routes, s->routes ().get_routes ()->size ()) << "no track made";
 	EXPECT_EQ (sources + 1, s->media ().sources ().size ()) << "the good file's one channel, nothing of the other";
 	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
 	EXPECT_EQ (2 * sec, t->playlist ()->region_list ().front ()->position ());
@@ -276,7 +277,7 @@ TEST_F (ImportTest, CancelInTheProgressWindowLeavesNothing)
 		}
 		sf_close (sf);
 	}
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	size_t const sources = s->media ().sources ().size ();
 	auto files = [this] {
 		std::set<std::string> f;
@@ -305,7 +306,7 @@ TEST_F (ImportTest, CancelInTheProgressWindowLeavesNothing)
 	poll.disconnect ();
 	run_pending ();
 	ASSERT_TRUE (closed) << "the progress window was shown";
-	EXPECT_EQ (routes, s->get_routes ()->size ());
+	EXPECT_EQ (routes, s->routes ().get_routes ()->size ());
 	EXPECT_EQ (sources, s->media ().sources ().size ());
 	EXPECT_EQ (before, files ());
 	EXPECT_EQ (0, pos) << "nothing placed moves nothing";
@@ -475,7 +476,7 @@ void focus_file_list (Gtk::FileChooserWidget&);
 TEST_F (ImportTest, ATypedFileNameIsImported)
 {
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	ed->external_audio_dialog ();
@@ -670,7 +671,7 @@ TEST_F (ImportTest, SessionImportDialogBringsInTheTickedElements)
 		sf_close (sf);
 	}
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	samplepos_t pos = sec / 2;
@@ -678,7 +679,7 @@ TEST_F (ImportTest, SessionImportDialogBringsInTheTickedElements)
 		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
 	run_pending ();
 	boost::shared_ptr<SORREL::Route> far;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (!before.count (r->name ())) {
 			far = r;
 		}
@@ -698,7 +699,7 @@ TEST_F (ImportTest, SessionImportDialogBringsInTheTickedElements)
 	s->locations ()->remove (verse);
 	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
 	run_pending ();
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 
 	/* the answers: the kind's question Cancel then OK, the tempo map's
 	 * question OK, the marker's information */
@@ -757,7 +758,7 @@ TEST_F (ImportTest, SessionImportDialogBringsInTheTickedElements)
 	EXPECT_NE (std::string::npos, a.texts[2].find ("replace the current tempo map")) << a.texts[2];
 	EXPECT_NE (std::string::npos, a.texts[3].find ("Marker at")) << a.texts[3];
 
-	EXPECT_EQ (routes + 1, s->get_routes ()->size ());
+	EXPECT_EQ (routes + 1, s->routes ().get_routes ()->size ());
 	boost::shared_ptr<SORREL::Track> t = track_named (far_name);
 	ASSERT_TRUE (t) << far_name;
 	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
@@ -841,7 +842,7 @@ TEST_F (ImportTest, SessionImportDialogAsksAndTakesTheAnswers)
 		sf_close (sf);
 	}
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	samplepos_t pos = 0;
@@ -849,7 +850,7 @@ TEST_F (ImportTest, SessionImportDialogAsksAndTakesTheAnswers)
 		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
 	run_pending ();
 	boost::shared_ptr<SORREL::Route> near;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (!before.count (r->name ())) {
 			near = r;
 		}
@@ -876,7 +877,7 @@ TEST_F (ImportTest, SessionImportDialogAsksAndTakesTheAnswers)
 	std::string const not_xml = home + "/asks/not-a-session" + SORREL::statefile_suffix;
 	std::ofstream (not_xml) << "this is no session";
 	run_pending ();
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	size_t const locations = s->locations ()->list ().size ();
 
 	std::string chooser_title;
@@ -969,7 +970,7 @@ TEST_F (ImportTest, SessionImportDialogAsksAndTakesTheAnswers)
 	EXPECT_EQ (GTK_MESSAGE_WARNING, a.message_types[1]);
 	EXPECT_NE (std::string::npos, a.texts[5].find ("A track with this name already exists")) << a.texts[5];
 
-	EXPECT_EQ (routes + 1, s->get_routes ()->size ());
+	EXPECT_EQ (routes + 1, s->routes ().get_routes ()->size ());
 	boost::shared_ptr<SORREL::Track> back = track_named ("Came back");
 	EXPECT_TRUE (back) << "the name as entered, without its spaces";
 	EXPECT_EQ (locations, s->locations ()->list ().size ()) << "the unticked marker stays out";
@@ -996,7 +997,7 @@ TEST_F (ImportTest, SessionImportDialogAsksAndTakesTheAnswers)
 	ed->session_import_dialog ();
 	run_pending ();
 	EXPECT_EQ (0u, none.texts.size ()) << "no warning";
-	EXPECT_EQ (routes - 1, s->get_routes ()->size ());
+	EXPECT_EQ (routes - 1, s->routes ().get_routes ()->size ());
 	EXPECT_EQ (locations, s->locations ()->list ().size ());
 }
 
@@ -1053,7 +1054,7 @@ TEST_F (ImportTest, AMidiFileImportedATrackPerChannelIsSplitByChannel)
 		std::ofstream (path, std::ios::binary).write ((char const*) b.data (), (std::streamsize) b.size ());
 	}
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	samplepos_t pos = 0;
@@ -1061,7 +1062,7 @@ TEST_F (ImportTest, AMidiFileImportedATrackPerChannelIsSplitByChannel)
 		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
 	run_pending ();
 	std::map<std::string, boost::shared_ptr<SORREL::MidiTrack>> got;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (!before.count (r->name ())) {
 			got[r->name ()] = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
 		}
@@ -1110,7 +1111,7 @@ TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
 		write_midi (plain, false);
 		write_midi (two, true);
 		std::set<std::string> before;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			before.insert (r->name ());
 		}
 		samplepos_t pos = 0;
@@ -1147,7 +1148,7 @@ TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
 			EXPECT_EQ (4.0, map.meters ()[0]->divisions_per_bar ());
 		}
 		std::vector<boost::shared_ptr<SORREL::Route>> made;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (!before.count (r->name ())) {
 				made.push_back (r);
 			}
@@ -1181,7 +1182,7 @@ TEST_F (ImportTest, FilesImportedAsTapeTracksGetTapeTracks)
 	write_midi (home + "/tape.mid", false);
 	paths.push_back (home + "/tape.mid");
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	samplepos_t pos = sec;
@@ -1189,7 +1190,7 @@ TEST_F (ImportTest, FilesImportedAsTapeTracksGetTapeTracks)
 		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
 	run_pending ();
 	std::vector<boost::shared_ptr<SORREL::Route>> made;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (!before.count (r->name ())) {
 			made.push_back (r);
 		}
@@ -1220,7 +1221,7 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 	g_mkdir (std::string (home + "/midi").c_str (), 0755);
 	write_midi (home + "/midi/keys.mid", false);
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	ed->external_audio_dialog ();
@@ -1248,7 +1249,7 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 	dlg->import_button ().clicked ();
 	run_pending ();
 	std::vector<boost::shared_ptr<SORREL::MidiTrack>> made;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (!before.count (r->name ())) {
 			boost::shared_ptr<SORREL::MidiTrack> t = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
 			ASSERT_TRUE (t) << r->name ();
@@ -1321,7 +1322,7 @@ TEST_F (ImportTest, AMidiFileDroppedOnTheEmptyAreaGetsTheOfferedInstrument)
 	write_midi (file, false);
 	std::shared_ptr<SORREL::PluginInfo> const offered = InstrumentSelector ().selected_instrument ();
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	int const x = 300;
@@ -1344,7 +1345,7 @@ TEST_F (ImportTest, AMidiFileDroppedOnTheEmptyAreaGetsTheOfferedInstrument)
 	drop_paths (*ed, Glib::RefPtr<Gdk::DragContext> (), x, y, data, 0);
 	boost::shared_ptr<SORREL::MidiTrack> made;
 	ASSERT_TRUE (run_until ([&] {
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (!before.count (r->name ())) {
 				made = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
 			}
@@ -1385,7 +1386,7 @@ TEST_F (ImportTest, TheChosenTrackNamesNameTheTracksOfAMidiFile)
 			.write ((char const*) b.data (), (std::streamsize) b.size ());
 	}
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	ed->external_audio_dialog ();
@@ -1400,7 +1401,7 @@ TEST_F (ImportTest, TheChosenTrackNamesNameTheTracksOfAMidiFile)
 	dlg->import_button ().clicked ();
 	run_pending ();
 	std::map<std::string, boost::shared_ptr<SORREL::MidiTrack>> made;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (!before.count (r->name ())) {
 			made[r->name ()] = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
 		}
@@ -1510,7 +1511,7 @@ TEST_F (ImportTest, AbsurdAudioFilesAreNamedAndTheProgramGoesOn)
 	put_bytes (home + "/half.ogg", ogg.substr (0, ogg.size () / 2));
 	write_sound (home + "/slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 64, 4);
 
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	size_t const sources = s->media ().sources ().size ();
 	Answers a { { { true, GTK_RESPONSE_OK } } };
 	a.start ();
@@ -1523,7 +1524,7 @@ TEST_F (ImportTest, AbsurdAudioFilesAreNamedAndTheProgramGoesOn)
 	for (char const* f : { "/huge.flac", "/half.ogg", "/slow.wav" }) {
 		EXPECT_NE (std::string::npos, a.texts[0].find (home + f)) << a.texts[0];
 	}
-	EXPECT_EQ (routes, s->get_routes ()->size ());
+	EXPECT_EQ (routes, s->routes ().get_routes ()->size ());
 	EXPECT_EQ (sources, s->media ().sources ().size ());
 
 	/* the browser's pane: a length it cannot know is said so, and the
@@ -1550,7 +1551,7 @@ TEST_F (ImportTest, TrackNamesThatAreNoTextLeaveTheSessionSaveable)
 	};
 	put_bytes (home + "/odd.mid", smf_of ({ named ("\xff\xfe\xfd"), named ("Ke\xf9s") }));
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	s->set_dirty ();
@@ -1559,7 +1560,7 @@ TEST_F (ImportTest, TrackNamesThatAreNoTextLeaveTheSessionSaveable)
 		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
 	run_pending ();
 	std::set<std::string> made;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (!before.count (r->name ())) {
 			made.insert (r->name ());
 		}
@@ -1568,7 +1569,7 @@ TEST_F (ImportTest, TrackNamesThatAreNoTextLeaveTheSessionSaveable)
 	EXPECT_FALSE (s->dirty ()) << "the import's save was refused";
 	EXPECT_EQ (0, s->state ().save_state (""));
 	for (auto const& n : made) {
-		s->remove_route (s->route_by_name (n));
+		s->remove_route (s->routes ().route_by_name (n));
 	}
 	run_pending ();
 }
@@ -1582,12 +1583,12 @@ TEST_F (ImportTest, TrackNamesThatAreNoTextLeaveTheSessionSaveable)
 TEST_F (ImportTest, MidiFilesOfManyTracksOrTempoChangesAreTakenOrRefusedInGoodTime)
 {
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	auto made = [&] {
 		std::vector<boost::shared_ptr<SORREL::Route>> m;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (!before.count (r->name ())) {
 				m.push_back (r);
 			}
@@ -1723,7 +1724,7 @@ TEST_F (ImportTest, FilesLandAtTheirTimestamps)
 	ASSERT_TRUE (run_until ([this] { return ed->playhead_cursor_sample () == 5 * sec; }));
 	run_pending ();
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	samplepos_t pos = -1;
@@ -1733,7 +1734,7 @@ TEST_F (ImportTest, FilesLandAtTheirTimestamps)
 	run_pending ();
 	std::map<std::string, samplepos_t> got;
 	std::vector<boost::shared_ptr<SORREL::Route>> made;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
 		if (!t || before.count (r->name ())) {
 			continue;
@@ -1791,7 +1792,7 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 	};
 	std::set<std::string> const audio_before = files ();
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	samplepos_t pos = sec;
@@ -1799,7 +1800,7 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 		      boost::shared_ptr<SORREL::PluginInfo> ());
 	run_pending ();
 	boost::shared_ptr<SORREL::Track> t;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (!before.count (r->name ())) {
 			t = boost::dynamic_pointer_cast<SORREL::Track> (r);
 		}
@@ -1819,7 +1820,7 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 
 	auto new_tracks = [&] {
 		std::map<std::string, boost::shared_ptr<SORREL::Track>> got;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (!before.count (r->name ())) {
 				got[r->name ()] = boost::dynamic_pointer_cast<SORREL::Track> (r);
 			}
@@ -2220,13 +2221,13 @@ select_lanes (Editor* ed, std::vector<boost::shared_ptr<SORREL::Route>> const& r
 TEST_F (ImportTest, ImportedRegionsAreNamedAndPlacedByTheMode)
 {
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	std::vector<boost::shared_ptr<SORREL::Route>> made;
 	auto take_new = [&] {
 		std::map<std::string, boost::shared_ptr<SORREL::Track>> got;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (!before.count (r->name ())) {
 				got[r->name ()] = boost::dynamic_pointer_cast<SORREL::Track> (r);
 				before.insert (r->name ());
@@ -2247,7 +2248,7 @@ TEST_F (ImportTest, ImportedRegionsAreNamedAndPlacedByTheMode)
 	run_pending ();
 	std::map<std::string, boost::shared_ptr<SORREL::Track>> got = take_new ();
 	ASSERT_EQ (2u, got.size ());
-	uint32_t const master_ins = s->master_out ()->input ()->n_ports ().n_audio ();
+	uint32_t const master_ins = s->routes ().master_out ()->input ()->n_ports ().n_audio ();
 	for (char const* name : { "chans-L", "chans-R" }) {
 		SCOPED_TRACE (name);
 		boost::shared_ptr<SORREL::Track> const t = got[name];
@@ -2308,12 +2309,12 @@ TEST_F (ImportTest, ImportedRegionsAreNamedAndPlacedByTheMode)
 
 	/* no track selected: nothing anywhere */
 	ed->get_selection ().clear_tracks ();
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	pos = 0;
 	ed->do_import ({ home + "/take1.wav" }, Editing::ImportDistinctFiles, Editing::ImportToTrack, SORREL::SrcQuick,
 		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
 	run_pending ();
-	EXPECT_EQ (routes, s->get_routes ()->size ());
+	EXPECT_EQ (routes, s->routes ().get_routes ()->size ());
 	EXPECT_EQ (2u, lane->playlist ()->region_list ().size ());
 	for (auto const& r : made) {
 		s->remove_route (r);
@@ -2371,7 +2372,7 @@ TEST_F (ImportTest, NewTracksAndRegionsAreNamedBySourceAndPlace)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.file);
 		std::set<std::string> before;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			before.insert (r->name ());
 		}
 		samplepos_t pos = 0;
@@ -2381,7 +2382,7 @@ TEST_F (ImportTest, NewTracksAndRegionsAreNamedBySourceAndPlace)
 		run_pending ();
 		std::map<std::string, std::string> got;
 		std::vector<boost::shared_ptr<SORREL::Route>> made;
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (before.count (r->name ())) {
 				continue;
 			}
@@ -2415,9 +2416,9 @@ TEST_F (ImportTest, TheNthSelectedTrackIsFoundByWalkingTheSelection)
 			       .size ());
 	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Walk A2").size ());
 	run_pending ();
-	std::vector<boost::shared_ptr<SORREL::Route>> const lanes = { s->route_by_name ("Walk A1"),
-								      s->route_by_name ("Walk M1"),
-								      s->route_by_name ("Walk A2") };
+	std::vector<boost::shared_ptr<SORREL::Route>> const lanes = { s->routes ().route_by_name ("Walk A1"),
+								      s->routes ().route_by_name ("Walk M1"),
+								      s->routes ().route_by_name ("Walk A2") };
 	for (auto const& r : lanes) {
 		ASSERT_TRUE (r);
 	}
@@ -2482,12 +2483,12 @@ TEST_F (ImportTest, TheBrowsersKeysAndItsStartingFolder)
 	s->audition ().AuditionActive.connect_same_thread (c, [&] (bool yes) { starts += yes ? 1 : 0; });
 	EXPECT_TRUE (press (*dlg, GDK_space));
 	EXPECT_EQ (1, starts) << "space plays the file";
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	EXPECT_TRUE (press (*dlg, GDK_Escape));
 	run_pending ();
 	EXPECT_FALSE (dlg->get_mapped ());
 	EXPECT_FALSE (s->audition ().is_auditioning ());
-	EXPECT_EQ (routes, s->get_routes ()->size ()) << "nothing imported";
+	EXPECT_EQ (routes, s->routes ().get_routes ()->size ()) << "nothing imported";
 
 	std::string const there = home + "/both";
 	{
@@ -2716,7 +2717,7 @@ TEST_F (ImportTest, AnImportedMidiFileOpensFittedToItsNotes)
 	put_bytes (home + "/low.mid", smf_of ({ low_notes }));
 	put_bytes (home + "/low-again.mid", smf_of ({ low_notes }));
 	std::set<std::string> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r->name ());
 	}
 	samplepos_t pos = 0;
@@ -2724,7 +2725,7 @@ TEST_F (ImportTest, AnImportedMidiFileOpensFittedToItsNotes)
 		       SORREL::SMFTrackNumber, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
 	run_pending ();
 	boost::shared_ptr<SORREL::MidiTrack> made;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (!before.count (r->name ())) {
 			made = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
 		}

@@ -30,6 +30,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -109,7 +110,7 @@ protected:
 	/* the session's routes in the order of presentation */
 	std::vector<std::string> route_names () const
 	{
-		SORREL::RouteList rl = s->get_routelist (true);
+		SORREL::RouteList rl = s->routes ().get_routelist (true);
 		std::vector<std::string> v;
 		for (auto const& r : rl) {
 			v.push_back (r->name ());
@@ -201,7 +202,7 @@ protected:
 
 	RouteTimeAxisView* lane (std::string const& name) const
 	{
-		return ed->rtav_from_route (s->route_by_name (name));
+		return ed->rtav_from_route (s->routes ().route_by_name (name));
 	}
 };
 
@@ -229,7 +230,7 @@ TEST_F (EditorLanesTest, ALaneForEachTrackAndBusInPresentationOrderWithItsKindsH
 		SCOPED_TRACE (k.route);
 		RouteTimeAxisView* l = lane (k.route);
 		ASSERT_TRUE (l);
-		EXPECT_EQ ("rtav " + s->route_by_name (k.route)->id ().to_s (), l->state_id ());
+		EXPECT_EQ ("rtav " + s->routes ().route_by_name (k.route)->id ().to_s (), l->state_id ());
 		EXPECT_EQ (k.route, l->name_label_widget ().get_text ());
 		EXPECT_EQ (k.playlist_button, l->playlist_button ().get_parent () != 0);
 		EXPECT_TRUE (l->route_group_button ().get_parent ());
@@ -310,7 +311,7 @@ TEST_F (EditorLanesTest, AddedAndRemovedRoutesBringAndTakeTheirLanes)
 	ed->hide_track_in_display (t3);
 	run_pending ();
 	EXPECT_TRUE (t3->hidden ());
-	EXPECT_TRUE (s->route_by_name ("Track 3")->presentation_info ().hidden ());
+	EXPECT_TRUE (s->routes ().route_by_name ("Track 3")->presentation_info ().hidden ());
 	EXPECT_DOUBLE_EQ (lane ("Track 2")->y_position () + lane ("Track 2")->effective_height (),
 			  lane ("Track 4")->y_position ());
 	expect_laid_out ();
@@ -435,7 +436,7 @@ TEST_F (EditorLanesTest, RenamingALaneRenamesItsRoute)
 TEST_F (EditorLanesTest, LanesFollowThePresentationOrder)
 {
 	std::vector<boost::shared_ptr<SORREL::Route>> tracks;
-	for (auto const& r : s->get_routelist (true)) {
+	for (auto const& r : s->routes ().get_routelist (true)) {
 		if (boost::dynamic_pointer_cast<SORREL::Track> (r)) {
 			tracks.push_back (r);
 		}
@@ -483,7 +484,8 @@ TEST_F (EditorLanesTest, TheHeaderShowsTheTrackNumberTheActiveStateAndTheGain)
 	EXPECT_FALSE (lane ("Master")->number_label ().get_visible ());
 
 	/* a new order renumbers */
-	boost::shared_ptr<SORREL::Route> t1 = s->route_by_name ("Track 1"), t2 = s->route_by_name ("Track 2");
+	boost::shared_ptr<SORREL::Route> t1 = s->routes ().route_by_name ("Track 1"),
+					 t2 = s->routes ().route_by_name ("Track 2");
 	SORREL::PresentationInfo::order_t const o1 = t1->presentation_info ().order ();
 	t1->set_presentation_order (t2->presentation_info ().order ());
 	t2->set_presentation_order (o1);
@@ -715,7 +717,7 @@ TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
 			ActionManager::get_toggle_action ("Editor", "show-editor-mixer")->set_active (true);
 			ed->set_selected_mixer_strip (*lane ("Doomed 1"));
 			ASSERT_TRUE (ed->get_current_mixer_strip ());
-			ASSERT_EQ (s->route_by_name ("Doomed 1"), ed->get_current_mixer_strip ()->route ());
+			ASSERT_EQ (s->routes ().route_by_name ("Doomed 1"), ed->get_current_mixer_strip ()->route ());
 		}
 		ed->get_selection ().set (sel);
 		lane ("Doomed 1")->build_display_menu ();
@@ -735,13 +737,14 @@ TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
 			   "the tracks)\n\nThis action cannot be undone, and the session file will be overwritten!|",
 			   a.texts[0]);
 		EXPECT_EQ ("Yes, remove them.|Remove tracks", yes);
-		EXPECT_EQ (r.removed, !s->route_by_name ("Doomed 1") && !s->route_by_name ("Doomed 2"));
+		EXPECT_EQ (r.removed,
+			   !s->routes ().route_by_name ("Doomed 1") && !s->routes ().route_by_name ("Doomed 2"));
 		EXPECT_EQ (r.removed, !lane ("Doomed 1"));
-		EXPECT_TRUE (s->master_out ()) << "the master bus is never removed";
+		EXPECT_TRUE (s->routes ().master_out ()) << "the master bus is never removed";
 		EXPECT_EQ (r.removed, !saved_route ("Doomed 1")) << "saved once removed";
 		if (r.removed) {
 			ASSERT_TRUE (ed->get_current_mixer_strip ());
-			EXPECT_EQ (s->master_out (), ed->get_current_mixer_strip ()->route ())
+			EXPECT_EQ (s->routes ().master_out (), ed->get_current_mixer_strip ()->route ())
 				<< "the strip goes to the master bus";
 			EXPECT_FALSE (s->state ().state_saving_suspended ());
 		}
@@ -925,8 +928,8 @@ TEST_F (EditorLanesTest, SelectionChangesReachTheCanvasTheSessionTheSurfacesAndT
 	SORREL::StripableNotificationListPtr told = SORREL::ControlProtocolManager::instance ().last_selection ();
 	ASSERT_TRUE (told);
 	ASSERT_EQ (2u, told->size ());
-	EXPECT_EQ (s->route_by_name ("Track 3"), (*told)[0].lock ());
-	EXPECT_EQ (s->route_by_name ("Bus 1"), (*told)[1].lock ());
+	EXPECT_EQ (s->routes ().route_by_name ("Track 3"), (*told)[0].lock ());
+	EXPECT_EQ (s->routes ().route_by_name ("Bus 1"), (*told)[1].lock ());
 
 	/* the session's range follows the time selection; an empty one clears it */
 	samplepos_t start = -1, end = -1;
@@ -949,13 +952,14 @@ TEST_F (EditorLanesTest, SelectionChangesReachTheCanvasTheSessionTheSurfacesAndT
 	ed->lanes ().redisplay_track_views ();
 	sel.clear ();
 	s->selection ().clear_stripables ();
-	s->selection ().add (s->route_by_name ("Track 1"), s->route_by_name ("Track 1")->gain_control ());
+	s->selection ().add (s->routes ().route_by_name ("Track 1"),
+			     s->routes ().route_by_name ("Track 1")->gain_control ());
 	run_pending ();
 	EXPECT_TRUE (t1->gain_track ()->selected ()) << "the gain lane is selected";
 	EXPECT_FALSE (t1->selected ()) << "its track lane is not";
 	told = SORREL::ControlProtocolManager::instance ().last_selection ();
 	ASSERT_TRUE (told && told->size () == 1);
-	EXPECT_EQ (s->route_by_name ("Track 1"), (*told)[0].lock ());
+	EXPECT_EQ (s->routes ().route_by_name ("Track 1"), (*told)[0].lock ());
 	t1->gain_track ()->set_marked_for_display (false);
 	ed->lanes ().redisplay_track_views ();
 
@@ -1002,7 +1006,7 @@ TEST_F (EditorLanesTest, TheHeaderShowsSoloSafeAndOpensItsGroupMenuAtTheButton)
 	sel.set (l);
 	run_pending ();
 	ed->set_selected_mixer_strip (*lane ("Track 2"));
-	ASSERT_EQ (s->route_by_name ("Track 2"), SORREL::ControlProtocol::first_selected_stripable ());
+	ASSERT_EQ (s->routes ().route_by_name ("Track 2"), SORREL::ControlProtocol::first_selected_stripable ());
 	GdkEventButton click = {};
 	click.type = GDK_BUTTON_RELEASE;
 	click.button = 1;

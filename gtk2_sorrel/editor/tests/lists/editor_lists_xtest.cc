@@ -34,6 +34,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_timecode.h"
 #include "sorrel/session_transport.h"
@@ -116,12 +117,13 @@ protected:
 
 	shared_ptr<SORREL::Playlist> playlist (std::string const& track) const
 	{
-		return boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (track))->playlist ();
+		return boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name (track))->playlist ();
 	}
 
 	RouteTimeAxisView* lane (std::string const& track) const
 	{
-		return dynamic_cast<RouteTimeAxisView*> (ed->time_axis_view_from_stripable (s->route_by_name (track)));
+		return dynamic_cast<RouteTimeAxisView*> (
+			ed->time_axis_view_from_stripable (s->routes ().route_by_name (track)));
 	}
 
 	static void set_clock (AudioClock::Mode m)
@@ -808,7 +810,7 @@ TEST_F (EditorListsTest, TheGroupListMakesChangesAndRemovesGroups)
 	EditorRouteGroups::Columns const& c = list.columns ();
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Drums");
 	s->groups ().add_route_group (g);
-	g->add (s->route_by_name ("Track 1"));
+	g->add (s->routes ().route_by_name ("Track 1"));
 	ASSERT_TRUE (run_until ([&] { return list.model ()->children ().size () == 1; }));
 	Gtk::TreeModel::Row row = *list.model ()->children ().begin ();
 	EXPECT_EQ ("Drums", std::string (row[c.group_name]));
@@ -946,18 +948,18 @@ TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
 	}
 
 	/* switching: the session follows, with the track that snapshot has */
-	if (ui->session ()->route_by_name ("Only in Alt")) {
-		ui->session ()->remove_route (ui->session ()->route_by_name ("Only in Alt"));
+	if (ui->session ()->routes ().route_by_name ("Only in Alt")) {
+		ui->session ()->remove_route (ui->session ()->routes ().route_by_name ("Only in Alt"));
 	}
 	ui->session ()->set_clean ();
 	select ("Alt");
 	ASSERT_TRUE (run_until ([&] { return ui->session () && ui->session ()->snapshot_name () == "Alt"; }));
-	EXPECT_TRUE (ui->session ()->route_by_name ("Only in Alt"));
+	EXPECT_TRUE (ui->session ()->routes ().route_by_name ("Only in Alt"));
 	EXPECT_TRUE (run_until ([&] { return selected () == "Alt"; })) << "the new session refills the list";
 	ui->session ()->set_clean ();
 	select (first);
 	ASSERT_TRUE (run_until ([&] { return ui->session () && ui->session ()->snapshot_name () == first; }));
-	EXPECT_FALSE (ui->session ()->route_by_name ("Only in Alt"));
+	EXPECT_FALSE (ui->session ()->routes ().route_by_name ("Only in Alt"));
 	s = ui->session ();
 
 	/* the menu: nothing for the current one, both items for another */

@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "config/ui_configuration.h"
@@ -49,7 +50,7 @@ protected:
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		for (char const* n : { "Track 1", "Track 2" }) {
 			boost::shared_ptr<SORREL::Track> t =
-				boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (n));
+				boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name (n));
 			t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, n), 0);
 		}
 	}
@@ -80,7 +81,7 @@ protected:
 	}
 	static RouteTimeAxisView* lane (std::string const& name)
 	{
-		return ed ()->rtav_from_route (ui->session ()->route_by_name (name));
+		return ed ()->rtav_from_route (ui->session ()->routes ().route_by_name (name));
 	}
 };
 

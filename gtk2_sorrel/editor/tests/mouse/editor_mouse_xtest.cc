@@ -26,6 +26,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/poly_line.h"
@@ -82,7 +83,7 @@ protected:
 		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		region = SORREL::AudioRegion::create (*s, sl, "tone", 0, 48000);
-		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 1"))
+		boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Track 1"))
 			->playlist ()
 			->add_region (region, 48000);
 	}
@@ -131,7 +132,7 @@ protected:
 
 	RouteTimeAxisView* lane (std::string const& name) const
 	{
-		return ed->rtav_from_route (s->route_by_name (name));
+		return ed->rtav_from_route (s->routes ().route_by_name (name));
 	}
 
 	/* a window point inside a lane's background, clear of its regions */
@@ -205,7 +206,7 @@ TEST_F (EditorMouseTest, TheWheelStopsAtTheLastLane)
 {
 	SorrelCanvas::Duple const p = in_lane ("Track 3");
 	pointer_to (p.x, p.y);
-	RouteTimeAxisView* master = ed->rtav_from_route (s->master_out ());
+	RouteTimeAxisView* master = ed->rtav_from_route (s->routes ().master_out ());
 	ASSERT_TRUE (master);
 	for (int i = 0; i < 30; ++i) {
 		xdo_step ("click 5");
@@ -404,7 +405,7 @@ TEST_F (EditorMouseTest, AModeChangeDropsWhatTheModeDoesNotEdit)
  * a point shows its value. */
 TEST_F (EditorMouseTest, ClicksOnGainPointsAndLinesSelectThem)
 {
-	auto const track = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 2"));
+	auto const track = boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Track 2"));
 	auto const r = boost::dynamic_pointer_cast<SORREL::AudioRegion> (SORREL::RegionFactory::create (region, true));
 	track->playlist ()->add_region (r, 48000);
 	for (samplepos_t at : { 12000, 24000, 36000 }) {

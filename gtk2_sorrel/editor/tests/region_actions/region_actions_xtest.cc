@@ -37,6 +37,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -194,7 +195,7 @@ protected:
 		ed->get_selection ().clear ();
 		pointer_away ();
 		/* two audio regions: 48000..95999 and 120000..167999 */
-		pl = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Audio"))->playlist ();
+		pl = boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Audio"))->playlist ();
 		pl->clear ();
 		regions.clear ();
 		for (samplepos_t at : { 48000, 120000 }) {
@@ -215,7 +216,7 @@ protected:
 
 	RouteTimeAxisView* lane (std::string const& route) const
 	{
-		return ed->rtav_from_route (s->route_by_name (route));
+		return ed->rtav_from_route (s->routes ().route_by_name (route));
 	}
 
 	RegionView* view_of (boost::shared_ptr<SORREL::Region> const& r) const
@@ -848,7 +849,7 @@ TEST_F (RegionActionsTest, EditorRangeActionsSetTheirRangesFromTheSelection)
  * nothing. The zoom focus step goes through every focus and round. */
 TEST_F (RegionActionsTest, ScriptedActionsRunTheirScriptsAndTheZoomFocusSteps)
 {
-	boost::shared_ptr<SORREL::Route> r = s->route_by_name ("Audio");
+	boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name ("Audio");
 	ASSERT_TRUE (r);
 	boost::shared_ptr<SORREL::AutomationControl> gain = r->gain_control ();
 	auto run = [] (char const* name) {
@@ -868,7 +869,7 @@ TEST_F (RegionActionsTest, ScriptedActionsRunTheirScriptsAndTheZoomFocusSteps)
 
 	/* the track organizer: its list cancelled changes nothing; confirmed,
 	 * the first track gets the name, the place and the state given */
-	boost::shared_ptr<SORREL::Route> keys = s->route_by_name ("Keys");
+	boost::shared_ptr<SORREL::Route> keys = s->routes ().route_by_name ("Keys");
 	ASSERT_TRUE (keys);
 	SORREL::PresentationInfo::order_t const r_order = r->presentation_info ().order ();
 	SORREL::PresentationInfo::order_t const keys_order = keys->presentation_info ().order ();

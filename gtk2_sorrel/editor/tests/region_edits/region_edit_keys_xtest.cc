@@ -20,6 +20,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -98,7 +99,7 @@ protected:
 		ed->reset_x_origin (0);
 		ed->get_selection ().clear ();
 		/* one region, 48000..95999, source start 48000 */
-		pl = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 1"))->playlist ();
+		pl = boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Track 1"))->playlist ();
 		pl->clear ();
 		region = SORREL::AudioRegion::create (*s, sources, "tone", 48000, 48000);
 		pl->add_region (region, 48000);
@@ -114,7 +115,7 @@ protected:
 		pl.reset ();
 	}
 
-	RouteTimeAxisView* lane () const { return ed->rtav_from_route (s->route_by_name ("Track 1")); }
+	RouteTimeAxisView* lane () const { return ed->rtav_from_route (s->routes ().route_by_name ("Track 1")); }
 
 	Spans spans () const
 	{
@@ -594,8 +595,8 @@ TEST_F (RegionEditKeysTest, LayeringSyncSequenceAndGapCommands)
 	 * next lane that starts after the last one of this lane closes the
 	 * gap to it */
 	boost::shared_ptr<SORREL::Playlist> other =
-		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 2"))->playlist ();
-	RouteTimeAxisView* other_lane = ed->rtav_from_route (s->route_by_name ("Track 2"));
+		boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Track 2"))->playlist ();
+	RouteTimeAxisView* other_lane = ed->rtav_from_route (s->routes ().route_by_name ("Track 2"));
 	boost::shared_ptr<SORREL::Region> d = SORREL::AudioRegion::create (*s, sources, "D", 0, 20000);
 	other->add_region (d, 200000);
 	ASSERT_TRUE (run_until ([&] { return other_lane->view ()->find_view (d) != 0; }));

@@ -20,6 +20,7 @@
 #include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
 #include "sorrel/solo_safe_control.h"
@@ -164,15 +165,15 @@ TEST_F (EditorRoutesTest, RowsFollowTheEngine)
 	EXPECT_EQ (v.front ()->stripable ()->name (), rows ().front ()) << "each row holds its lane";
 
 	/* renamed */
-	shared_ptr<SORREL::Route> t2 = s->route_by_name ("Take 2");
+	shared_ptr<SORREL::Route> t2 = s->routes ().route_by_name ("Take 2");
 	ASSERT_TRUE (t2);
 	ASSERT_TRUE (t2->set_name ("Chorus"));
 	EXPECT_TRUE (run_until ([this] { return (bool) row ("Chorus"); }));
 	EXPECT_FALSE (row ("Take 2"));
 
 	/* reordered in the engine: the rows follow, once */
-	shared_ptr<SORREL::Route> t1 = s->route_by_name ("Take 1");
-	shared_ptr<SORREL::Route> t3 = s->route_by_name ("Take 3");
+	shared_ptr<SORREL::Route> t1 = s->routes ().route_by_name ("Take 1");
+	shared_ptr<SORREL::Route> t3 = s->routes ().route_by_name ("Take 3");
 	uint32_t const o1 = t1->presentation_info ().order ();
 	uint32_t const o3 = t3->presentation_info ().order ();
 	t1->set_presentation_order (o3);
@@ -247,7 +248,7 @@ TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
 	if (!row ("Solo take")) {
 		add_tracks ("Solo take", 1);
 	}
-	shared_ptr<SORREL::Route> r = s->route_by_name ("Solo take");
+	shared_ptr<SORREL::Route> r = s->routes ().route_by_name ("Solo take");
 	EditorRoutes::ModelColumns const& c = list->columns ();
 
 	/* visible */
@@ -269,7 +270,7 @@ TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
 		bl->set_route (b);
 		list->time_axis_views_added (std::list<TimeAxisView*> { bl });
 	}
-	shared_ptr<SORREL::Route> mix = s->route_by_name ("Mix A");
+	shared_ptr<SORREL::Route> mix = s->routes ().route_by_name ("Mix A");
 	ASSERT_TRUE (mix && row ("Mix A"));
 	list->visible_changed (path_of ("Mix A"));
 	EXPECT_FALSE (bool (row ("Mix A")[c.shown]));
@@ -298,7 +299,7 @@ TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
 	if (!row ("Backing")) {
 		add_tracks ("Backing", 1);
 	}
-	shared_ptr<SORREL::Route> b = s->route_by_name ("Backing");
+	shared_ptr<SORREL::Route> b = s->routes ().route_by_name ("Backing");
 	list->on_tv_mute_enable_toggled (path_of ("Solo take"));
 	EXPECT_EQ (1.0, r->mute_control ()->get_value ());
 	EXPECT_TRUE (run_until ([&] { return uint32_t (row ("Solo take")[c.mute_icon]) == 1; }));
@@ -347,7 +348,8 @@ TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
 		midi_lane->set_route (ml.front ());
 		list->time_axis_views_added ({ midi_lane });
 	}
-	shared_ptr<SORREL::MidiTrack> keys = boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->route_by_name ("Keys"));
+	shared_ptr<SORREL::MidiTrack> keys =
+		boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->routes ().route_by_name ("Keys"));
 	ASSERT_TRUE (keys);
 	EXPECT_TRUE (bool (row ("Keys")[c.midi_row]));
 	EXPECT_FALSE (bool (row ("Solo take")[c.midi_row]));
@@ -373,7 +375,7 @@ TEST_F (EditorRoutesTest, TheStateColumnsFollowTheEngine)
 	if (!row ("Followed")) {
 		add_tracks ("Followed", 1);
 	}
-	shared_ptr<SORREL::Route> r = s->route_by_name ("Followed");
+	shared_ptr<SORREL::Route> r = s->routes ().route_by_name ("Followed");
 	EditorRoutes::ModelColumns const& c = list->columns ();
 	auto icon = [&] (Gtk::TreeModelColumn<uint32_t> const& col) { return uint32_t (row ("Followed")[col]); };
 
@@ -537,11 +539,11 @@ TEST_F (EditorRoutesTest, TheListsCommandsShowHideAndMoveTracks)
 
 	list->hide_all_audiotracks ();
 	EXPECT_FALSE (shown ("Mover 1"));
-	EXPECT_TRUE (s->route_by_name ("Mover 1")->presentation_info ().hidden ());
+	EXPECT_TRUE (s->routes ().route_by_name ("Mover 1")->presentation_info ().hidden ());
 	list->hide_all_audiobus ();
 	list->show_all_routes ();
 	EXPECT_TRUE (shown ("Mover 1") && shown ("Mover 4"));
-	EXPECT_FALSE (s->route_by_name ("Mover 1")->presentation_info ().hidden ());
+	EXPECT_FALSE (s->routes ().route_by_name ("Mover 1")->presentation_info ().hidden ());
 
 	/* no track of this session has a region under the playhead: all go */
 	list->show_tracks_with_regions_at_playhead ();
@@ -552,13 +554,13 @@ TEST_F (EditorRoutesTest, TheListsCommandsShowHideAndMoveTracks)
 	/* moving a selected block up past its neighbour keeps its inner order */
 	std::vector<shared_ptr<SORREL::Stripable>> m;
 	for (int i = 1; i <= 4; ++i) {
-		m.push_back (s->route_by_name ("Mover " + std::to_string (i)));
+		m.push_back (s->routes ().route_by_name ("Mover " + std::to_string (i)));
 	}
 	std::vector<uint32_t> before;
 	for (auto const& x : m) {
 		before.push_back (x->presentation_info ().order ());
 	}
-	for (auto const& x : s->get_stripables ()) {
+	for (auto const& x : s->routes ().get_stripables ()) {
 		x->set_selected (false);
 	}
 	m[1]->set_selected (true);
@@ -579,7 +581,7 @@ TEST_F (EditorRoutesTest, TheListsCommandsShowHideAndMoveTracks)
 	/* keys: s and m toggle the selected row's route, r its record enable */
 	list->display ().get_selection ()->unselect_all ();
 	list->display ().get_selection ()->select (row ("Mover 4"));
-	shared_ptr<SORREL::Route> r4 = s->route_by_name ("Mover 4");
+	shared_ptr<SORREL::Route> r4 = s->routes ().route_by_name ("Mover 4");
 	GdkEventKey k = {};
 	k.type = GDK_KEY_PRESS;
 	for (guint key : { GDK_KEY_s, GDK_KEY_m, GDK_KEY_r }) {
@@ -619,7 +621,7 @@ TEST_F (EditorRoutesTest, TabEndsARenameAndMovesToTheNextName)
 	k.keyval = GDK_KEY_Tab;
 	EXPECT_TRUE (list->key_press (&k));
 	run_pending ();
-	EXPECT_TRUE (s->route_by_name ("Renamed")) << "the edit ended and was taken";
+	EXPECT_TRUE (s->routes ().route_by_name ("Renamed")) << "the edit ended and was taken";
 	Gtk::TreeModel::Path at;
 	Gtk::TreeViewColumn* col = 0;
 	list->display ().get_cursor (at, col);
@@ -678,7 +680,7 @@ TEST_F (EditorRoutesTest, ThePointerOverTheListTakesThePlainKeys)
 	ASSERT_TRUE (move_pointer (off_x, off_y));
 	run_pending ();
 
-	shared_ptr<SORREL::Route> two = s->route_by_name ("Hover 2");
+	shared_ptr<SORREL::Route> two = s->routes ().route_by_name ("Hover 2");
 	ASSERT_TRUE (two);
 	two->mute_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	list->display ().get_selection ()->unselect_all ();
@@ -755,7 +757,7 @@ TEST_F (EditorRoutesTest, ThePluginSetupDialogSettlesAPluginBeingAdded)
 	ASSERT_TRUE (ed->side_panel ().routes_list ());
 	shared_ptr<SORREL::Route> bus = s->new_audio_route (4, 4, nullptr, 1, "Wide").front ();
 	ASSERT_TRUE (bus);
-	size_t const routes = s->get_routelist ().size ();
+	size_t const routes = s->routes ().get_routelist ().size ();
 	struct Case {
 		const char* why;
 		int response;
@@ -799,7 +801,7 @@ TEST_F (EditorRoutesTest, ThePluginSetupDialogSettlesAPluginBeingAdded)
 			ASSERT_EQ (0, bus->remove_processor (pi));
 		}
 		run_pending ();
-		EXPECT_EQ (routes, s->get_routelist ().size ()) << "nothing fanned out";
+		EXPECT_EQ (routes, s->routes ().get_routelist ().size ()) << "nothing fanned out";
 	}
 	s->remove_route (bus);
 	run_pending ();

@@ -17,6 +17,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -282,7 +283,7 @@ TEST_F (EditorSnapTest, MarkersRegionEdgesAndTheGridWithinTheThreshold)
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "r", 0, 90000);
 	boost::shared_ptr<SORREL::Track> t;
-	for (boost::shared_ptr<SORREL::Route> const& rt : *s->get_routes ()) {
+	for (boost::shared_ptr<SORREL::Route> const& rt : *s->routes ().get_routes ()) {
 		if (!t) {
 			t = boost::dynamic_pointer_cast<SORREL::Track> (rt);
 		}

@@ -25,6 +25,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
@@ -344,7 +345,7 @@ TEST_F (EditorStateTest, ControlSurfacesSelectTracksAndSizeLanesAndStepEntryRuns
 	SORREL::Session* s = ui->session ();
 	s->new_audio_track (1, 2, nullptr, 3, "Surface");
 	ASSERT_TRUE (run_until ([&] { return ed->get_track_views ().size () >= 3; }));
-	SORREL::RouteList rl = *s->get_routes ();
+	SORREL::RouteList rl = *s->routes ().get_routes ();
 	std::vector<boost::shared_ptr<SORREL::Stripable>> tr;
 	for (auto const& r : rl) {
 		if (ed->axis_view_by_stripable (r) && !r->is_master ()) {
@@ -409,14 +410,14 @@ TEST_F (EditorStateTest, ControlSurfacesSelectTracksAndSizeLanesAndStepEntryRuns
 	EXPECT_TRUE (selected ().empty ());
 
 	/* step entry: on while some track steps, off when the last stops */
-	s->step_edit_status_change (true);
-	s->step_edit_status_change (true);
+	s->routes ().step_edit_status_change (true);
+	s->routes ().step_edit_status_change (true);
 	run_pending ();
 	EXPECT_TRUE (ed->step_entry ().running ());
-	s->step_edit_status_change (false);
+	s->routes ().step_edit_status_change (false);
 	run_pending ();
 	EXPECT_TRUE (ed->step_entry ().running ()) << "one track still steps";
-	s->step_edit_status_change (false);
+	s->routes ().step_edit_status_change (false);
 	run_pending ();
 	EXPECT_FALSE (ed->step_entry ().running ());
 }

@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -91,7 +92,7 @@ protected:
 		run_pending ();
 	}
 
-	RouteTimeAxisView* lane () const { return ed->rtav_from_route (s->route_by_name ("Track")); }
+	RouteTimeAxisView* lane () const { return ed->rtav_from_route (s->routes ().route_by_name ("Track")); }
 	boost::shared_ptr<SORREL::Playlist> playlist () const { return lane ()->track ()->playlist (); }
 
 	boost::shared_ptr<SORREL::Region> add_region (samplepos_t pos, samplepos_t length)

@@ -25,6 +25,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -125,7 +126,7 @@ protected:
 
 	RouteTimeAxisView* lane (std::string const& route) const
 	{
-		return ed->rtav_from_route (s->route_by_name (route));
+		return ed->rtav_from_route (s->routes ().route_by_name (route));
 	}
 
 	void select (std::vector<std::string> const& routes)
@@ -149,12 +150,12 @@ protected:
 
 	uint32_t order (std::string const& route) const
 	{
-		return s->route_by_name (route)->presentation_info ().order ();
+		return s->routes ().route_by_name (route)->presentation_info ().order ();
 	}
 
 	boost::shared_ptr<SORREL::Stripable> strip (std::string const& name) const
 	{
-		if (boost::shared_ptr<SORREL::Route> r = s->route_by_name (name)) {
+		if (boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name (name)) {
 			return r;
 		}
 		return s->vca_manager ().vca_by_name (name);
@@ -183,7 +184,7 @@ protected:
 	std::vector<std::string> engine_order () const
 	{
 		SORREL::StripableList sl;
-		s->get_stripables (sl, SORREL::PresentationInfo::MixerStripables);
+		s->routes ().get_stripables (sl, SORREL::PresentationInfo::MixerStripables);
 		sl.sort (SORREL::Stripable::Sorter (false));
 		std::vector<std::string> n;
 		for (auto const& x : sl) {
@@ -247,7 +248,8 @@ TEST_F (TrackActionsTest, EveryTableActionIsInItsGroupWithItsLabelAndLists)
  * first selected lane decides the state all of them get. */
 TEST_F (TrackActionsTest, EachKindOfActionRuns)
 {
-	boost::shared_ptr<SORREL::Route> one = s->route_by_name ("One"), two = s->route_by_name ("Two");
+	boost::shared_ptr<SORREL::Route> one = s->routes ().route_by_name ("One"),
+					 two = s->routes ().route_by_name ("Two");
 	struct Case {
 		char const* action;
 		std::vector<std::string> selected;
@@ -296,7 +298,7 @@ TEST_F (TrackActionsTest, EachKindOfActionRuns)
 
 	/* the MIDI input of the selected MIDI track only */
 	boost::shared_ptr<SORREL::MidiTrack> keys =
-		boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->route_by_name ("Keys"));
+		boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->routes ().route_by_name ("Keys"));
 	bool const input = keys->input_active ();
 	select ({ "One", "Keys" });
 	run ("Editor", "toggle-midi-input-active");

@@ -50,6 +50,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "guikit/action_manager.h"
@@ -146,7 +147,7 @@ protected:
 	boost::shared_ptr<SORREL::Track> track (int n) const
 	{
 		return boost::dynamic_pointer_cast<SORREL::Track> (
-			s->route_by_name ("Track " + std::to_string (n + 1)));
+			s->routes ().route_by_name ("Track " + std::to_string (n + 1)));
 	}
 
 	/* the track's sawtooth from its start, at pos for length samples; its
@@ -260,12 +261,12 @@ TEST_F (ExportDialogTest, ARangeAsFlac24HoldsTheSessionsMixOfThatRangeUnderTheCh
 	EXPECT_EQ (SF_FORMAT_FLAC | SF_FORMAT_PCM_24, a.info.format);
 	EXPECT_EQ (to - from, a.info.frames) << "the range, no more";
 	EXPECT_EQ (48000, a.info.samplerate);
-	EXPECT_EQ ((int) s->master_out ()->output ()->n_ports ().n_audio (), a.info.channels);
+	EXPECT_EQ ((int) s->routes ().master_out ()->output ()->n_ports ().n_audio (), a.info.channels);
 	/* within a 24-bit step of the master's mix of the range, as the engine
 	 * renders it into a float file */
 	std::vector<boost::weak_ptr<SORREL::AudioPort>> master;
-	for (uint32_t n = 0; n < s->master_out ()->output ()->n_ports ().n_audio (); ++n) {
-		master.push_back (s->master_out ()->output ()->audio (n));
+	for (uint32_t n = 0; n < s->routes ().master_out ()->output ()->n_ports ().n_audio (); ++n) {
+		master.push_back (s->routes ().master_out ()->output ()->audio (n));
 	}
 	std::string const ref = home + "/reference.wav";
 	ASSERT_EQ ("", export_span (*ed, { ExportTarget { ref, master } }, from, to, "ref", "ref"));
@@ -1940,7 +1941,7 @@ namespace {
 Audio
 master_reference (SORREL::Session* s, Editor* ed, std::string const& path, uint32_t n)
 {
-	std::vector<boost::weak_ptr<SORREL::AudioPort>> port { s->master_out ()->output ()->audio (n) };
+	std::vector<boost::weak_ptr<SORREL::AudioPort>> port { s->routes ().master_out ()->output ()->audio (n) };
 	EXPECT_EQ ("", export_span (*ed, { ExportTarget { path, port } }, s->ranges ().current_start_sample (),
 				    s->ranges ().current_end_sample (), "ref", "ref"));
 	return read_file (path);
@@ -1979,7 +1980,7 @@ TEST_F (ExportDialogTest, ThePortGridOffersEachMasterOutputOrNoneAndEachChannelE
 	PortExportChannelSelector::RouteCols& cols = grid.cols ();
 	ASSERT_EQ (1u, grid.store ()->children ().size ()) << "the master bus alone";
 	Gtk::TreeModel::Row row = grid.store ()->children ()[0];
-	EXPECT_EQ (s->master_out ()->output ()->name (), std::string (row[cols.route_name]));
+	EXPECT_EQ (s->routes ().master_out ()->output ()->name (), std::string (row[cols.route_name]));
 	std::vector<std::string> labels;
 	Glib::RefPtr<Gtk::ListStore> choices = row[cols.port_choices];
 	for (Gtk::TreeModel::Row const& c : choices->children ()) {
@@ -2192,13 +2193,13 @@ TEST_F (ExportDialogTest, TheStemPageListsActiveAudioTracksAndBussesAndNamesThei
 	ASSERT_EQ (4u, added.size ());
 	boost::shared_ptr<SORREL::Route> bus = added.front ();
 	run_pending ();
-	s->route_by_name ("Off")->set_active (false);
-	s->route_by_name ("Hidden")->presentation_info ().set_hidden (true);
+	s->routes ().route_by_name ("Off")->set_active (false);
+	s->routes ().route_by_name ("Hidden")->presentation_info ().set_hidden (true);
 	track (1)->mute_control ()->set_value (1);
 	s->selection ().clear_stripables ();
 	s->selection ().add (track (0), boost::shared_ptr<SORREL::AutomationControl> ());
 	run_pending ();
-	ASSERT_TRUE (s->route_by_name ("Hidden")->presentation_info ().hidden ());
+	ASSERT_TRUE (s->routes ().route_by_name ("Hidden")->presentation_info ().hidden ());
 
 	StemExportDialog d (*ed);
 	d.set_session (s);

@@ -28,6 +28,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/sorrel.h"
 
 #include "editor/editor.h"
@@ -424,7 +425,7 @@ TEST_F (ExportFormatDialogTest, CancelPutsTheProfileBackAsItWasWhenTheEditorOpen
 
 TEST_F (ExportFormatDialogTest, AProfileMadeOnTheFilePageIsStoredAndExportedAsChosen)
 {
-	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Track"));
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Track"));
 	ASSERT_TRUE (t);
 	auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
@@ -529,7 +530,7 @@ TEST_F (ExportFormatDialogTest, AProfileMadeOnTheFilePageIsStoredAndExportedAsCh
  * the file's bytes. */
 TEST_F (ExportFormatDialogTest, ABroadcastWaveProfileWritesTheBroadcastChunk)
 {
-	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Track"));
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Track"));
 	ASSERT_TRUE (t);
 	auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());

@@ -26,6 +26,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
@@ -492,7 +493,8 @@ TEST_F (AudioLaneTest, TheEditorShowsAudioRoutesOnAudioLanesStyledByKind)
 	} const kinds[] = {
 		{ track, "AudioTrackControlsBaseUnselected", "AudioTrackControlsBaseSelected", "audio track base" },
 		{ busses.front (), "BusControlsBaseUnselected", "BusControlsBaseSelected", "audio bus base" },
-		{ s->master_out (), "BusControlsBaseUnselected", "BusControlsBaseSelected", "audio bus base" },
+		{ s->routes ().master_out (), "BusControlsBaseUnselected", "BusControlsBaseSelected",
+		  "audio bus base" },
 	};
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.route->name ());

@@ -7,6 +7,7 @@
 #include "sorrel/event_type_map.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
@@ -280,7 +281,7 @@ TEST_F (AutomationLaneTest, AVcaLanesHeaderFollowsNameNumberAndListen)
 	EXPECT_EQ ((std::vector<guint> { 3, 4, 0, 1 }), (std::vector<guint> { left, right, top, bottom }));
 	int cw = 0, ch = 0;
 	number.create_pango_layout ("0")->get_pixel_size (cw, ch);
-	int const digits = std::max<int> (2, s->track_number_decimals ());
+	int const digits = std::max<int> (2, s->routes ().track_number_decimals ());
 	int w = 0, h = 0;
 	number.get_size_request (w, h);
 	EXPECT_EQ (((digits + 2) * cw) & ~1, w) << "room for the digits and two more, even";
@@ -777,7 +778,7 @@ TEST_F (AutomationLaneTest, ASessionWithFaderAutomationOpensWithoutErrors)
 	for (Messages::Msg const& e : m.all) {
 		EXPECT_EQ (std::string::npos, e.text.find ("programming error")) << e.text;
 	}
-	t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->route_by_name ("Automated"));
+	t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->routes ().route_by_name ("Automated"));
 	ASSERT_TRUE (t);
 	EXPECT_FALSE (t->gain_control ()->alist ()->empty ());
 	AudioTimeAxisView* lane = lane_for (t);
@@ -805,7 +806,7 @@ TEST_F (AutomationLaneTest, AShownChildLaneComesBackShownWithItsHeight)
 	s = ui->session ();
 	ASSERT_TRUE (s);
 	ASSERT_TRUE (run_until ([this] { return ed->have_idled (); }));
-	t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->route_by_name ("Kept"));
+	t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->routes ().route_by_name ("Kept"));
 	ASSERT_TRUE (t);
 	AudioTimeAxisView* lane = lane_for (t);
 	ASSERT_TRUE (lane && lane->gain_track ());

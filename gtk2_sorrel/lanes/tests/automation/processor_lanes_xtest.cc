@@ -7,6 +7,7 @@
 #include "automation_lane_fixture.h"
 
 #include "sorrel/mix_bus_sends.h"
+#include "sorrel/session_routes.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F (AutomationLaneTest, TheMixBusSendsLevelsAreOfferedBesideTheFader)
 	} gone { s, busses };
 	std::string names[3];
 	for (uint32_t i = 0; i < 3; ++i) {
-		names[i] = "Send to " + s->get_marten (i)->name ();
+		names[i] = "Send to " + s->routes ().get_marten (i)->name ();
 	}
 	ASSERT_TRUE (run_until ([&] { return lane->mtsend_items ().size () == 2; }));
 

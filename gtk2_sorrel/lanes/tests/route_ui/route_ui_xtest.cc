@@ -35,6 +35,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
@@ -141,7 +142,7 @@ protected:
 	void TearDown () override
 	{
 		/* each test starts from a session of the master bus alone */
-		SORREL::RouteList const rl = *s->get_routes ();
+		SORREL::RouteList const rl = *s->routes ().get_routes ();
 		for (auto const& r : rl) {
 			if (!r->is_master ()) {
 				s->remove_route (r);
@@ -288,7 +289,7 @@ TEST_F (RouteUITest, EachKindOfRouteShowsItsButtons)
 	Case const cases[] = {
 		{ "track", [this] { return new_track ("Track"); }, true, true },
 		{ "bus", [this] { return new_bus ("Bus"); }, true, false },
-		{ "master", [this] { return s->master_out (); }, false, false },
+		{ "master", [this] { return s->routes ().master_out (); }, false, false },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -554,7 +555,7 @@ TEST_F (RouteUITest, MutePressesByModifierMuteTheRoutes)
 {
 	boost::shared_ptr<SORREL::Route> t1 = new_track ("One");
 	boost::shared_ptr<SORREL::Route> t2 = new_track ("Two");
-	boost::shared_ptr<SORREL::Route> master = s->master_out ();
+	boost::shared_ptr<SORREL::Route> master = s->routes ().master_out ();
 	std::unique_ptr<ButtonRow> v = view_of (t1);
 	Changes changes ({ t1->mute_control (), t2->mute_control (), master->mute_control () });
 
@@ -657,7 +658,7 @@ TEST_F (RouteUITest, TheMuteButtonShowsMutingByOthersSoloing)
 	boost::shared_ptr<SORREL::Route> quiet = new_track ("Quiet");
 	boost::shared_ptr<SORREL::Route> loud = new_track ("Loud");
 	std::unique_ptr<ButtonRow> v = view_of (quiet);
-	std::unique_ptr<ButtonRow> m = view_of (s->master_out ());
+	std::unique_ptr<ButtonRow> m = view_of (s->routes ().master_out ());
 	SORREL::Config->set_show_solo_mutes (true);
 
 	loud->solo_control ()->set_value (1, Kiln::Controllable::NoGroup);
@@ -772,8 +773,8 @@ TEST_F (RouteUITest, SoloPressesByModifierSoloIsolateOrSoloExclusively)
 
 	/* soloed by others (downstream of a soloed track) shows implicit */
 	set_solos (B { 0, 0, 0, 0 });
-	std::unique_ptr<ButtonRow> mv = view_of (s->master_out ());
-	EXPECT_EQ (Off, RouteUI::solo_active_state (s->master_out ())) << "the master bus is never soloed";
+	std::unique_ptr<ButtonRow> mv = view_of (s->routes ().master_out ());
+	EXPECT_EQ (Off, RouteUI::solo_active_state (s->routes ().master_out ())) << "the master bus is never soloed";
 }
 
 TEST_F (RouteUITest, TheSoloMenuAndIndicatorsShowIsolateAndSafe)
@@ -818,7 +819,7 @@ TEST_F (RouteUITest, TheSoloMenuAndIndicatorsShowIsolateAndSafe)
 	t->send_enable_control (0)->set_value (0, Kiln::Controllable::NoGroup);
 
 	/* the master bus: isolate and safe always show off */
-	boost::shared_ptr<SORREL::Route> master = s->master_out ();
+	boost::shared_ptr<SORREL::Route> master = s->routes ().master_out ();
 	master->solo_isolate_control ()->set_value (1, Kiln::Controllable::NoGroup);
 	EXPECT_EQ (Off, RouteUI::solo_isolate_active_state (master));
 	EXPECT_EQ (Off, RouteUI::solo_safe_active_state (master));

@@ -2,6 +2,7 @@
  */
 #include "editor/editor_lanes.h"
 #include "lanes/midi_cut_buffer.h"
+#include "sorrel/session_routes.h"
 
 #include "selection_fixture.h"
 #include "sorrel/session_route_groups.h"
@@ -49,7 +50,7 @@ TEST_F (SelectionTest, TheSelectionComesBackAfterASessionReload)
 		   ranges (sel->time));
 
 	/* lanes and views built for the reloaded routes find their selection */
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r)) {
 			delete ed->rtav_from_route (r);
 			lanes.emplace_back (new Lane (*ed, s, *ed->track_canvas (), (int) lanes.size ()));

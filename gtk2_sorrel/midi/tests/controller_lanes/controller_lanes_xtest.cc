@@ -25,6 +25,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 
@@ -400,7 +401,7 @@ TEST_F (ControllerLanesTest, SavedControllerLanesComeBackWithTheirVisibility)
 	s = ui->session ();
 	ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 	ASSERT_TRUE (s && ed);
-	boost::shared_ptr<SORREL::Route> back = s->route_by_name ("Kept");
+	boost::shared_ptr<SORREL::Route> back = s->routes ().route_by_name ("Kept");
 	ASSERT_TRUE (back);
 	MidiTimeAxisView* blane = nullptr;
 	ASSERT_TRUE (run_until (

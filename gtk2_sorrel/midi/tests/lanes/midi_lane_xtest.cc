@@ -25,6 +25,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -642,7 +643,7 @@ TEST_F (MidiLaneTest, ASavedNoteSelectionComesBackAfterTheSessionIsLoadedAgain)
 	s = ui->session ();
 	ASSERT_TRUE (s);
 	boost::shared_ptr<SORREL::MidiTrack> back =
-		boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->route_by_name ("Saved"));
+		boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->routes ().route_by_name ("Saved"));
 	ASSERT_TRUE (back);
 	boost::shared_ptr<SORREL::Region> br = back->playlist ()->region_by_id (region);
 	ASSERT_TRUE (br);

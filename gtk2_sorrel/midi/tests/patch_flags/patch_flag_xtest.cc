@@ -24,6 +24,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -548,7 +549,7 @@ TEST_F (PatchFlagTest, AnAddedPatchChangeComesBackWithTheSession)
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();
 	ASSERT_TRUE (s);
-	track = boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->route_by_name ("Kept"));
+	track = boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->routes ().route_by_name ("Kept"));
 	ASSERT_TRUE (track);
 	boost::shared_ptr<SORREL::Region> back = track->playlist ()->region_by_id (region);
 	ASSERT_TRUE (back);

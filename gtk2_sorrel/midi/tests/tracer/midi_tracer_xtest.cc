@@ -23,6 +23,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_routes.h"
 
 #include "midi/midi_tracer.h"
 #include "tests/app_fixture.h"
@@ -129,7 +130,8 @@ protected:
 
 	static boost::shared_ptr<SORREL::MidiTrack> keys ()
 	{
-		return boost::dynamic_pointer_cast<SORREL::MidiTrack> (ui->session ()->route_by_name ("Keys"));
+		return boost::dynamic_pointer_cast<SORREL::MidiTrack> (
+			ui->session ()->routes ().route_by_name ("Keys"));
 	}
 };
 

@@ -17,6 +17,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_routes.h"
 
 #include "config/ui_configuration.h"
 #include "guikit/action_manager.h"
@@ -97,7 +98,8 @@ protected:
 
 	static boost::shared_ptr<SORREL::MidiTrack> keys ()
 	{
-		return boost::dynamic_pointer_cast<SORREL::MidiTrack> (ui->session ()->route_by_name ("Keys"));
+		return boost::dynamic_pointer_cast<SORREL::MidiTrack> (
+			ui->session ()->routes ().route_by_name ("Keys"));
 	}
 
 	/* the port into the track, and what comes in watched */

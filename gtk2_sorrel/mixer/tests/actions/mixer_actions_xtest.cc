@@ -24,6 +24,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
@@ -45,7 +46,7 @@ protected:
 	{
 		ui->main_window_ref ().present ();
 		ASSERT_NO_FATAL_FAILURE (show_mixer (8));
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			r->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 			r->mute_control ()->set_value (0, Kiln::Controllable::NoGroup);
 			r->solo_control ()->set_value (0, Kiln::Controllable::NoGroup);
@@ -538,8 +539,8 @@ TEST_F (MixerActionsTest, SpillingAMixBusShowsItsFeedersOnceAndTheViewComesBackW
 	int const n = bus->mix_bus_number ();
 	ASSERT_GE (n, 1);
 	for (char const* t : { "Track 5", "Track 2" }) {
-		s->route_by_name (t)->send_enable_control (n - 1)->set_value (1, Kiln::Controllable::NoGroup);
-		ASSERT_TRUE (s->route_by_name (t)->feeds (*bus)) << t;
+		s->routes ().route_by_name (t)->send_enable_control (n - 1)->set_value (1, Kiln::Controllable::NoGroup);
+		ASSERT_TRUE (s->routes ().route_by_name (t)->feeds (*bus)) << t;
 	}
 	auto shown = [this] {
 		std::vector<std::string> v;
@@ -578,7 +579,7 @@ TEST_F (MixerActionsTest, SpillingAMixBusShowsItsFeedersOnceAndTheViewComesBackW
 	EXPECT_EQ (2, told);
 	c.disconnect ();
 	for (char const* t : { "Track 5", "Track 2" }) {
-		s->route_by_name (t)->send_enable_control (n - 1)->set_value (0, Kiln::Controllable::NoGroup);
+		s->routes ().route_by_name (t)->send_enable_control (n - 1)->set_value (0, Kiln::Controllable::NoGroup);
 	}
 }
 
@@ -695,18 +696,18 @@ TEST_F (MixerActionsTest, DroppedFavouriteInstrumentsBecomeMidiTracksAtTheEnd)
 	ASSERT_TRUE (instrument && effect);
 	entries.push_back (std::make_shared<SORREL::PluginPreset> (effect));
 	entries.push_back (std::make_shared<SORREL::PluginPreset> (instrument));
-	size_t const before = s->get_routes ()->size ();
+	size_t const before = s->routes ().get_routes ()->size ();
 	EXPECT_TRUE (m->add_instrument_tracks (entries, Glib::RefPtr<Gdk::DragContext> (), 0));
-	ASSERT_TRUE (run_until ([&] { return s->get_routes ()->size () == before + 1; }));
+	ASSERT_TRUE (run_until ([&] { return s->routes ().get_routes ()->size () == before + 1; }));
 	shared_ptr<SORREL::Route> made;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (!strip (r->name ()) || r->name ().find ("MIDI") == 0) {
 			made = r;
 		}
 	}
 	ASSERT_TRUE (made);
 	EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::MidiTrack> (made));
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		if (r != made && !r->is_master () && !r->is_monitor ()) {
 			EXPECT_LT (r->presentation_info ().order (), made->presentation_info ().order ()) << r->name ();
 		}
@@ -715,7 +716,7 @@ TEST_F (MixerActionsTest, DroppedFavouriteInstrumentsBecomeMidiTracksAtTheEnd)
 	EXPECT_FALSE (m->add_instrument_tracks (entries, Glib::RefPtr<Gdk::DragContext> (), 0)) << "no instrument";
 	s->remove_route (made);
 	made.reset ();
-	ASSERT_TRUE (run_until ([&] { return s->get_routes ()->size () == before; }));
+	ASSERT_TRUE (run_until ([&] { return s->routes ().get_routes ()->size () == before; }));
 }
 
 TEST_F (MixerActionsTest, AContextClickOnAnEmptyPaneOpensTheAddTracksDialog)

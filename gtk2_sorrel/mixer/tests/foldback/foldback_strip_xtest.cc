@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_bundles.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/speakers.h"
 #include "sorrel/value_as_string.h"
 
@@ -792,7 +793,7 @@ TEST_F (FoldbackStripTest, TheOutputMenuOffersTheSessionsBundlesAndNoRoutesInput
 	for (shared_ptr<SORREL::Bundle> const& b : out.menu_bundles ()) {
 		EXPECT_NE (std::find (session_bundles->begin (), session_bundles->end (), b), session_bundles->end ())
 			<< b->name () << " is one of the session's bundles";
-		for (shared_ptr<SORREL::Route> const& r : *s->get_routes ()) {
+		for (shared_ptr<SORREL::Route> const& r : *s->routes ().get_routes ()) {
 			EXPECT_FALSE (b->has_same_ports (r->input ()->bundle ()))
 				<< b->name () << " feeds " << r->name ();
 		}
@@ -922,7 +923,7 @@ TEST_F (FoldbackStripTest, TheActiveItemSwitchesTheBusAndRemovingTheLastBusEndsT
 	shared_ptr<SORREL::Route> a = bus ("Cue");
 	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
 	/* a copy of the list: each removal gives the session a new one */
-	boost::shared_ptr<SORREL::RouteList> const all = s->get_routes ();
+	boost::shared_ptr<SORREL::RouteList> const all = s->routes ().get_routes ();
 	for (shared_ptr<SORREL::Route> const& r : *all) {
 		if (r->is_foldback_bus () && r != a) {
 			s->remove_route (r);
@@ -1041,7 +1042,7 @@ TEST_F (FoldbackStripTest, TheStripsListsWriteBackGivesAnUnlistedFoldbackBusAnOr
 
 	EXPECT_EQ (o1, t1->presentation_info ().order ());
 	std::vector<SORREL::PresentationInfo::order_t> orders;
-	for (shared_ptr<SORREL::Route> const& r : *s->get_routes ()) {
+	for (shared_ptr<SORREL::Route> const& r : *s->routes ().get_routes ()) {
 		if (!r->is_master ()) {
 			orders.push_back (r->presentation_info ().order ());
 		}

@@ -35,6 +35,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
@@ -123,7 +124,7 @@ protected:
 		tone->playlist ()->add_region (region, 0);
 		quiet = session->new_audio_track (1, 2, nullptr, 1, "Quiet").front ();
 		bus = session->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
-		master = session->master_out ();
+		master = session->routes ().master_out ();
 	}
 
 	static void TearDownTestSuite ()

@@ -23,6 +23,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_bundles.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "mixer/mixer_strip.h"
@@ -66,7 +67,7 @@ protected:
 
 	void TearDown () override
 	{
-		for (auto const& r : SORREL::RouteList (*s->get_routes ())) {
+		for (auto const& r : SORREL::RouteList (*s->routes ().get_routes ())) {
 			if (!r->is_master ()) {
 				s->remove_route (r);
 			}
@@ -204,7 +205,7 @@ TEST_F (IOButtonTest, TheLabelNamesTheRouteOrBundleEachConnectionLeadsTo)
 	std::vector<std::string> playback;
 	engine ().get_physical_outputs (SORREL::DataType::AUDIO, playback);
 	ASSERT_GE (playback.size (), 2u);
-	boost::shared_ptr<Route> master = s->master_out ();
+	boost::shared_ptr<Route> master = s->routes ().master_out ();
 	auto label = [&] (boost::shared_ptr<Route> r, bool input) {
 		return IOButton::make_label (IOButton::label_source (*s, *r, input)).text;
 	};
@@ -253,12 +254,12 @@ TEST_F (IOButtonTest, TheLabelNamesTheRouteOrBundleEachConnectionLeadsTo)
 			  boost::shared_ptr<Route> echo = s->new_audio_route (2, 2, nullptr, 1, "Echo").front ();
 			  wire (vox, { port (echo, true, 0), port (echo, true, 1) });
 		  }, vox, false, "Out: Echo" },
-		{ "its input side", [] {}, s->route_by_name ("Echo"), true, "In: Vox" },
+		{ "its input side", [] {}, s->routes ().route_by_name ("Echo"), true, "In: Vox" },
 	};
 	// clang-format on
 	for (Case const& c : cases) {
 		c.set_up ();
-		boost::shared_ptr<Route> r = c.route ? c.route : s->route_by_name ("Echo");
+		boost::shared_ptr<Route> r = c.route ? c.route : s->routes ().route_by_name ("Echo");
 		ASSERT_TRUE (r) << c.what;
 		/* the far end of a connection learns of it when the engine
 		 * next looks at the back end */
@@ -266,7 +267,7 @@ TEST_F (IOButtonTest, TheLabelNamesTheRouteOrBundleEachConnectionLeadsTo)
 			<< c.what << ": " << label (r, c.input);
 	}
 	/* a route gone names nothing: its ports stay recorded, to be made again */
-	boost::shared_ptr<Route> echo = s->route_by_name ("Echo");
+	boost::shared_ptr<Route> echo = s->routes ().route_by_name ("Echo");
 	s->remove_route (echo);
 	echo.reset ();
 	EXPECT_TRUE (run_until ([&] { return label (vox, false) == "Out: " + client; })) << label (vox, false);
@@ -290,12 +291,12 @@ TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
 	IOSelector& g = dynamic_cast<IOSelectorWindow&> (*v->output_selector ()).selector ();
 	SORREL::BundleChannel c[2];
 	c[0] = SORREL::BundleChannel (verb->output ()->bundle (), 0);
-	c[1] = SORREL::BundleChannel (s->master_out ()->input ()->bundle (), 0);
+	c[1] = SORREL::BundleChannel (s->routes ().master_out ()->input ()->bundle (), 0);
 	g.set_state (c, true);
 	EXPECT_EQ (PortMatrixNode::STATE_ASSOCIATED, g.get_state (c));
 	EXPECT_TRUE (run_until ([&] { return v->output.get_text () == "Out: *1*"; })) << v->output.get_text ();
 	/* a channel of two ports is connected only when both are */
-	boost::shared_ptr<SORREL::IO> const in = s->master_out ()->input ();
+	boost::shared_ptr<SORREL::IO> const in = s->routes ().master_out ()->input ();
 	boost::shared_ptr<SORREL::Bundle> both (new SORREL::Bundle ("both"));
 	std::string const in0 = in->bundle ()->channel_ports (0).at (0), in1 = in->bundle ()->channel_ports (1).at (0);
 	both->add_channel ("both", SORREL::DataType::AUDIO, in0);
@@ -307,7 +308,7 @@ TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
 	EXPECT_EQ (PortMatrixNode::STATE_ASSOCIATED, g.get_state (pair));
 
 	v->output_selector ()->hide ();
-	s->route_by_name ("Verb")->set_name ("Hall");
+	s->routes ().route_by_name ("Verb")->set_name ("Hall");
 	EXPECT_TRUE (run_until ([&] { return v->output_selector ()->get_title () == "Hall output"; }))
 		<< "the title follows the name";
 }
@@ -386,7 +387,7 @@ TEST_F (IOButtonTest, TheMixerStripsButtonsConnectTheirRoute)
 	Gtk::HBox box (false, 2);
 	w.add (box);
 	std::vector<std::unique_ptr<MixerStrip>> strips;
-	for (auto const& r : { vox, s->master_out () }) {
+	for (auto const& r : { vox, s->routes ().master_out () }) {
 		strips.emplace_back (new MixerStrip (*Mixer_UI::instance (), s, r, true));
 		strips.back ()->set_width_enum (Wide, Mixer_UI::instance ());
 		box.pack_start (*strips.back (), false, false);
@@ -405,10 +406,10 @@ TEST_F (IOButtonTest, TheMixerStripsButtonsConnectTheirRoute)
 	EXPECT_EQ ("Out: 1/2", master.output_button.get_text ()) << "connected when the master bus was made";
 	choose (master.output_button, "Disconnect");
 	EXPECT_TRUE (run_until ([&] { return master.output_button.get_text () == "Out: -"; }));
-	EXPECT_FALSE (engine ().connected_to (port (s->master_out (), false, 0), playback[0]));
+	EXPECT_FALSE (engine ().connected_to (port (s->routes ().master_out (), false, 0), playback[0]));
 	choose (master.output_button, "out 1+2");
 	EXPECT_TRUE (run_until ([&] { return master.output_button.get_text () == "Out: 1/2"; }));
-	EXPECT_TRUE (engine ().connected_to (port (s->master_out (), false, 1), playback[1]));
+	EXPECT_TRUE (engine ().connected_to (port (s->routes ().master_out (), false, 1), playback[1]));
 
 	/* a track's input */
 	choose (track.input_button, "in 2");

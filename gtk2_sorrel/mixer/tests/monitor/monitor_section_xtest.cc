@@ -44,6 +44,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_bundles.h"
 #include "sorrel/session_monitor.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 
@@ -396,7 +397,7 @@ TEST_F (MonitorSectionTest, ChannelRowsAreRebuiltWhenAPortCountChanges)
 	EXPECT_EQ ("solo button", sets[0]->solo_button.get_name ());
 	EXPECT_EQ ("invert button", sets[0]->invert_button.get_name ());
 
-	shared_ptr<SORREL::IO> out = s->master_out ()->output ();
+	shared_ptr<SORREL::IO> out = s->routes ().master_out ()->output ();
 	ASSERT_TRUE (out->can_add_port (SORREL::DataType::AUDIO));
 	/* the new rows may take the old ones' addresses: watch the old row go */
 	bool gone = false;
@@ -971,7 +972,7 @@ TEST_F (MonitorSectionTest, TheOutputMenuOffersWhatFitsAndABundleChosenTwiceIsUn
 	std::vector<std::string> routes;
 	for (shared_ptr<SORREL::Bundle> const& b : out.menu_bundles ()) {
 		bool const route_input =
-			std::any_of (s->get_routes ()->begin (), s->get_routes ()->end (),
+			std::any_of (s->routes ().get_routes ()->begin (), s->routes ().get_routes ()->end (),
 				     [&] (shared_ptr<SORREL::Route> const& r) { return r->input ()->bundle () == b; });
 		if (route_input) {
 			routes.push_back (b->name ());

@@ -24,6 +24,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -84,7 +85,7 @@ protected:
 		RouteGroup* g = new RouteGroup (*s, name);
 		s->groups ().add_route_group (g);
 		for (std::string const& n : members) {
-			g->add (s->route_by_name (n));
+			g->add (s->routes ().route_by_name (n));
 		}
 		run_until ([&] { return rows ().size () == s->groups ().list ().size (); });
 		return g;
@@ -141,7 +142,7 @@ protected:
 	std::vector<std::string> processors (std::string const& route) const
 	{
 		std::vector<std::string> v;
-		boost::shared_ptr<SORREL::Route> r = s->route_by_name (route);
+		boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name (route);
 		boost::shared_ptr<SORREL::PluginInsert> const fader = r->strip_processor ("plugin_pan_amp_sum");
 		for (auto const& p : r->processors ()) {
 			if (p == fader) {
@@ -525,7 +526,7 @@ TEST_F (MixerSideListsTest, UserPresetsAreChildRowsThatInsertWithTheirValues)
 	run_pending ();
 	EXPECT_EQ (std::vector<std::string> ({ "ABD", "fader" }), processors ("Track 3"));
 	boost::shared_ptr<SORREL::PluginInsert> ins;
-	for (auto const& proc : s->route_by_name ("Track 3")->processors ()) {
+	for (auto const& proc : s->routes ().route_by_name ("Track 3")->processors ()) {
 		auto i = boost::dynamic_pointer_cast<SORREL::PluginInsert> (proc);
 		ins = ins ? ins : (i && !i->is_channelstrip () ? i : ins);
 	}

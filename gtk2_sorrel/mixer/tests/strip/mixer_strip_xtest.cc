@@ -35,6 +35,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
@@ -121,7 +122,7 @@ protected:
 		stereo = session->new_audio_track (2, 2, nullptr, 1, "Keys").front ();
 		mix_bus = session->new_audio_route (2, 2, nullptr, 1, "Marten").front ();
 		ASSERT_NE (0, mix_bus->mix_bus_number ());
-		master = session->master_out ();
+		master = session->routes ().master_out ();
 	}
 
 	static void TearDownTestSuite ()

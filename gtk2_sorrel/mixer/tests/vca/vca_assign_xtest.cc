@@ -23,6 +23,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -162,7 +163,8 @@ protected:
 		std::vector<std::pair<shared_ptr<SORREL::AutomationControl>, double>> muted;
 		for (std::string const t : { "Track 1", "Track 2" }) {
 			if (t != track) {
-				shared_ptr<SORREL::AutomationControl> mc = s->route_by_name (t)->mute_control ();
+				shared_ptr<SORREL::AutomationControl> mc =
+					s->routes ().route_by_name (t)->mute_control ();
 				muted.emplace_back (mc, mc->get_value ());
 				mc->set_value (1, Kiln::Controllable::NoGroup);
 			}
@@ -233,7 +235,7 @@ TEST_F (VcaAssignTest, AMasterMadeInTheMixerGovernsTheTracksItsButtonsAssign)
 			<< "no Unassign All without an assignment";
 		item (menu, "VCA 1")->activate ();
 		ASSERT_TRUE (run_until ([&] { return shown (row) == std::vector<std::string> { "1" }; }));
-		EXPECT_TRUE (s->route_by_name (t)->slaved_to (vca));
+		EXPECT_TRUE (s->routes ().route_by_name (t)->slaved_to (vca));
 		/* the number sits on the master's colour in either state, and
 		 * the button is not shown pressed */
 		std::vector<Gtk::Widget*> const kids = row.get_children ();
@@ -283,7 +285,7 @@ TEST_F (VcaAssignTest, AMasterMadeInTheMixerGovernsTheTracksItsButtonsAssign)
 	EXPECT_NEAR (-6.0, 20 * log10 (vca->gain_control ()->get_value ()), 1e-3);
 	for (std::string const t : { "Track 1", "Track 2" }) {
 		SCOPED_TRACE (t);
-		EXPECT_TRUE (s->route_by_name (t)->slaved_to (vca));
+		EXPECT_TRUE (s->routes ().route_by_name (t)->slaved_to (vca));
 		ASSERT_TRUE (strip (t));
 		EXPECT_TRUE (run_until (
 			[&] { return shown (strip (t)->control_slave_ui) == std::vector<std::string> { "1" }; }));
@@ -324,7 +326,7 @@ TEST_F (VcaAssignTest, AMastersStatesLookDifferentOnItsStrip)
 	ASSERT_TRUE (block);
 
 	/* a track's buttons stand in the manager's order, not the order of assignment */
-	shared_ptr<SORREL::Route> t1 = s->route_by_name ("Track 1");
+	shared_ptr<SORREL::Route> t1 = s->routes ().route_by_name ("Track 1");
 	t1->vca_assign (other);
 	t1->vca_assign (first);
 	ControlSlaveUI& track_row = strip ("Track 1")->control_slave_ui;

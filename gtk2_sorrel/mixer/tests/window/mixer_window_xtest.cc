@@ -26,6 +26,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -221,7 +222,7 @@ protected:
 	/* every row's order is its place in the list, the master's number skipped */
 	void expect_numbered_from_the_list (std::string const& when) const
 	{
-		uint32_t const master = s->master_out ()->presentation_info ().order ();
+		uint32_t const master = s->routes ().master_out ()->presentation_info ().order ();
 		uint32_t n = 0;
 		for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
 			if (n == master) {
@@ -309,7 +310,7 @@ TEST_F (MixerWindowTest, MuteSoloAndAFaderAtMinus12dBLookDifferentFromTheDefault
 	for (Case const& c : cases) {
 		MixerStrip* ms = strip (c.track);
 		ASSERT_TRUE (ms) << c.track;
-		shared_ptr<SORREL::AutomationControl> const ctl = c.control (s->route_by_name (c.track));
+		shared_ptr<SORREL::AutomationControl> const ctl = c.control (s->routes ().route_by_name (c.track));
 		double const was = ctl->get_value ();
 		PixelBox const b = box_in (*ms, top);
 		Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (top);
@@ -335,7 +336,7 @@ TEST_F (MixerWindowTest, StripsComeAndGoWithTheirRoutes)
 	EXPECT_TRUE (row ("Extra"));
 
 	/* one put in the middle of the order: the list and the pane as the engine orders them */
-	shared_ptr<SORREL::Route> t3 = s->route_by_name ("Track 3");
+	shared_ptr<SORREL::Route> t3 = s->routes ().route_by_name ("Track 3");
 	ASSERT_TRUE (t3);
 	s->new_audio_track (1, 2, nullptr, 1, "Middle", t3->presentation_info ().order () + 1);
 	ASSERT_TRUE (run_until ([&] { return (bool) row ("Middle"); }));
@@ -349,7 +350,7 @@ TEST_F (MixerWindowTest, StripsComeAndGoWithTheirRoutes)
 	EXPECT_EQ (listed_tracks, names (m->packed_strips ()));
 
 	for (std::string const n : { "Extra", "Middle" }) {
-		shared_ptr<SORREL::Route> r = s->route_by_name (n);
+		shared_ptr<SORREL::Route> r = s->routes ().route_by_name (n);
 		ASSERT_TRUE (r);
 		size_t const had = m->strip_list ().size ();
 		s->remove_route (r);
@@ -375,7 +376,7 @@ TEST_F (MixerWindowTest, TheListOrdersAndHidesStripsInTheEngineAndThatIsSaved)
 	EXPECT_TRUE (s->dirty ());
 	std::vector<std::string> shown (want.begin (), want.begin () + 8);
 	EXPECT_EQ (shown, names (m->packed_strips ())) << "and the pane's";
-	shared_ptr<SORREL::Route> master = s->master_out ();
+	shared_ptr<SORREL::Route> master = s->routes ().master_out ();
 	ASSERT_TRUE (master);
 	uint32_t n = 0;
 	for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
@@ -391,7 +392,7 @@ TEST_F (MixerWindowTest, TheListOrdersAndHidesStripsInTheEngineAndThatIsSaved)
 		m->track_visibility_changed (m->strips_model ()->get_path (row (name)).to_string ());
 		run_pending ();
 		EXPECT_FALSE (bool (row (name)[m->strips_columns ().visible])) << name;
-		EXPECT_TRUE (s->route_by_name (name)->presentation_info ().hidden ()) << name;
+		EXPECT_TRUE (s->routes ().route_by_name (name)->presentation_info ().hidden ()) << name;
 	}
 	shown.erase (std::find (shown.begin (), shown.end (), "Track 4"));
 	EXPECT_EQ (shown, names (m->packed_strips ()));
@@ -400,8 +401,8 @@ TEST_F (MixerWindowTest, TheListOrdersAndHidesStripsInTheEngineAndThatIsSaved)
 
 	/* an order changed elsewhere: the list and the pane follow, nothing written back */
 	s->set_clean ();
-	shared_ptr<SORREL::Route> t1 = s->route_by_name ("Track 1");
-	shared_ptr<SORREL::Route> t2 = s->route_by_name ("Track 2");
+	shared_ptr<SORREL::Route> t1 = s->routes ().route_by_name ("Track 1");
+	shared_ptr<SORREL::Route> t2 = s->routes ().route_by_name ("Track 2");
 	uint32_t const o1 = t1->presentation_info ().order ();
 	t1->set_presentation_order (t2->presentation_info ().order ());
 	t2->set_presentation_order (o1);
@@ -438,8 +439,8 @@ TEST_F (MixerWindowTest, TheListOrdersAndHidesStripsInTheEngineAndThatIsSaved)
 	ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", true)->set_active (true);
 	m->show_all_routes ();
 	drag_row ("Track 8", 8);
-	t1 = s->route_by_name ("Track 1");
-	t2 = s->route_by_name ("Track 2");
+	t1 = s->routes ().route_by_name ("Track 1");
+	t2 = s->routes ().route_by_name ("Track 2");
 	uint32_t const a = t1->presentation_info ().order ();
 	t1->set_presentation_order (t2->presentation_info ().order ());
 	t2->set_presentation_order (a);
@@ -457,7 +458,7 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 	EXPECT_TRUE (m->selection ().empty ());
 
 	/* selected elsewhere: the strip shows it */
-	shared_ptr<SORREL::Route> t3 = s->route_by_name ("Track 3");
+	shared_ptr<SORREL::Route> t3 = s->routes ().route_by_name ("Track 3");
 	cs.add (t3, shared_ptr<SORREL::AutomationControl> ());
 	ASSERT_TRUE (run_until ([&] { return m->selection ().selected (strip ("Track 3")); }));
 	EXPECT_TRUE (strip ("Track 3")->selected ());
@@ -466,7 +467,7 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 	/* selected here: the engine has only it */
 	m->selection ().set (strip ("Bus 1"));
 	run_pending ();
-	EXPECT_TRUE (cs.selected (s->route_by_name ("Bus 1")));
+	EXPECT_TRUE (cs.selected (s->routes ().route_by_name ("Bus 1")));
 	EXPECT_FALSE (cs.selected (t3));
 	EXPECT_EQ (1u, cs.selected ());
 	EXPECT_FALSE (strip ("Track 3")->selected ());
@@ -475,8 +476,8 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 	/* a group that shares selection comes along; one that does not, not */
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Pair");
 	s->groups ().add_route_group (g);
-	g->add (s->route_by_name ("Track 5"));
-	g->add (s->route_by_name ("Track 6"));
+	g->add (s->routes ().route_by_name ("Track 5"));
+	g->add (s->routes ().route_by_name ("Track 6"));
 	struct Case {
 		bool active, select;
 		size_t selected;
@@ -492,7 +493,7 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 	}
 	m->selection ().remove (strip ("Track 5"), false);
 	run_pending ();
-	EXPECT_FALSE (cs.selected (s->route_by_name ("Track 5")));
+	EXPECT_FALSE (cs.selected (s->routes ().route_by_name ("Track 5")));
 	EXPECT_FALSE (m->selection ().selected (strip ("Track 5")));
 	EXPECT_FALSE (strip ("Track 5")->selected ());
 	m->selection ().clear ();
@@ -611,13 +612,13 @@ TEST_F (MixerWindowTest, ShowingAndHidingKindsOfStrips)
 		std::vector<std::string> hidden;
 		for (std::string const& n : made) {
 			bool const unticked = !row (n)[m->strips_columns ().visible];
-			EXPECT_EQ (unticked, s->route_by_name (n)->presentation_info ().hidden ()) << n;
+			EXPECT_EQ (unticked, s->routes ().route_by_name (n)->presentation_info ().hidden ()) << n;
 			if (unticked) {
 				hidden.push_back (n);
 			}
 		}
 		EXPECT_EQ (c.hidden, hidden);
-		EXPECT_FALSE (s->master_out ()->presentation_info ().hidden ()) << "the master stays";
+		EXPECT_FALSE (s->routes ().master_out ()->presentation_info ().hidden ()) << "the master stays";
 		EXPECT_TRUE (m->master_strip ()->get_visible ());
 		m->show_all_routes ();
 		run_pending ();

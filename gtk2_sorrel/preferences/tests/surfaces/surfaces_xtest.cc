@@ -23,6 +23,7 @@
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/mute_control.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "surfaces/generic_midi_control_protocol.h"
 #include "surfaces/osc_control_protocol.h"
@@ -174,7 +175,7 @@ protected:
 		std::vector<Gtk::Window*> w = shown_windows ("Control Protocol Settings");
 		return w.empty () ? nullptr : w.front ();
 	}
-	boost::shared_ptr<Route> vox () { return ui->session ()->route_by_name ("Vox"); }
+	boost::shared_ptr<Route> vox () { return ui->session ()->routes ().route_by_name ("Vox"); }
 	/* the program's loop runs for ms milliseconds */
 	static void pump (int ms)
 	{

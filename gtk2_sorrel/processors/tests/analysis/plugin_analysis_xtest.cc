@@ -24,6 +24,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/track.h"
 
@@ -57,7 +58,7 @@ protected:
 		auto srcs = s->media ().import_audio_file (home + "/noise.wav");
 		ASSERT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (auto t = boost::dynamic_pointer_cast<SORREL::Track> (r)) {
 				t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "noise"), 0);
 			}
@@ -122,7 +123,7 @@ protected:
 
 	shared_ptr<SORREL::Route> track () const
 	{
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (boost::dynamic_pointer_cast<SORREL::Track> (r)) {
 				return r;
 			}

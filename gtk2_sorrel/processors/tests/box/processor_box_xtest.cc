@@ -27,6 +27,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_sends.h"
 
 #include "processors/plugin_selector.h"
@@ -91,7 +92,10 @@ protected:
 			[&] { return rows (0).size () == 1 && rows (1).size () == 1 && rows (2).size () == 1; }));
 	}
 
-	shared_ptr<SORREL::Route> route (int i) const { return s->route_by_name ("Track " + std::to_string (i + 1)); }
+	shared_ptr<SORREL::Route> route (int i) const
+	{
+		return s->routes ().route_by_name ("Track " + std::to_string (i + 1));
+	}
 
 	MixerStrip* strip (int i) const
 	{

@@ -33,6 +33,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/track.h"
 
@@ -466,7 +467,7 @@ TEST_F (ProcessorBoxNewTest, ANewExternalSendIsAddedWhenItsRoutingWindowCloses)
 	close (second);
 	ASSERT_EQ (1u, sends ().size ());
 	EXPECT_EQ ("send 2", sends ().front ()->name ());
-	EXPECT_EQ (s->master_out ()->output ()->n_ports ().n_audio (),
+	EXPECT_EQ (s->routes ().master_out ()->output ()->n_ports ().n_audio (),
 		   sends ().front ()->output ()->n_ports ().n_audio ());
 	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
 }

@@ -49,6 +49,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 
@@ -1314,7 +1315,7 @@ TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
 		ASSERT_TRUE (until ([&] {
 			const bool fed = c.type.symbol () == DataType::MIDI
 						 ? insert->sidechain_port_source (c.type, c.port).source ==
-							   session->route_by_name (c.chosen)
+							   session->routes ().route_by_name (c.chosen)
 						 : insert->sidechain_input ()->audio (c.port)->connected ();
 			return fed && texts (column (w.sidechain_table (), 0))[c.row] == c.label;
 		}));

@@ -33,6 +33,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/track.h"
 
 #include "lanes/automation_controller.h"
@@ -109,7 +110,7 @@ protected:
 
 	shared_ptr<SORREL::Route> track () const
 	{
-		for (auto const& r : *s->get_routes ()) {
+		for (auto const& r : *s->routes ().get_routes ()) {
 			if (boost::dynamic_pointer_cast<SORREL::Track> (r)) {
 				return r;
 			}

@@ -24,6 +24,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/track.h"
 
 #include "config/ui_configuration.h"
@@ -162,7 +163,7 @@ protected:
 	/* the one track */
 	shared_ptr<SORREL::Route> route () const
 	{
-		for (auto const& r : *ui->session ()->get_routes ()) {
+		for (auto const& r : *ui->session ()->routes ().get_routes ()) {
 			if (boost::dynamic_pointer_cast<SORREL::Track> (r)) {
 				return r;
 			}

@@ -32,6 +32,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "config/ui_configuration.h"
 #include "lanes/automation_controller.h"
@@ -192,7 +193,10 @@ protected:
 		ASSERT_TRUE (run_until ([&] { return rows (0) == 1 && rows (1) == 1; }));
 	}
 
-	shared_ptr<SORREL::Route> track (int i) const { return s->route_by_name ("Track " + std::to_string (i + 1)); }
+	shared_ptr<SORREL::Route> track (int i) const
+	{
+		return s->routes ().route_by_name ("Track " + std::to_string (i + 1));
+	}
 
 	ProcessorBox& box (int i) const { return strip ("Track " + std::to_string (i + 1))->processors_box (); }
 
@@ -860,7 +864,7 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 	/* the same session again lists every route once */
 	rp->set_session (s);
 	run_pending ();
-	EXPECT_EQ (s->get_routes ()->size (), rp->route_display ().get_model ()->children ().size ());
+	EXPECT_EQ (s->routes ().get_routes ()->size (), rp->route_display ().get_model ()->children ().size ());
 
 	/* a real click on Track 2's row */
 	Gtk::TreeModel::Path row2;
@@ -910,7 +914,7 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 	Gtk::Allocation const box = rp->processor_box ()->get_allocation ();
 	EXPECT_GE (view->get_allocation ().get_x (), box.get_x () + box.get_width ());
 	/* any change of the route's processors empties it */
-	shared_ptr<SORREL::Route> r = s->route_by_name ("Bass");
+	shared_ptr<SORREL::Route> r = s->routes ().route_by_name ("Bass");
 	ASSERT_EQ (0, r->remove_processor (rp->current_processor ()));
 	ASSERT_TRUE (run_until ([&] { return !rp->active_view () && !rp->current_processor (); }));
 

@@ -18,6 +18,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_bundles.h"
+#include "sorrel/session_routes.h"
 
 #include "routing/port_group.h"
 #include "routing_fixture.h"
@@ -325,8 +326,8 @@ TEST_F (GatherTest, SortsEveryPortIntoItsGroup)
 TEST_F (GatherTest, RoutesFollowPresentationOrderAndBringTheirIO)
 {
 	SORREL::Session* s = ui->session ();
-	boost::shared_ptr<SORREL::Route> a1 = s->route_by_name ("Audio 1");
-	boost::shared_ptr<SORREL::Route> a2 = s->route_by_name ("Audio 2");
+	boost::shared_ptr<SORREL::Route> a1 = s->routes ().route_by_name ("Audio 1");
+	boost::shared_ptr<SORREL::Route> a2 = s->routes ().route_by_name ("Audio 2");
 	ASSERT_TRUE (a1 && a2);
 	uint32_t const o1 = a1->presentation_info ().order ();
 	uint32_t const o2 = a2->presentation_info ().order ();
@@ -340,7 +341,7 @@ TEST_F (GatherTest, RoutesFollowPresentationOrderAndBringTheirIO)
 	std::vector<std::string> names;
 	for (PortGroup::BundleRecord const* br : t->bundles ()) {
 		names.push_back (br->bundle->name ());
-		EXPECT_EQ (s->route_by_name (br->bundle->name ())->input (), br->io.lock ());
+		EXPECT_EQ (s->routes ().route_by_name (br->bundle->name ())->input (), br->io.lock ());
 		EXPECT_EQ (std::vector<std::string> (
 				   { s->engine ().make_port_name_non_relative (br->bundle->name () + "/audio_in 1") }),
 			   br->bundle->channel_ports (0));

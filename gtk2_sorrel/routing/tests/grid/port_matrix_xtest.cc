@@ -16,6 +16,7 @@
 #include "sorrel/bundle.h"
 #include "sorrel/io.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "config/ui_configuration.h"
 #include "routing/io_selector.h"
@@ -174,7 +175,7 @@ protected:
 	{
 		ASSERT_TRUE (ui && ui->session ());
 		s = ui->session ();
-		if (!s->route_by_name ("Voice")) {
+		if (!s->routes ().route_by_name ("Voice")) {
 			s->new_audio_track (1, 2, nullptr, 1, "Voice");
 			foreign_port ("synth", "out_l", true);
 			foreign_port ("synth", "out_r", true);
@@ -464,7 +465,7 @@ TEST_F (PortMatrixTest, ASelectorShowsTheTypesOfItsIO)
 {
 	boost::shared_ptr<SORREL::IO> empty (new SORREL::IO ("Nothing yet", SORREL::IO::Output));
 	ASSERT_EQ (SORREL::ChanCount::ZERO, empty->n_ports ());
-	boost::shared_ptr<SORREL::IO> audio = s->route_by_name ("Voice")->output ();
+	boost::shared_ptr<SORREL::IO> audio = s->routes ().route_by_name ("Voice")->output ();
 	ASSERT_EQ (0u, audio->n_ports ().n_midi ());
 	ASSERT_LT (0u, audio->n_ports ().n_audio ());
 	struct Case {
@@ -731,11 +732,11 @@ TEST_F (PortMatrixTest, ABundleCellPairsTheChannelsByIndex)
  * there. Its menus speak of ports. */
 TEST_F (PortMatrixTest, ASelectorConnectsThroughItsIOsOwnPorts)
 {
-	if (!s->route_by_name ("Late track")) {
+	if (!s->routes ().route_by_name ("Late track")) {
 		s->new_audio_track (1, 2, nullptr, 1, "Late track");
 	}
-	boost::shared_ptr<SORREL::Route> late = s->route_by_name ("Late track");
-	boost::shared_ptr<SORREL::Route> voice = s->route_by_name ("Voice");
+	boost::shared_ptr<SORREL::Route> late = s->routes ().route_by_name ("Late track");
+	boost::shared_ptr<SORREL::Route> voice = s->routes ().route_by_name ("Voice");
 	ASSERT_TRUE (late && voice);
 	/* a bundle of one channel holding two ports */
 	auto pair_of = [] (std::vector<std::string> const& ports, bool inputs) {
@@ -803,7 +804,7 @@ struct CountingSelector : public IOSelector {
  * is idle; a selector gone meanwhile is left alone. */
 TEST_F (PortMatrixTest, ASelectorRefillsOnceTheIOsChangesAreThrough)
 {
-	boost::shared_ptr<SORREL::IO> io = s->route_by_name ("Voice")->output ();
+	boost::shared_ptr<SORREL::IO> io = s->routes ().route_by_name ("Voice")->output ();
 	Gtk::Window w;
 	CountingSelector sel (&w, s, io);
 	std::unique_ptr<CountingSelector> gone (new CountingSelector (&w, s, io));

@@ -10,6 +10,7 @@
 #include "sorrel/bundle.h"
 #include "sorrel/session.h"
 #include "sorrel/session_bundles.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "routing/bundle_editor.h"
@@ -49,7 +50,7 @@ protected:
 	{
 		ASSERT_TRUE (ui && ui->session ());
 		s = ui->session ();
-		if (!s->route_by_name ("Lead")) {
+		if (!s->routes ().route_by_name ("Lead")) {
 			s->new_audio_track (1, 2, nullptr, 1, "Lead");
 			foreign_port ("keys", "out_l", true);
 			foreign_port ("keys", "out_r", true);
@@ -284,7 +285,7 @@ TEST_F (BundleManagerTest, TheEditorTurnsTheBundleRoundAndEditsOnlyItsOwnChannel
 	EXPECT_TRUE (offered (out));
 	EXPECT_FALSE (offered (in));
 
-	boost::shared_ptr<SORREL::Bundle> other = s->route_by_name ("Lead")->output ()->bundle ();
+	boost::shared_ptr<SORREL::Bundle> other = s->routes ().route_by_name ("Lead")->output ()->bundle ();
 	EXPECT_TRUE (g.can_rename_channels (b));
 	EXPECT_FALSE (g.can_rename_channels (other));
 	EXPECT_TRUE (g.can_remove_channels (b));

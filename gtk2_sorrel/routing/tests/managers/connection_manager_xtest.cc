@@ -13,6 +13,7 @@
 #include "sorrel/io.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "config/utils.h"
 #include "routing/global_port_matrix.h"
@@ -57,7 +58,7 @@ protected:
 	{
 		ASSERT_TRUE (ui && ui->session ());
 		s = ui->session ();
-		if (!s->route_by_name ("Lead")) {
+		if (!s->routes ().route_by_name ("Lead")) {
 			s->new_audio_track (1, 2, nullptr, 1, "Lead");
 			foreign_port ("keys", "out_l", true);
 			foreign_port ("keys", "out_r", true);
@@ -278,7 +279,7 @@ TEST_F (ConnectionManagerTest, TheMenuOfACellDisconnectsAChannelOrAll)
 		return std::make_pair (labels, items);
 	};
 	auto m = menu ();
-	std::string const track = s->route_by_name ("Lead")->input ()->bundle ()->name ();
+	std::string const track = s->routes ().route_by_name ("Lead")->input ()->bundle ()->name ();
 	/* a name's underscore is doubled, shown and not a mnemonic */
 	EXPECT_EQ ((std::vector<std::string> { "keys", "  Disconnect all from 'out__l'", track, "  Add audio port",
 					       "  Add MIDI port", "  Remove 'audio__in 1'", "  Disconnect all", "",
@@ -347,7 +348,7 @@ TEST_F (ConnectionManagerTest, TheMenuAddsAndRemovesPortsOfAnOutput)
 	ASSERT_TRUE (pick (dst, "MartenZeta Tracks"));
 	run_pending ();
 
-	boost::shared_ptr<SORREL::IO> out = s->master_out ()->output ();
+	boost::shared_ptr<SORREL::IO> out = s->routes ().master_out ()->output ();
 	ASSERT_EQ (2u, out->n_ports ().n_audio ());
 	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
 	std::string const out1 = out->audio (0)->full_name ();
@@ -376,7 +377,7 @@ TEST_F (ConnectionManagerTest, TheMenuAddsAndRemovesPortsOfAnOutput)
 	EXPECT_TRUE (until ([&] { return !find_cell (g, out3, in, r, c); })) << "and drops it";
 
 	/* the track's one input may take ports; its removal is refused */
-	boost::shared_ptr<SORREL::IO> lead = s->route_by_name ("Lead")->input ();
+	boost::shared_ptr<SORREL::IO> lead = s->routes ().route_by_name ("Lead")->input ();
 	m = submenu_at (g, out1, in, lead->bundle ()->name ());
 	EXPECT_EQ ((std::vector<std::string> { "Add audio port", "Add MIDI port", "Remove 'audio__in 1'",
 					       "Disconnect all" }),
@@ -393,7 +394,7 @@ TEST_F (ConnectionManagerTest, TheMenuAddsAndRemovesPortsOfAnOutput)
 
 	/* a port added to the track's input gives it a channel, which the
 	 * port's removal takes again */
-	boost::shared_ptr<SORREL::Route> track = s->route_by_name ("Lead");
+	boost::shared_ptr<SORREL::Route> track = s->routes ().route_by_name ("Lead");
 	m = submenu_at (g, out1, in, lead->bundle ()->name ());
 	m[0].second->activate ();
 	g.context_menu ()->popdown ();
@@ -452,7 +453,7 @@ TEST_F (ConnectionManagerTest, ALabelOpensTheMenuOfItsOwnBundle)
 	run_pending ();
 
 	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
-	std::string const out1 = s->master_out ()->output ()->audio (0)->full_name ();
+	std::string const out1 = s->routes ().master_out ()->output ()->audio (0)->full_name ();
 	size_t r, c;
 	double cx, cy;
 	ASSERT_TRUE (find_cell (g, out1, in, r, c) && g.body ().cell_centre (r, c, cx, cy));
@@ -470,8 +471,8 @@ TEST_F (ConnectionManagerTest, ALabelOpensTheMenuOfItsOwnBundle)
 	}
 	int ox, oy;
 	g.body ().get_window ()->get_origin (ox, oy);
-	std::string const master = s->master_out ()->output ()->bundle ()->name ();
-	std::string const track = s->route_by_name ("Lead")->input ()->bundle ()->name ();
+	std::string const master = s->routes ().master_out ()->output ()->bundle ()->name ();
+	std::string const track = s->routes ().route_by_name ("Lead")->input ()->bundle ()->name ();
 
 	/* the menu's bundle items, and the items of the first one's submenu */
 	auto menu_at = [&] (double x, double y) {
@@ -512,7 +513,7 @@ TEST_F (ConnectionManagerTest, TheDeleteGestureOnALabelRemovesItsPortOrSaysWhyNo
 	ASSERT_TRUE (pick (dst, "MartenZeta Tracks"));
 	run_pending ();
 
-	boost::shared_ptr<SORREL::IO> out = s->master_out ()->output ();
+	boost::shared_ptr<SORREL::IO> out = s->routes ().master_out ()->output ();
 	ASSERT_EQ (0, out->add_port ("", nullptr, DataType::AUDIO));
 	std::string const out3 = out->audio (2)->full_name ();
 	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
@@ -566,7 +567,7 @@ TEST_F (ConnectionManagerTest, TheDeleteGestureOnALabelRemovesItsPortOrSaysWhyNo
 	EXPECT_TRUE (until ([&] { return a.done == 1; })) << "the refusal is shown";
 	ASSERT_EQ (1u, a.texts.size ());
 	EXPECT_NE (std::string::npos, a.texts[0].find ("The last port cannot be removed")) << a.texts[0];
-	EXPECT_EQ (1u, s->route_by_name ("Lead")->input ()->n_ports ().n_audio ());
+	EXPECT_EQ (1u, s->routes ().route_by_name ("Lead")->input ()->n_ports ().n_audio ());
 	EXPECT_EQ (2u, out->n_ports ().n_audio ());
 }
 
@@ -577,7 +578,7 @@ TEST_F (ConnectionManagerTest, ACellTakesEveryPortPairOfItsChannels)
 	GlobalPortMatrixWindow w (s, DataType::AUDIO);
 	GlobalPortMatrix& g = w.port_matrix ();
 	SORREL::AudioEngine& e = s->engine ();
-	boost::shared_ptr<SORREL::IO> out = s->master_out ()->output ();
+	boost::shared_ptr<SORREL::IO> out = s->routes ().master_out ()->output ();
 	std::string const o1 = out->audio (0)->full_name (), o2 = out->audio (1)->full_name ();
 
 	auto channel = [] (std::vector<std::string> const& ports, bool inputs) {

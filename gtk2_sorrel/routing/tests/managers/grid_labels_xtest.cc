@@ -11,6 +11,7 @@
 #include "sorrel/bundle.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "routing/global_port_matrix.h"
 #include "routing/port_matrix_body.h"
@@ -49,7 +50,7 @@ protected:
 	{
 		ASSERT_TRUE (ui && ui->session ());
 		s = ui->session ();
-		if (!s->route_by_name ("Lead")) {
+		if (!s->routes ().route_by_name ("Lead")) {
 			s->new_audio_track (1, 2, nullptr, 1, "Lead");
 			foreign_port ("keys", "out_l", true);
 			foreign_port ("keys", "out_r", true);

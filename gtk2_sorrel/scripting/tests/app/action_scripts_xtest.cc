@@ -22,6 +22,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
@@ -482,11 +483,11 @@ TEST_F (ActionScriptsTest, RightClickOnAnEmptyButtonInstallsAScriptOfTheCatalogu
 	ASSERT_TRUE (run_until ([&b] { return !b.visual_insensitive (); }));
 
 	SORREL::Session* s = ui->session ();
-	EXPECT_FALSE (s->route_by_name ("Lead Vox"));
+	EXPECT_FALSE (s->routes ().route_by_name ("Lead Vox"));
 	pointer_on (b, "click 1");
-	EXPECT_TRUE (run_until ([s] { return (bool) s->route_by_name ("Lead Vox"); }))
+	EXPECT_TRUE (run_until ([s] { return (bool) s->routes ().route_by_name ("Lead Vox"); }))
 		<< "the parameter reached the script";
-	s->remove_route (s->route_by_name ("Lead Vox"));
+	s->remove_route (s->routes ().route_by_name ("Lead Vox"));
 }
 
 TEST_F (ActionScriptsTest, AScriptsTopLevelRunsInTheSandboxWhenItIsAdded)
@@ -631,7 +632,7 @@ TEST_F (ActionScriptsTest, TheProgramsMixerScriptsStoreRecallAndReset)
 	EXPECT_DOUBLE_EQ (gain->normal (), gain->get_value ());
 	EXPECT_DOUBLE_EQ (pan->normal (), pan->get_value ());
 	/* the master's stereo panner stays stereo */
-	EXPECT_DOUBLE_EQ (1.0, s->master_out ()->control_by_name ("stereo")->get_value ());
+	EXPECT_DOUBLE_EQ (1.0, s->routes ().master_out ()->control_by_name ("stereo")->get_value ());
 	s->remove_route (track);
 }
 

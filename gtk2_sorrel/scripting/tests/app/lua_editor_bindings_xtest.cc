@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "config/ui_configuration.h"
@@ -123,7 +124,7 @@ TEST_F (LuaEditorBindingsTest, TheEditorsMembersDoWhatTheEditorDoes)
 	Editing::SnapMode const snap = ed->snap_mode ();
 	bool const stationary = ed->stationary_playhead ();
 	size_t const marks = s->locations ()->list ().size ();
-	size_t const lanes = ed->axis_views_from_routes (s->get_routes ()).size ();
+	size_t const lanes = ed->axis_views_from_routes (s->routes ().get_routes ()).size ();
 	ASSERT_LT (2u, lanes);
 
 	run_rows ({
@@ -376,16 +377,16 @@ TEST_F (LuaEditorBindingsTest, ScriptsImportAndEmbedFilesAsNewTracks)
 {
 	std::string const path = home + "/imported.wav";
 	write_wav (path, 24000);
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	ASSERT_EQ (0, lua.do_command ("local a = Editor:do_import ({ '" + path +
 				      "' }, Editing.ImportDistinctFiles, Editing.ImportAsTrack, 0, 0, 0, 4800, nil)\n"
 				      "print (a[1][1], a[2], a[3], a[7])"))
 		<< printed;
 	run_pending ();
 	EXPECT_EQ (path + "\t0\t2\t4800\n", printed);
-	EXPECT_EQ (routes + 1, s->get_routes ()->size ());
+	EXPECT_EQ (routes + 1, s->routes ().get_routes ()->size ());
 	boost::shared_ptr<SORREL::AudioTrack> t =
-		boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->route_by_name ("imported.wav"));
+		boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->routes ().route_by_name ("imported.wav"));
 	ASSERT_TRUE (t);
 	tracks.push_back (t);
 	SORREL::RegionList const regions = t->playlist ()->region_list ();
@@ -405,9 +406,9 @@ TEST_F (LuaEditorBindingsTest, ScriptsImportAndEmbedFilesAsNewTracks)
 		<< printed;
 	run_pending ();
 	EXPECT_EQ ("9600\n", printed);
-	ASSERT_EQ (routes + 2, s->get_routes ()->size ());
+	ASSERT_EQ (routes + 2, s->routes ().get_routes ()->size ());
 	bool in_place = false;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		boost::shared_ptr<SORREL::AudioTrack> e = boost::dynamic_pointer_cast<SORREL::AudioTrack> (r);
 		if (!e || e == t) {
 			continue;

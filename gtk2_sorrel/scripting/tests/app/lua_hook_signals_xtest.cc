@@ -19,6 +19,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/silent_file_source.h"
 
 #include "tests/frame_fixture.h"
@@ -95,7 +96,7 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 	EXPECT_TRUE (run_until ([&] { return logged () == joined + "plugins nil\nunderrun\ndevices running true\n"; }))
 		<< logged () << ": class signals give no object, the engine's give the engine";
 
-	EXPECT_TRUE (s->route_by_name (tracks.front ()->name ())) << "the hook's list was a copy";
+	EXPECT_TRUE (s->routes ().route_by_name (tracks.front ()->name ())) << "the hook's list was a copy";
 
 	s->remove_route (tracks.front ());
 	s->groups ().remove_route_group (g);
@@ -168,7 +169,7 @@ export_master (SORREL::Session& s, std::string const& folder, std::string const&
 	span->set_name ("hooked");
 	SORREL::ExportChannelConfigPtr channels = h->add_channel_config ();
 	SORREL::PortExportChannel* c = new SORREL::PortExportChannel ();
-	c->add_port (s.master_out ()->output ()->audio (0));
+	c->add_port (s.routes ().master_out ()->output ()->audio (0));
 	channels->register_channel (SORREL::ExportChannelPtr (c));
 	SORREL::ExportFilenamePtr name = h->add_filename ();
 	name->set_folder (folder);

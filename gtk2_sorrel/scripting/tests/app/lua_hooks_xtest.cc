@@ -31,6 +31,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
@@ -74,7 +75,7 @@ protected:
 				s->locations ()->remove (l);
 			}
 		}
-		if (boost::shared_ptr<SORREL::Route> r = s->route_by_name ("Scripted")) {
+		if (boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name ("Scripted")) {
 			s->remove_route (r);
 		}
 		for (int i = 0; i < LuaInstance::max_slots; ++i) {
@@ -147,7 +148,8 @@ TEST_F (LuaHooksTest, AnActionScriptRunFromItsActionAddsATrackAndAMarkerThroughS
 					 "end end\n"));
 	ActionManager::get_action ("LuaAction", "script-action-7")->activate ();
 
-	EXPECT_TRUE (run_until ([s] { return s->route_by_name ("Scripted") != 0; })) << "the track is in the engine";
+	EXPECT_TRUE (run_until ([s] { return s->routes ().route_by_name ("Scripted") != 0; }))
+		<< "the track is in the engine";
 	bool mark = false;
 	for (SORREL::Location* l : s->locations ()->list ()) {
 		mark = mark || (l->is_mark () && l->start () == 3 * 48000);

@@ -19,6 +19,7 @@
 #include "sorrel/location.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -46,7 +47,7 @@ protected:
 		only_the_main_window ();
 		ui->main_window_ref ().resize (1260, 560);
 		locations_before = ui->session ()->locations ()->list ();
-		routes_before = *ui->session ()->get_routes ();
+		routes_before = *ui->session ()->routes ().get_routes ();
 		show_manager (true);
 		ASSERT_TRUE (run_until ([this] { return (m = find_manager ()) && m->get_mapped (); }));
 	}
@@ -70,7 +71,7 @@ protected:
 				s->locations ()->remove (l);
 			}
 		}
-		SORREL::RouteList const now = *s->get_routes ();
+		SORREL::RouteList const now = *s->routes ().get_routes ();
 		for (boost::shared_ptr<SORREL::Route> const& r : now) {
 			if (std::find (routes_before.begin (), routes_before.end (), r) == routes_before.end ()) {
 				s->remove_route (r);
@@ -195,7 +196,8 @@ TEST_F (LuaScriptManagerTest, AnActionScriptBoundToASlotHereAndRunFromItsButtonA
 	SorrelWidgets::SorrelButton& b = ui->action_script_button (5);
 	ASSERT_TRUE (run_until ([&b] { return b.get_mapped () && !b.visual_insensitive (); }));
 	pointer_on (b, "click 1");
-	EXPECT_TRUE (run_until ([s] { return (bool) s->route_by_name ("Managed"); })) << "the track is in the engine";
+	EXPECT_TRUE (run_until ([s] { return (bool) s->routes ().route_by_name ("Managed"); }))
+		<< "the track is in the engine";
 	int marks = 0;
 	for (SORREL::Location* l : s->locations ()->list ()) {
 		marks += (l->is_mark () && l->start () == 2 * 48000) ? 1 : 0;
@@ -204,9 +206,9 @@ TEST_F (LuaScriptManagerTest, AnActionScriptBoundToASlotHereAndRunFromItsButtonA
 
 	/* Call runs it again */
 	show_manager (true);
-	size_t const routes = s->get_routes ()->size ();
+	size_t const routes = s->routes ().get_routes ()->size ();
 	m->call_button_ref ().clicked ();
-	EXPECT_TRUE (run_until ([s, routes] { return s->get_routes ()->size () == routes + 1; }));
+	EXPECT_TRUE (run_until ([s, routes] { return s->routes ().get_routes ()->size () == routes + 1; }));
 
 	/* Edit opens it in the scripting window */
 	m->edit_button_ref ().clicked ();
@@ -300,8 +302,8 @@ TEST_F (LuaScriptManagerTest, ASessionScriptLoadedHereRunsSurvivesSaveAndReloadA
 		     "  return function (n) Session:master_out ():gain_control ():set_value (g) end\n"
 		     "end\n");
 	SORREL::Session* s = ui->session ();
-	auto gain = [] () { return ui->session ()->master_out ()->gain_control ()->get_value (); };
-	s->master_out ()->gain_control ()->set_value (1.0);
+	auto gain = [] () { return ui->session ()->routes ().master_out ()->gain_control ()->get_value (); };
+	s->routes ().master_out ()->gain_control ()->set_value (1.0);
 	m->notebook_ref ().set_current_page (2);
 	Gtk::TreeView& v = m->session_view_ref ();
 	ASSERT_TRUE (run_until ([this] { return m->load_session_button_ref ().get_mapped (); }));
@@ -325,7 +327,7 @@ TEST_F (LuaScriptManagerTest, ASessionScriptLoadedHereRunsSurvivesSaveAndReloadA
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();
 	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, s->scripts ().registered_lua_functions ());
-	s->master_out ()->gain_control ()->set_value (1.0);
+	s->routes ().master_out ()->gain_control ()->set_value (1.0);
 	EXPECT_TRUE (run_until ([&] { return gain () == 0.5; })) << "it runs again after the reload";
 	show_manager (false);
 	show_manager (true);
@@ -342,7 +344,7 @@ TEST_F (LuaScriptManagerTest, ASessionScriptLoadedHereRunsSurvivesSaveAndReloadA
 		EXPECT_FALSE (dynamic_cast<SessionScriptManager*> (w) && w->get_visible ());
 	}
 	EXPECT_TRUE (run_until ([&] { return column (v2, 1).empty (); })) << "the list follows the session";
-	s->master_out ()->gain_control ()->set_value (1.0);
+	s->routes ().master_out ()->gain_control ()->set_value (1.0);
 	run_pending ();
 	EXPECT_EQ (1.0, gain ());
 	ASSERT_EQ (0, s->state ().save_state (""));

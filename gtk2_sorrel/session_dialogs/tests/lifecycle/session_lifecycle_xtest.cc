@@ -24,6 +24,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
@@ -53,7 +54,7 @@ std::vector<std::string>
 routes_of (SORREL::Session& s)
 {
 	std::vector<std::string> r;
-	for (auto const& route : s.get_routelist (true)) {
+	for (auto const& route : s.routes ().get_routelist (true)) {
 		std::string n = route->name ();
 		if (auto t = boost::dynamic_pointer_cast<SORREL::Track> (route)) {
 			n += " (" + std::to_string (t->playlist ()->n_regions ()) + ")";
@@ -181,11 +182,11 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 		(std::vector<std::string> { "Audio 1 (0)", "Audio 2 (0)", "Audio 3 (0)", "Audio 4 (0)", "Audio 5 (0)",
 					    "Audio 6 (0)", "Audio 7 (0)", "Audio 8 (0)", "Bus 1", "Bus 2", "Master" }),
 		names);
-	EXPECT_EQ (2u, s->route_by_name ("Bus 1")->input ()->n_ports ().n_audio ());
-	EXPECT_EQ (1u, s->route_by_name ("Audio 1")->input ()->n_ports ().n_audio ());
+	EXPECT_EQ (2u, s->routes ().route_by_name ("Bus 1")->input ()->n_ports ().n_audio ());
+	EXPECT_EQ (1u, s->routes ().route_by_name ("Audio 1")->input ()->n_ports ().n_audio ());
 
 	/* a track with its strip settings as a template, and two more from it */
-	boost::shared_ptr<SORREL::Route> audio1 = s->route_by_name ("Audio 1");
+	boost::shared_ptr<SORREL::Route> audio1 = s->routes ().route_by_name ("Audio 1");
 	audio1->gain_control ()->set_value (0.3);
 	for (auto const& p : audio1->processors ()) {
 		if (auto ins = boost::dynamic_pointer_cast<SORREL::PluginInsert> (p)) {
@@ -218,8 +219,8 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 	gtk_button_clicked (GTK_BUTTON (find_button (GTK_WIDGET (d->gobj ()), "Add and Close")));
 	run_pending ();
 	for (const char* n : { "Lead 1", "Lead 2" }) {
-		ASSERT_TRUE (s->route_by_name (n)) << n;
-		EXPECT_EQ (settings_of (*audio1), settings_of (*s->route_by_name (n))) << n;
+		ASSERT_TRUE (s->routes ().route_by_name (n)) << n;
+		EXPECT_EQ (settings_of (*audio1), settings_of (*s->routes ().route_by_name (n))) << n;
 	}
 
 	/* a region on the first track, from a file outside the session */
@@ -227,7 +228,7 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 	auto srcs = s->media ().import_audio_file (home + "/take.wav");
 	ASSERT_EQ (1u, srcs.size ());
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
-	boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Audio 1"))
+	boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Audio 1"))
 		->playlist ()
 		->add_region (SORREL::AudioRegion::create (*s, sl, "take"), 0);
 	names = routes_of (*s);
@@ -323,7 +324,7 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 	const std::string copy = elsewhere + "/Gig";
 	EXPECT_EQ (copy + "/", ui->session ()->path ());
 	auto copied_source = [] (SORREL::Session& s) {
-		auto t = boost::dynamic_pointer_cast<SORREL::Track> (s.route_by_name ("Audio 1"));
+		auto t = boost::dynamic_pointer_cast<SORREL::Track> (s.routes ().route_by_name ("Audio 1"));
 		auto r = t->playlist ()->region_list ();
 		return r.empty ()
 			       ? std::string ()

@@ -27,6 +27,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/vca_manager.h"
 
 #include "lanes/editor_commands.h"
@@ -177,7 +178,7 @@ TEST_F (RouteDialogs, MidiTracksWithAnInstrumentInANewGroupVcasAndFoldbackBusses
 
 	for (std::string const n : { "MIDI 1", "MIDI 2" }) {
 		SCOPED_TRACE (n);
-		boost::shared_ptr<SORREL::Route> r = s->route_by_name (n);
+		boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name (n);
 		ASSERT_TRUE (r);
 		EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::MidiTrack> (r));
 		ASSERT_TRUE (r->the_instrument ());
@@ -190,7 +191,7 @@ TEST_F (RouteDialogs, MidiTracksWithAnInstrumentInANewGroupVcasAndFoldbackBusses
 	ASSERT_EQ (2u, vcas.size ());
 	EXPECT_EQ ("VCA 1", vcas.front ()->name ());
 	EXPECT_EQ ("VCA 2", vcas.back ()->name ());
-	SORREL::RouteList fb = s->get_routelist (false, SORREL::PresentationInfo::FoldbackBus);
+	SORREL::RouteList fb = s->routes ().get_routelist (false, SORREL::PresentationInfo::FoldbackBus);
 	ASSERT_EQ (1u, fb.size ());
 	EXPECT_EQ ("Foldback", fb.front ()->name ());
 	EXPECT_EQ (2u, fb.front ()->n_channels ());
@@ -219,7 +220,7 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 	DuplicateRouteDialog* d = nullptr;
 
 	/* nothing selected, or only the master bus: nothing to copy */
-	for (auto const& only : { SORREL::RouteList (), SORREL::RouteList { s->master_out () } }) {
+	for (auto const& only : { SORREL::RouteList (), SORREL::RouteList { s->routes ().master_out () } }) {
 		select_lanes (only);
 		ui->start_duplicate_routes ();
 		d = ui->duplicate_route_dialog_ptr ();
@@ -272,7 +273,7 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 		run_pending ();
 		EXPECT_FALSE (d->get_visible ());
 		for (const char* n : { c.first, c.second }) {
-			auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (n));
+			auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name (n));
 			ASSERT_TRUE (t) << n;
 			EXPECT_EQ (c.regions, t->playlist ()->n_regions ()) << n;
 			EXPECT_EQ (c.shared, t->playlist () == lead->playlist ()) << n;
@@ -340,7 +341,7 @@ TEST_F (RouteDialogs, ARouteSetupScriptPresetsTheFieldsItDeclaresAndMakesTheTrac
 	click (*d, "Add and Close");
 	for (std::string const& n : { std::string ("Violin 1"), std::string ("Violin 2"), std::string ("Violin 3"),
 				      "Strings+" + instrument }) {
-		EXPECT_TRUE (s->route_by_name (n)) << n;
+		EXPECT_TRUE (s->routes ().route_by_name (n)) << n;
 	}
 	g_unlink ((dir + "/strings.lua").c_str ());
 	SORREL::LuaScripting::instance ().refresh ();
@@ -394,7 +395,7 @@ TEST_F (RouteDialogs, NewTracksGoWhereTheLaneSelectionSays)
 	ASSERT_EQ (::RouteDialogs::AfterSelection, d->insert_at ());
 	ASSERT_EQ (order (abc[1]) + 1, ui->translate_order (d->insert_at ()));
 	click (*d, "Add and Close");
-	auto between = s->route_by_name ("Between");
+	auto between = s->routes ().route_by_name ("Between");
 	ASSERT_TRUE (between);
 	EXPECT_GT (order (between), order (abc[1]));
 	EXPECT_LT (order (between), order (abc[2]));
@@ -448,7 +449,7 @@ TEST_F (RouteDialogs, WithTheEngineStoppedAddingTellsOnceAndClosingTellsNothing)
 		{ AddRouteDialog::Add, 1 },
 		{ Gtk::RESPONSE_DELETE_EVENT, 0 },
 	};
-	size_t const routes = ui->session ()->get_routes ()->size ();
+	size_t const routes = ui->session ()->routes ().get_routes ()->size ();
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.response);
 		notices = 0;
@@ -460,7 +461,7 @@ TEST_F (RouteDialogs, WithTheEngineStoppedAddingTellsOnceAndClosingTellsNothing)
 		if (c.told) {
 			EXPECT_FALSE (d->get_visible ()) << "an add closes the dialog";
 		}
-		EXPECT_EQ (routes, ui->session ()->get_routes ()->size ()) << "nothing is added";
+		EXPECT_EQ (routes, ui->session ()->routes ().get_routes ()->size ()) << "nothing is added";
 	}
 	watch.disconnect ();
 	d->hide ();
@@ -485,16 +486,16 @@ TEST_F (RouteDialogs, TheWindowMenusDialogAddsAndCloses)
 	ASSERT_TRUE (d->select_row ("Audio Tracks"));
 	run_pending ();
 
-	SORREL::RouteList const before = s->get_routelist ();
+	SORREL::RouteList const before = s->routes ().get_routelist ();
 	GtkWidget* add = find_button (GTK_WIDGET (d->gobj ()), "Add and Close");
 	ASSERT_TRUE (add);
 	ASSERT_TRUE (run_until ([&] { return gtk_widget_get_mapped (add); }));
 	/* the real pointer, as a hand presses it */
 	ASSERT_TRUE (::click (*Glib::wrap (add)));
-	ASSERT_TRUE (run_until ([&] { return s->get_routelist ().size () == before.size () + 1; }))
+	ASSERT_TRUE (run_until ([&] { return s->routes ().get_routelist ().size () == before.size () + 1; }))
 		<< "Add and Close added nothing";
 	EXPECT_TRUE (run_until ([&] { return !d->get_visible (); })) << "and did not close";
-	for (boost::shared_ptr<SORREL::Route> const& r : s->get_routelist ()) {
+	for (boost::shared_ptr<SORREL::Route> const& r : s->routes ().get_routelist ()) {
 		if (std::find (before.begin (), before.end (), r) == before.end ()) {
 			EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::AudioTrack> (r)) << r->name ();
 			s->remove_route (r);

@@ -29,6 +29,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/sorrel.h"
 
@@ -226,11 +227,11 @@ TEST_F (RouteTemplateTest, ATemplateSavedFromALaneMakesTheSameTrack)
 		}
 	}
 	ASSERT_TRUE (listed);
-	SORREL::RouteList const before = s->get_routelist ();
+	SORREL::RouteList const before = s->routes ().get_routelist ();
 	gtk_button_clicked (GTK_BUTTON (find_button (GTK_WIDGET (add->gobj ()), "Add and Close")));
 	run_pending ();
 	SORREL::RouteList made_list;
-	for (boost::shared_ptr<SORREL::Route> const& r : s->get_routelist ()) {
+	for (boost::shared_ptr<SORREL::Route> const& r : s->routes ().get_routelist ()) {
 		if (std::find (before.begin (), before.end (), r) == before.end ()) {
 			made_list.push_back (r);
 		}
@@ -258,14 +259,14 @@ TEST_F (RouteTemplateTest, AnInstrumentWithOneOutputGroupIsNotFannedOut)
 	boost::shared_ptr<SORREL::MidiTrack> t;
 	RouteTimeAxisView* lane = 0;
 	ASSERT_NO_FATAL_FAILURE (instrument_track ("urn:martenzeta:test:probe-synth", 2, "Synth", t, lane));
-	size_t const routes = s->get_routelist ().size ();
+	size_t const routes = s->routes ().get_routelist ().size ();
 	Answers a { { { true, GTK_RESPONSE_OK } } };
 	a.start ();
 	lane->fan_out (true, true);
 	ASSERT_EQ (1u, a.done);
 	EXPECT_NE (std::string::npos, a.texts[0].find ("Instrument has only 1 output bus. Nothing to fan out."))
 		<< a.texts[0];
-	EXPECT_EQ (routes, s->get_routelist ().size ());
+	EXPECT_EQ (routes, s->routes ().get_routelist ().size ());
 	s->remove_route (t);
 }
 
@@ -278,16 +279,16 @@ TEST_F (RouteTemplateTest, AnInstrumentWithTwoOutputGroupsFansOutIntoTwoBusses)
 	boost::shared_ptr<SORREL::MidiTrack> t;
 	RouteTimeAxisView* lane = 0;
 	ASSERT_NO_FATAL_FAILURE (instrument_track ("urn:martenzeta:test:fanout-probe", 4, "Quad", t, lane));
-	size_t const routes = s->get_routelist ().size ();
+	size_t const routes = s->routes ().get_routelist ().size ();
 
 	lane->fan_out (true, true);
 	run_pending ();
-	EXPECT_EQ (routes + 2, s->get_routelist ().size ());
+	EXPECT_EQ (routes + 2, s->routes ().get_routelist ().size ());
 	char const* const busses[] = { "Out 1+2(Quad)", "Out 3+4(Quad)" };
 	std::vector<boost::shared_ptr<SORREL::Route>> made;
 	for (int b = 0; b < 2; ++b) {
 		SCOPED_TRACE (busses[b]);
-		boost::shared_ptr<SORREL::Route> r = s->route_by_name (busses[b]);
+		boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name (busses[b]);
 		ASSERT_TRUE (r);
 		made.push_back (r);
 		EXPECT_FALSE (boost::dynamic_pointer_cast<SORREL::Track> (r)) << "a bus";
@@ -320,11 +321,11 @@ TEST_F (RouteTemplateTest, FanOutFollowsThePluginsPortGroups)
 	boost::shared_ptr<SORREL::MidiTrack> t;
 	RouteTimeAxisView* lane = 0;
 	ASSERT_NO_FATAL_FAILURE (instrument_track ("urn:martenzeta:test:fanout-groups", 10, "Multi", t, lane));
-	size_t const routes = s->get_routelist ().size ();
+	size_t const routes = s->routes ().get_routelist ().size ();
 
 	lane->fan_out (true, true);
 	run_pending ();
-	EXPECT_EQ (routes + 3, s->get_routelist ().size ());
+	EXPECT_EQ (routes + 3, s->routes ().get_routelist ().size ());
 	struct Bus {
 		char const* name;
 		std::vector<uint32_t> outputs; // the instrument's outputs, by channel
@@ -335,7 +336,7 @@ TEST_F (RouteTemplateTest, FanOutFollowsThePluginsPortGroups)
 	};
 	for (Bus const& b : busses) {
 		SCOPED_TRACE (b.name);
-		boost::shared_ptr<SORREL::Route> r = s->route_by_name (b.name);
+		boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name (b.name);
 		ASSERT_TRUE (r);
 		ASSERT_EQ (b.outputs.size (), r->input ()->n_ports ().n_audio ());
 		for (uint32_t c = 0; c < b.outputs.size (); ++c) {
@@ -348,7 +349,7 @@ TEST_F (RouteTemplateTest, FanOutFollowsThePluginsPortGroups)
 	}
 	std::vector<boost::shared_ptr<SORREL::Route>> heard;
 	for (Bus const& b : busses) {
-		if (boost::shared_ptr<SORREL::Route> r = s->route_by_name (b.name)) {
+		if (boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name (b.name)) {
 			r->set_meter_point (SORREL::MeterInput);
 			r->peak_meter ()->reset_max ();
 			heard.push_back (r);
@@ -368,7 +369,7 @@ TEST_F (RouteTemplateTest, FanOutFollowsThePluginsPortGroups)
 		}
 	}
 	for (Bus const& b : busses) {
-		if (boost::shared_ptr<SORREL::Route> r = s->route_by_name (b.name)) {
+		if (boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name (b.name)) {
 			s->remove_route (r);
 		}
 	}
@@ -389,7 +390,7 @@ TEST_F (RouteTemplateTest, TheSetupDialogsFanOutFansTheNewInstrumentOut)
 	ASSERT_EQ (4u, t->output ()->n_ports ().n_audio ());
 	run_pending ();
 	ASSERT_TRUE (run_until ([&] { return EditorCommands::instance ()->rtav_from_route (t) != nullptr; }));
-	size_t const routes = s->get_routelist ().size ();
+	size_t const routes = s->routes ().get_routelist ().size ();
 	boost::shared_ptr<SORREL::PluginInsert> pi (new SORREL::PluginInsert (
 		*s, "Four", [] () { return boost::shared_ptr<SORREL::Plugin> (new FourVoices); }, t->n_buffers ()));
 	/* "Fan out" is lit from the start and counts once more than two
@@ -416,11 +417,11 @@ TEST_F (RouteTemplateTest, TheSetupDialogsFanOutFansTheNewInstrumentOut)
 	EXPECT_FALSE (automatic) << "the automatic count does not fan out";
 	EXPECT_TRUE (lit);
 	EXPECT_EQ (pi, t->the_instrument ());
-	ASSERT_TRUE (run_until ([&] { return s->get_routelist ().size () == routes + 2; }));
+	ASSERT_TRUE (run_until ([&] { return s->routes ().get_routelist ().size () == routes + 2; }));
 	char const* const made[] = { "Out 1+2(Wide)", "Out 3+4(Wide)" };
 	for (int b = 0; b < 2; ++b) {
 		SCOPED_TRACE (made[b]);
-		boost::shared_ptr<SORREL::Route> r = s->route_by_name (made[b]);
+		boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name (made[b]);
 		ASSERT_TRUE (r);
 		EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::Track> (r)) << "a track";
 		for (uint32_t c = 0; c < 2; ++c) {

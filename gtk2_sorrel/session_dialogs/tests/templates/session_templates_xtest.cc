@@ -24,6 +24,7 @@
 #include "sorrel/recent_sessions.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "config/ui_configuration.h"
@@ -51,7 +52,7 @@ std::vector<std::string>
 route_names (SORREL::Session& s)
 {
 	std::vector<std::string> r;
-	for (auto const& route : s.get_routelist (true)) {
+	for (auto const& route : s.routes ().get_routelist (true)) {
 		r.push_back (route->name ());
 	}
 	std::sort (r.begin (), r.end ());
@@ -368,7 +369,7 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 		SORREL::Session& s = *ui->session ();
 		EXPECT_EQ (c.name, s.name ());
 		EXPECT_EQ (c.routes, route_names (s));
-		EXPECT_EQ (c.master, s.master_out ()->input ()->n_ports ().n_audio ());
+		EXPECT_EQ (c.master, s.routes ().master_out ()->input ()->n_ports ().n_audio ());
 		EXPECT_TRUE (Glib::file_test (home + "/" + c.name + "/" + c.name + ".sorrel", Glib::FILE_TEST_EXISTS));
 		ASSERT_EQ (c.asked ? 1u : 0u, asked);
 		if (c.asked) {
@@ -453,6 +454,6 @@ TEST_F (SessionTemplates, TrackSetupScriptsDeclareTheirKeysAndBuildFromTheDialog
 	ui->meta_route_setup (script);
 	EXPECT_EQ ((std::vector<std::string> { "Master", "Vox 1", "Vox 2", "Vox 3" }), route_names (*ui->session ()))
 		<< "the dialog's count and name";
-	EXPECT_EQ (1u, ui->session ()->route_by_name ("Vox 1")->input ()->n_ports ().n_audio ());
+	EXPECT_EQ (1u, ui->session ()->routes ().route_by_name ("Vox 1")->input ()->n_ports ().n_audio ());
 	ui->session ()->set_clean ();
 }

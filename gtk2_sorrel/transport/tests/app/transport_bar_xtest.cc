@@ -12,6 +12,7 @@
 #include "kiln/error.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "sorrel/io.h"
@@ -305,12 +306,12 @@ TEST_F (TransportBarTest, RecordButtonBlinksWhileArmed)
 	EXPECT_TRUE (run_until ([this] { return bar->rec_button.active_state () == ExplicitActive; }));
 
 	/* step entry as the session announces it */
-	s->step_edit_status_change (true);
+	s->routes ().step_edit_status_change (true);
 	EXPECT_TRUE (run_until ([this] { return !bar->rec_button.is_sensitive (); })) << "step editing";
 	for_three_blinks ();
 	EXPECT_EQ (bar->rec_button.active_state (), SorrelWidgets::ImplicitActive) << "step editing holds it";
 	EXPECT_FALSE (bar->rec_button.is_sensitive ());
-	s->step_edit_status_change (false);
+	s->routes ().step_edit_status_change (false);
 	EXPECT_TRUE (run_until ([this] { return bar->rec_button.is_sensitive (); }));
 
 	s->record ().disable_record (false, true);
@@ -467,7 +468,7 @@ TEST_F (TransportBarTest, TheEditorMeterWatchesTheMasterAtTheRightEndAndItsPeakB
 	ASSERT_TRUE (m);
 	Gtk::Table* box = ui->editor_meter_box ();
 	ASSERT_EQ (&ui->transport_hbox_ref (), box->get_parent ());
-	EXPECT_EQ (s->master_out ()->output ()->n_ports ().n_audio (), m->shown_meter_count ());
+	EXPECT_EQ (s->routes ().master_out ()->output ()->n_ports ().n_audio (), m->shown_meter_count ());
 
 	/* the meter group is the last thing on the right */
 	ASSERT_TRUE (run_until ([&] { return box->get_mapped (); }));
@@ -480,7 +481,7 @@ TEST_F (TransportBarTest, TheEditorMeterWatchesTheMasterAtTheRightEndAndItsPeakB
 
 	SorrelWidgets::SorrelButton* peak = ui->editor_meter_peak_button ();
 	peak->set_active_state (ExplicitActive);
-	ui->reset_route_peak_display (s->master_out ().get ());
+	ui->reset_route_peak_display (s->routes ().master_out ().get ());
 	EXPECT_EQ (Off, peak->active_state ()) << "the master's reset";
 	peak->set_active_state (ExplicitActive);
 	ui->reset_route_peak_display (0);

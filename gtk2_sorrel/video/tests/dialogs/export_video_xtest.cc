@@ -23,6 +23,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 
 #include "lanes/time_selection.h"
 #include "tests/wav_file.h"
@@ -41,7 +42,7 @@ protected:
 	void SetUp () override
 	{
 		VideoSessionTest::SetUp ();
-		if (s->get_routes ()->size () < 2) {
+		if (s->routes ().get_routes ()->size () < 2) {
 			/* a track playing two seconds of a sine, the session range over it */
 			ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Tone").size ());
 			write_wav (home + "/tone.wav", 2 * rate, 1,
@@ -49,7 +50,7 @@ protected:
 			auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 			SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 			auto r = SORREL::AudioRegion::create (*s, sl, "tone", 0, 2 * rate);
-			auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Tone"));
+			auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Tone"));
 			ASSERT_TRUE (t);
 			t->playlist ()->add_region (r, 0);
 			s->ranges ().maybe_update_session_range (0, 2 * rate);

@@ -11,6 +11,7 @@
 
 #include "sorrel/session_directory.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "editor/editor_context_menus.h"
@@ -162,7 +163,7 @@ TEST_F (VideoTest, ImportingAlignsTheVideoByTheTimecodeOfItsSound)
 			Glib::build_filename (SORREL::SessionDirectory (s->path ()).video_path (),
 					      Glib::path_get_basename (in.substr (0, in.rfind ('.'))) + ".avi");
 		tl->set_offset_samples (4800);
-		size_t const routes = s->get_routes ()->size ();
+		size_t const routes = s->routes ().get_routes ()->size ();
 		video_test::Warnings w;
 
 		int transcode_answer = 0;
@@ -199,7 +200,7 @@ TEST_F (VideoTest, ImportingAlignsTheVideoByTheTimecodeOfItsSound)
 		} else {
 			EXPECT_EQ (std::string::npos, w.all ().find ("No LTC")) << w.all ();
 		}
-		EXPECT_EQ (routes, s->get_routes ()->size ()) << "the timecode is not imported as audio";
+		EXPECT_EQ (routes, s->routes ().get_routes ()->size ()) << "the timecode is not imported as audio";
 		EXPECT_FALSE (Glib::file_test (out + ".wav", Glib::FILE_TEST_EXISTS));
 		std::string saved;
 		ASSERT_EQ (0, s->state ().save_state (""));
@@ -223,7 +224,7 @@ TEST_F (VideoTest, ImportingTranscodesIntoTheSessionAndBringsTheAudio)
 		Glib::build_filename (SORREL::SessionDirectory (s->path ()).video_path (), "import.avi");
 	tl->set_offset_samples (4800);
 	std::set<boost::shared_ptr<SORREL::Route>> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r);
 	}
 
@@ -266,7 +267,7 @@ TEST_F (VideoTest, ImportingTranscodesIntoTheSessionAndBringsTheAudio)
 	EXPECT_EQ (1, server->count ("/info/?file=" + VideoUtils::video_map_path ("/", out) + "&format=csv"));
 
 	boost::shared_ptr<SORREL::Region> region;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
 		if (t && !before.count (r)) {
 			region = t->playlist ()->top_region_at (4800);

@@ -10,6 +10,7 @@
 
 #include "sorrel/filename_extensions.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 
@@ -281,13 +282,13 @@ TEST_F (VideoTest, TheVideosAudioComesInLockedToTheVideo)
 	std::string const wav = home + "/extracted.wav";
 	write_wav (wav, 48000);
 	std::set<boost::shared_ptr<SORREL::Route>> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r);
 	}
 	ed->embed_audio_from_video (wav, 4800, true);
 	run_pending ();
 	boost::shared_ptr<SORREL::Region> region;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
 		if (t && !before.count (r)) {
 			region = t->playlist ()->top_region_at (4800);
@@ -306,7 +307,7 @@ TEST_F (VideoTest, TheVideosAudioIsImportedUnderTheProgressWindow)
 	std::string const wav = home + "/extracted two.wav";
 	write_wav (wav, 48000);
 	std::set<boost::shared_ptr<SORREL::Route>> before;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		before.insert (r);
 	}
 	std::vector<std::string> shown;
@@ -328,7 +329,7 @@ TEST_F (VideoTest, TheVideosAudioIsImportedUnderTheProgressWindow)
 
 	EXPECT_NE (std::find (shown.begin (), shown.end (), "Import"), shown.end ());
 	boost::shared_ptr<SORREL::Region> region;
-	for (auto const& r : *s->get_routes ()) {
+	for (auto const& r : *s->routes ().get_routes ()) {
 		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
 		if (t && !before.count (r)) {
 			region = t->playlist ()->top_region_at (9600);

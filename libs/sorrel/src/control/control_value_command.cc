@@ -7,6 +7,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -64,7 +65,7 @@ ControlValueCommand::from_state (Session& s, XMLNode const& node)
 	node.get_property ("name", name);
 	Kiln::ID const id (id_text);
 	boost::shared_ptr<AutomationControl> c;
-	boost::shared_ptr<RouteList> routes = s.get_routes ();
+	boost::shared_ptr<RouteList> routes = s.routes ().get_routes ();
 	for (auto const& r : *routes) {
 		if ((c = r->automation_control (id))) {
 			break;

@@ -21,6 +21,7 @@
 #include "sorrel/io.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
@@ -308,7 +309,8 @@ ExportProfileManager::load_profile ()
 	if (_channel_configs.empty ()) {
 		ExportChannelConfigPtr config = add_channel_config ()->config;
 		const bool mix = _type == SessionExport || _type == RangeMarkerExport || _type == TimeSelectionExport;
-		boost::shared_ptr<Route> master = _session ? _session->master_out () : boost::shared_ptr<Route> ();
+		boost::shared_ptr<Route> master =
+			_session ? _session->routes ().master_out () : boost::shared_ptr<Route> ();
 		boost::shared_ptr<IO> out = master ? master->output () : boost::shared_ptr<IO> ();
 		for (uint32_t n = 0; mix && out && n < out->n_ports ().n_audio (); ++n) {
 			boost::shared_ptr<PortExportChannel> c (new PortExportChannel);

@@ -21,6 +21,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -171,8 +172,32 @@ region_set_length (boost::shared_ptr<Region> r, samplecnt_t n)
 RouteList
 session_get_routes (Session const* s)
 {
-	boost::shared_ptr<RouteList> rl = s->get_routes ();
+	boost::shared_ptr<RouteList> rl = s->routes ().get_routes ();
 	return rl ? *rl : RouteList ();
+}
+
+uint32_t
+session_nroutes (Session const* s)
+{
+	return s->routes ().nroutes ();
+}
+
+boost::shared_ptr<Route>
+session_route_by_name (Session const* s, std::string const& name)
+{
+	return s->routes ().route_by_name (name);
+}
+
+boost::shared_ptr<Route>
+session_master_out (Session const* s)
+{
+	return s->routes ().master_out ();
+}
+
+boost::shared_ptr<Route>
+session_get_marten (Session const* s, uint32_t n)
+{
+	return s->routes ().get_marten (n);
 }
 
 std::list<boost::shared_ptr<Track>>
@@ -868,10 +893,10 @@ LuaBindings::session (lua_State* L)
 		.addFunction ("set_dirty", &Session::set_dirty)
 		.addExtFunction ("get_routes", &session_get_routes)
 		.addExtFunction ("get_tracks", &session_get_tracks)
-		.addFunction ("nroutes", &Session::nroutes)
-		.addFunction ("route_by_name", &Session::route_by_name)
-		.addFunction ("master_out", &Session::master_out)
-		.addFunction ("get_marten", &Session::get_marten)
+		.addExtFunction ("nroutes", &session_nroutes)
+		.addExtFunction ("route_by_name", &session_route_by_name)
+		.addExtFunction ("master_out", &session_master_out)
+		.addExtFunction ("get_marten", &session_get_marten)
 		.addFunction ("remove_route", &Session::remove_route)
 		.addExtFunction ("new_audio_track", &session_new_audio_track)
 		.addExtFunction ("new_audio_route", &session_new_audio_bus)
@@ -965,9 +990,9 @@ LuaBindings::process (lua_State* L)
 		.addFunction ("sample_rate", &Session::sample_rate)
 		.addFunction ("dirty", &Session::dirty)
 		.addExtFunction ("get_routes", &session_get_routes)
-		.addFunction ("nroutes", &Session::nroutes)
-		.addFunction ("route_by_name", &Session::route_by_name)
-		.addFunction ("master_out", &Session::master_out)
+		.addExtFunction ("nroutes", &session_nroutes)
+		.addExtFunction ("route_by_name", &session_route_by_name)
+		.addExtFunction ("master_out", &session_master_out)
 		.addExtFunction ("transport_sample", &session_transport_sample)
 		.addExtFunction ("transport_rolling", &session_transport_rolling)
 		.addExtFunction ("transport_speed", &session_transport_speed)

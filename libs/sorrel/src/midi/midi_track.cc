@@ -24,6 +24,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
@@ -589,7 +590,7 @@ MidiTrack::set_step_editing (bool yn)
 {
 	if (yn != _step_editing.load ()) {
 		_step_editing.store (yn);
-		_session.step_edit_status_change (yn);
+		_session.routes ().step_edit_status_change (yn);
 		StepEditStatusChange (yn); /* EMIT SIGNAL */
 	}
 }
@@ -675,17 +676,6 @@ Session::source_from_state (XMLNode const& node, XMLNode const& session)
 		return midi_source_from_state (node, session);
 	}
 	return audio_source_from_state (node, session);
-}
-
-void
-Session::midi_panic ()
-{
-	boost::shared_ptr<RouteList> routes = _routes.reader ();
-	for (auto const& r : *routes) {
-		if (MidiTrack* t = dynamic_cast<MidiTrack*> (r.get ())) {
-			t->request_panic ();
-		}
-	}
 }
 
 } // namespace SORREL

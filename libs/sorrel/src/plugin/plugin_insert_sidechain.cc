@@ -8,6 +8,7 @@
 #include "sorrel/io.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_sends.h"
 
 namespace SORREL {
@@ -18,7 +19,7 @@ PluginInsert::sc_source (ScPort const& p) const
 	boost::shared_ptr<Route> r = p.source.lock ();
 	if (!r && !p.source_id.empty ()) {
 		/* a loaded port meets its source once the route is in the session */
-		r = _session.route_by_id (Kiln::ID (p.source_id));
+		r = _session.routes ().route_by_id (Kiln::ID (p.source_id));
 	}
 	return r;
 }
@@ -30,7 +31,7 @@ PluginInsert::sidechain_io_name () const
 	const std::string base = name () + " SC";
 	for (int n = 1;; ++n) {
 		const std::string c = n == 1 ? base : base + " " + std::to_string (n);
-		if (_session.io_name_is_legal (c)) {
+		if (_session.routes ().io_name_is_legal (c)) {
 			return c;
 		}
 	}

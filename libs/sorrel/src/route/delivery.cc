@@ -10,6 +10,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 namespace SORREL {
 
@@ -116,7 +117,7 @@ InternalSend::target_route () const
 	boost::shared_ptr<Route> r = _target.lock ();
 	if (!r && !_target_id.empty ()) {
 		/* a loaded send meets its bus once the bus is in the session */
-		r = _session.route_by_id (Kiln::ID (_target_id));
+		r = _session.routes ().route_by_id (Kiln::ID (_target_id));
 	}
 	return r;
 }

@@ -14,6 +14,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 namespace SORREL {
 
@@ -323,7 +324,7 @@ Route::set_name (std::string const& n)
 	if (valid.empty () || valid == name ()) {
 		return !valid.empty ();
 	}
-	std::string nn = _session.unique_route_name (valid);
+	std::string nn = _session.routes ().unique_route_name (valid);
 	_name = nn;
 	if (_input) {
 		_input->set_name (nn);

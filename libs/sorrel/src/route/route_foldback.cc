@@ -4,6 +4,7 @@
 #include "sorrel/foldback_send.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 namespace SORREL {
 
@@ -94,7 +95,7 @@ Route::resolve_foldback_sends ()
 	}
 	bool gone = false;
 	for (auto const& f : pending) {
-		boost::shared_ptr<Route> bus = _session.route_by_id (f->target_id ());
+		boost::shared_ptr<Route> bus = _session.routes ().route_by_id (f->target_id ());
 		if (bus && bus->is_foldback_bus ()) {
 			f->set_target (bus);
 		} else if (!bus && f->was_resolved ()) {

@@ -11,6 +11,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -185,7 +186,7 @@ RouteGroup::unassign_master (boost::shared_ptr<VCA> m)
 boost::shared_ptr<Route>
 RouteGroup::subgroup_bus () const
 {
-	return _has_subgroup_bus ? _session.route_by_id (_subgroup_bus_id) : boost::shared_ptr<Route> ();
+	return _has_subgroup_bus ? _session.routes ().route_by_id (_subgroup_bus_id) : boost::shared_ptr<Route> ();
 }
 
 void

@@ -19,6 +19,7 @@
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 namespace SORREL {
@@ -135,7 +136,7 @@ Track::update_capture_latency ()
 			   : _alignment_choice == UseExistingMaterial ? ExistingMaterial
 								      : CaptureTime;
 	samplecnt_t out = 0;
-	if (boost::shared_ptr<Route> m = _session.master_out (); m && _alignment_style == ExistingMaterial) {
+	if (boost::shared_ptr<Route> m = _session.routes ().master_out (); m && _alignment_style == ExistingMaterial) {
 		for (uint32_t c = 0; c < m->output ()->n_ports ().n_audio (); ++c) {
 			if (boost::shared_ptr<AudioPort> p = m->output ()->audio (c)) {
 				out = std::max<samplecnt_t> (out, p->public_latency_range (true).max);

@@ -6,6 +6,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/vca_manager.h"
 
 namespace SORREL {
@@ -128,7 +129,7 @@ void
 VCA::masters_changed ()
 {
 	/* every route below this master follows the new chain */
-	for (auto const& r : *_session.get_routes ()) {
+	for (auto const& r : *_session.routes ().get_routes ()) {
 		r->refresh_masters ();
 	}
 	_session.vca_assignments_changed ();

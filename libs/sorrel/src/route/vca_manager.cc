@@ -6,6 +6,7 @@
 
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 namespace SORREL {
 
@@ -58,7 +59,7 @@ VCAManager::create_vca (uint32_t how_many, std::string const& name_template)
 		for (auto const& o : _vcas) {
 			order = std::max (order, o->presentation_info ().order () + 1);
 		}
-		for (auto const& r : *_session.get_routes ()) {
+		for (auto const& r : *_session.routes ().get_routes ()) {
 			if (!r->is_master ()) {
 				order = std::max (order, r->presentation_info ().order () + 1);
 			}
@@ -90,7 +91,7 @@ VCAManager::remove_vca (boost::shared_ptr<VCA> v)
 		std::lock_guard<std::mutex> lm (_list_lock);
 		_vcas.erase (i);
 	}
-	for (auto const& r : *_session.get_routes ()) {
+	for (auto const& r : *_session.routes ().get_routes ()) {
 		r->vca_unassign (v);
 	}
 	for (auto const& m : _vcas) {

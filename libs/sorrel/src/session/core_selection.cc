@@ -9,6 +9,7 @@
 #include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/stripable.h"
 
 namespace SORREL {
@@ -247,7 +248,7 @@ CoreSelection::set_state (XMLNode const& node, int)
 		if (!s_id.string_assign (sid) || !c_id.string_assign (cid)) {
 			continue;
 		}
-		boost::shared_ptr<Stripable> s = _session.route_by_id (s_id);
+		boost::shared_ptr<Stripable> s = _session.routes ().route_by_id (s_id);
 		if (!s) {
 			continue;
 		}

@@ -24,6 +24,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -508,7 +509,7 @@ protected:
 	bool _prepare_move () override
 	{
 		return ask_name ("A track with this name already exists, please rename it.",
-				 [this] (std::string const& n) { return (bool) session.route_by_name (n); });
+				 [this] (std::string const& n) { return (bool) session.routes ().route_by_name (n); });
 	}
 	bool _move () override
 	{

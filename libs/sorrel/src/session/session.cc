@@ -16,6 +16,7 @@
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_sends.h"
 #include "sorrel/session_solo.h"
@@ -220,7 +221,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _name (xml_valid_text (snapshot_name))
 	, _snapshot_name (snapshot_name)
 	, _sample_rate ((samplecnt_t) engine.sample_rate ())
-	, _routes (boost::shared_ptr<RouteList> (new RouteList))
+	, _routes (new SessionRoutes (*this))
 	, _process_graph (boost::shared_ptr<ProcessGraph> (new ProcessGraph))
 	, _playlists (new SessionPlaylists)
 	, _media (new SessionMedia (*this))
@@ -321,13 +322,14 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_bundles->setup_bundles ();
 	_engine.PortRegisteredOrUnregistered.connect_same_thread (_bundles->_physical_bundle_connection,
 								  [this] () { _bundles->setup_bundles (); });
-	PresentationInfo::Change.connect_same_thread (_order_connection, [this] (Kiln::PropertyChange const& c) {
-		if (c.contains (Properties::order)) {
-			reassign_track_numbers ();
-		}
-	});
+	PresentationInfo::Change.connect_same_thread (_routes->_order_connection,
+						      [this] (Kiln::PropertyChange const& c) {
+							      if (c.contains (Properties::order)) {
+								      _routes->reassign_track_numbers ();
+							      }
+						      });
 	_transport->TransportStateChange.connect_same_thread (_speed_connection, [this] () { check_track_speed (); });
-	reassign_track_numbers ();
+	_routes->reassign_track_numbers ();
 	/* the stages hold the engine's blocks */
 	_engine.BufferSizeChanged.connect_same_thread (_block_size_connection,
 						       [this] (pframes_t) { rebuild_process_graph (false); });
@@ -360,7 +362,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 			}
 			port_connection_changed (a, b);
 		});
-	for (boost::shared_ptr<Route> const& r : *_routes.reader ()) {
+	for (boost::shared_ptr<Route> const& r : *_routes->get_routes ()) {
 		if (boost::shared_ptr<MidiTrack> t = boost::dynamic_pointer_cast<MidiTrack> (r)) {
 			t->send_initial_program_change ();
 		}
@@ -401,8 +403,8 @@ Session::~Session ()
 	_bundles->_physical_bundle_connection.disconnect ();
 	/* they ask the timecode part, which goes before them */
 	_timecode_connections.drop_connections ();
-	_order_connection.disconnect ();
-	_number_connections.drop_connections ();
+	_routes->_order_connection.disconnect ();
+	_routes->_number_connections.drop_connections ();
 	_speed_connection.disconnect ();
 	/* the peak thread reads our sources and writes into our folder */
 	SourceFactory::cancel_peak_work (*this);
@@ -412,11 +414,11 @@ Session::~Session ()
 	stop_butler ();
 	_record->stop_disk_writer ();
 	{
-		boost::shared_ptr<RouteList> w = _routes.write_copy ();
+		boost::shared_ptr<RouteList> w = _routes->_routes.write_copy ();
 		w->clear ();
-		_routes.update (w);
+		_routes->_routes.update (w);
 	}
-	_routes.flush ();
+	_routes->_routes.flush ();
 	{
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
 		*g = ProcessGraph ();
@@ -424,7 +426,7 @@ Session::~Session ()
 	}
 	_process_graph.flush ();
 	_process_pool.reset ();
-	_master_out.reset ();
+	_routes->_master_out.reset ();
 	_monitor->_monitor_out.reset ();
 	if (_audition->_auditioner) {
 		_audition->_auditioner->drop ();
@@ -515,7 +517,8 @@ Session::create_master_bus (uint32_t channels)
 void
 Session::default_speakers ()
 {
-	_speakers->setup_default_speakers (_master_out ? _master_out->output ()->n_ports ().n_audio () : 0);
+	_speakers->setup_default_speakers (_routes->_master_out ? _routes->_master_out->output ()->n_ports ().n_audio ()
+								: 0);
 }
 
 void
@@ -805,7 +808,7 @@ Session::state (bool full)
 	}
 
 	XMLNode* routes = node->add_child ("Routes");
-	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	boost::shared_ptr<RouteList> rl = _routes->get_routes ();
 	for (auto const& r : *rl) {
 		XMLNode& rn = r->get_state ();
 		if (!full) {

@@ -4,6 +4,7 @@
 
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 
 #include <cmath>
 
@@ -46,10 +47,13 @@ SessionAudition::setup_auditioner ()
 		return;
 	}
 	/* its outputs go where the master's go */
-	const uint32_t n = _session._master_out ? _session._master_out->output ()->n_ports ().n_audio () : 0;
+	const uint32_t n = _session.routes ().master_out ()
+				   ? _session.routes ().master_out ()->output ()->n_ports ().n_audio ()
+				   : 0;
 	for (uint32_t i = 0; n > 0 && i < a->output ()->n_ports ().n_audio (); ++i) {
 		std::vector<std::string> to;
-		if (boost::shared_ptr<AudioPort> p = _session._master_out->output ()->audio (std::min (i, n - 1))) {
+		if (boost::shared_ptr<AudioPort> p =
+			    _session.routes ().master_out ()->output ()->audio (std::min (i, n - 1))) {
 			p->get_connections (to);
 		}
 		for (std::string const& other : to) {

@@ -1,5 +1,6 @@
 #include "sorrel/session.h"
 #include "sorrel/session_latency.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -843,7 +844,7 @@ Session::rebuild_process_graph (bool tell)
 		 * the order they read the routes */
 		std::lock_guard<std::recursive_mutex> gl (_graph_lock);
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
-		boost::shared_ptr<RouteList> rl = _routes.reader ();
+		boost::shared_ptr<RouteList> rl = _routes->get_routes ();
 		Stages old_stages;
 		for (auto const& n : g->nodes) {
 			for (auto const& f : n.feeds) {

@@ -20,21 +20,4 @@ SessionState::instant_xml (std::string const& name)
 	return _instant_xml->get (name);
 }
 
-void
-Session::step_edit_status_change (bool yn)
-{
-	if (yn) {
-		if (_step_editors.fetch_add (1) == 0) {
-			StepEditStatusChange (true); /* EMIT SIGNAL */
-		}
-	} else {
-		int n = _step_editors.load ();
-		while (n > 0 && !_step_editors.compare_exchange_weak (n, n - 1)) {
-		}
-		if (n == 1) {
-			StepEditStatusChange (false); /* EMIT SIGNAL */
-		}
-	}
-}
-
 } // namespace SORREL

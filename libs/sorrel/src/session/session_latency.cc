@@ -12,6 +12,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 namespace SORREL {
 
@@ -46,7 +47,7 @@ SessionLatency::update_latency_compensation ()
 {
 	/* the same order, new delays: nothing to tell */
 	_session.rebuild_process_graph (false);
-	boost::shared_ptr<RouteList> rl = _session._routes.reader ();
+	boost::shared_ptr<RouteList> rl = _session.routes ().get_routes ();
 	for (auto const& r : *rl) {
 		const LatencyRange l { (uint32_t) r->output_latency (), (uint32_t) r->output_latency () };
 		/* a port may be removed meanwhile in another thread */
@@ -63,14 +64,15 @@ SessionLatency::update_latency_compensation ()
 samplecnt_t
 SessionLatency::worst_output_latency () const
 {
-	return _session._master_out ? _session._master_out->output_latency () : 0;
+	boost::shared_ptr<Route> const m = _session.routes ().master_out ();
+	return m ? m->output_latency () : 0;
 }
 
 samplecnt_t
 SessionLatency::worst_input_latency () const
 {
 	samplecnt_t worst = 0;
-	for (auto const& r : *_session._routes.reader ()) {
+	for (auto const& r : *_session.routes ().get_routes ()) {
 		if (!r->is_track ()) {
 			continue;
 		}

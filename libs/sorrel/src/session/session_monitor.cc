@@ -4,6 +4,7 @@
 #include "sorrel/session_monitor.h"
 
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include <algorithm>
 
@@ -36,10 +37,10 @@ Session::monitor () const
 void
 SessionMonitor::add_monitor_section ()
 {
-	if (_monitor_out || !_session._master_out) {
+	if (_monitor_out || !_session.routes ().master_out ()) {
 		return;
 	}
-	const uint32_t channels = _session._master_out->n_channels ();
+	const uint32_t channels = _session.routes ().master_out ()->n_channels ();
 	boost::shared_ptr<Route> m (new Route (_session, "Monitor", PresentationInfo::MonitorOut, channels));
 	try {
 		m->init ();
@@ -49,7 +50,7 @@ SessionMonitor::add_monitor_section ()
 	}
 	/* the monitor takes the master's way to the speakers */
 	_master_connections_moved.clear ();
-	boost::shared_ptr<IO> mo = _session._master_out->output ();
+	boost::shared_ptr<IO> mo = _session.routes ().master_out ()->output ();
 	for (uint32_t i = 0; i < mo->n_ports ().n_audio (); ++i) {
 		std::vector<std::string> others;
 		mo->audio (i)->get_connections (others);
@@ -78,8 +79,8 @@ SessionMonitor::remove_monitor_section ()
 	/* the master gets back the monitor's way to the speakers, as the
 	 * monitor has it now: what it took from the master when it came, and
 	 * also in a session saved with it, where nothing is known of that */
-	if (_session._master_out) {
-		boost::shared_ptr<IO> mo = _session._master_out->output ();
+	if (_session.routes ().master_out ()) {
+		boost::shared_ptr<IO> mo = _session.routes ().master_out ()->output ();
 		boost::shared_ptr<IO> out = m->output ();
 		uint32_t const n = std::min (out->n_ports ().n_audio (), mo->n_ports ().n_audio ());
 		for (uint32_t i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
  * sounds (loaded by SessionPorts), and where a block of clicks goes. */
 #include "sorrel/session.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 
 #include <unistd.h>
@@ -57,7 +58,7 @@ Session::rc_option_changed (std::string const& p)
 		const float seconds = playback ? Config->get_audio_playback_buffer_seconds ()
 					       : Config->get_audio_capture_buffer_seconds ();
 		const samplecnt_t ring = (samplecnt_t) (seconds * (float) _sample_rate);
-		for (auto const& r : *get_routes ()) {
+		for (auto const& r : *_routes->get_routes ()) {
 			if (!playback) {
 				if (Track* t = dynamic_cast<Track*> (r.get ())) {
 					t->disk_writer ()->set_ring_samples (ring);
@@ -77,7 +78,7 @@ void
 Session::rt_deliver_click (pframes_t nframes, bool sounding)
 {
 	if (sounding && _ports->_click_to_master.load (std::memory_order_relaxed)) {
-		if (Route* m = _master_out.get ()) {
+		if (Route* m = _routes->_master_out.get ()) {
 			Sample const* chans[2] = { _click.data (), _click.data () };
 			m->mix_into_input (chans, 2, 1.f, nframes);
 		}

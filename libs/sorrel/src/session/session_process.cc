@@ -4,6 +4,7 @@
 #include "sorrel/session_ports.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
@@ -456,8 +457,8 @@ Session::process (pframes_t nframes)
 
 	if (rendering) {
 		bool stop = _render->_render_cancel.load () || n == 0;
-		if (!stop && _master_out) {
-			Route& m = *_master_out;
+		if (!stop && _routes->_master_out) {
+			Route& m = *_routes->_master_out;
 			const uint32_t nch = m.output ()->n_audio_rt ();
 			for (uint32_t c = 0; c < nch && c < _render->_master_ptrs.size (); ++c) {
 				_render->_master_ptrs[c] = m.output ()->audio_rt (c)->buffer ().data ();

@@ -1,6 +1,7 @@
 /* The ports the routes' sends, inserts and side chains hold: the names
  * they take, and whether there are side chains at all. */
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "sorrel/io.h"
 #include "sorrel/plugin_insert.h"
@@ -12,7 +13,7 @@
 namespace SORREL {
 
 bool
-Session::io_name_is_legal (std::string const& n) const
+SessionRoutes::io_name_is_legal (std::string const& n) const
 {
 	if (n.empty () || route_by_name (n)) {
 		return false;

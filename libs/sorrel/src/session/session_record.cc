@@ -6,6 +6,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -80,7 +81,7 @@ SessionRecord::maybe_enable_record (bool rt_context)
 		return;
 	}
 	if (!rt_context) {
-		boost::shared_ptr<RouteList> rl = _session._routes.reader ();
+		boost::shared_ptr<RouteList> rl = _session.routes ().get_routes ();
 		for (auto const& r : *rl) {
 			if (Track* t = dynamic_cast<Track*> (r.get ())) {
 				t->update_capture_latency ();
@@ -107,7 +108,7 @@ SessionRecord::disable_record (bool rt_context, bool force)
 bool
 SessionRecord::have_rec_enabled_track () const
 {
-	for (auto const& r : *_session.get_routes ()) {
+	for (auto const& r : *_session.routes ().get_routes ()) {
 		boost::shared_ptr<AutomationControl> c = r->rec_enable_control ();
 		if (c && c->get_value () != 0.0) {
 			return true;
@@ -368,7 +369,7 @@ SessionRecord::finish_capture (bool discard)
 		return 0;
 	}
 	std::vector<boost::shared_ptr<Track>> tracks;
-	boost::shared_ptr<RouteList> rl = _session._routes.reader ();
+	boost::shared_ptr<RouteList> rl = _session.routes ().get_routes ();
 	for (auto const& r : *rl) {
 		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 			tracks.push_back (t);

@@ -14,6 +14,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_latency.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 namespace SORREL {
@@ -61,7 +62,7 @@ SessionRender::reset_and_start_render (samplepos_t start, samplepos_t end, Rende
 				       std::function<void (bool)> const& finished, RenderStart how)
 {
 	Kiln::TsanLock pl (_session._engine.process_lock ());
-	boost::shared_ptr<RouteList> rl = _session.get_routes ();
+	boost::shared_ptr<RouteList> rl = _session.routes ().get_routes ();
 	for (auto const& r : *rl) {
 		r->reset_processing ();
 	}
@@ -108,7 +109,9 @@ SessionRender::start_render (samplepos_t start, samplepos_t end, RenderCallback 
 	if (_render_active.load () || _render_armed.load () || !cb || end <= start || start < 0) {
 		return -1;
 	}
-	const uint32_t nch = _session._master_out ? _session._master_out->output ()->n_ports ().n_audio () : 0;
+	const uint32_t nch = _session.routes ().master_out ()
+				     ? _session.routes ().master_out ()->output ()->n_ports ().n_audio ()
+				     : 0;
 	_master_ptrs.assign (nch, nullptr);
 	_render_cb = cb;
 	_render_finished = finished;

@@ -2,6 +2,7 @@
 #include "sorrel/session_route_groups.h"
 #include "new_routes.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include <algorithm>
 
@@ -174,8 +175,8 @@ Session::new_midi_track (ChanCount const&, ChanCount const& output, bool strict_
 	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("MIDI") : xml_valid_text (name_template);
 	const uint32_t channels = std::min<uint32_t> (std::max<uint32_t> (output.n_audio (), 2), 2);
-	NewRouteNames names (*_routes.reader ());
-	const PresentationInfo::order_t first = first_order (*_routes.reader (), order);
+	NewRouteNames names (*_routes->get_routes ());
+	const PresentationInfo::order_t first = first_order (*_routes->get_routes (), order);
 	for (uint32_t i = 0; i < how_many; ++i) {
 		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<MidiTrack> t;
@@ -215,8 +216,8 @@ Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string
 	RouteList made;
 	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	flags = PresentationInfo::Flag (flags | PresentationInfo::MidiBus);
-	NewRouteNames names (*_routes.reader ());
-	const PresentationInfo::order_t first = first_order (*_routes.reader (), order);
+	NewRouteNames names (*_routes->get_routes ());
+	const PresentationInfo::order_t first = first_order (*_routes->get_routes (), order);
 	for (uint32_t i = 0; i < how_many; ++i) {
 		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<Route> r;

@@ -1,3 +1,4 @@
+#include "sorrel/session_routes.h"
 #include "new_routes.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/send.h"
@@ -36,6 +37,26 @@
 
 namespace SORREL {
 
+SessionRoutes::SessionRoutes (Session& s)
+	: _session (s)
+	, _routes (boost::shared_ptr<RouteList> (new RouteList))
+{
+}
+
+SessionRoutes::~SessionRoutes () {}
+
+SessionRoutes&
+Session::routes ()
+{
+	return *_routes;
+}
+
+SessionRoutes const&
+Session::routes () const
+{
+	return *_routes;
+}
+
 void
 Session::add_routes (RouteList& new_routes)
 {
@@ -43,27 +64,27 @@ Session::add_routes (RouteList& new_routes)
 		return;
 	}
 	{
-		boost::shared_ptr<RouteList> w = _routes.write_copy ();
+		boost::shared_ptr<RouteList> w = _routes->_routes.write_copy ();
 		w->insert (w->end (), new_routes.begin (), new_routes.end ());
-		_routes.update (w);
+		_routes->_routes.update (w);
 	}
 	for (auto const& r : new_routes) {
 		if (r->is_master ()) {
-			_master_out = r;
+			_routes->_master_out = r;
 		} else if (r->is_monitor ()) {
 			_monitor->_monitor_out = r;
 		}
 		watch_feeds (*r);
 		_solo->watch_solo (*r);
 		watch_track_states (*r);
-		r->PresentationInfoChanged.connect_same_thread (_number_connections,
-								[this] () { reassign_track_numbers (); });
+		r->PresentationInfoChanged.connect_same_thread (_routes->_number_connections,
+								[this] () { _routes->reassign_track_numbers (); });
 	}
 	rebuild_process_graph ();
 	_solo->update_route_solo_state ();
-	reassign_track_numbers ();
+	_routes->reassign_track_numbers ();
 	set_dirty ();
-	RouteAdded (new_routes); /* EMIT SIGNAL */
+	_routes->RouteAdded (new_routes); /* EMIT SIGNAL */
 	for (auto const& r : new_routes) {
 		if (r->is_monitor ()) {
 			ButtonLabelsChanged (); /* EMIT SIGNAL */
@@ -99,11 +120,11 @@ Session::port_connection_changed (std::string const& a, std::string const& b)
 	if (a.empty ()) {
 		return;
 	}
-	boost::shared_ptr<RouteList> const routes = _routes.reader ();
+	boost::shared_ptr<RouteList> const routes = _routes->get_routes ();
 	for (auto const& r : *routes) {
 		for (boost::shared_ptr<IO> const& io : { r->input (), r->output () }) {
 			if (io && (io->has_port (a) || io->has_port (b))) {
-				RoutesReconnected (); /* EMIT SIGNAL */
+				_routes->RoutesReconnected (); /* EMIT SIGNAL */
 				return;
 			}
 		}
@@ -144,7 +165,7 @@ Session::end_connection_batch ()
 	if (changed.empty ()) {
 		return;
 	}
-	boost::shared_ptr<RouteList> const routes = _routes.reader ();
+	boost::shared_ptr<RouteList> const routes = _routes->get_routes ();
 	for (auto r = routes->rbegin (); r != routes->rend (); ++r) {
 		for (boost::shared_ptr<IO> const& io : { (*r)->input (), (*r)->output () }) {
 			if (!io) {
@@ -156,7 +177,7 @@ Session::end_connection_batch ()
 				ours = p && changed.count (p.get ()) > 0;
 			}
 			if (ours) {
-				RoutesReconnected (); /* EMIT SIGNAL */
+				_routes->RoutesReconnected (); /* EMIT SIGNAL */
 				return;
 			}
 		}
@@ -166,20 +187,20 @@ Session::end_connection_batch ()
 void
 Session::remove_route (boost::shared_ptr<Route> r)
 {
-	if (!r || r == _master_out) {
+	if (!r || r == _routes->_master_out) {
 		return;
 	}
 	{
-		boost::shared_ptr<RouteList> w = _routes.write_copy ();
+		boost::shared_ptr<RouteList> w = _routes->_routes.write_copy ();
 		w->remove (r);
-		_routes.update (w);
+		_routes->_routes.update (w);
 	}
 	if (r == _monitor->_monitor_out) {
 		_monitor->_monitor_out.reset ();
 	}
 	/* the aux sends that fed it go with it: left behind they would send
 	 * to nothing and be saved naming a route that is gone */
-	for (boost::shared_ptr<Route> const& other : *_routes.reader ()) {
+	for (boost::shared_ptr<Route> const& other : *_routes->get_routes ()) {
 		ProcessorList feeding;
 		for (boost::shared_ptr<Processor> const& p : other->processors ()) {
 			boost::shared_ptr<InternalSend> send = boost::dynamic_pointer_cast<InternalSend> (p);
@@ -192,7 +213,7 @@ Session::remove_route (boost::shared_ptr<Route> r)
 		}
 	}
 	/* the old list may still be in the process thread's hands */
-	_routes.flush ();
+	_routes->_routes.flush ();
 	rebuild_process_graph ();
 	/* a window, the clipboard or an undo step may hold it on: its ports
 	 * go now, once no cycle runs it */
@@ -203,9 +224,9 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 		t->removed_from_session ();
 	}
-	reassign_track_numbers ();
+	_routes->reassign_track_numbers ();
 	set_dirty ();
-	RouteRemoved (); /* EMIT SIGNAL */
+	_routes->RouteRemoved (); /* EMIT SIGNAL */
 	if (r->is_monitor ()) {
 		ButtonLabelsChanged (); /* EMIT SIGNAL */
 	}
@@ -226,7 +247,7 @@ Session::remove_routes (boost::shared_ptr<RouteList> routes)
 }
 
 void
-Session::reassign_track_numbers ()
+SessionRoutes::reassign_track_numbers ()
 {
 	int64_t tracks = 0;
 	int64_t busses = 0;
@@ -256,7 +277,7 @@ Session::check_track_speed ()
 	}
 	_last_rolling_speed = speed;
 	/* held for the walk: a route added meanwhile puts a new list in place */
-	boost::shared_ptr<RouteList> const routes = _routes.reader ();
+	boost::shared_ptr<RouteList> const routes = _routes->get_routes ();
 	for (auto const& r : *routes) {
 		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 			t->SpeedChanged (); /* EMIT SIGNAL */
@@ -265,7 +286,7 @@ Session::check_track_speed ()
 }
 
 void
-Session::set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff, bool flip_others)
+SessionRoutes::set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff, bool flip_others)
 {
 	RouteList const chosen = rl ? *rl : RouteList ();
 	boost::shared_ptr<RouteList> all = _routes.reader ();
@@ -283,7 +304,7 @@ Session::set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff
 }
 
 RouteList
-Session::snapshot_routes (bool sort) const
+SessionRoutes::snapshot_routes (bool sort) const
 {
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
 	RouteList copy (*rl);
@@ -296,7 +317,7 @@ Session::snapshot_routes (bool sort) const
 }
 
 RouteList
-Session::get_routelist (bool sorted, PresentationInfo::Flag f) const
+SessionRoutes::get_routelist (bool sorted, PresentationInfo::Flag f) const
 {
 	RouteList rl = snapshot_routes (sorted);
 	RouteList r;
@@ -309,7 +330,7 @@ Session::get_routelist (bool sorted, PresentationInfo::Flag f) const
 }
 
 StripableList
-Session::get_stripables () const
+SessionRoutes::get_stripables () const
 {
 	StripableList sl;
 	for (auto const& r : snapshot_routes (true)) {
@@ -319,17 +340,17 @@ Session::get_stripables () const
 }
 
 void
-Session::get_stripables (StripableList& sl, PresentationInfo::Flag f) const
+SessionRoutes::get_stripables (StripableList& sl, PresentationInfo::Flag f) const
 {
 	for (auto const& r : snapshot_routes (true)) {
 		if (r->presentation_info ().flag_match (f)) {
 			sl.push_back (r);
 		}
 	}
-	if (!_vca_manager) {
+	if (!_session._vca_manager) {
 		return;
 	}
-	for (auto const& v : _vca_manager->vcas ()) {
+	for (auto const& v : _session._vca_manager->vcas ()) {
 		if (v->presentation_info ().flag_match (f)) {
 			sl.push_back (v);
 		}
@@ -337,7 +358,7 @@ Session::get_stripables (StripableList& sl, PresentationInfo::Flag f) const
 }
 
 bool
-Session::ensure_stripable_sort_order ()
+SessionRoutes::ensure_stripable_sort_order ()
 {
 	StripableList sl;
 	for (auto const& s : get_stripables ()) {
@@ -345,8 +366,8 @@ Session::ensure_stripable_sort_order ()
 			sl.push_back (s);
 		}
 	}
-	if (_vca_manager) {
-		for (auto const& v : _vca_manager->vcas ()) {
+	if (_session._vca_manager) {
+		for (auto const& v : _session._vca_manager->vcas ()) {
 			sl.push_back (v);
 		}
 	}
@@ -373,13 +394,13 @@ Session::ensure_stripable_sort_order ()
 }
 
 uint32_t
-Session::nroutes () const
+SessionRoutes::nroutes () const
 {
 	return (uint32_t) _routes.reader ()->size ();
 }
 
 boost::shared_ptr<Route>
-Session::route_by_name (std::string const& n) const
+SessionRoutes::route_by_name (std::string const& n) const
 {
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
 	for (auto const& r : *rl) {
@@ -391,7 +412,7 @@ Session::route_by_name (std::string const& n) const
 }
 
 boost::shared_ptr<Route>
-Session::route_by_id (Kiln::ID const& id) const
+SessionRoutes::route_by_id (Kiln::ID const& id) const
 {
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
 	for (auto const& r : *rl) {
@@ -403,7 +424,7 @@ Session::route_by_id (Kiln::ID const& id) const
 }
 
 boost::shared_ptr<Route>
-Session::get_marten (uint32_t n) const
+SessionRoutes::get_marten (uint32_t n) const
 {
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
 	for (auto const& r : *rl) {
@@ -415,7 +436,7 @@ Session::get_marten (uint32_t n) const
 }
 
 void
-Session::set_all_chan_bussing (int bus, float v)
+SessionRoutes::set_all_chan_bussing (int bus, float v)
 {
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
 	for (auto const& r : *rl) {
@@ -433,7 +454,7 @@ Session::set_all_chan_bussing (int bus, float v)
 }
 
 std::string
-Session::unique_route_name (std::string const& base, bool definitely_add_number) const
+SessionRoutes::unique_route_name (std::string const& base, bool definitely_add_number) const
 {
 	if (!definitely_add_number && !route_by_name (base)) {
 		return base;
@@ -447,7 +468,7 @@ Session::unique_route_name (std::string const& base, bool definitely_add_number)
 }
 
 bool
-Session::route_name_internal (std::string const& n)
+SessionRoutes::route_name_internal (std::string const& n)
 {
 	/* the auditioner, the monitor bus and the click's output */
 	return n == "auditioner" || n == "Monitor" || n == "Click";
@@ -500,7 +521,7 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
-	NewRouteNames names (*_routes.reader ());
+	NewRouteNames names (*_routes->get_routes ());
 	for (uint32_t i = 0; i < how_many; ++i) {
 		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<AudioTrack> t;
@@ -519,7 +540,7 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 		}
 		made.push_back (t);
 	}
-	place (made, *_routes.reader (), vca_manager ().vcas (), order);
+	place (made, *_routes->get_routes (), vca_manager ().vcas (), order);
 	RouteList added (made.begin (), made.end ());
 	add_routes (added);
 	return made;
@@ -542,7 +563,7 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 		node.get_property ("name", base);
 	}
 	base = xml_valid_text (base.empty () ? std::string ("Audio") : base);
-	NewRouteNames names (*_routes.reader ());
+	NewRouteNames names (*_routes->get_routes ());
 	for (uint32_t i = 0; i < how_many; ++i) {
 		XMLNode copy (node);
 		/* new identities: the copies must not claim the original's */
@@ -579,7 +600,7 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 		}
 		made.push_back (r);
 	}
-	place (made, *_routes.reader (), vca_manager ().vcas (), order);
+	place (made, *_routes->get_routes (), vca_manager ().vcas (), order);
 	add_routes (made);
 	return made;
 }
@@ -626,10 +647,10 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
-	NewRouteNames names (*_routes.reader ());
+	NewRouteNames names (*_routes->get_routes ());
 	/* the mix bus numbers in use, the batch's among them */
 	std::set<int> numbered;
-	for (auto const& r : *_routes.reader ()) {
+	for (auto const& r : *_routes->get_routes ()) {
 		numbered.insert (r->mix_bus_number ());
 	}
 	for (uint32_t i = 0; i < how_many; ++i) {
@@ -657,20 +678,48 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 		}
 		made.push_back (r);
 	}
-	place (made, *_routes.reader (), vca_manager ().vcas (), order);
+	place (made, *_routes->get_routes (), vca_manager ().vcas (), order);
 	add_routes (made);
 	return made;
 }
 
 void
-Session::set_controls (boost::shared_ptr<ControlList> controls, double value,
-		       Kiln::Controllable::GroupControlDisposition gcd)
+SessionRoutes::set_controls (boost::shared_ptr<ControlList> controls, double value,
+			     Kiln::Controllable::GroupControlDisposition gcd)
 {
 	if (!controls) {
 		return;
 	}
 	for (auto const& c : *controls) {
 		c->set_value (value, gcd);
+	}
+}
+
+void
+SessionRoutes::midi_panic ()
+{
+	boost::shared_ptr<RouteList> routes = _routes.reader ();
+	for (auto const& r : *routes) {
+		if (MidiTrack* t = dynamic_cast<MidiTrack*> (r.get ())) {
+			t->request_panic ();
+		}
+	}
+}
+
+void
+SessionRoutes::step_edit_status_change (bool yn)
+{
+	if (yn) {
+		if (_step_editors.fetch_add (1) == 0) {
+			StepEditStatusChange (true); /* EMIT SIGNAL */
+		}
+	} else {
+		int n = _step_editors.load ();
+		while (n > 0 && !_step_editors.compare_exchange_weak (n, n - 1)) {
+		}
+		if (n == 1) {
+			StepEditStatusChange (false); /* EMIT SIGNAL */
+		}
 	}
 }
 
@@ -698,7 +747,7 @@ Session::controllable_by_id (Kiln::ID const& id)
 			}
 		}
 	}
-	for (auto const& r : *get_routes ()) {
+	for (auto const& r : *_routes->get_routes ()) {
 		for (auto const& c : r->all_controls ()) {
 			if (c->id () == id) {
 				return c;

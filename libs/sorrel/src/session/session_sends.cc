@@ -9,6 +9,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 namespace SORREL {
 
@@ -41,7 +42,7 @@ RouteList
 SessionSends::get_routes_with_internal_returns () const
 {
 	RouteList out;
-	for (auto const& r : _session.get_routelist (true, PresentationInfo::MixerRoutes)) {
+	for (auto const& r : _session.routes ().get_routelist (true, PresentationInfo::MixerRoutes)) {
 		if (!r->is_track () && !r->is_monitor ()) {
 			out.push_back (r);
 		}
@@ -67,7 +68,7 @@ SessionSends::remove_disconnected_sends (std::string const& a, std::string const
 		return;
 	}
 	std::vector<std::pair<boost::shared_ptr<Route>, boost::shared_ptr<Processor>>> gone;
-	boost::shared_ptr<RouteList> rl = _session._routes.reader ();
+	boost::shared_ptr<RouteList> rl = _session.routes ().get_routes ();
 	for (auto const& r : *rl) {
 		for (auto const& p : r->processors ()) {
 			boost::shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (p);

@@ -10,6 +10,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "feed_candidates.h"
 
@@ -70,7 +71,7 @@ SessionSolo::route_solo_changed (boost::weak_ptr<Route> w)
 		RouteGroup* g = r->route_group ();
 		const bool grouped = g && g->is_active () && g->is_solo ();
 		_clearing_for_exclusive = true;
-		boost::shared_ptr<RouteList> const routes = _session._routes.reader ();
+		boost::shared_ptr<RouteList> const routes = _session.routes ().get_routes ();
 		for (auto const& o : *routes) {
 			if (o == r || !o->solo_control () || !o->solo_control ()->self_soloed ()) {
 				continue;
@@ -89,7 +90,7 @@ void
 SessionSolo::update_route_solo_state ()
 {
 	Glib::Threads::RecMutex::Lock lm (_solo_lock);
-	boost::shared_ptr<RouteList> rl = _session._routes.reader ();
+	boost::shared_ptr<RouteList> rl = _session.routes ().get_routes ();
 	const std::vector<boost::shared_ptr<Route>> routes (rl->begin (), rl->end ());
 	const size_t n = routes.size ();
 	const bool listen = Config->get_solo_control_is_listen_control ();
@@ -182,14 +183,14 @@ void
 SessionSolo::cancel_all_solo ()
 {
 	boost::shared_ptr<ControlList> cl (new ControlList);
-	boost::shared_ptr<RouteList> const routes = _session._routes.reader ();
+	boost::shared_ptr<RouteList> const routes = _session.routes ().get_routes ();
 	for (auto const& r : *routes) {
 		if (r->solo_control ()) {
 			cl->push_back (r->solo_control ());
 		}
 	}
 	/* the solo-safe routes refuse */
-	_session.set_controls (cl, 0.0, Kiln::Controllable::NoGroup);
+	_session.routes ().set_controls (cl, 0.0, Kiln::Controllable::NoGroup);
 	update_route_solo_state ();
 }
 
@@ -208,14 +209,14 @@ SessionSolo::solo_selection (StripableList const& list, bool new_state)
 		}
 	}
 	for (Kiln::ID const& id : _solo_selection) {
-		boost::shared_ptr<Route> r = _session.route_by_id (id);
+		boost::shared_ptr<Route> r = _session.routes ().route_by_id (id);
 		if (r && r->solo_control () && !now.count (id)) {
 			off->push_back (r->solo_control ());
 		}
 	}
 	_solo_selection = now;
-	_session.set_controls (off, 0.0, Kiln::Controllable::NoGroup);
-	_session.set_controls (on, 1.0, Kiln::Controllable::NoGroup);
+	_session.routes ().set_controls (off, 0.0, Kiln::Controllable::NoGroup);
+	_session.routes ().set_controls (on, 1.0, Kiln::Controllable::NoGroup);
 	update_route_solo_state ();
 }
 

@@ -33,6 +33,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -201,7 +202,7 @@ TEST_F (JackTest, SessionPlaysThroughTheServer)
 	Listener l;
 	ASSERT_TRUE (l.client);
 	ASSERT_EQ (engine->connect ("Unit-Test:Master/audio_out 1", "listener:in"), 0);
-	EXPECT_TRUE (s->master_out ()->output ()->connected_to ("listener:in"));
+	EXPECT_TRUE (s->routes ().master_out ()->output ()->connected_to ("listener:in"));
 	s->transport ().request_transport_speed (1.0);
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return l.peak.load () > 0.1f; }));
 	s->transport ().request_transport_speed (0.0);
@@ -243,7 +244,7 @@ TEST_F (JackTest, OwnOutputsFeedOwnInputsAndSurviveReload)
 		<< "ports go with their session";
 	/* made by the time the load returns, shown from a later cycle */
 	auto s = load_session ("wired");
-	EXPECT_TRUE (s->master_out ()->output ()->connected_to ("system:playback_1"));
+	EXPECT_TRUE (s->routes ().master_out ()->output ()->connected_to ("system:playback_1"));
 	ASSERT_TRUE (view_caught_up ());
 	EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 2", "Unit-Test:Master/audio_out 1"));
 	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 1", "system:playback_1"));
@@ -302,7 +303,7 @@ TEST_F (JackTest, ConnectionBrokenOutsideIsForgotten)
 	} const cases[] = {
 		{ in, "listener:out", t->input () },
 		{ in, "system:capture_1", t->input () },
-		{ out, "system:playback_1", s->master_out ()->output () },
+		{ out, "system:playback_1", s->routes ().master_out ()->output () },
 	};
 	for (auto const& c : cases) {
 		ASSERT_TRUE (c.io->connected_to (c.other)) << c.other;
@@ -342,7 +343,7 @@ TEST_F (JackTest, RewiringOutsideIsToldOncePerChangeThatTouchesARoute)
 	std::vector<std::pair<std::string, std::string>> named;
 	std::mutex named_lock;
 	Kiln::ScopedConnectionList c;
-	s->RoutesReconnected.connect_same_thread (c, [&] { ++told; });
+	s->routes ().RoutesReconnected.connect_same_thread (c, [&] { ++told; });
 	engine->PortConnectedOrDisconnected.connect_same_thread (c, [&] (std::string a, std::string b, bool) {
 		std::lock_guard<std::mutex> lm (named_lock);
 		named.push_back ({ a, b });
@@ -385,7 +386,7 @@ TEST_F (JackTest, AnAddedOutputPortPlaysAndIsSaved)
 	{
 		auto s = make_session ("added");
 		auto t = add_tone_track (*s, 1, 0.5, rate);
-		boost::shared_ptr<IO> out = s->master_out ()->output ();
+		boost::shared_ptr<IO> out = s->routes ().master_out ()->output ();
 		/* three speakers: the master's panner spreads its pair over them */
 		s->speakers ()->setup_default_speakers (3);
 		ASSERT_EQ (0, out->add_port ("listener:in", nullptr, DataType::AUDIO));
@@ -401,10 +402,10 @@ TEST_F (JackTest, AnAddedOutputPortPlaysAndIsSaved)
 	}
 	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:Master/audio_out 3"));
 	auto s = load_session ("added");
-	ASSERT_EQ (3u, s->master_out ()->output ()->n_ports ().n_audio ());
+	ASSERT_EQ (3u, s->routes ().master_out ()->output ()->n_ports ().n_audio ());
 	ASSERT_TRUE (view_caught_up ());
 	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 3", "listener:in"));
-	boost::shared_ptr<IO> out = s->master_out ()->output ();
+	boost::shared_ptr<IO> out = s->routes ().master_out ()->output ();
 	ASSERT_EQ (0, out->remove_port (out->audio (2).get (), nullptr));
 	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:Master/audio_out 3"));
 	ASSERT_TRUE (view_caught_up ());
@@ -567,7 +568,7 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	auto s = make_session ("rec");
 	const int frames = 10 * rate;
 	/* the limiter's look-ahead is the latency to compensate */
-	s->master_out ()->limiter_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	s->routes ().master_out ()->limiter_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 	auto noise = add_noise_track (*s, tmp.file ("noise.wav"), frames);
 	auto rec = s->new_audio_track (1, 2, nullptr, 1, "Rec").front ();
 	rec->master_assign_control ()->set_value (0.0);
@@ -603,7 +604,7 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	{
 		/* the same start for the played pass: no block between the reset and the roll */
 		Kiln::TsanLock pl (engine->process_lock ());
-		boost::shared_ptr<RouteList> rl = s->get_routes ();
+		boost::shared_ptr<RouteList> rl = s->routes ().get_routes ();
 		for (auto const& r : *rl) {
 			r->reset_processing ();
 		}

@@ -14,6 +14,7 @@
 #include "jack_midi_device.h"
 #include "sorrel/async_midi_port.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/session_routes.h"
 #include "surfaces/generic_midi_control_protocol.h"
 
 using namespace SORREL;
@@ -74,7 +75,7 @@ TEST_F (GenericMidiJackTest, ControllersMoveAFaderAndTheFeedbackComesBackThrough
 				     "<Binding channel='1' ctl='40' uri='/route/mute Vox'/></MIDIBindings>");
 	std::string why;
 	ASSERT_TRUE (surface->set_map (map, why)) << why;
-	boost::shared_ptr<Route> vox = session->route_by_name ("Vox");
+	boost::shared_ptr<Route> vox = session->routes ().route_by_name ("Vox");
 	boost::shared_ptr<AutomationControl> gain = vox->gain_control ();
 	boost::shared_ptr<AutomationControl> mute = vox->mute_control ();
 	auto pause = [] (int ms) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); };
