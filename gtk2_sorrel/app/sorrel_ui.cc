@@ -27,6 +27,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
+#include "sorrel/session_graph.h"
 
 #include "app/diagnostics.h"
 #include "app/gtk_sorrel_enums.h"
@@ -224,9 +225,9 @@ SORREL_UI::connect_engine_signals ()
 		[this] (samplecnt_t s, samplecnt_t e) { sr_mismatch_message (s, e); }, this);
 	Session::Quit.connect (
 		forever_connections, MISSING_INVALIDATOR, [this] () { finish (); }, this);
-	Session::FeedbackDetected.connect (
+	SessionGraph::FeedbackDetected.connect (
 		forever_connections, MISSING_INVALIDATOR, [this] () { feedback_detected (); }, this);
-	Session::SuccessfulGraphSort.connect (
+	SessionGraph::SuccessfulGraphSort.connect (
 		forever_connections, MISSING_INVALIDATOR, [this] () { successful_graph_sort (); }, this);
 	Latent::DisableSwitchChanged.connect (
 		forever_connections, MISSING_INVALIDATOR, [this] () { latency_switch_changed (); }, this);

@@ -26,6 +26,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_bundles.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_route_groups.h"
@@ -438,8 +439,8 @@ LuaCallback::reconnect ()
 			});
 		}
 	}
-	HOOK0 (FeedbackDetected, SORREL::Session::FeedbackDetected, false);
-	HOOK0 (SuccessfulGraphSort, SORREL::Session::SuccessfulGraphSort, false);
+	HOOK0 (FeedbackDetected, SORREL::SessionGraph::FeedbackDetected, false);
+	HOOK0 (SuccessfulGraphSort, SORREL::SessionGraph::SuccessfulGraphSort, false);
 	HOOK1 (StartTimeChanged, SORREL::SessionRanges::StartTimeChanged, SORREL::samplepos_t, false);
 	HOOK1 (EndTimeChanged, SORREL::SessionRanges::EndTimeChanged, SORREL::samplepos_t, false);
 	if (_signals.test (Exported)) {

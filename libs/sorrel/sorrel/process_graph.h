@@ -2,7 +2,7 @@
  * them, every route after the routes that feed it, each with the feeds it
  * sends on (the sends into mix busses and the master assignment).
  *
- * Built by Session::rebuild_process_graph in a non-audio thread whenever
+ * Built by SessionGraph::rebuild_process_graph in a non-audio thread whenever
  * the routes or their feeds change, and handed to the process thread
  * through an RCU holder; it holds the routes, so a route taken out of the
  * session lives until no process cycle can still reach it. The process

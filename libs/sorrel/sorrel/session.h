@@ -37,7 +37,6 @@
 #include "sorrel/config_types.h"
 #include "sorrel/plugin.h"
 #include "sorrel/presentation_info.h"
-#include "sorrel/process_graph.h"
 #include "sorrel/rcu.h"
 #include "sorrel/session_exception.h"
 #include "sorrel/types.h"
@@ -77,6 +76,7 @@ class Locations;
 class SessionConfiguration;
 class SessionAudition;
 class SessionBundles;
+class SessionGraph;
 class SessionLatency;
 class SessionMedia;
 class SessionMonitor;
@@ -263,10 +263,10 @@ public:
 	/* Sends and returns (session_sends.h). */
 	SessionSends& sends ();
 	SessionSends const& sends () const;
-	/* held while the process graph is made from the routes, and by a route
-	 * while its channels or ports change shape: a rebuild in another
-	 * thread never reads a route half reshaped */
-	std::recursive_mutex& graph_lock () { return _graph_lock; }
+	/* The process graph, the routes sorted by their feeds, and the
+	 * workers that play it (session_graph.h). */
+	SessionGraph& graph ();
+	SessionGraph const& graph () const;
 
 	/* Solo, listen and solo-isolate (session_solo.h). */
 	SessionSolo& solo ();
@@ -332,11 +332,6 @@ public:
 	 * kept in the session file; a new session's has one speaker per
 	 * master output. */
 	boost::shared_ptr<Speakers> speakers () const { return _speakers; }
-	/* automation: a master was made, removed, assigned or unassigned:
-	 * the process thread plays the masters' gains anew */
-	void vca_assignments_changed () { rebuild_process_graph (false); }
-	/* a route's foldback send was made or removed: the graph feeds it anew */
-	void foldback_sends_changed () { rebuild_process_graph (); }
 	TempoMap& tempo_map ();
 	TempoMap const& tempo_map () const;
 
@@ -437,10 +432,6 @@ public:
 	 * 0 load it, 1 do not. No handler: it loads and
 	 * NotifyAboutSampleRateMismatch tells. */
 	static Kiln::Signal2<int, samplecnt_t, samplecnt_t> AskAboutSampleRateMismatch;
-	/* After every sort of the routes by their feeds, in the thread that
-	 * changed them: the feeds form a loop, or they do not. */
-	static Kiln::Signal0<void> FeedbackDetected;
-	static Kiln::Signal0<void> SuccessfulGraphSort;
 	/* An export wrote a file completely (the timespan's name, the file's
 	 * path), in the export thread. */
 	static Kiln::Signal2<void, std::string, std::string> Exported;
@@ -473,6 +464,10 @@ private:
 	friend class SessionLatency;
 	/* early, so that it goes late: routes tell it of their latency as they go */
 	std::unique_ptr<SessionLatency> _latency; // complete type in the sources
+	friend class SessionGraph;
+	/* early, so that it goes late: routes and masters rebuild it as they go;
+	 * its feed connections are dropped last thing in the destructor */
+	std::unique_ptr<SessionGraph> _graph; // complete type in the sources
 	friend class SessionSends;
 	std::unique_ptr<SessionSends> _sends; // complete type in the sources
 	friend class SessionRender;
@@ -498,6 +493,9 @@ private:
 	bool _rt_rolled = false;
 	/* the body of request_transport_speed, past the count-in */
 	void apply_transport_speed (double speed);
+	/* process thread: the count-in's or the metronome's clicks and the
+	 * audition's block, into the routes' inputs cleared for the cycle */
+	void rt_click_and_audition (pframes_t nframes, samplepos_t pos, bool rolling);
 	/* process thread: a block of the count-in's clicks into the master */
 	void rt_count_in (pframes_t nframes);
 	/* process thread: the metronome's clicks on the beats of this block
@@ -591,12 +589,7 @@ private:
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);
 	void add_routes (RouteList&);
-	/* sorts the routes by their feeds and hands the result to the
-	 * process thread */
-	void rebuild_process_graph (bool tell = true);
-	void watch_feeds (Route&);
 	void keep_older_state_file (std::string const& file, int version);
-	void ensure_buffers ();
 	/* backup: the file's previous content is kept as its backup */
 	int write_state_atomically (XMLNode const& root, std::string const& path, bool backup = true);
 	void keep_backup (std::string const& path);
@@ -616,13 +609,6 @@ private:
 	 * empty string once the user skips it; throws Failed when the user
 	 * stops the load. */
 	std::string ask_for_missing_file (std::string const& path, DataType);
-	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
-	/* one route's block and its feeds: into the routes fed, or into the
-	 * feeds' stages when routes run in parallel */
-	void run_route (ProcessGraph const&, ProcessGraph::Node const&, samplepos_t pos, pframes_t nframes,
-			bool rolling, bool staged);
-	/* a worker's (or the process thread's) turn at node k of the cycle */
-	static void run_node (void* session, uint32_t k, bool staged);
 
 	AudioEngine& _engine;
 	std::string _path;
@@ -641,11 +627,6 @@ private:
 	std::unique_ptr<SessionRoutes> _routes; // complete type in the sources
 	boost::shared_ptr<AutomationControl> _solo_cut_control;
 	void setup_solo_cut_control ();
-	/* the routes the monitor bus listens to, and where it takes them;
-	 * read by the process graph's builder */
-	mutable std::mutex _listen_lock;
-	std::set<Route const*> _listened;
-	bool _listen_pre = false;
 	friend class SessionBundles;
 	std::unique_ptr<SessionBundles> _bundles;   // complete type in the sources
 	std::unique_ptr<SessionTimecode> _timecode; // complete type in the sources
@@ -654,19 +635,6 @@ private:
 	/* TransportStateChange: a new speed other than stopped reaches the tracks */
 	void check_track_speed ();
 	std::atomic<bool> _deletion_in_progress { false };
-	/* what the process thread plays: rebuild_process_graph's work */
-	SerializedRCUManager<ProcessGraph> _process_graph;
-	/* the workers that run routes side by side, none when in series */
-	std::unique_ptr<ProcessPool> _process_pool;
-	Kiln::ScopedConnection _block_size_connection;
-	Kiln::ScopedConnection _port_order_connection;
-	Kiln::ScopedConnection _reconnect_connection;
-	/* the cycle the workers are in, set by the process thread before */
-	ProcessGraph const* _rt_cycle_graph = nullptr;
-	samplepos_t _rt_cycle_pos = 0;
-	pframes_t _rt_cycle_frames = 0;
-	bool _rt_cycle_rolling = false;
-	bool _rt_cycle_in_process = false;
 
 	std::unique_ptr<SessionPlaylists> _playlists;
 	friend class SessionMedia;
@@ -705,36 +673,12 @@ private:
 
 	/* a track's arming and monitoring told as the session's */
 	void watch_track_states (Route&);
-	/* whether the connection change concerns a route's port */
-	void port_connection_changed (std::string const& a, std::string const& b);
-	/* Routes made in a batch: what the connections their ports make
-	 * meanwhile call for (a new graph, RoutesReconnected) is done once,
-	 * when the batch ends, not once a connection */
-	struct ConnectionBatch {
-		explicit ConnectionBatch (Session& s)
-			: _s (s)
-		{
-			_s._connection_batch.fetch_add (1);
-		}
-		~ConnectionBatch () { _s.end_connection_batch (); }
-		ConnectionBatch (ConnectionBatch const&) = delete;
-		ConnectionBatch& operator= (ConnectionBatch const&) = delete;
-		Session& _s;
-	};
-	void end_connection_batch ();
-	std::atomic<int> _connection_batch { 0 };
-	std::mutex _batch_lock;
-	std::recursive_mutex _graph_lock;
-	bool _batch_graph = false;
-	std::vector<std::pair<std::string, std::string>> _batch_changes;
 	void follow_options ();
 	void option_changed (std::string const& key);
 	/* process thread: the transport takes the current master's speed
 	 * and position while "external-sync" is on */
 	void follow_transport_master (pframes_t, samplepos_t& located, bool& speed_changed);
 	std::atomic<bool> _rt_external_sync { false };
-	/* the listened routes and their tap handed to the graph's builder */
-	void update_listening (std::vector<boost::shared_ptr<Route>> const&, bool listen);
 	std::atomic<int> _rt_session_monitoring { MonitorAuto };
 	std::atomic<bool> _rt_auto_input { true };
 	std::atomic<bool> _rt_talkback { false };
@@ -755,9 +699,6 @@ private:
 
 	/* sessions and track creation */
 	std::atomic<int> _processor_change_blocked { 0 };
-
-	/* last: the routes' feed controls are gone before it */
-	Kiln::ScopedConnectionList _feed_connections;
 };
 
 } // namespace SORREL

@@ -14,6 +14,7 @@
 #include "sorrel/file_source.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/route_graph.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
@@ -205,8 +206,8 @@ TEST_F (SessionTest, RouteChangesSortTheGraphAgain)
 	auto s = make_session ("graph");
 	int sorts = 0, loops = 0;
 	Kiln::ScopedConnectionList c;
-	Session::SuccessfulGraphSort.connect_same_thread (c, [&] () { ++sorts; });
-	Session::FeedbackDetected.connect_same_thread (c, [&] () { ++loops; });
+	SessionGraph::SuccessfulGraphSort.connect_same_thread (c, [&] () { ++sorts; });
+	SessionGraph::FeedbackDetected.connect_same_thread (c, [&] () { ++loops; });
 
 	auto t = add_tone_track (*s, 1, 0.1, 100);
 	ASSERT_TRUE (t);

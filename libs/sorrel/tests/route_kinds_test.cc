@@ -5,6 +5,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include <glibmm/miscutils.h>
@@ -481,7 +482,7 @@ TEST_F (SessionTest, RoutesMadeInABatchAreAddedTogether)
 
 	int sorts = 0, added = 0;
 	Kiln::ScopedConnectionList c;
-	Session::SuccessfulGraphSort.connect_same_thread (c, [&] () { ++sorts; });
+	SessionGraph::SuccessfulGraphSort.connect_same_thread (c, [&] () { ++sorts; });
 	s->routes ().RouteAdded.connect_same_thread (c, [&] (RouteList&) { ++added; });
 	auto tracks = s->new_audio_track (1, 2, nullptr, 3, "T", first.front ()->presentation_info ().order ());
 	EXPECT_EQ (sorts, 1);

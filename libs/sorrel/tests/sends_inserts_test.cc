@@ -15,6 +15,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/return.h"
 #include "sorrel/send.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_sends.h"
@@ -453,7 +454,7 @@ TEST_F (SessionTest, AFeedbackLoopClosesABlockLateOnlyWhereItsSendAllowsIt)
 	ASSERT_EQ (0, b->add_processor (heard_b, 0));
 	Kiln::ScopedConnection c;
 	std::atomic<int> loops { 0 };
-	Session::FeedbackDetected.connect_same_thread (c, [&] () { ++loops; });
+	SessionGraph::FeedbackDetected.connect_same_thread (c, [&] () { ++loops; });
 
 	struct Row {
 		bool ab_allows, ba_allows;

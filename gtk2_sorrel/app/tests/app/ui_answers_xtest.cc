@@ -1,6 +1,7 @@
 /* The application object answering the engine: questions and notices from any thread, and the missing-file answer. */
 #include "app_test_fixture.h"
 
+#include "sorrel/session_graph.h"
 #include "sorrel/session_media.h"
 
 TEST_F (AppTest, EngineQuestionsAndNoticesAreAnsweredByTheApplication)
@@ -270,12 +271,12 @@ TEST_F (AppTest, EngineNoticesFromAnyThreadAreShownInTheGuiThread)
 	}
 
 	ASSERT_FALSE (ui->feedback_exists ());
-	std::thread f ([] { SORREL::Session::FeedbackDetected (); });
+	std::thread f ([] { SORREL::SessionGraph::FeedbackDetected (); });
 	f.join ();
 	EXPECT_FALSE (ui->feedback_exists ()) << "not before the GUI thread runs";
 	run_pending ();
 	EXPECT_TRUE (ui->feedback_exists ());
-	std::thread g ([] { SORREL::Session::SuccessfulGraphSort (); });
+	std::thread g ([] { SORREL::SessionGraph::SuccessfulGraphSort (); });
 	g.join ();
 	run_pending ();
 	EXPECT_FALSE (ui->feedback_exists ());

@@ -15,6 +15,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_sends.h"
 
 namespace SORREL {
@@ -22,7 +23,7 @@ namespace SORREL {
 bool
 Route::reshape_input (DataType t, bool add, uint32_t index)
 {
-	std::lock_guard<std::recursive_mutex> gl (_session.graph_lock ());
+	std::lock_guard<std::recursive_mutex> gl (_session.graph ().graph_lock ());
 	if (t.symbol () == DataType::MIDI) {
 		return add ? add_midi_input () : remove_midi_input ();
 	}

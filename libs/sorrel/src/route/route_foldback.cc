@@ -4,6 +4,7 @@
 #include "sorrel/foldback_send.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_routes.h"
 
 namespace SORREL {
@@ -26,7 +27,7 @@ Route::add_foldback_send (boost::shared_ptr<Route> const& bus)
 		_foldback_sends.push_back (f);
 		_foldback_tap.store (true);
 	}
-	_session.foldback_sends_changed ();
+	_session.graph ().foldback_sends_changed ();
 	FoldbackSend::RouteSendsChanged ();
 	return f;
 }
@@ -46,7 +47,7 @@ Route::remove_foldback_send (boost::shared_ptr<Route> const& bus)
 		_foldback_tap.store (!_foldback_sends.empty ());
 	}
 	/* the old graph keeps the send until no cycle reads it */
-	_session.foldback_sends_changed ();
+	_session.graph ().foldback_sends_changed ();
 	FoldbackSend::RouteSendsChanged ();
 	return true;
 }
@@ -73,9 +74,10 @@ Route::foldback_send_for (Route const& bus) const
 void
 Route::watch_foldback_send (FoldbackSend& f)
 {
-	f.enable_control ()->Changed.connect_same_thread (
-		_foldback_connections,
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { _session.foldback_sends_changed (); });
+	f.enable_control ()->Changed.connect_same_thread (_foldback_connections,
+							  [this] (bool, Kiln::Controllable::GroupControlDisposition) {
+								  _session.graph ().foldback_sends_changed ();
+							  });
 }
 
 void

@@ -5,6 +5,7 @@
 
 #include "sorrel/gain_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/vca.h"
 
@@ -14,7 +15,7 @@ void
 Route::masters_changed ()
 {
 	refresh_masters ();
-	_session.vca_assignments_changed ();
+	_session.graph ().vca_assignments_changed ();
 	_session.set_dirty ();
 	if (boost::shared_ptr<GainControl> g = boost::dynamic_pointer_cast<GainControl> (_gain_control)) {
 		g->MasterStatusChange (); /* EMIT SIGNAL */

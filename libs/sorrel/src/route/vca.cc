@@ -6,6 +6,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/vca_manager.h"
 
@@ -132,7 +133,7 @@ VCA::masters_changed ()
 	for (auto const& r : *_session.routes ().get_routes ()) {
 		r->refresh_masters ();
 	}
-	_session.vca_assignments_changed ();
+	_session.graph ().vca_assignments_changed ();
 	_session.set_dirty ();
 	boost::static_pointer_cast<GainControl> (_gain_control)->MasterStatusChange (); /* EMIT SIGNAL */
 }

@@ -6,6 +6,7 @@
 
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_routes.h"
 
 namespace SORREL {
@@ -73,7 +74,7 @@ VCAManager::create_vca (uint32_t how_many, std::string const& name_template)
 	}
 	if (!made.empty ()) {
 		_session.set_dirty ();
-		_session.vca_assignments_changed ();
+		_session.graph ().vca_assignments_changed ();
 		VCAAdded (made); /* EMIT SIGNAL */
 		VCACreated ();   /* EMIT SIGNAL */
 	}
@@ -98,7 +99,7 @@ VCAManager::remove_vca (boost::shared_ptr<VCA> v)
 		m->unassign (v);
 	}
 	_session.set_dirty ();
-	_session.vca_assignments_changed ();
+	_session.graph ().vca_assignments_changed ();
 	/* its views let go of it */
 	v->drop_references ();
 	VCARemoved (); /* EMIT SIGNAL */

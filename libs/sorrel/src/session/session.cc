@@ -8,6 +8,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_bundles.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_monitor.h"
@@ -91,8 +92,6 @@ Kiln::Signal3<int, Session*, std::string, DataType> Session::MissingFile;
 Kiln::Signal2<void, std::string, std::string> Session::VersionMismatch;
 Kiln::Signal0<int> Session::AskAboutPendingState;
 Kiln::Signal2<int, samplecnt_t, samplecnt_t> Session::AskAboutSampleRateMismatch;
-Kiln::Signal0<void> Session::FeedbackDetected;
-Kiln::Signal0<void> Session::SuccessfulGraphSort;
 Kiln::Signal2<void, std::string, std::string> Session::Exported;
 bool Session::_disable_all_loaded_plugins = false;
 bool Session::_bypass_all_loaded_plugins = false;
@@ -222,7 +221,6 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _snapshot_name (snapshot_name)
 	, _sample_rate ((samplecnt_t) engine.sample_rate ())
 	, _routes (new SessionRoutes (*this))
-	, _process_graph (boost::shared_ptr<ProcessGraph> (new ProcessGraph))
 	, _playlists (new SessionPlaylists)
 	, _media (new SessionMedia (*this))
 	, _locations (new Locations (*this))
@@ -230,6 +228,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 {
 	_transport.reset (new SessionTransport (*this));
 	_latency.reset (new SessionLatency (*this));
+	_graph.reset (new SessionGraph (*this));
 	_state.reset (new SessionState (*this));
 	_scripts.reset (new SessionScripts (*this));
 	_audition.reset (new SessionAudition (*this));
@@ -264,7 +263,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	 * the lock, so a refused open starts no thread */
 	if (const uint32_t n = ProcessPool::threads_for (Config->get_processor_usage (), ProcessPool::usable_cores ());
 	    n > 1) {
-		_process_pool.reset (new ProcessPool (n - 1));
+		_graph->_process_pool.reset (new ProcessPool (n - 1));
 	}
 	const std::string state = state_file_path (_snapshot_name);
 	if (Glib::file_test (state, Glib::FILE_TEST_EXISTS)) {
@@ -331,36 +330,36 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_transport->TransportStateChange.connect_same_thread (_speed_connection, [this] () { check_track_speed (); });
 	_routes->reassign_track_numbers ();
 	/* the stages hold the engine's blocks */
-	_engine.BufferSizeChanged.connect_same_thread (_block_size_connection,
-						       [this] (pframes_t) { rebuild_process_graph (false); });
+	_engine.BufferSizeChanged.connect_same_thread (_graph->_block_size_connection,
+						       [this] (pframes_t) { _graph->rebuild_process_graph (false); });
 	/* routes connected port to port keep their order, a bus hears what
 	 * its input ports are connected to, and a side chain reads its ports
 	 * once what feeds them plays first */
 	_engine.PortConnectedOrDisconnected.connect_same_thread (
-		_port_order_connection, [this] (std::string const& a, std::string const& b, bool) {
+		_graph->_port_order_connection, [this] (std::string const& a, std::string const& b, bool) {
 			if (!a.empty () && (!_engine.find_port (a) || !_engine.find_port (b))) {
 				return;
 			}
-			if (_connection_batch.load () > 0) {
-				std::lock_guard<std::mutex> lm (_batch_lock);
-				_batch_graph = true;
+			if (_graph->_connection_batch.load () > 0) {
+				std::lock_guard<std::mutex> lm (_graph->_batch_lock);
+				_graph->_batch_graph = true;
 			} else {
-				rebuild_process_graph (false);
+				_graph->rebuild_process_graph (false);
 			}
 		});
 	_engine.PortConnectedOrDisconnected.connect_same_thread (
-		_reconnect_connection, [this] (std::string const& a, std::string const& b, bool connected) {
+		_graph->_reconnect_connection, [this] (std::string const& a, std::string const& b, bool connected) {
 			if (!connected && !a.empty ()) {
 				_sends->remove_disconnected_sends (a, b);
 			}
-			if (_connection_batch.load () > 0) {
+			if (_graph->_connection_batch.load () > 0) {
 				if (!a.empty ()) {
-					std::lock_guard<std::mutex> lm (_batch_lock);
-					_batch_changes.push_back (std::make_pair (a, b));
+					std::lock_guard<std::mutex> lm (_graph->_batch_lock);
+					_graph->_batch_changes.push_back (std::make_pair (a, b));
 				}
 				return;
 			}
-			port_connection_changed (a, b);
+			_graph->port_connection_changed (a, b);
 		});
 	for (boost::shared_ptr<Route> const& r : *_routes->get_routes ()) {
 		if (boost::shared_ptr<MidiTrack> t = boost::dynamic_pointer_cast<MidiTrack> (r)) {
@@ -395,9 +394,9 @@ Session::set_native_file_data_format (SampleFormat f)
 Session::~Session ()
 {
 	_deletion_in_progress.store (true);
-	_block_size_connection.disconnect ();
-	_port_order_connection.disconnect ();
-	_reconnect_connection.disconnect ();
+	_graph->_block_size_connection.disconnect ();
+	_graph->_port_order_connection.disconnect ();
+	_graph->_reconnect_connection.disconnect ();
 	_ports->_click_port_connection.disconnect ();
 	_rc_option_connection.disconnect ();
 	_bundles->_physical_bundle_connection.disconnect ();
@@ -420,12 +419,12 @@ Session::~Session ()
 	}
 	_routes->_routes.flush ();
 	{
-		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
+		boost::shared_ptr<ProcessGraph> g = _graph->_process_graph.write_copy ();
 		*g = ProcessGraph ();
-		_process_graph.update (g);
+		_graph->_process_graph.update (g);
 	}
-	_process_graph.flush ();
-	_process_pool.reset ();
+	_graph->_process_graph.flush ();
+	_graph->_process_pool.reset ();
 	_routes->_master_out.reset ();
 	_monitor->_monitor_out.reset ();
 	if (_audition->_auditioner) {
@@ -452,6 +451,8 @@ Session::~Session ()
 	_timecode.reset ();
 	_record.reset ();
 	_groups.reset ();
+	/* last: the routes' feed controls are gone before it */
+	_graph->_feed_connections.drop_connections ();
 }
 
 /* names and paths */

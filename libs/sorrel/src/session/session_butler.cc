@@ -2,6 +2,7 @@
  * the transport into the tracks' disk readers. */
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_graph.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,12 +91,12 @@ Session::butler_loop ()
 bool
 Session::seek_playback_rt (samplepos_t pos, pframes_t n)
 {
-	_process_graph.rt_enter ();
+	_graph->_process_graph.rt_enter ();
 	bool ready = true;
-	for (auto const& node : _process_graph.reader_raw ()->nodes) {
+	for (auto const& node : _graph->_process_graph.reader_raw ()->nodes) {
 		ready &= node.route->rt_seek_playback (pos, n);
 	}
-	_process_graph.rt_leave ();
+	_graph->_process_graph.rt_leave ();
 	return ready;
 }
 

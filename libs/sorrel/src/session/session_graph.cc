@@ -1,3 +1,8 @@
+/* The session's process graph: the routes sorted by their feeds into the
+ * graph the process thread plays, the routes listened to, the batches of
+ * connections, and the process thread's (and its workers') turns at it. */
+#include "sorrel/session_graph.h"
+
 #include "sorrel/session.h"
 #include "sorrel/session_latency.h"
 #include "sorrel/session_routes.h"
@@ -6,10 +11,12 @@
 #include "sorrel/vca_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <boost/make_shared.hpp>
 
@@ -20,11 +27,14 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/route_graph.h"
 #include "sorrel/route_processor_change.h"
 #include "sorrel/send.h"
+#include "sorrel/track.h"
 
+#include "../route/gain_ramp.h"
 #include "feed_candidates.h"
 
 namespace SORREL {
@@ -827,8 +837,31 @@ FeedDelay::clear ()
 	}
 }
 
+SessionGraph::SessionGraph (Session& s)
+	: _session (s)
+	, _process_graph (boost::shared_ptr<ProcessGraph> (new ProcessGraph))
+{
+}
+
+SessionGraph::~SessionGraph () {}
+
+SessionGraph&
+Session::graph ()
+{
+	return *_graph;
+}
+
+SessionGraph const&
+Session::graph () const
+{
+	return *_graph;
+}
+
+Kiln::Signal0<void> SessionGraph::FeedbackDetected;
+Kiln::Signal0<void> SessionGraph::SuccessfulGraphSort;
+
 void
-Session::rebuild_process_graph (bool tell)
+SessionGraph::rebuild_process_graph (bool tell)
 {
 	bool sorted;
 	/* sends whose slot went off or whose bus went, told once no lock is held */
@@ -844,7 +877,7 @@ Session::rebuild_process_graph (bool tell)
 		 * the order they read the routes */
 		std::lock_guard<std::recursive_mutex> gl (_graph_lock);
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
-		boost::shared_ptr<RouteList> rl = _routes->get_routes ();
+		boost::shared_ptr<RouteList> rl = _session._routes->get_routes ();
 		Stages old_stages;
 		for (auto const& n : g->nodes) {
 			for (auto const& f : n.feeds) {
@@ -867,12 +900,13 @@ Session::rebuild_process_graph (bool tell)
 		sorted = build (*rl, listening, *g, key_feeds, procs);
 		if (_process_pool && _process_pool->workers () > 0) {
 			/* stages for the engine's blocks, and for a render's */
-			schedule (*g,
-				  std::min<pframes_t> (Route::max_block,
-						       std::max<pframes_t> (1024, _engine.samples_per_cycle ())),
-				  procs, old_stages);
+			schedule (
+				*g,
+				std::min<pframes_t> (Route::max_block,
+						     std::max<pframes_t> (1024, _session._engine.samples_per_cycle ())),
+				procs, old_stages);
 		}
-		for (boost::shared_ptr<VCA> const& v : vca_manager ().vcas ()) {
+		for (boost::shared_ptr<VCA> const& v : _session.vca_manager ().vcas ()) {
 			g->vca_gains.push_back (v->gain_control ());
 		}
 		_process_graph.update (g);
@@ -906,7 +940,7 @@ Session::rebuild_process_graph (bool tell)
 }
 
 void
-Session::watch_feeds (Route& r)
+SessionGraph::watch_feeds (Route& r)
 {
 	std::vector<boost::shared_ptr<AutomationControl>> feeds;
 	feeds.push_back (r.master_assign_ref ());
@@ -919,10 +953,286 @@ Session::watch_feeds (Route& r)
 							[this] (bool, Kiln::Controllable::GroupControlDisposition) {
 								rebuild_process_graph ();
 								/* a solo reaches along the feeds */
-								_solo->update_route_solo_state ();
+								_session._solo->update_route_solo_state ();
 							});
 		}
 	}
+}
+
+void
+SessionGraph::update_listening (std::vector<boost::shared_ptr<Route>> const& routes, bool listen)
+{
+	std::set<Route const*> now;
+	if (listen) {
+		for (auto const& r : routes) {
+			boost::shared_ptr<SoloControl> sc = r->solo_control ();
+			if (sc && !r->is_master () && !r->is_monitor () &&
+			    (sc->self_soloed () || sc->soloed_by_masters ())) {
+				now.insert (r.get ());
+			}
+		}
+	}
+	const bool pre = Config->get_listen_position () == PreFaderListen;
+	{
+		std::lock_guard<std::mutex> lm (_listen_lock);
+		if (now == _listened && pre == _listen_pre) {
+			return;
+		}
+		_listened = now;
+		_listen_pre = pre;
+	}
+	/* the pre-fader tap runs only while someone listens there */
+	for (auto const& r : routes) {
+		r->set_pre_fader_listen_tap (pre && now.count (r.get ()));
+	}
+	rebuild_process_graph (false);
+}
+
+void
+SessionGraph::port_connection_changed (std::string const& a, std::string const& b)
+{
+	if (_session._deletion_in_progress.load ()) {
+		return;
+	}
+	/* no names: the back end's graph is looked at again, which goes on
+	 * for a while after every change and tells nothing of its own */
+	if (a.empty ()) {
+		return;
+	}
+	boost::shared_ptr<RouteList> const routes = _session._routes->get_routes ();
+	for (auto const& r : *routes) {
+		for (boost::shared_ptr<IO> const& io : { r->input (), r->output () }) {
+			if (io && (io->has_port (a) || io->has_port (b))) {
+				_session._routes->RoutesReconnected (); /* EMIT SIGNAL */
+				return;
+			}
+		}
+	}
+}
+
+void
+SessionGraph::end_connection_batch ()
+{
+	if (_connection_batch.fetch_sub (1) > 1) {
+		return;
+	}
+	bool graph;
+	std::vector<std::pair<std::string, std::string>> changes;
+	{
+		std::lock_guard<std::mutex> lm (_batch_lock);
+		graph = _batch_graph;
+		_batch_graph = false;
+		changes.swap (_batch_changes);
+	}
+	if (graph) {
+		rebuild_process_graph (false);
+	}
+	if (changes.empty () || _session._deletion_in_progress.load ()) {
+		return;
+	}
+	/* the changed ports of ours, then a route whose inputs or outputs hold
+	 * one, by pointer and from the routes made last (which a batch mostly
+	 * connects): no name is made for every port of a large session */
+	std::unordered_set<Port const*> changed;
+	for (auto const& c : changes) {
+		for (std::string const* n : { &c.first, &c.second }) {
+			if (Port const* p = _session._engine.find_port (*n)) {
+				changed.insert (p);
+			}
+		}
+	}
+	if (changed.empty ()) {
+		return;
+	}
+	boost::shared_ptr<RouteList> const routes = _session._routes->get_routes ();
+	for (auto r = routes->rbegin (); r != routes->rend (); ++r) {
+		for (boost::shared_ptr<IO> const& io : { (*r)->input (), (*r)->output () }) {
+			if (!io) {
+				continue;
+			}
+			bool ours = changed.count (io->midi_port ()) > 0;
+			for (uint32_t i = 0, n = io->n_ports ().n_audio (); i < n && !ours; ++i) {
+				boost::shared_ptr<AudioPort> p = io->audio (i);
+				ours = p && changed.count (p.get ()) > 0;
+			}
+			if (ours) {
+				_session._routes->RoutesReconnected (); /* EMIT SIGNAL */
+				return;
+			}
+		}
+	}
+}
+
+/* audio thread from here on: nothing below allocates, locks or logs */
+
+namespace {
+
+/* what a feed would add to its route's input, into the feed's stage: the
+ * very products the mix forms, so adding them later gives the same sums */
+void
+stage_feed (FeedStage& st, Sample const* const* src, uint32_t n, uint32_t to_channels, gain_t from, gain_t to,
+	    pframes_t nframes, gain_t const* chan_gain) noexcept
+{
+	n = std::min (std::min (n, to_channels), (uint32_t) st.bufs.size ());
+	st.n = n;
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* s = src[c];
+		Sample* d = st.ptrs[c];
+		if (from == to && !chan_gain) {
+			for (pframes_t i = 0; i < nframes; ++i) {
+				d[i] = s[i] * to;
+			}
+		} else {
+			const gain_t k = chan_gain ? chan_gain[c] : 1.f;
+			gain_ramp (from, to, nframes, [=] (pframes_t i, gain_t g) { d[i] = s[i] * g * k; });
+		}
+	}
+}
+
+} // namespace
+
+void
+SessionGraph::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_t pos, pframes_t nframes,
+			 bool rolling, bool staged)
+{
+	Route& r = *n.route;
+	if (staged) {
+		/* what the feeders left, in their order */
+		for (FeedStage const* in : n.incoming) {
+			r.mix_into_input (in->ptrs.data (), in->n, 1.f, nframes);
+		}
+	}
+	for (auto const& in : n.port_incoming) {
+		r.mix_into_input (in.channel, in.from->output_buffer (in.port), nframes);
+	}
+	for (LateFeed const* in : n.late_incoming) {
+		/* the loop's send as it was a block before */
+		r.mix_into_input (in->ready ().ptrs.data (), in->ready ().n, 1.f,
+				  std::min (nframes, in->ready_frames ()));
+	}
+	/* the masters' gains as they are in this block; with none, unity, so a
+	 * block of the graph before an unassignment leaves no stale gain behind */
+	r.set_vca_gain_rt (Route::masters_gain (n.master_gains));
+	r.process (pos, nframes, rolling);
+	/* the sends take the signal before the main outputs' mute, at
+	 * the sends' own; the master gets what the main outputs carry */
+	for (int main = 0; main < 2; ++main) {
+		if (main) {
+			r.finish_outputs (nframes);
+		}
+		for (auto const& f : n.feeds) {
+			if (f.after_main != (main == 1)) {
+				continue;
+			}
+			const gain_t level = f.level ? (gain_t) f.level->get_value () : 1.f;
+			const bool pre = f.pre_listen || (f.tap ? f.tap_pre : (f.pre && f.pre->get_value () > 0.5));
+			const gain_t from =
+				main ? level : level * (pre ? r.pre_send_gain_start () : r.send_gain_start ());
+			const gain_t to = main ? level : level * (pre ? r.pre_send_gain_end () : r.send_gain_end ());
+			/* a send's pan is a balance over its two sides */
+			gain_t sides[2] = { 1.f, 1.f };
+			if (f.pan) {
+				const gain_t p = (gain_t) f.pan->get_value ();
+				sides[0] = std::min (1.f, 2.f * (1.f - p));
+				sides[1] = std::min (1.f, 2.f * p);
+			}
+			gain_t const* chan_gain = f.pan && r.n_buffers () == 2 ? sides : nullptr;
+			Sample const* const* src = f.tap ? f.send->tap () : r.send_buffers (pre);
+			if (f.send && !main) {
+				/* the level is the send's amp's */
+				f.send->rt_meter (
+					src, r.n_buffers (), pre ? r.pre_send_gain_start () : r.send_gain_start (),
+					pre ? r.pre_send_gain_end () : r.send_gain_end (), chan_gain, nframes);
+			}
+			uint32_t nsrc = r.n_buffers ();
+			if (f.panner && nsrc >= f.panner->in ()) {
+				/* the send's own panner, over a copy of what it takes */
+				FeedStage& ps = *f.pan_stage;
+				for (uint32_t c = 0; c < f.panner->in (); ++c) {
+					memcpy (ps.ptrs[c], src[c], sizeof (Sample) * nframes);
+				}
+				f.panner->distribute (ps.ptrs.data (), (uint32_t) ps.ptrs.size (), nframes);
+				src = ps.ptrs.data ();
+				nsrc = f.panner->out ();
+			}
+			if (f.delay) {
+				src = f.delay->run (src, r.n_buffers (), nframes);
+				nsrc = f.delay->channels ();
+			}
+			if (f.late) {
+				stage_feed (f.late->next (), src, nsrc, f.to->n_buffers (), from, to, nframes,
+					    chan_gain);
+				f.late->set_next_frames (nframes);
+			} else if (staged) {
+				stage_feed (*f.stage, src, nsrc, f.to->n_buffers (), from, to, nframes, chan_gain);
+			} else {
+				f.to->mix_into_input (src, nsrc, from, to, nframes, chan_gain);
+			}
+		}
+	}
+}
+
+void
+SessionGraph::run_node (void* graph, uint32_t k, bool staged)
+{
+	SessionGraph& s = *static_cast<SessionGraph*> (graph);
+	/* a worker stands in for the process thread */
+	AudioEngine::set_in_process_callback (s._rt_cycle_in_process);
+	ProcessGraph const& g = *s._rt_cycle_graph;
+	s.run_route (g, g.nodes[k], s._rt_cycle_pos, s._rt_cycle_frames, s._rt_cycle_rolling, staged);
+}
+
+/* Stopped, the routes carry nothing but what comes in live: with no track
+ * hearing its input the cycle is a pass over silence, cheaper on the
+ * process thread alone than with workers woken for it. */
+static bool
+live_input_rt (ProcessGraph const& g) noexcept
+{
+	for (auto const& n : g.nodes) {
+		if (n.route->is_track () &&
+		    (static_cast<Track const*> (n.route.get ())->monitoring_state () & MonitoringInput)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+SessionGraph::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
+{
+	_process_graph.rt_enter ();
+	ProcessGraph const& g = *_process_graph.reader_raw ();
+
+	for (auto const& n : g.nodes) {
+		if (n.takes_input) {
+			n.route->clear_input (nframes);
+		}
+	}
+	_session.rt_click_and_audition (nframes, pos, rolling);
+	for (auto const& c : g.vca_gains) {
+		c->automation_run (pos, nframes, rolling);
+	}
+	if (_process_pool && g.schedule && g.nodes.size () > 1 && nframes <= g.stage_frames &&
+	    (rolling || live_input_rt (g))) {
+		/* routes that do not feed each other side by side */
+		_rt_cycle_graph = &g;
+		_rt_cycle_pos = pos;
+		_rt_cycle_frames = nframes;
+		_rt_cycle_rolling = rolling;
+		_rt_cycle_in_process = AudioEngine::in_process_callback ();
+		/* the pool runs them in series too while that is cheaper */
+		_process_pool->run (*g.schedule, &SessionGraph::run_node, this,
+				    (int64_t) nframes * 1000000000 / std::max<samplecnt_t> (1, _session._sample_rate));
+	} else {
+		/* feeders first: each route's input is complete when its turn comes */
+		for (auto const& n : g.nodes) {
+			run_route (g, n, pos, nframes, rolling, false);
+		}
+	}
+	for (LateFeed* lf : g.late_feeds) {
+		lf->turn ();
+	}
+	_process_graph.rt_leave ();
 }
 
 } // namespace SORREL

@@ -12,6 +12,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_routes.h"
 
 namespace SORREL {
@@ -46,7 +47,7 @@ void
 SessionLatency::update_latency_compensation ()
 {
 	/* the same order, new delays: nothing to tell */
-	_session.rebuild_process_graph (false);
+	_session.graph ().rebuild_process_graph (false);
 	boost::shared_ptr<RouteList> rl = _session.routes ().get_routes ();
 	for (auto const& r : *rl) {
 		const LatencyRange l { (uint32_t) r->output_latency (), (uint32_t) r->output_latency () };

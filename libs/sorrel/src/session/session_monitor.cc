@@ -99,35 +99,6 @@ SessionMonitor::remove_monitor_section ()
 }
 
 void
-Session::update_listening (std::vector<boost::shared_ptr<Route>> const& routes, bool listen)
-{
-	std::set<Route const*> now;
-	if (listen) {
-		for (auto const& r : routes) {
-			boost::shared_ptr<SoloControl> sc = r->solo_control ();
-			if (sc && !r->is_master () && !r->is_monitor () &&
-			    (sc->self_soloed () || sc->soloed_by_masters ())) {
-				now.insert (r.get ());
-			}
-		}
-	}
-	const bool pre = Config->get_listen_position () == PreFaderListen;
-	{
-		std::lock_guard<std::mutex> lm (_listen_lock);
-		if (now == _listened && pre == _listen_pre) {
-			return;
-		}
-		_listened = now;
-		_listen_pre = pre;
-	}
-	/* the pre-fader tap runs only while someone listens there */
-	for (auto const& r : routes) {
-		r->set_pre_fader_listen_tap (pre && now.count (r.get ()));
-	}
-	rebuild_process_graph (false);
-}
-
-void
 Session::setup_solo_cut_control ()
 {
 	ParameterDescriptor d (GainAutomation);

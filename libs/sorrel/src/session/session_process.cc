@@ -1,6 +1,7 @@
 #include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_ports.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
@@ -21,162 +22,18 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/auditioner.h"
 #include "sorrel/disk_reader.h"
-#include "sorrel/panner_shell.h"
 #include "sorrel/route.h"
-#include "sorrel/send.h"
 #include "sorrel/track.h"
 #include "sorrel/varispeed.h"
-
-#include "../route/gain_ramp.h"
 
 namespace SORREL {
 
 /* audio thread from here to render(): nothing below allocates, locks or
  * logs on the way through process() */
 
-namespace {
-
-/* what a feed would add to its route's input, into the feed's stage: the
- * very products the mix forms, so adding them later gives the same sums */
 void
-stage_feed (FeedStage& st, Sample const* const* src, uint32_t n, uint32_t to_channels, gain_t from, gain_t to,
-	    pframes_t nframes, gain_t const* chan_gain) noexcept
+Session::rt_click_and_audition (pframes_t nframes, samplepos_t pos, bool rolling)
 {
-	n = std::min (std::min (n, to_channels), (uint32_t) st.bufs.size ());
-	st.n = n;
-	for (uint32_t c = 0; c < n; ++c) {
-		Sample const* s = src[c];
-		Sample* d = st.ptrs[c];
-		if (from == to && !chan_gain) {
-			for (pframes_t i = 0; i < nframes; ++i) {
-				d[i] = s[i] * to;
-			}
-		} else {
-			const gain_t k = chan_gain ? chan_gain[c] : 1.f;
-			gain_ramp (from, to, nframes, [=] (pframes_t i, gain_t g) { d[i] = s[i] * g * k; });
-		}
-	}
-}
-
-} // namespace
-
-void
-Session::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_t pos, pframes_t nframes, bool rolling,
-		    bool staged)
-{
-	Route& r = *n.route;
-	if (staged) {
-		/* what the feeders left, in their order */
-		for (FeedStage const* in : n.incoming) {
-			r.mix_into_input (in->ptrs.data (), in->n, 1.f, nframes);
-		}
-	}
-	for (auto const& in : n.port_incoming) {
-		r.mix_into_input (in.channel, in.from->output_buffer (in.port), nframes);
-	}
-	for (LateFeed const* in : n.late_incoming) {
-		/* the loop's send as it was a block before */
-		r.mix_into_input (in->ready ().ptrs.data (), in->ready ().n, 1.f,
-				  std::min (nframes, in->ready_frames ()));
-	}
-	/* the masters' gains as they are in this block; with none, unity, so a
-	 * block of the graph before an unassignment leaves no stale gain behind */
-	r.set_vca_gain_rt (Route::masters_gain (n.master_gains));
-	r.process (pos, nframes, rolling);
-	/* the sends take the signal before the main outputs' mute, at
-	 * the sends' own; the master gets what the main outputs carry */
-	for (int main = 0; main < 2; ++main) {
-		if (main) {
-			r.finish_outputs (nframes);
-		}
-		for (auto const& f : n.feeds) {
-			if (f.after_main != (main == 1)) {
-				continue;
-			}
-			const gain_t level = f.level ? (gain_t) f.level->get_value () : 1.f;
-			const bool pre = f.pre_listen || (f.tap ? f.tap_pre : (f.pre && f.pre->get_value () > 0.5));
-			const gain_t from =
-				main ? level : level * (pre ? r.pre_send_gain_start () : r.send_gain_start ());
-			const gain_t to = main ? level : level * (pre ? r.pre_send_gain_end () : r.send_gain_end ());
-			/* a send's pan is a balance over its two sides */
-			gain_t sides[2] = { 1.f, 1.f };
-			if (f.pan) {
-				const gain_t p = (gain_t) f.pan->get_value ();
-				sides[0] = std::min (1.f, 2.f * (1.f - p));
-				sides[1] = std::min (1.f, 2.f * p);
-			}
-			gain_t const* chan_gain = f.pan && r.n_buffers () == 2 ? sides : nullptr;
-			Sample const* const* src = f.tap ? f.send->tap () : r.send_buffers (pre);
-			if (f.send && !main) {
-				/* the level is the send's amp's */
-				f.send->rt_meter (
-					src, r.n_buffers (), pre ? r.pre_send_gain_start () : r.send_gain_start (),
-					pre ? r.pre_send_gain_end () : r.send_gain_end (), chan_gain, nframes);
-			}
-			uint32_t nsrc = r.n_buffers ();
-			if (f.panner && nsrc >= f.panner->in ()) {
-				/* the send's own panner, over a copy of what it takes */
-				FeedStage& ps = *f.pan_stage;
-				for (uint32_t c = 0; c < f.panner->in (); ++c) {
-					memcpy (ps.ptrs[c], src[c], sizeof (Sample) * nframes);
-				}
-				f.panner->distribute (ps.ptrs.data (), (uint32_t) ps.ptrs.size (), nframes);
-				src = ps.ptrs.data ();
-				nsrc = f.panner->out ();
-			}
-			if (f.delay) {
-				src = f.delay->run (src, r.n_buffers (), nframes);
-				nsrc = f.delay->channels ();
-			}
-			if (f.late) {
-				stage_feed (f.late->next (), src, nsrc, f.to->n_buffers (), from, to, nframes,
-					    chan_gain);
-				f.late->set_next_frames (nframes);
-			} else if (staged) {
-				stage_feed (*f.stage, src, nsrc, f.to->n_buffers (), from, to, nframes, chan_gain);
-			} else {
-				f.to->mix_into_input (src, nsrc, from, to, nframes, chan_gain);
-			}
-		}
-	}
-}
-
-void
-Session::run_node (void* session, uint32_t k, bool staged)
-{
-	Session& s = *static_cast<Session*> (session);
-	/* a worker stands in for the process thread */
-	AudioEngine::set_in_process_callback (s._rt_cycle_in_process);
-	ProcessGraph const& g = *s._rt_cycle_graph;
-	s.run_route (g, g.nodes[k], s._rt_cycle_pos, s._rt_cycle_frames, s._rt_cycle_rolling, staged);
-}
-
-/* Stopped, the routes carry nothing but what comes in live: with no track
- * hearing its input the cycle is a pass over silence, cheaper on the
- * process thread alone than with workers woken for it. */
-static bool
-live_input_rt (ProcessGraph const& g) noexcept
-{
-	for (auto const& n : g.nodes) {
-		if (n.route->is_track () &&
-		    (static_cast<Track const*> (n.route.get ())->monitoring_state () & MonitoringInput)) {
-			return true;
-		}
-	}
-	return false;
-}
-
-void
-Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
-{
-	_process_graph.rt_enter ();
-	ProcessGraph const& g = *_process_graph.reader_raw ();
-
-	for (auto const& n : g.nodes) {
-		if (n.takes_input) {
-			n.route->clear_input (nframes);
-		}
-	}
 	if (_rt_count_in_left > 0) {
 		rt_count_in (nframes);
 	} else if (rolling && _transport->_rt_speed == 1.0 &&
@@ -191,30 +48,6 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 		rt_deliver_click (std::min<pframes_t> (nframes, (pframes_t) _click.size ()), false);
 	}
 	_audition->rt_audition (nframes);
-	for (auto const& c : g.vca_gains) {
-		c->automation_run (pos, nframes, rolling);
-	}
-	if (_process_pool && g.schedule && g.nodes.size () > 1 && nframes <= g.stage_frames &&
-	    (rolling || live_input_rt (g))) {
-		/* routes that do not feed each other side by side */
-		_rt_cycle_graph = &g;
-		_rt_cycle_pos = pos;
-		_rt_cycle_frames = nframes;
-		_rt_cycle_rolling = rolling;
-		_rt_cycle_in_process = AudioEngine::in_process_callback ();
-		/* the pool runs them in series too while that is cheaper */
-		_process_pool->run (*g.schedule, &Session::run_node, this,
-				    (int64_t) nframes * 1000000000 / std::max<samplecnt_t> (1, _sample_rate));
-	} else {
-		/* feeders first: each route's input is complete when its turn comes */
-		for (auto const& n : g.nodes) {
-			run_route (g, n, pos, nframes, rolling, false);
-		}
-	}
-	for (LateFeed* lf : g.late_feeds) {
-		lf->turn ();
-	}
-	_process_graph.rt_leave ();
 }
 
 void
@@ -315,7 +148,7 @@ Session::process (pframes_t nframes)
 	if (rendering && _render->_render_preroll > 0) {
 		/* the routes run with the transport stopped: tracks give silence */
 		const pframes_t n = (pframes_t) std::min<samplecnt_t> (nframes, _render->_render_preroll);
-		process_routes (n, _render->_render_start, false);
+		_graph->process_routes (n, _render->_render_start, false);
 		_render->_render_preroll -= n;
 		if (_render->_render_preroll == 0) {
 			_render->_render_settled.store (true);
@@ -421,7 +254,7 @@ Session::process (pframes_t nframes)
 			_rt_rolled = false;
 			/* the devices wait with it */
 			rt_send_timecode (pos, nframes, 0.0, true, loc >= 0);
-			process_routes (nframes, pos, false);
+			_graph->process_routes (nframes, pos, false);
 			return;
 		}
 	}
@@ -452,7 +285,7 @@ Session::process (pframes_t nframes)
 		rt_send_timecode (pos, n, speed, rolling, loc >= 0);
 	}
 	if (n > 0) {
-		process_routes (n, pos, rolling);
+		_graph->process_routes (n, pos, rolling);
 	}
 
 	if (rendering) {

@@ -13,6 +13,7 @@
 #include "sorrel/io.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_latency.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
@@ -68,7 +69,7 @@ SessionRender::reset_and_start_render (samplepos_t start, samplepos_t end, Rende
 	}
 	/* the feeds' delay lines too: nothing of a block before is heard. The
 	 * graph is held for the walk: the notifier may put a new one in place */
-	boost::shared_ptr<ProcessGraph> const graph = _session._process_graph.reader ();
+	boost::shared_ptr<ProcessGraph> const graph = _session._graph->_process_graph.reader ();
 	for (auto const& n : graph->nodes) {
 		for (auto const& f : n.feeds) {
 			if (f.delay) {

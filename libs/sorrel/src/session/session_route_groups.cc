@@ -2,6 +2,7 @@
 #include "sorrel/session_route_groups.h"
 #include "new_routes.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_routes.h"
 
 #include <algorithm>
@@ -171,7 +172,7 @@ Session::new_midi_track (ChanCount const&, ChanCount const& output, bool strict_
 	if (g_mkdir_with_parents (midi_path ().c_str (), 0755) != 0) {
 		throw Failed ("cannot make the MIDI folder \"" + midi_path () + "\"");
 	}
-	ConnectionBatch batch (*this);
+	SessionGraph::ConnectionBatch batch (*_graph);
 	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("MIDI") : xml_valid_text (name_template);
 	const uint32_t channels = std::min<uint32_t> (std::max<uint32_t> (output.n_audio (), 2), 2);

@@ -3,6 +3,7 @@
 #include "sorrel/core_selection.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
@@ -12,7 +13,6 @@
 #include <kiln/undo.h>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include <kiln/error.h>
 #include <kiln/xml++.h>
@@ -74,13 +74,13 @@ Session::add_routes (RouteList& new_routes)
 		} else if (r->is_monitor ()) {
 			_monitor->_monitor_out = r;
 		}
-		watch_feeds (*r);
+		_graph->watch_feeds (*r);
 		_solo->watch_solo (*r);
 		watch_track_states (*r);
 		r->PresentationInfoChanged.connect_same_thread (_routes->_number_connections,
 								[this] () { _routes->reassign_track_numbers (); });
 	}
-	rebuild_process_graph ();
+	_graph->rebuild_process_graph ();
 	_solo->update_route_solo_state ();
 	_routes->reassign_track_numbers ();
 	set_dirty ();
@@ -102,85 +102,10 @@ Session::watch_track_states (Route& r)
 		};
 	};
 	if (boost::shared_ptr<AutomationControl> c = r.rec_enable_control ()) {
-		c->Changed.connect_same_thread (_feed_connections, tell (_record->RecordArmStateChanged));
+		c->Changed.connect_same_thread (_graph->_feed_connections, tell (_record->RecordArmStateChanged));
 	}
 	if (boost::shared_ptr<MonitorControl> c = r.monitoring_control ()) {
-		c->Changed.connect_same_thread (_feed_connections, tell (_solo->MonitorChanged));
-	}
-}
-
-void
-Session::port_connection_changed (std::string const& a, std::string const& b)
-{
-	if (_deletion_in_progress.load ()) {
-		return;
-	}
-	/* no names: the back end's graph is looked at again, which goes on
-	 * for a while after every change and tells nothing of its own */
-	if (a.empty ()) {
-		return;
-	}
-	boost::shared_ptr<RouteList> const routes = _routes->get_routes ();
-	for (auto const& r : *routes) {
-		for (boost::shared_ptr<IO> const& io : { r->input (), r->output () }) {
-			if (io && (io->has_port (a) || io->has_port (b))) {
-				_routes->RoutesReconnected (); /* EMIT SIGNAL */
-				return;
-			}
-		}
-	}
-}
-
-void
-Session::end_connection_batch ()
-{
-	if (_connection_batch.fetch_sub (1) > 1) {
-		return;
-	}
-	bool graph;
-	std::vector<std::pair<std::string, std::string>> changes;
-	{
-		std::lock_guard<std::mutex> lm (_batch_lock);
-		graph = _batch_graph;
-		_batch_graph = false;
-		changes.swap (_batch_changes);
-	}
-	if (graph) {
-		rebuild_process_graph (false);
-	}
-	if (changes.empty () || _deletion_in_progress.load ()) {
-		return;
-	}
-	/* the changed ports of ours, then a route whose inputs or outputs hold
-	 * one, by pointer and from the routes made last (which a batch mostly
-	 * connects): no name is made for every port of a large session */
-	std::unordered_set<Port const*> changed;
-	for (auto const& c : changes) {
-		for (std::string const* n : { &c.first, &c.second }) {
-			if (Port const* p = _engine.find_port (*n)) {
-				changed.insert (p);
-			}
-		}
-	}
-	if (changed.empty ()) {
-		return;
-	}
-	boost::shared_ptr<RouteList> const routes = _routes->get_routes ();
-	for (auto r = routes->rbegin (); r != routes->rend (); ++r) {
-		for (boost::shared_ptr<IO> const& io : { (*r)->input (), (*r)->output () }) {
-			if (!io) {
-				continue;
-			}
-			bool ours = changed.count (io->midi_port ()) > 0;
-			for (uint32_t i = 0, n = io->n_ports ().n_audio (); i < n && !ours; ++i) {
-				boost::shared_ptr<AudioPort> p = io->audio (i);
-				ours = p && changed.count (p.get ()) > 0;
-			}
-			if (ours) {
-				_routes->RoutesReconnected (); /* EMIT SIGNAL */
-				return;
-			}
-		}
+		c->Changed.connect_same_thread (_graph->_feed_connections, tell (_solo->MonitorChanged));
 	}
 }
 
@@ -214,10 +139,10 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	}
 	/* the old list may still be in the process thread's hands */
 	_routes->_routes.flush ();
-	rebuild_process_graph ();
+	_graph->rebuild_process_graph ();
 	/* a window, the clipboard or an undo step may hold it on: its ports
 	 * go now, once no cycle runs it */
-	_process_graph.wait_for_readers ();
+	_graph->_process_graph.wait_for_readers ();
 	r->release_ports ();
 	_solo->update_route_solo_state ();
 	_selection->remove_stripable_by_id (r->id ());
@@ -517,7 +442,7 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 			  std::string const& name_template, PresentationInfo::order_t order, TrackMode mode)
 {
 	std::list<boost::shared_ptr<AudioTrack>> made;
-	ConnectionBatch batch (*this);
+	SessionGraph::ConnectionBatch batch (*_graph);
 	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
@@ -556,7 +481,7 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 		original = _playlists->by_id (pl_id);
 	}
 	RouteList made;
-	ConnectionBatch batch (*this);
+	SessionGraph::ConnectionBatch batch (*_graph);
 	PortManager::RefreshHold hold (_engine);
 	std::string base = name_template;
 	if (base.empty ()) {
@@ -643,7 +568,7 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 			  PresentationInfo::order_t order)
 {
 	RouteList made;
-	ConnectionBatch batch (*this);
+	SessionGraph::ConnectionBatch batch (*_graph);
 	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);

@@ -9,6 +9,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_routes.h"
 
 namespace SORREL {
@@ -35,7 +36,7 @@ Session::sends () const
 void
 SessionSends::io_processors_changed ()
 {
-	_session.rebuild_process_graph ();
+	_session.graph ().rebuild_process_graph ();
 }
 
 RouteList

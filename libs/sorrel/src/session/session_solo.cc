@@ -10,6 +10,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_graph.h"
 #include "sorrel/session_routes.h"
 
 #include "feed_candidates.h"
@@ -41,7 +42,8 @@ SessionSolo::watch_solo (Route& r)
 	boost::weak_ptr<Route> w = boost::dynamic_pointer_cast<Route> (r.shared_from_this ());
 	if (r.solo_control ()) {
 		r.solo_control ()->Changed.connect_same_thread (
-			_session._feed_connections, [this, w] (bool self, Kiln::Controllable::GroupControlDisposition) {
+			_session._graph->_feed_connections,
+			[this, w] (bool self, Kiln::Controllable::GroupControlDisposition) {
 				/* the counts this bookkeeping set are no news for it */
 				if (self) {
 					route_solo_changed (w);
@@ -50,7 +52,8 @@ SessionSolo::watch_solo (Route& r)
 	}
 	if (r.solo_isolate_control ()) {
 		r.solo_isolate_control ()->Changed.connect_same_thread (
-			_session._feed_connections, [this] (bool self, Kiln::Controllable::GroupControlDisposition) {
+			_session._graph->_feed_connections,
+			[this] (bool self, Kiln::Controllable::GroupControlDisposition) {
 				if (self) {
 					update_route_solo_state ();
 					IsolatedChanged (); /* EMIT SIGNAL */
@@ -170,7 +173,7 @@ SessionSolo::update_route_solo_state ()
 						  solo_mute_gain);
 	}
 	_listen_cnt.store (listen ? soloed : 0);
-	_session.update_listening (routes, listen);
+	_session.graph ().update_listening (routes, listen);
 	_solo_isolated_cnt.store (isolated);
 	const bool was = _soloing.exchange (soloing);
 	if (was != soloing) {
