@@ -67,6 +67,7 @@ struct PluginInfo;
 class RouteGroup;
 class InternalSend;
 class CoreSelection;
+class SessionLoader;
 class SessionLock;
 class TempoMap;
 class VCAManager;
@@ -211,7 +212,7 @@ public:
 	 * file says: the repairs, the values it could not read, the files
 	 * that are not the ones it recorded. A session tool that must play
 	 * what the file holds fails on any. */
-	std::vector<std::string> const& load_repairs () const { return _load_repairs; }
+	std::vector<std::string> const& load_repairs () const;
 
 	/* Extra XML for the GUI ("UI", ...) is the Stateful base's; it is
 	 * kept in the state file. */
@@ -586,29 +587,12 @@ private:
 	bool end_play_range_rt (samplepos_t pos, samplecnt_t advance);
 	void finish_range_play ();
 	uint32_t _auto_input_offset = 0;
-	void load_state_file (std::string const& snapshot);
-	void copy_template (std::string const& mix_template);
 	void add_routes (RouteList&);
-	void keep_older_state_file (std::string const& file, int version);
 	/* backup: the file's previous content is kept as its backup */
 	int write_state_atomically (XMLNode const& root, std::string const& path, bool backup = true);
 	void keep_backup (std::string const& path);
 	void remove_stale_temporary_files ();
 	XMLNode& state (bool full);
-	/* lost_master: the master bus, whose flags the state lost */
-	boost::shared_ptr<Route> route_from_state (XMLNode const&, int version, bool lost_master = false);
-	void add_region_sources (boost::shared_ptr<Region>);
-	/* session: the whole state, for what a source node lacks; null for
-	 * a source no region uses whose file a clean-up moved away */
-	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
-	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
-	/* warns when a file's length, rate or channels are not what the state recorded */
-	void report_changed_file (AudioFileSource const&, XMLNode const& node);
-	boost::shared_ptr<Source> midi_source_from_state (XMLNode const&, XMLNode const& session);
-	/* Where a source's file is, asking MissingFile while it is away: an
-	 * empty string once the user skips it; throws Failed when the user
-	 * stops the load. */
-	std::string ask_for_missing_file (std::string const& path, DataType);
 
 	AudioEngine& _engine;
 	std::string _path;
@@ -617,11 +601,6 @@ private:
 	samplecnt_t _sample_rate;
 	/* surfaces that learned a binding mark the session from their threads */
 	std::atomic<bool> _dirty { false };
-	int _loading_state_version = 0;
-	bool _recovered_pending = false;
-	bool _loading = false;
-	std::vector<std::pair<std::string, uint32_t>> _repairs; // kind, times, while loading
-	std::vector<std::string> _load_repairs;
 
 	friend class SessionRoutes;
 	std::unique_ptr<SessionRoutes> _routes; // complete type in the sources
@@ -638,9 +617,7 @@ private:
 
 	std::unique_ptr<SessionPlaylists> _playlists;
 	friend class SessionMedia;
-	std::unique_ptr<SessionMedia> _media;         // complete type in the sources
-	bool _skip_missing_files = false;             // "skip all" answered during this load
-	std::set<std::string> _skipped_missing_files; // "skip" answered for these
+	std::unique_ptr<SessionMedia> _media; // complete type in the sources
 	std::unique_ptr<Locations> _locations;
 	std::unique_ptr<CoreSelection> _selection;
 	std::unique_ptr<SessionUndo> _undo;         // complete type in the sources
@@ -655,14 +632,14 @@ private:
 	Kiln::ScopedConnection _tempo_map_connection;
 	void tempo_map_changed ();
 	friend class SessionRouteGroups;
+	friend class SessionLoader;
+	std::unique_ptr<SessionLoader> _loader;      // complete type in the sources
 	std::unique_ptr<SessionRouteGroups> _groups; // complete type in the sources
 	std::unique_ptr<VCAManager> _vca_manager;    // made on first use
 	boost::shared_ptr<Speakers> _speakers;
 	void default_speakers ();
 	/* new routes join the group and take the pin mode */
 	void join_group_and_pins (Route&, RouteGroup*, bool strict_io);
-	/* before the routes, which join them by name and number */
-	void load_groups_and_vcas (XMLNode const&, int version);
 
 	mutable std::mutex _controllables_lock;
 	std::vector<boost::weak_ptr<Kiln::Controllable>> _controllables;

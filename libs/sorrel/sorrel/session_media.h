@@ -147,6 +147,7 @@ public:
 
 private:
 	friend class Session;
+	friend class SessionLoader;
 
 	Session& _session;
 	mutable Glib::Threads::Mutex _source_lock;

@@ -47,6 +47,7 @@ public:
 
 private:
 	friend class Session;
+	friend class SessionLoader;
 
 	Session& _session;
 	std::list<std::unique_ptr<RouteGroup>> _route_groups;

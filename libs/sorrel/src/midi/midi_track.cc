@@ -668,14 +668,4 @@ Session::midi_path () const
 	return SessionDirectory (_path).midi_path ();
 }
 
-boost::shared_ptr<Source>
-Session::source_from_state (XMLNode const& node, XMLNode const& session)
-{
-	std::string type;
-	if (node.get_property ("type", type) && type == "midi") {
-		return midi_source_from_state (node, session);
-	}
-	return audio_source_from_state (node, session);
-}
-
 } // namespace SORREL

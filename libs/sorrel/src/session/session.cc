@@ -10,6 +10,7 @@
 #include "sorrel/session_directory.h"
 #include "sorrel/session_graph.h"
 #include "sorrel/session_latency.h"
+#include "sorrel/session_loader.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_monitor.h"
 #include "sorrel/session_ports.h"
@@ -74,7 +75,6 @@
 #include "sorrel/session_playlists.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/speakers.h"
-#include "sorrel/template_utils.h"
 #include "sorrel/user_bundles_state.h"
 #include "sorrel/vca_manager.h"
 
@@ -146,68 +146,6 @@ ends_with (std::string const& s, std::string const& end)
 	return s.size () >= end.size () && s.compare (s.size () - end.size (), end.size (), end) == 0;
 }
 
-/* the largest id in a state tree, so that new objects never reuse one */
-uint64_t
-max_id (XMLNode const& node)
-{
-	uint64_t m = 0;
-	Kiln::ID id (uint64_t (0));
-	if (node.get_property ("id", id)) {
-		m = id.get_id ();
-	}
-	for (XMLNode* c : node.children ()) {
-		m = std::max (m, max_id (*c));
-	}
-	return m;
-}
-
-/* the kinds a route's presentation flags give it */
-const uint32_t route_kinds = PresentationInfo::Route | PresentationInfo::MasterOut | PresentationInfo::MonitorOut |
-			     PresentationInfo::FoldbackBus | PresentationInfo::Auditioner;
-
-uint32_t
-route_flags (XMLNode const& route)
-{
-	PresentationInfo pi;
-	if (XMLNode* pn = route.child ("PresentationInfo")) {
-		pi.set_state (*pn, Kiln::Stateful::loading_state_version);
-	}
-	return pi.flags ();
-}
-
-/* The route of a state whose master bus lost its presentation flags: with
- * no master among the routes, the one without a kind (or taken for a
- * plain bus) that runs the master's strip, or has no kind and the
- * master's name. Null when there is none. */
-XMLNode const*
-lost_master (XMLNode const& routes)
-{
-	XMLNodeList const rl = routes.children ("Route");
-	for (XMLNode const* r : rl) {
-		if (route_flags (*r) & PresentationInfo::MasterOut) {
-			return 0;
-		}
-	}
-	for (XMLNode const* r : rl) {
-		const uint32_t kind = route_flags (*r) & route_kinds;
-		if (kind != 0 && kind != PresentationInfo::AudioBus) {
-			continue;
-		}
-		bool master_strip = false;
-		for (XMLNode const* p : r->children ("Processor")) {
-			std::string label;
-			master_strip = master_strip ||
-				       (p->get_property ("label", label) && label.rfind ("plugin_master_", 0) == 0);
-		}
-		std::string name;
-		r->get_property ("name", name);
-		if (master_strip || (kind == 0 && name == "Master")) {
-			return r;
-		}
-	}
-	return 0;
-}
-
 } // namespace
 
 Session::Session (AudioEngine& engine, std::string const& folder, std::string const& snapshot_name,
@@ -226,6 +164,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _locations (new Locations (*this))
 	, _selection (new CoreSelection (*this))
 {
+	_loader.reset (new SessionLoader (*this));
 	_transport.reset (new SessionTransport (*this));
 	_latency.reset (new SessionLatency (*this));
 	_graph.reset (new SessionGraph (*this));
@@ -267,7 +206,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	}
 	const std::string state = state_file_path (_snapshot_name);
 	if (Glib::file_test (state, Glib::FILE_TEST_EXISTS)) {
-		load_state_file (_snapshot_name);
+		_loader->load_state_file (_snapshot_name);
 	} else {
 		create_folders ();
 		if (!_lock) {
@@ -277,7 +216,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		config.load_state ();
 		SessionMetadata::Metadata ()->clear ();
 		if (!mix_template.empty ()) {
-			copy_template (mix_template);
+			_loader->copy_template (mix_template);
 		} else if (bus_profile && bus_profile->master_out_channels > 0) {
 			create_master_bus (bus_profile->master_out_channels);
 			default_speakers ();
@@ -300,7 +239,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		}
 	}
 	set_clean ();
-	if (_recovered_pending) {
+	if (_loader->recovered_pending ()) {
 		/* the recovered state is not in the state file yet */
 		set_dirty ();
 	}
@@ -370,7 +309,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	 * (the engine holds one session at a time); the auditioner's level
 	 * is in no state file */
 	AutomationControl::ValueSet.connect_same_thread (_option_connections, [this] (AutomationControl const* c) {
-		if (_loading || _deletion_in_progress.load () ||
+		if (_loader->loading () || _deletion_in_progress.load () ||
 		    (_audition->_auditioner && _audition->_auditioner->automation_control (c->id ()))) {
 			return;
 		}
@@ -451,6 +390,7 @@ Session::~Session ()
 	_timecode.reset ();
 	_record.reset ();
 	_groups.reset ();
+	_loader.reset ();
 	/* last: the routes' feed controls are gone before it */
 	_graph->_feed_connections.drop_connections ();
 }
@@ -520,141 +460,6 @@ Session::default_speakers ()
 {
 	_speakers->setup_default_speakers (_routes->_master_out ? _routes->_master_out->output ()->n_ports ().n_audio ()
 								: 0);
-}
-
-void
-Session::copy_template (std::string const& mix_template)
-{
-	std::string file = Glib::file_test (mix_template, Glib::FILE_TEST_IS_DIR)
-				   ? session_template_state_file (mix_template)
-				   : mix_template;
-	if (file.empty () || !Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR)) {
-		throw Failed ("Session template \"" + mix_template + "\" has no state file");
-	}
-	XMLTree tree;
-	if (!tree.read (file) || !tree.root ()) {
-		throw Failed ("Could not understand session template \"" + file + "\": " + tree.error_message ());
-	}
-	XMLNode root (*tree.root ());
-	/* the new session keeps its own name */
-	root.set_property ("name", _name);
-	Kiln::ID::init_counter (max_id (root) + 1);
-	if (set_state (root, state_format_version)) {
-		throw Failed ("Session template \"" + file + "\" is damaged");
-	}
-}
-
-void
-Session::keep_older_state_file (std::string const& file, int version)
-{
-	/* the next save rewrites the file in this format: older versions of
-	 * the program keep a copy they can read */
-	const std::string backup = file + "." + std::to_string (version) + backup_suffix;
-	std::string text;
-	std::string why;
-	if (!Kiln::may_replace_file (backup, why) || !Kiln::read_regular_file (file, text, why)) {
-		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << why << endmsg;
-		return;
-	}
-	if (!Kiln::write_file_atomically (backup, text, why, Kiln::AtomicFile::fixed_temporary)) {
-		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\" as \"" << backup
-			      << "\": " << why << endmsg;
-		return;
-	}
-	VersionMismatch (file, backup); /* EMIT SIGNAL */
-}
-
-void
-Session::load_state_file (std::string const& snapshot)
-{
-	std::string file = state_file_path (snapshot);
-	if (!Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR)) {
-		throw Failed ("Session file \"" + file + "\" is not a regular file");
-	}
-	/* state saved while the session was open and never saved properly:
-	 * the program or the computer stopped */
-	const std::string pending = Glib::build_filename (_path, snapshot + pending_suffix);
-	if (Glib::file_test (pending, Glib::FILE_TEST_IS_REGULAR)) {
-		boost::optional<int> r = AskAboutPendingState (); /* EMIT SIGNAL */
-		if (r && *r == 1) {
-			file = pending;
-			_recovered_pending = true;
-		} else if (r) {
-			::unlink (pending.c_str ());
-		}
-	}
-	XMLTree tree;
-	if (!tree.read (file) || !tree.root ()) {
-		throw Failed ("Could not understand session file \"" + file + "\": " + tree.error_message () +
-			      " (a backup of the previous state may be in \"" + file + backup_suffix + "\")");
-	}
-	XMLNode const& root = *tree.root ();
-	const std::string why = state_error (root, state_format_version);
-	if (!why.empty ()) {
-		throw Failed ("Session file \"" + file + "\" cannot be loaded: " + why);
-	}
-	/* the load goes on without them, and the next save keeps what it made */
-	_load_repairs.clear ();
-	for (std::string const& p : state_value_problems (root)) {
-		_load_repairs.push_back ("Session file \"" + file + "\": " + p);
-		Kiln::warning << _load_repairs.back () << endmsg;
-	}
-	int version = 0;
-	root.get_property ("version", version);
-	Kiln::ID::init_counter (max_id (root) + 1);
-	samplecnt_t file_rate = 0;
-	if (root.get_property ("sample-rate", file_rate) && file_rate > 0 &&
-	    (float) file_rate != _engine.sample_rate ()) {
-		const samplecnt_t engine_rate = (samplecnt_t) _engine.sample_rate ();
-		if (!AskAboutSampleRateMismatch.empty ()) {
-			boost::optional<int> r = AskAboutSampleRateMismatch (file_rate, engine_rate); /* EMIT SIGNAL */
-			if (r && *r != 0) {
-				throw Failed ("Session \"" + file + "\" was made at " + std::to_string (file_rate) +
-					      " Hz but the engine runs at " + std::to_string (engine_rate) +
-					      " Hz: not loaded");
-			}
-		}
-		Kiln::warning << "Session \"" << file << "\" was made at " << file_rate << " Hz but the engine runs at "
-			      << engine_rate << " Hz: it will play at the wrong speed" << endmsg;
-		if (AskAboutSampleRateMismatch.empty ()) {
-			NotifyAboutSampleRateMismatch (file_rate, engine_rate); /* EMIT SIGNAL */
-		}
-	}
-	_repairs.clear ();
-	_loading = true;
-	try {
-		if (set_state (root, version)) {
-			throw Failed ("Session file \"" + file + "\" is damaged");
-		}
-	} catch (std::exception const& e) {
-		_loading = false;
-		throw Failed (std::string ("Cannot load session \"") + file + "\": " + e.what ());
-	}
-	_loading = false;
-	for (auto const& r : _repairs) {
-		_load_repairs.push_back ("Session file \"" + file + "\" was repaired while loading: " + r.first + " (" +
-					 std::to_string (r.second) + (r.second == 1 ? " time)" : " times)"));
-		Kiln::warning << _load_repairs.back () << endmsg;
-	}
-	_repairs.clear ();
-	if (version < state_format_version) {
-		keep_older_state_file (file, version);
-	}
-}
-
-void
-Session::note_repair (std::string const& kind)
-{
-	if (!_loading) {
-		return;
-	}
-	for (auto& r : _repairs) {
-		if (r.first == kind) {
-			++r.second;
-			return;
-		}
-	}
-	_repairs.push_back (std::make_pair (kind, 1u));
 }
 
 /* dirty state */
@@ -887,7 +692,7 @@ Session::set_state (XMLNode const& node, int version)
 		/* each file's header read once for its checks and its channels */
 		AudioFileSource::HeadersKept kept;
 		for (XMLNode* c : sn->children ("Source")) {
-			boost::shared_ptr<Source> s = source_from_state (*c, node);
+			boost::shared_ptr<Source> s = _loader->source_from_state (*c, node);
 			if (s) {
 				sources[s->id ()] = s;
 			}
@@ -978,13 +783,10 @@ Session::set_state (XMLNode const& node, int version)
 			}
 		}
 	}
-	load_groups_and_vcas (node, version);
+	_loader->load_groups_and_vcas (node, version);
 	RouteList rl;
 	if (XMLNode* rn = node.child ("Routes")) {
-		XMLNode const* master = lost_master (*rn);
-		for (XMLNode* c : rn->children ("Route")) {
-			rl.push_back (route_from_state (*c, version, c == master));
-		}
+		rl = _loader->routes_from_state (*rn, version);
 	}
 	add_routes (rl);
 	/* the session's own ports were given their connections before the
@@ -1025,62 +827,6 @@ Session::set_state (XMLNode const& node, int version)
 	_control_protocol_state.reset (cp ? new XMLNode (*cp) : nullptr);
 	save_extra_xml (node);
 	return 0;
-}
-
-boost::shared_ptr<Route>
-Session::route_from_state (XMLNode const& node, int version, bool lost_master)
-{
-	std::string name;
-	node.get_property ("name", name);
-	uint32_t channels = 2;
-	node.get_property ("channels", channels);
-	int mix_bus = 0;
-	node.get_property ("mix-bus", mix_bus);
-	PresentationInfo pi;
-	if (XMLNode* pn = node.child ("PresentationInfo")) {
-		pi.set_state (*pn, version);
-	}
-	/* a master that lost its flags would load as a plain bus, be saved so
-	 * and leave nothing to export */
-	std::unique_ptr<XMLNode> repaired;
-	if (lost_master || !(pi.flags () & route_kinds)) {
-		note_repair (lost_master ? "the master bus had lost its kind and was recognised by its strip or name"
-					 : "a route without a kind was loaded as a bus");
-		pi.set_flags (
-			PresentationInfo::Flag (lost_master ? (pi.flags () & ~route_kinds) | PresentationInfo::MasterOut
-							    : pi.flags () | PresentationInfo::AudioBus));
-		/* the route's own state gives it its flags again */
-		repaired.reset (new XMLNode (node));
-		XMLNode* pn = repaired->child ("PresentationInfo");
-		if (!pn) {
-			pn = repaired->add_child ("PresentationInfo");
-		}
-		pn->set_property ("flags", (uint32_t) pi.flags ());
-	}
-	XMLNode const& state = repaired ? *repaired : node;
-	const std::string why = route_state_error (name, channels, mix_bus);
-	if (!why.empty ()) {
-		throw Failed (why);
-	}
-	boost::shared_ptr<Route> r;
-	if (pi.flags () & PresentationInfo::AudioTrack) {
-		r.reset (new AudioTrack (*this, name, channels));
-	} else if (pi.flags () & PresentationInfo::MidiTrack) {
-		r.reset (new MidiTrack (*this, name, channels));
-	} else {
-		r.reset (new Route (*this, name, pi.flags (), channels));
-		r->set_mix_bus_number (mix_bus);
-	}
-	r->init ();
-	if (r->set_state (state, version)) {
-		throw Failed ("a route in the session file is damaged (\"" + name + "\")");
-	}
-	/* tracks of a template come without their playlists */
-	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
-	if (t && !t->playlist ()) {
-		t->use_new_playlist ();
-	}
-	return r;
 }
 
 void

@@ -111,28 +111,6 @@ Session::vca_manager ()
 }
 
 void
-Session::load_groups_and_vcas (XMLNode const& node, int version)
-{
-	vca_manager ().clear ();
-	if (XMLNode* vn = node.child ("VCAManager")) {
-		if (vca_manager ().set_state (*vn, version)) {
-			throw Failed ("the VCA masters in the session file are damaged");
-		}
-	}
-	_groups->_route_groups.clear ();
-	if (XMLNode* gn = node.child ("RouteGroups")) {
-		for (XMLNode* c : gn->children ("RouteGroup")) {
-			std::unique_ptr<RouteGroup> g (new RouteGroup (*this, std::string ()));
-			g->set_state (*c, version);
-			/* two of one name could not be told apart by their members */
-			if (!g->name ().empty () && !_groups->route_group_by_name (g->name ())) {
-				_groups->_route_groups.push_back (std::move (g));
-			}
-		}
-	}
-}
-
-void
 Session::join_group_and_pins (Route& r, RouteGroup* g, bool strict_io)
 {
 	r.set_strict_io (strict_io);

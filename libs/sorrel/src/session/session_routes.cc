@@ -4,6 +4,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_graph.h"
+#include "sorrel/session_loader.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
@@ -498,7 +499,7 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 		copy.set_property ("name", names.unique (base, how_many > 1));
 		boost::shared_ptr<Route> r;
 		try {
-			r = route_from_state (copy, state_format_version);
+			r = _loader->route_from_state (copy, state_format_version);
 			auto_connect_route (*r);
 			boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
 			if (t && original && pd == SharePlaylist) {
