@@ -492,8 +492,6 @@ private:
 	sem_t _butler_sem;
 	/* process thread: the last block rolled with the readers in place */
 	bool _rt_rolled = false;
-	/* the body of request_transport_speed, past the count-in */
-	void apply_transport_speed (double speed);
 	/* process thread: the count-in's or the metronome's clicks and the
 	 * audition's block, into the routes' inputs cleared for the cycle */
 	void rt_click_and_audition (pframes_t nframes, samplepos_t pos, bool rolling);
@@ -573,19 +571,10 @@ private:
 	samplecnt_t _rt_click_into = -1; // into the sounding click, -1 none
 	bool _rt_click_accent = false;
 	Kiln::ScopedConnection _click_option_connection;
-	/* with "auto-return" on, where a stop goes; -1 for nowhere */
-	samplepos_t auto_return_target ();
 	std::atomic<float> _click_gain { 1.f };
 	samplecnt_t _rt_count_in_done = 0;
 	samplecnt_t _rt_count_in_left = 0;
 	std::vector<Sample> _click;
-	/* the skip ranges a forward roll jumps over; none while skip-playback is off */
-	SerializedRCUManager<std::vector<AudioRange>> _skip_ranges { boost::shared_ptr<std::vector<AudioRange>> (
-		new std::vector<AudioRange>) };
-	void skip_rt (samplepos_t pos, samplecnt_t advance);
-	bool _rt_range_recorded = false;
-	bool end_play_range_rt (samplepos_t pos, samplecnt_t advance);
-	void finish_range_play ();
 	uint32_t _auto_input_offset = 0;
 	void add_routes (RouteList&);
 	/* backup: the file's previous content is kept as its backup */
@@ -609,10 +598,6 @@ private:
 	friend class SessionBundles;
 	std::unique_ptr<SessionBundles> _bundles;   // complete type in the sources
 	std::unique_ptr<SessionTimecode> _timecode; // complete type in the sources
-	Kiln::ScopedConnection _speed_connection;
-	double _last_rolling_speed = 1.0;
-	/* TransportStateChange: a new speed other than stopped reaches the tracks */
-	void check_track_speed ();
 	std::atomic<bool> _deletion_in_progress { false };
 
 	std::unique_ptr<SessionPlaylists> _playlists;
@@ -646,33 +631,16 @@ private:
 	std::unique_ptr<XMLNode> _control_protocol_state;
 	/* changes the process thread made, for emit_pending_rt_notices */
 	std::atomic<bool> _rt_record_changed { false };
-	void note_loop_rt (samplepos_t from, samplepos_t to);
 
 	/* a track's arming and monitoring told as the session's */
 	void watch_track_states (Route&);
 	void follow_options ();
 	void option_changed (std::string const& key);
-	/* process thread: the transport takes the current master's speed
-	 * and position while "external-sync" is on */
-	void follow_transport_master (pframes_t, samplepos_t& located, bool& speed_changed);
-	std::atomic<bool> _rt_external_sync { false };
 	std::atomic<int> _rt_session_monitoring { MonitorAuto };
 	std::atomic<bool> _rt_auto_input { true };
 	std::atomic<bool> _rt_talkback { false };
 	std::atomic<bool> _rt_software_monitoring { false };
 	Kiln::ScopedConnectionList _option_connections;
-
-	/* loop and punch ranges as the process thread sees them: written
-	 * under _range_lock, read through the sequence count */
-	void follow_transport_ranges ();
-	void sync_transport_ranges ();
-	mutable std::mutex _range_lock;
-	std::atomic<uint32_t> _punch_seq { 0 };
-	std::atomic<samplepos_t> _punch_start { -1 };
-	std::atomic<samplepos_t> _punch_end { -1 };
-	std::atomic<bool> _rt_punch_in { false };
-	std::atomic<bool> _rt_punch_out { false };
-	Kiln::ScopedConnectionList _range_connections;
 
 	/* sessions and track creation */
 	std::atomic<int> _processor_change_blocked { 0 };

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <list>
+#include <mutex>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -146,6 +147,28 @@ private:
 	friend class Session;
 	friend class SessionRender;
 	friend class SessionRecord;
+	friend class SessionRanges;
+
+	/* the body of request_transport_speed, past the count-in */
+	void apply_transport_speed (double speed);
+	/* with "auto-return" on, where a stop goes; -1 for nowhere */
+	samplepos_t auto_return_target ();
+	/* notifier thread: the process thread stopped at the last range's end */
+	void finish_range_play ();
+	/* process thread: the skip ranges, the range play's ends and the loop's
+	 * turn in the block the transport advanced over */
+	void skip_rt (samplepos_t pos, samplecnt_t advance);
+	bool end_play_range_rt (samplepos_t pos, samplecnt_t advance);
+	void note_loop_rt (samplepos_t from, samplepos_t to);
+	/* process thread: the transport takes the current master's speed
+	 * and position while "external-sync" is on */
+	void follow_transport_master (pframes_t, samplepos_t& located, bool& speed_changed);
+	/* TransportStateChange: a new speed other than stopped reaches the tracks */
+	void check_track_speed ();
+	/* loop and punch ranges as the process thread sees them: written
+	 * under _range_lock, read through the sequence count */
+	void follow_transport_ranges ();
+	void sync_transport_ranges ();
 
 	Session& _session;
 
@@ -181,6 +204,20 @@ private:
 	std::atomic<bool> _rt_transport_changed { false };
 	std::atomic<samplepos_t> _rt_located_at { -1 };
 	std::atomic<bool> _rt_looped { false };
+	/* the skip ranges a forward roll jumps over; none while skip-playback is off */
+	SerializedRCUManager<std::vector<AudioRange>> _skip_ranges { boost::shared_ptr<std::vector<AudioRange>> (
+		new std::vector<AudioRange>) };
+	bool _rt_range_recorded = false;
+	Kiln::ScopedConnection _speed_connection;
+	double _last_rolling_speed = 1.0;
+	std::atomic<bool> _rt_external_sync { false };
+	mutable std::mutex _range_lock;
+	std::atomic<uint32_t> _punch_seq { 0 };
+	std::atomic<samplepos_t> _punch_start { -1 };
+	std::atomic<samplepos_t> _punch_end { -1 };
+	std::atomic<bool> _rt_punch_in { false };
+	std::atomic<bool> _rt_punch_out { false };
+	Kiln::ScopedConnectionList _range_connections;
 };
 
 } // namespace SORREL

@@ -244,7 +244,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		set_dirty ();
 	}
 	follow_options ();
-	follow_transport_ranges ();
+	_transport->follow_transport_ranges ();
 	/* last: a session that failed to build has no thread to stop */
 	_record->start_disk_writer ();
 	tempo_map (); /* before the process thread reads it */
@@ -266,7 +266,8 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 								      _routes->reassign_track_numbers ();
 							      }
 						      });
-	_transport->TransportStateChange.connect_same_thread (_speed_connection, [this] () { check_track_speed (); });
+	_transport->TransportStateChange.connect_same_thread (_transport->_speed_connection,
+							      [this] () { _transport->check_track_speed (); });
 	_routes->reassign_track_numbers ();
 	/* the stages hold the engine's blocks */
 	_engine.BufferSizeChanged.connect_same_thread (_graph->_block_size_connection,
@@ -343,7 +344,7 @@ Session::~Session ()
 	_timecode_connections.drop_connections ();
 	_routes->_order_connection.disconnect ();
 	_routes->_number_connections.drop_connections ();
-	_speed_connection.disconnect ();
+	_transport->_speed_connection.disconnect ();
 	/* the peak thread reads our sources and writes into our folder */
 	SourceFactory::cancel_peak_work (*this);
 	/* the destruction notice; the engine detaches the session on it */
@@ -390,6 +391,8 @@ Session::~Session ()
 	_timecode.reset ();
 	_record.reset ();
 	_groups.reset ();
+	/* before the locations, whose signals it follows */
+	_transport->_range_connections.drop_connections ();
 	_loader.reset ();
 	/* last: the routes' feed controls are gone before it */
 	_graph->_feed_connections.drop_connections ();

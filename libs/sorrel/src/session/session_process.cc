@@ -192,7 +192,7 @@ Session::process (pframes_t nframes)
 		speed_applied = true;
 	}
 	if (!rendering) {
-		follow_transport_master (nframes, loc, speed_applied);
+		_transport->follow_transport_master (nframes, loc, speed_applied);
 	}
 
 	if (!rendering && _record->_count_in_request.exchange (false)) {
@@ -334,16 +334,16 @@ Session::process (pframes_t nframes)
 		return;
 	}
 	if (speed > 0.0 && _transport->_play_range.load (std::memory_order_relaxed) &&
-	    end_play_range_rt (pos, (samplecnt_t) std::ceil (speed * n))) {
+	    _transport->end_play_range_rt (pos, (samplecnt_t) std::ceil (speed * n))) {
 		return;
 	}
 	if (speed > 0.0 && _record->record_status () != SessionRecord::Recording) {
-		skip_rt (pos, (samplecnt_t) std::ceil (speed * n));
+		_transport->skip_rt (pos, (samplecnt_t) std::ceil (speed * n));
 	}
 	if (speed == 1.0 && _transport->_rt_frac == 0.0) {
 		const samplepos_t next = DiskReader::loop_advance (pos, n, ls, le);
 		_transport->_transport_sample.store (next);
-		note_loop_rt (pos, next);
+		_transport->note_loop_rt (pos, next);
 		return;
 	}
 	samplepos_t next;
@@ -360,74 +360,8 @@ Session::process (pframes_t nframes)
 	}
 	_transport->_transport_sample.store (next);
 	if (speed > 0.0) {
-		note_loop_rt (pos, next);
+		_transport->note_loop_rt (pos, next);
 	}
-}
-
-/* Audio thread: a roll forwards that came out behind where it started went round the loop. */
-void
-Session::note_loop_rt (samplepos_t from, samplepos_t to)
-{
-	if (to < from) {
-		_transport->_rt_looped.store (true, std::memory_order_release);
-		if (AudioEngine::in_process_callback ()) {
-			_engine.wake_notifier ();
-		}
-	}
-}
-
-/* Audio thread: a block that reaches a skip range has the next one start
- * at its end. A take is never cut short by one. */
-void
-Session::skip_rt (samplepos_t pos, samplecnt_t advance)
-{
-	_skip_ranges.rt_enter ();
-	for (AudioRange const& r : *_skip_ranges.reader_raw ()) {
-		if (pos < r.end && pos + advance >= r.start) {
-			samplepos_t none = -1;
-			_transport->_requested_locate.compare_exchange_strong (none, r.end);
-			break;
-		}
-	}
-	_skip_ranges.rt_leave ();
-}
-
-/* Audio thread: at the end of the range it plays, go on to the next
- * one or stop there. True when the transport stopped. */
-bool
-Session::end_play_range_rt (samplepos_t pos, samplecnt_t advance)
-{
-	const int i = _transport->_range_index.load ();
-	if (i < 0) {
-		return false;
-	}
-	bool stopped = false;
-	_transport->_play_ranges.rt_enter ();
-	std::vector<AudioRange> const& r = *_transport->_play_ranges.reader_raw ();
-	if ((size_t) i < r.size ()) {
-		const samplepos_t end = r[i].end + 1;
-		if (pos < end && pos + advance >= end) {
-			if ((size_t) i + 1 < r.size ()) {
-				_transport->_range_index.store (i + 1);
-				_transport->_requested_locate.store (r[i + 1].start);
-			} else {
-				_transport->_range_index.store (-1);
-				_transport->_play_range.store (false);
-				_rt_range_recorded = _record->record_status () == SessionRecord::Recording;
-				_transport->_transport_sample.store (end);
-				_transport->_rt_frac = 0.0;
-				_transport->_transport_speed.store (0.0);
-				_transport->_rt_range_done.store (true, std::memory_order_release);
-				_transport->_rt_transport_changed.store (true, std::memory_order_release);
-				if (AudioEngine::in_process_callback ()) {
-					_engine.wake_notifier ();
-				}
-				stopped = true;
-			}
-		}
-	}
-	_transport->_play_ranges.rt_leave ();
-	return stopped;
 }
 
 } // namespace SORREL

@@ -9,6 +9,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_monitor.h"
 #include "sorrel/session_solo.h"
+#include "sorrel/session_transport.h"
 
 namespace SORREL {
 
@@ -38,7 +39,7 @@ Session::option_changed (std::string const& key)
 	if (key == "session-monitoring") {
 		_rt_session_monitoring.store (config.get_session_monitoring ());
 	} else if (key == "external-sync") {
-		_rt_external_sync.store (config.get_external_sync ());
+		_transport->_rt_external_sync.store (config.get_external_sync ());
 	} else if (key == "auto-input") {
 		_rt_auto_input.store (config.get_auto_input ());
 	} else if (key == "auto-input-does-talkback") {

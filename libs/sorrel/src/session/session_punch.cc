@@ -12,7 +12,7 @@
 namespace SORREL {
 
 void
-Session::follow_transport_ranges ()
+SessionTransport::follow_transport_ranges ()
 {
 	auto sync = [this] (Location*) { sync_transport_ranges (); };
 	/* any location's move may be the loop's or the punch's */
@@ -20,14 +20,14 @@ Session::follow_transport_ranges ()
 	Location::StartChanged.connect_same_thread (_range_connections, sync);
 	Location::EndChanged.connect_same_thread (_range_connections, sync);
 	Location::FlagsChanged.connect_same_thread (_range_connections, sync);
-	_locations->added.connect_same_thread (_range_connections, sync);
-	_locations->removed.connect_same_thread (_range_connections, sync);
-	_locations->changed.connect_same_thread (_range_connections, [this] () { sync_transport_ranges (); });
-	config.ParameterChanged.connect_same_thread (_range_connections, [this] (std::string const& key) {
+	_session._locations->added.connect_same_thread (_range_connections, sync);
+	_session._locations->removed.connect_same_thread (_range_connections, sync);
+	_session._locations->changed.connect_same_thread (_range_connections, [this] () { sync_transport_ranges (); });
+	_session.config.ParameterChanged.connect_same_thread (_range_connections, [this] (std::string const& key) {
 		if (key == "punch-in") {
-			_rt_punch_in.store (config.get_punch_in ());
+			_rt_punch_in.store (_session.config.get_punch_in ());
 		} else if (key == "punch-out") {
-			_rt_punch_out.store (config.get_punch_out ());
+			_rt_punch_out.store (_session.config.get_punch_out ());
 		}
 	});
 	if (Config) {
@@ -37,16 +37,16 @@ Session::follow_transport_ranges ()
 			}
 		});
 	}
-	_rt_punch_in.store (config.get_punch_in ());
-	_rt_punch_out.store (config.get_punch_out ());
+	_rt_punch_in.store (_session.config.get_punch_in ());
+	_rt_punch_out.store (_session.config.get_punch_out ());
 	sync_transport_ranges ();
 }
 
 void
-Session::sync_transport_ranges ()
+SessionTransport::sync_transport_ranges ()
 {
-	Location* punch = _locations->auto_punch_location ();
-	Location* loop = _locations->auto_loop_location ();
+	Location* punch = _session._locations->auto_punch_location ();
+	Location* loop = _session._locations->auto_loop_location ();
 	std::lock_guard<std::mutex> lm (_range_lock);
 	const bool have_punch = punch && punch->end () > punch->start ();
 	const uint32_t seq = _punch_seq.load (std::memory_order_relaxed);
@@ -57,14 +57,14 @@ Session::sync_transport_ranges ()
 	_punch_seq.store (seq + 2, std::memory_order_release);
 	/* a loop that plays goes on over the moved range */
 	if (loop && loop->end () > loop->start ()) {
-		_transport->_loop_start.store (loop->start ());
-		_transport->_loop_end.store (loop->end ());
+		_loop_start.store (loop->start ());
+		_loop_end.store (loop->end ());
 	}
 	/* the manager's writer protocol: write_copy () locks, update () unlocks */
 	boost::shared_ptr<std::vector<AudioRange>> skips = _skip_ranges.write_copy ();
 	skips->clear ();
 	if (Config && Config->get_skip_playback ()) {
-		for (Location* l : _locations->list ()) {
+		for (Location* l : _session._locations->list ()) {
 			if (l->is_skip () && l->end () > l->start ()) {
 				skips->push_back (AudioRange (l->start (), l->end (), 0));
 			}

@@ -6,6 +6,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_transport.h"
 
 namespace SORREL {
 
@@ -93,7 +94,7 @@ void
 SessionRanges::set_auto_loop_location (Location* loc)
 {
 	hand_flag_to (_session, loc, &Location::is_auto_loop, &Location::set_auto_loop);
-	_session.sync_transport_ranges ();
+	_session._transport->sync_transport_ranges ();
 	auto_loop_location_changed (loc); /* EMIT SIGNAL */
 }
 
@@ -101,7 +102,7 @@ void
 SessionRanges::set_auto_punch_location (Location* loc)
 {
 	hand_flag_to (_session, loc, &Location::is_auto_punch, &Location::set_auto_punch);
-	_session.sync_transport_ranges ();
+	_session._transport->sync_transport_ranges ();
 	auto_punch_location_changed (loc); /* EMIT SIGNAL */
 }
 

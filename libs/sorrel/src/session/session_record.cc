@@ -150,7 +150,7 @@ SessionRecord::request_count_in_record ()
 	if (!_session._engine.running () || _session._engine.session () != &_session || bar <= 0) {
 		/* no process thread to count in: record from there at once */
 		tr._transport_sample.store (at);
-		_session.apply_transport_speed (1.0);
+		tr.apply_transport_speed (1.0);
 		return;
 	}
 	_count_in_length.store (bar);
@@ -182,7 +182,7 @@ Session::emit_pending_rt_notices ()
 		_record->RecordStateChanged (); /* EMIT SIGNAL */
 	}
 	if (_transport->_rt_range_done.exchange (false, std::memory_order_acq_rel)) {
-		finish_range_play ();
+		_transport->finish_range_play ();
 	}
 	const samplepos_t located = _transport->_rt_located_at.exchange (-1, std::memory_order_acq_rel);
 	if (located >= 0) {

@@ -195,23 +195,6 @@ SessionRoutes::reassign_track_numbers ()
 }
 
 void
-Session::check_track_speed ()
-{
-	const double speed = _transport->transport_speed ();
-	if (speed == 0.0 || speed == _last_rolling_speed) {
-		return;
-	}
-	_last_rolling_speed = speed;
-	/* held for the walk: a route added meanwhile puts a new list in place */
-	boost::shared_ptr<RouteList> const routes = _routes->get_routes ();
-	for (auto const& r : *routes) {
-		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
-			t->SpeedChanged (); /* EMIT SIGNAL */
-		}
-	}
-}
-
-void
 SessionRoutes::set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff, bool flip_others)
 {
 	RouteList const chosen = rl ? *rl : RouteList ();

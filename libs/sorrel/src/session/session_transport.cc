@@ -3,6 +3,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/tempo.h"
+#include "sorrel/track.h"
 #include "sorrel/transport_master.h"
 
 namespace SORREL {
@@ -43,64 +45,64 @@ SessionTransport::request_transport_speed (double speed)
 		_session.record ().request_count_in_record ();
 		return;
 	}
-	_session.apply_transport_speed (speed);
+	apply_transport_speed (speed);
 }
 
 samplepos_t
-Session::auto_return_target ()
+SessionTransport::auto_return_target ()
 {
-	const samplepos_t asked = _transport->_requested_return.exchange (-1);
-	if (!config.get_auto_return () || _transport->transport_stopped ()) {
+	const samplepos_t asked = _requested_return.exchange (-1);
+	if (!_session.config.get_auto_return () || transport_stopped ()) {
 		return -1;
 	}
-	return asked >= 0 ? asked : _transport->_roll_start.load ();
+	return asked >= 0 ? asked : _roll_start.load ();
 }
 
 void
-Session::apply_transport_speed (double speed)
+SessionTransport::apply_transport_speed (double speed)
 {
-	_transport->_quieten_at_speed.store (Config->get_quieten_at_speed ());
+	_quieten_at_speed.store (Config->get_quieten_at_speed ());
 	const double most = Config->get_max_transport_speed ();
 	if (most > 0.0) {
 		speed = std::clamp (speed, -most, most);
 	}
-	if (speed == 0.0 && _record->actively_recording ()) {
-		_record->disable_record (false);
+	if (speed == 0.0 && _session._record->actively_recording ()) {
+		_session._record->disable_record (false);
 	}
 	samplepos_t back = -1;
 	if (speed == 0.0) {
-		_transport->_play_range.store (false);
-		_transport->_range_index.store (-1);
-		_record->_record_from.store (-1);
-		if (_record->_count_in_request.exchange (false)) {
+		_play_range.store (false);
+		_range_index.store (-1);
+		_session._record->_record_from.store (-1);
+		if (_session._record->_count_in_request.exchange (false)) {
 			/* the process thread never took it up */
-			_record->_counting_in.store (false);
+			_session._record->_counting_in.store (false);
 		}
 		back = auto_return_target ();
 	}
-	if (_engine.running () && _engine.session () == this) {
+	if (_session._engine.running () && _session._engine.session () == &_session) {
 		if (back >= 0) {
-			_transport->_requested_locate.store (back);
+			_requested_locate.store (back);
 		}
-		_transport->_requested_speed.store (speed);
-		_transport->_speed_request_pending.store (true);
+		_requested_speed.store (speed);
+		_speed_request_pending.store (true);
 		if (speed == 0.0) {
 			/* the takes of a recording that stops here become regions */
-			_record->finish_capture ();
+			_session._record->finish_capture ();
 		}
 	} else {
 		if (back >= 0) {
-			_transport->_transport_sample.store (back);
-		} else if (speed != 0.0 && _transport->transport_stopped ()) {
-			_transport->_roll_start.store (_transport->_transport_sample.load ());
+			_transport_sample.store (back);
+		} else if (speed != 0.0 && transport_stopped ()) {
+			_roll_start.store (_transport_sample.load ());
 		}
-		_record->_counting_in.store (false);
-		_transport->_transport_speed.store (speed);
-		const SessionRecord::RecordState before = _record->record_status ();
-		_record->follow_transport_rt (speed == 1.0);
-		_transport->TransportStateChange (); /* EMIT SIGNAL */
-		if (_record->record_status () != before) {
-			_record->RecordStateChanged (); /* EMIT SIGNAL */
+		_session._record->_counting_in.store (false);
+		_transport_speed.store (speed);
+		const SessionRecord::RecordState before = _session._record->record_status ();
+		_session._record->follow_transport_rt (speed == 1.0);
+		TransportStateChange (); /* EMIT SIGNAL */
+		if (_session._record->record_status () != before) {
+			_session._record->RecordStateChanged (); /* EMIT SIGNAL */
 		}
 	}
 }
@@ -132,8 +134,8 @@ SessionTransport::rt_capture_window (samplecnt_t latency, samplepos_t& from, sam
 {
 	from = _session._record->record_from ();
 	to = -1;
-	const bool in = _session._rt_punch_in.load (std::memory_order_relaxed);
-	const bool out = _session._rt_punch_out.load (std::memory_order_relaxed);
+	const bool in = _rt_punch_in.load (std::memory_order_relaxed);
+	const bool out = _rt_punch_out.load (std::memory_order_relaxed);
 	if (!in && !out) {
 		return;
 	}
@@ -141,10 +143,10 @@ SessionTransport::rt_capture_window (samplecnt_t latency, samplepos_t& from, sam
 	uint32_t seq;
 	/* a writer never waits for us, and writes seldom */
 	for (;;) {
-		seq = _session._punch_seq.load (std::memory_order_acquire);
-		ps = _session._punch_start.load (std::memory_order_acquire);
-		pe = _session._punch_end.load (std::memory_order_acquire);
-		if (!(seq & 1) && seq == _session._punch_seq.load (std::memory_order_relaxed)) {
+		seq = _punch_seq.load (std::memory_order_acquire);
+		ps = _punch_start.load (std::memory_order_acquire);
+		pe = _punch_end.load (std::memory_order_acquire);
+		if (!(seq & 1) && seq == _punch_seq.load (std::memory_order_relaxed)) {
 			break;
 		}
 	}
@@ -224,21 +226,21 @@ SessionTransport::current_audio_range () const
 
 /* notifier thread: the process thread stopped at the last range's end */
 void
-Session::finish_range_play ()
+SessionTransport::finish_range_play ()
 {
 	samplepos_t back = -1;
-	const samplepos_t asked = _transport->_requested_return.exchange (-1);
-	if (config.get_auto_return ()) {
-		back = asked >= 0 ? asked : _transport->_roll_start.load ();
+	const samplepos_t asked = _requested_return.exchange (-1);
+	if (_session.config.get_auto_return ()) {
+		back = asked >= 0 ? asked : _roll_start.load ();
 	}
-	_record->_record_from.store (-1);
+	_session._record->_record_from.store (-1);
 	if (_rt_range_recorded && !Config->get_latched_record_enable ()) {
-		_record->disable_record (false, true);
+		_session._record->disable_record (false, true);
 	}
 	if (back >= 0) {
-		_transport->request_locate (back, false);
+		request_locate (back, false);
 	}
-	_record->finish_capture ();
+	_session._record->finish_capture ();
 }
 
 void
@@ -256,7 +258,7 @@ SessionTransport::request_locate (samplepos_t target, bool with_roll)
 	if (_session._engine.running () && _session._engine.session () == &_session) {
 		_requested_locate.store (target);
 		if (with_roll) {
-			_session.apply_transport_speed (1.0);
+			apply_transport_speed (1.0);
 		}
 	} else {
 		_transport_sample.store (target);
@@ -375,6 +377,89 @@ SessionTransport::transport_locked () const
 {
 	boost::shared_ptr<TransportMaster> m = TransportMasterManager::instance ().current ();
 	return !transport_master_is_external () || (m && m->locked ());
+}
+
+void
+SessionTransport::check_track_speed ()
+{
+	const double speed = transport_speed ();
+	if (speed == 0.0 || speed == _last_rolling_speed) {
+		return;
+	}
+	_last_rolling_speed = speed;
+	/* held for the walk: a route added meanwhile puts a new list in place */
+	boost::shared_ptr<RouteList> const routes = _session.routes ().get_routes ();
+	for (auto const& r : *routes) {
+		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
+			t->SpeedChanged (); /* EMIT SIGNAL */
+		}
+	}
+}
+
+/* Audio thread: a roll forwards that came out behind where it started went round the loop. */
+void
+SessionTransport::note_loop_rt (samplepos_t from, samplepos_t to)
+{
+	if (to < from) {
+		_rt_looped.store (true, std::memory_order_release);
+		if (AudioEngine::in_process_callback ()) {
+			_session._engine.wake_notifier ();
+		}
+	}
+}
+
+/* Audio thread: a block that reaches a skip range has the next one start
+ * at its end. A take is never cut short by one. */
+void
+SessionTransport::skip_rt (samplepos_t pos, samplecnt_t advance)
+{
+	_skip_ranges.rt_enter ();
+	for (AudioRange const& r : *_skip_ranges.reader_raw ()) {
+		if (pos < r.end && pos + advance >= r.start) {
+			samplepos_t none = -1;
+			_requested_locate.compare_exchange_strong (none, r.end);
+			break;
+		}
+	}
+	_skip_ranges.rt_leave ();
+}
+
+/* Audio thread: at the end of the range it plays, go on to the next
+ * one or stop there. True when the transport stopped. */
+bool
+SessionTransport::end_play_range_rt (samplepos_t pos, samplecnt_t advance)
+{
+	const int i = _range_index.load ();
+	if (i < 0) {
+		return false;
+	}
+	bool stopped = false;
+	_play_ranges.rt_enter ();
+	std::vector<AudioRange> const& r = *_play_ranges.reader_raw ();
+	if ((size_t) i < r.size ()) {
+		const samplepos_t end = r[i].end + 1;
+		if (pos < end && pos + advance >= end) {
+			if ((size_t) i + 1 < r.size ()) {
+				_range_index.store (i + 1);
+				_requested_locate.store (r[i + 1].start);
+			} else {
+				_range_index.store (-1);
+				_play_range.store (false);
+				_rt_range_recorded = _session._record->record_status () == SessionRecord::Recording;
+				_transport_sample.store (end);
+				_rt_frac = 0.0;
+				_transport_speed.store (0.0);
+				_rt_range_done.store (true, std::memory_order_release);
+				_rt_transport_changed.store (true, std::memory_order_release);
+				if (AudioEngine::in_process_callback ()) {
+					_session._engine.wake_notifier ();
+				}
+				stopped = true;
+			}
+		}
+	}
+	_play_ranges.rt_leave ();
+	return stopped;
 }
 
 } // namespace SORREL
