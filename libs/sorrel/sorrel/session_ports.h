@@ -92,6 +92,7 @@ public:
 
 private:
 	friend class Session;
+	friend class SessionTimecodeOut;
 
 	void setup_click_io ();
 	void load_click_sounds ();

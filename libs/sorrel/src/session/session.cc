@@ -24,6 +24,7 @@
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_timecode.h"
+#include "sorrel/session_timecode_out.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -188,10 +189,11 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_ports.reset (new SessionPorts (*this));
 	_bundles.reset (new SessionBundles (*this));
 	_timecode.reset (new SessionTimecode (*this));
+	_timecode_out.reset (new SessionTimecodeOut (*this));
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
 	_ports->setup_click_io ();
-	setup_timecode_outputs ();
+	_timecode_out->setup_timecode_outputs ();
 	/* before any route: their speaker panners pan over it */
 	_speakers.reset (new Speakers);
 	/* before anything is read: another program may be writing it */
@@ -341,7 +343,7 @@ Session::~Session ()
 	_rc_option_connection.disconnect ();
 	_bundles->_physical_bundle_connection.disconnect ();
 	/* they ask the timecode part, which goes before them */
-	_timecode_connections.drop_connections ();
+	_timecode_out->_timecode_connections.drop_connections ();
 	_routes->_order_connection.disconnect ();
 	_routes->_number_connections.drop_connections ();
 	_transport->_speed_connection.disconnect ();

@@ -7,6 +7,7 @@
 #include "sorrel/session_render.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_scripts.h"
+#include "sorrel/session_timecode_out.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
 
@@ -133,8 +134,8 @@ Session::process (pframes_t nframes)
 		}
 	}
 	if (AudioEngine::in_process_callback ()) {
-		rt_timecode_cycle_start (nframes);
-		rt_read_mmc (nframes);
+		_timecode_out->rt_timecode_cycle_start (nframes);
+		_timecode_out->rt_read_mmc (nframes);
 	}
 	_scripts->run_session_scripts (nframes);
 	if (_render->_render_armed.load ()) {
@@ -253,7 +254,7 @@ Session::process (pframes_t nframes)
 			/* the transport holds here until the butler has the place */
 			_rt_rolled = false;
 			/* the devices wait with it */
-			rt_send_timecode (pos, nframes, 0.0, true, loc >= 0);
+			_timecode_out->rt_send_timecode (pos, nframes, 0.0, true, loc >= 0);
 			_graph->process_routes (nframes, pos, false);
 			return;
 		}
@@ -282,7 +283,7 @@ Session::process (pframes_t nframes)
 		n = (pframes_t) std::max<samplecnt_t> (0, std::min<samplecnt_t> (nframes, _render->_render_end - pos));
 	}
 	if (!rendering && AudioEngine::in_process_callback ()) {
-		rt_send_timecode (pos, n, speed, rolling, loc >= 0);
+		_timecode_out->rt_send_timecode (pos, n, speed, rolling, loc >= 0);
 	}
 	if (n > 0) {
 		_graph->process_routes (n, pos, rolling);

@@ -9,6 +9,7 @@
 #include "sorrel/session_routes.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
+#include "sorrel/session_timecode_out.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
@@ -195,7 +196,7 @@ Session::emit_pending_rt_notices ()
 	if (_transport->_rt_transport_changed.exchange (false, std::memory_order_acq_rel)) {
 		_transport->TransportStateChange (); /* EMIT SIGNAL */
 	}
-	apply_mmc_requests ();
+	_timecode_out->apply_mmc_requests ();
 	/* written automation into its lists, played values to the widgets */
 	AutomationControl::flush_all_rt ();
 	if (_latency->_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {

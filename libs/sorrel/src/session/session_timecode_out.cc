@@ -3,6 +3,8 @@
  * what it sends each block. MTC runs at the session's timecode rate, or
  * half of it above 30 frames (MTC has no code for more); MMC locates,
  * sent and received, label their position the same way. */
+#include "sorrel/session_timecode_out.h"
+
 #include "sorrel/session.h"
 #include "sorrel/session_transport.h"
 
@@ -88,25 +90,33 @@ mmc_locate_bytes (uint8_t (&m)[13], samplepos_t t, double fps, bool drop, sample
 
 } // namespace
 
+SessionTimecodeOut::SessionTimecodeOut (Session& s)
+	: _session (s)
+{
+}
+
+/* out of line: the generator's type is complete here */
+SessionTimecodeOut::~SessionTimecodeOut () = default;
+
 void
-Session::setup_timecode_outputs ()
+SessionTimecodeOut::setup_timecode_outputs ()
 {
 	/* room for a drag's locates between two cycles */
-	_ports->_mmc_out = make_port<AsyncMidiPort> ("MMC out", 256, true);
-	_ports->_mtc_out = make_port<AsyncMidiPort> ("MTC out", 16, true);
-	_ports->_ltc_out = make_port<AudioPort> ("LTC out", true);
-	_ltc.reset (new LTCGenerator (_sample_rate));
+	_session._ports->_mmc_out = make_port<AsyncMidiPort> ("MMC out", 256, true);
+	_session._ports->_mtc_out = make_port<AsyncMidiPort> ("MTC out", 16, true);
+	_session._ports->_ltc_out = make_port<AudioPort> ("LTC out", true);
+	_ltc.reset (new LTCGenerator (_session._sample_rate));
 	_ltc_buf.assign (Route::max_block, 0.f);
-	_ports->_mclk_out = make_port<AsyncMidiPort> ("MIDI clock out", 64, false);
-	_ports->_mmc_in = make_port<MidiPort> ("MMC in", false);
-	_ports->_rt_mmc_out.store (_ports->_mmc_out.get (), std::memory_order_release);
-	_ports->_rt_mtc_out.store (_ports->_mtc_out.get (), std::memory_order_release);
-	_ports->_rt_mclk_out.store (_ports->_mclk_out.get (), std::memory_order_release);
-	_ports->_rt_mmc_in.store (_ports->_mmc_in.get (), std::memory_order_release);
+	_session._ports->_mclk_out = make_port<AsyncMidiPort> ("MIDI clock out", 64, false);
+	_session._ports->_mmc_in = make_port<MidiPort> ("MMC in", false);
+	_session._ports->_rt_mmc_out.store (_session._ports->_mmc_out.get (), std::memory_order_release);
+	_session._ports->_rt_mtc_out.store (_session._ports->_mtc_out.get (), std::memory_order_release);
+	_session._ports->_rt_mclk_out.store (_session._ports->_mclk_out.get (), std::memory_order_release);
+	_session._ports->_rt_mmc_in.store (_session._ports->_mmc_in.get (), std::memory_order_release);
 	Config->ParameterChanged.connect_same_thread (_timecode_connections,
 						      [this] (std::string const& p) { timecode_option_changed (p); });
-	config.ParameterChanged.connect_same_thread (_timecode_connections,
-						     [this] (std::string const& p) { timecode_option_changed (p); });
+	_session.config.ParameterChanged.connect_same_thread (
+		_timecode_connections, [this] (std::string const& p) { timecode_option_changed (p); });
 	for (char const* p : { "send-mmc", "send-mtc", "mmc-send-device-id", "mtc-qf-speed-tolerance", "send-ltc",
 			       "ltc-send-continuously", "ltc-output-volume", "send-midi-clock", "mmc-control",
 			       "mmc-receive-device-id", "timecode-format" }) {
@@ -115,7 +125,7 @@ Session::setup_timecode_outputs ()
 }
 
 void
-Session::timecode_option_changed (std::string const& p)
+SessionTimecodeOut::timecode_option_changed (std::string const& p)
 {
 	if (p == "send-mmc") {
 		_tc_send_mmc.store (Config->get_send_mmc ());
@@ -140,19 +150,19 @@ Session::timecode_option_changed (std::string const& p)
 	} else if (p == "timecode-generator-offset") {
 		update_ltc_offset ();
 	} else if (p == "timecode-format") {
-		_tc_drop.store (timecode ().timecode_drop_frames ());
-		_tc_fps.store (timecode ().timecode_frames_per_second ());
+		_tc_drop.store (_session.timecode ().timecode_drop_frames ());
+		_tc_fps.store (_session.timecode ().timecode_frames_per_second ());
 		update_ltc_offset ();
 	}
 }
 
 void
-Session::update_ltc_offset ()
+SessionTimecodeOut::update_ltc_offset ()
 {
 	/* the text the session properties' clock writes: a sign (blank or
 	 * "-"), then hours, minutes, seconds and frames of the session's
 	 * timecode */
-	std::string const text = config.get_timecode_generator_offset ();
+	std::string const text = _session.config.get_timecode_generator_offset ();
 	char sign = 0, sep = 0;
 	unsigned h = 0, m = 0, sec = 0, f = 0;
 	int used = 0;
@@ -169,24 +179,24 @@ Session::update_ltc_offset ()
 	t.minutes = m;
 	t.seconds = sec;
 	t.frames = f;
-	t.rate = timecode ().timecode_frames_per_second ();
-	t.drop = timecode ().timecode_drop_frames ();
-	const samplecnt_t n = Timecode::timecode_to_sample (t, (double) _sample_rate);
+	t.rate = _session.timecode ().timecode_frames_per_second ();
+	t.drop = _session.timecode ().timecode_drop_frames ();
+	const samplecnt_t n = Timecode::timecode_to_sample (t, (double) _session._sample_rate);
 	_tc_ltc_offset.store (sign == '-' ? -n : n);
 }
 
 void
-Session::apply_mmc_requests ()
+SessionTimecodeOut::apply_mmc_requests ()
 {
 	const samplepos_t at = _mmc_locate_request.exchange (-1);
 	const int speed = _mmc_speed_request.exchange (0);
 	if (at >= 0) {
-		_transport->request_locate (at, false);
+		_session._transport->request_locate (at, false);
 	}
 	if (speed == 1) {
-		_transport->request_stop ();
+		_session._transport->request_stop ();
 	} else if (speed == 2) {
-		_transport->request_transport_speed (1.0);
+		_session._transport->request_transport_speed (1.0);
 	}
 }
 
@@ -237,11 +247,11 @@ SessionPorts::apply_timecode_suspension (bool yn)
 /* audio thread from here on: no allocation, no lock */
 
 void
-Session::rt_timecode_cycle_start (pframes_t nframes)
+SessionTimecodeOut::rt_timecode_cycle_start (pframes_t nframes)
 {
-	for (AsyncMidiPort* p : { _ports->_rt_mmc_out.load (std::memory_order_acquire),
-				  _ports->_rt_mtc_out.load (std::memory_order_acquire),
-				  _ports->_rt_mclk_out.load (std::memory_order_acquire) }) {
+	for (AsyncMidiPort* p : { _session._ports->_rt_mmc_out.load (std::memory_order_acquire),
+				  _session._ports->_rt_mtc_out.load (std::memory_order_acquire),
+				  _session._ports->_rt_mclk_out.load (std::memory_order_acquire) }) {
 		if (p) {
 			p->cycle_start (nframes);
 		}
@@ -249,9 +259,9 @@ Session::rt_timecode_cycle_start (pframes_t nframes)
 }
 
 void
-Session::rt_send_mmc (uint8_t command, pframes_t at)
+SessionTimecodeOut::rt_send_mmc (uint8_t command, pframes_t at)
 {
-	AsyncMidiPort* p = _ports->_rt_mmc_out.load (std::memory_order_acquire);
+	AsyncMidiPort* p = _session._ports->_rt_mmc_out.load (std::memory_order_acquire);
 	if (!p) {
 		return;
 	}
@@ -260,10 +270,10 @@ Session::rt_send_mmc (uint8_t command, pframes_t at)
 }
 
 void
-Session::rt_mtc_resync (samplepos_t pos)
+SessionTimecodeOut::rt_mtc_resync (samplepos_t pos)
 {
 	/* a sequence begins on the first frame boundary from here */
-	const double frame_len = (double) _sample_rate / mtc_rate (_tc_fps.load ());
+	const double frame_len = (double) _session._sample_rate / mtc_rate (_tc_fps.load ());
 	_mtc_frame = (int64_t) std::ceil ((double) pos / frame_len - 1e-9);
 	_mtc_piece = 0;
 	_mtc_synced = true;
@@ -271,7 +281,7 @@ Session::rt_mtc_resync (samplepos_t pos)
 }
 
 void
-Session::rt_mtc_label_sequence ()
+SessionTimecodeOut::rt_mtc_label_sequence ()
 {
 	/* the eight pieces carry the time of the frame where the first goes out */
 	Timecode::Time t;
@@ -288,14 +298,14 @@ Session::rt_mtc_label_sequence ()
 }
 
 void
-Session::rt_send_full_timecode (samplepos_t pos)
+SessionTimecodeOut::rt_send_full_timecode (samplepos_t pos)
 {
-	AsyncMidiPort* p = _ports->_rt_mtc_out.load (std::memory_order_acquire);
+	AsyncMidiPort* p = _session._ports->_rt_mtc_out.load (std::memory_order_acquire);
 	if (!p) {
 		return;
 	}
 	uint8_t hours;
-	Timecode::Time const tc = label_of (pos, _tc_fps.load (), _tc_drop.load (), _sample_rate, hours);
+	Timecode::Time const tc = label_of (pos, _tc_fps.load (), _tc_drop.load (), _session._sample_rate, hours);
 	const uint8_t m[10] = {
 		0xf0, 0x7f, 0x7f, 0x01, 0x01, hours, (uint8_t) tc.minutes, (uint8_t) tc.seconds, (uint8_t) tc.frames,
 		0xf7
@@ -304,23 +314,24 @@ Session::rt_send_full_timecode (samplepos_t pos)
 }
 
 void
-Session::rt_send_mmc_locate (samplepos_t pos)
+SessionTimecodeOut::rt_send_mmc_locate (samplepos_t pos)
 {
-	if (AsyncMidiPort* p = _ports->_rt_mmc_out.load (std::memory_order_acquire)) {
+	if (AsyncMidiPort* p = _session._ports->_rt_mmc_out.load (std::memory_order_acquire)) {
 		uint8_t m[13];
-		mmc_locate_bytes (m, pos, _tc_fps.load (), _tc_drop.load (), _sample_rate, _tc_mmc_device.load ());
+		mmc_locate_bytes (m, pos, _tc_fps.load (), _tc_drop.load (), _session._sample_rate,
+				  _tc_mmc_device.load ());
 		p->rt_put (m, sizeof (m), 0);
 	}
 }
 
 void
-Session::rt_mtc_quarter_frames (samplepos_t pos, pframes_t nframes, double speed)
+SessionTimecodeOut::rt_mtc_quarter_frames (samplepos_t pos, pframes_t nframes, double speed)
 {
-	AsyncMidiPort* p = _ports->_rt_mtc_out.load (std::memory_order_acquire);
+	AsyncMidiPort* p = _session._ports->_rt_mtc_out.load (std::memory_order_acquire);
 	if (!p) {
 		return;
 	}
-	const double frame_len = (double) _sample_rate / mtc_rate (_tc_fps.load ());
+	const double frame_len = (double) _session._sample_rate / mtc_rate (_tc_fps.load ());
 	/* at most eight to a frame: a bound for a block much longer than one */
 	for (int guard = 0; guard < 256; ++guard) {
 		const double at = (double) _mtc_frame * frame_len + _mtc_piece * frame_len / 4.0;
@@ -340,10 +351,10 @@ Session::rt_mtc_quarter_frames (samplepos_t pos, pframes_t nframes, double speed
 }
 
 void
-Session::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, bool rolling, bool located)
+SessionTimecodeOut::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, bool rolling, bool located)
 {
-	if (const int r = _ports->_tc_suspend_request.exchange (0)) {
-		_ports->apply_timecode_suspension (r == 1);
+	if (const int r = _session._ports->_tc_suspend_request.exchange (0)) {
+		_session._ports->apply_timecode_suspension (r == 1);
 	}
 	const bool jumped = _tc_expect >= 0 && std::llabs (pos - _tc_expect) > 2;
 	const bool started = rolling && !_tc_rolling;
@@ -358,7 +369,7 @@ Session::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, boo
 			rt_send_mmc (0x03, 0); // deferred play
 		}
 	}
-	const bool full = _ports->_tc_full_request.exchange (false) || located || started || jumped;
+	const bool full = _session._ports->_tc_full_request.exchange (false) || located || started || jumped;
 	if (!_tc_send_mtc.load (std::memory_order_relaxed)) {
 		_mtc_synced = false;
 	} else {
@@ -368,7 +379,7 @@ Session::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, boo
 		}
 		const double tolerance = _tc_qf_tolerance.load (std::memory_order_relaxed) / 100.0;
 		if (rolling && speed > 0.0 && std::fabs (speed - 1.0) <= tolerance + 1e-9 &&
-		    !_ports->_tc_suspended.load ()) {
+		    !_session._ports->_tc_suspended.load ()) {
 			if (!_mtc_synced) {
 				rt_mtc_resync (pos);
 			}
@@ -384,15 +395,15 @@ Session::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, boo
 }
 
 void
-Session::rt_send_ltc (samplepos_t pos, pframes_t nframes, double speed)
+SessionTimecodeOut::rt_send_ltc (samplepos_t pos, pframes_t nframes, double speed)
 {
-	AudioPort* p = _ports->_ltc_out.get ();
+	AudioPort* p = _session._ports->_ltc_out.get ();
 	if (!p || !_ltc || nframes > _ltc_buf.size ()) {
 		return;
 	}
 	Sample* b = _ltc_buf.data ();
 	const samplepos_t at = pos + _tc_ltc_offset.load (std::memory_order_relaxed);
-	if (_tc_send_ltc.load (std::memory_order_relaxed) && !_ports->_tc_suspended.load () && at >= 0) {
+	if (_tc_send_ltc.load (std::memory_order_relaxed) && !_session._ports->_tc_suspended.load () && at >= 0) {
 		_ltc->run (b, at, nframes, speed, _tc_ltc_continuous.load (std::memory_order_relaxed),
 			   _tc_ltc_gain.load (std::memory_order_relaxed), _tc_fps.load (), _tc_drop.load ());
 	} else {
@@ -403,7 +414,7 @@ Session::rt_send_ltc (samplepos_t pos, pframes_t nframes, double speed)
 }
 
 void
-Session::rt_send_song_position (AsyncMidiPort& p, double quarter)
+SessionTimecodeOut::rt_send_song_position (AsyncMidiPort& p, double quarter)
 {
 	/* in sixteenths, the one at or before the transport */
 	const int beats = (int) std::clamp (std::floor (quarter * 4.0 + 1e-9), 0.0, 16383.0);
@@ -412,10 +423,10 @@ Session::rt_send_song_position (AsyncMidiPort& p, double quarter)
 }
 
 void
-Session::rt_send_midi_clock (samplepos_t pos, pframes_t nframes, double speed, bool rolling, bool jumped)
+SessionTimecodeOut::rt_send_midi_clock (samplepos_t pos, pframes_t nframes, double speed, bool rolling, bool jumped)
 {
-	AsyncMidiPort* p = _ports->_rt_mclk_out.load (std::memory_order_acquire);
-	TempoMap const* map = _tempo_map.get ();
+	AsyncMidiPort* p = _session._ports->_rt_mclk_out.load (std::memory_order_acquire);
+	TempoMap const* map = _session._tempo_map.get ();
 	if (!p || !map || !_tc_send_mclk.load (std::memory_order_relaxed)) {
 		_mclk_rolling = false;
 		return;
@@ -466,7 +477,7 @@ Session::rt_send_midi_clock (samplepos_t pos, pframes_t nframes, double speed, b
 }
 
 void
-Session::rt_take_mmc (uint8_t const* m, size_t n)
+SessionTimecodeOut::rt_take_mmc (uint8_t const* m, size_t n)
 {
 	/* F0 7F <device> 06 <command> ... F7 */
 	if (n < 6 || m[0] != 0xf0 || m[1] != 0x7f || m[3] != 0x06 || m[n - 1] != 0xf7) {
@@ -498,22 +509,22 @@ Session::rt_take_mmc (uint8_t const* m, size_t n)
 		t.rate = rate;
 		t.drop = _tc_drop.load ();
 		const double sub = (double) std::min<uint8_t> (99, m[11] & 0x7f) / 100.0;
-		const samplepos_t at = Timecode::timecode_to_sample (t, (double) _sample_rate) +
-				       (samplepos_t) std::llround (sub * (double) _sample_rate / rate);
+		const samplepos_t at = Timecode::timecode_to_sample (t, (double) _session._sample_rate) +
+				       (samplepos_t) std::llround (sub * (double) _session._sample_rate / rate);
 		_mmc_locate_request.store (at);
 		break;
 	}
 	default:
 		return;
 	}
-	_engine.wake_notifier ();
+	_session._engine.wake_notifier ();
 }
 
 void
-Session::rt_read_mmc (pframes_t nframes)
+SessionTimecodeOut::rt_read_mmc (pframes_t nframes)
 {
-	MidiPort* port = _ports->_rt_mmc_in.load (std::memory_order_acquire);
-	PortEngine* pe = _engine.port_engine ();
+	MidiPort* port = _session._ports->_rt_mmc_in.load (std::memory_order_acquire);
+	PortEngine* pe = _session._engine.port_engine ();
 	PortEngine::PortHandle h = port ? port->port_handle () : nullptr;
 	void* buf = pe && h ? pe->get_buffer (h, nframes) : nullptr;
 	if (!buf) {
