@@ -77,6 +77,7 @@ class Locations;
 class SessionConfiguration;
 class SessionAudition;
 class SessionBundles;
+class SessionClick;
 class SessionGraph;
 class SessionLatency;
 class SessionMedia;
@@ -496,38 +497,18 @@ private:
 	/* process thread: the count-in's or the metronome's clicks and the
 	 * audition's block, into the routes' inputs cleared for the cycle */
 	void rt_click_and_audition (pframes_t nframes, samplepos_t pos, bool rolling);
-	/* process thread: a block of the count-in's clicks into the master */
-	void rt_count_in (pframes_t nframes);
-	/* process thread: the metronome's clicks on the beats of this block
-	 * into the master, while rolling at normal speed with "clicking" on
-	 * (and recording, with "click-record-only") */
-	void rt_click (samplepos_t pos, pframes_t nframes);
-	/* the click sound, into samples since it began: a short decaying
-	 * tone, higher on the first beat of a bar */
-	float click_value (samplecnt_t into, bool accent) const;
-	void click_option_changed (std::string const&);
 	/* the options of the engine configuration that the session follows:
 	 * the undo depth, the disk buffers and the click sounds */
 	void rc_option_changed (std::string const&);
-	/* process thread: the block of _click to the click's output, and a
-	 * sounding one to the master while that is connected nowhere */
-	void rt_deliver_click (pframes_t nframes, bool sounding);
 	friend class SessionPorts;
 	std::unique_ptr<SessionPorts> _ports; // complete type in the sources
 	/* timecode and machine control, out and in (session_timecode_out.h) */
 	friend class SessionTimecodeOut;
 	std::unique_ptr<SessionTimecodeOut> _timecode_out; // complete type in the sources
-	std::atomic<bool> _click_emphasis { true };
+	/* the metronome and the count-in (session_click.h) */
+	friend class SessionClick;
+	std::unique_ptr<SessionClick> _click; // complete type in the sources
 	Kiln::ScopedConnection _rc_option_connection;
-	std::atomic<bool> _clicking { false };
-	std::atomic<bool> _click_record_only { false };
-	samplecnt_t _rt_click_into = -1; // into the sounding click, -1 none
-	bool _rt_click_accent = false;
-	Kiln::ScopedConnection _click_option_connection;
-	std::atomic<float> _click_gain { 1.f };
-	samplecnt_t _rt_count_in_done = 0;
-	samplecnt_t _rt_count_in_left = 0;
-	std::vector<Sample> _click;
 	uint32_t _auto_input_offset = 0;
 	void add_routes (RouteList&);
 	/* backup: the file's previous content is kept as its backup */

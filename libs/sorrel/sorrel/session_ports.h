@@ -93,6 +93,7 @@ public:
 private:
 	friend class Session;
 	friend class SessionTimecodeOut;
+	friend class SessionClick;
 
 	void setup_click_io ();
 	void load_click_sounds ();

@@ -88,6 +88,7 @@ public:
 private:
 	friend class Session;
 	friend class SessionTransport;
+	friend class SessionClick;
 
 	void set_record_status (RecordState, bool rt_context);
 	/* audio thread too: true when the record state changed */

@@ -116,6 +116,7 @@ public:
 private:
 	/* the session makes, loads and removes the routes */
 	friend class Session;
+	friend class SessionClick;
 
 	Session& _session;
 	RouteListHolder _routes;

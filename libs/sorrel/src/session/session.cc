@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_bundles.h"
+#include "sorrel/session_click.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_graph.h"
 #include "sorrel/session_latency.h"
@@ -190,8 +191,9 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_bundles.reset (new SessionBundles (*this));
 	_timecode.reset (new SessionTimecode (*this));
 	_timecode_out.reset (new SessionTimecodeOut (*this));
+	_click.reset (new SessionClick (*this));
 	/* before the state is read, which has its connections */
-	_click.assign (Route::max_block, 0.f);
+	_click->_click.assign (Route::max_block, 0.f);
 	_ports->setup_click_io ();
 	_timecode_out->setup_timecode_outputs ();
 	/* before any route: their speaker panners pan over it */
@@ -251,9 +253,9 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_record->start_disk_writer ();
 	tempo_map (); /* before the process thread reads it */
 	_audition->setup_auditioner ();
-	Config->ParameterChanged.connect_same_thread (_click_option_connection,
-						      [this] (std::string const& p) { click_option_changed (p); });
-	click_option_changed ("clicking");
+	Config->ParameterChanged.connect_same_thread (
+		_click->_click_option_connection, [this] (std::string const& p) { _click->click_option_changed (p); });
+	_click->click_option_changed ("clicking");
 	Config->ParameterChanged.connect_same_thread (_rc_option_connection,
 						      [this] (std::string const& p) { rc_option_changed (p); });
 	for (char const* p : { "history-depth", "click-sound", "use-click-emphasis" }) {

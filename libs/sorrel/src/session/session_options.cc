@@ -1,7 +1,8 @@
 /* The engine options the session follows while it is open: the undo
  * history's depth, the disk buffers of the tracks and the metronome's
- * sounds (loaded by SessionPorts), and where a block of clicks goes. */
+ * sounds (loaded by SessionPorts). */
 #include "sorrel/session.h"
+#include "sorrel/session_click.h"
 #include "sorrel/session_ports.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
@@ -70,24 +71,7 @@ Session::rc_option_changed (std::string const& p)
 	} else if (p == "click-sound" || p == "click-emphasis-sound") {
 		_ports->load_click_sounds ();
 	} else if (p == "use-click-emphasis") {
-		_click_emphasis.store (Config->get_use_click_emphasis ());
-	}
-}
-
-void
-Session::rt_deliver_click (pframes_t nframes, bool sounding)
-{
-	if (sounding && _ports->_click_to_master.load (std::memory_order_relaxed)) {
-		if (Route* m = _routes->_master_out.get ()) {
-			Sample const* chans[2] = { _click.data (), _click.data () };
-			m->mix_into_input (chans, 2, 1.f, nframes);
-		}
-	}
-	if (!_ports->_click_io || !AudioEngine::in_process_callback ()) {
-		return;
-	}
-	if (AudioPort* p = _ports->_click_io->audio_rt (0)) {
-		p->publish (nframes);
+		_click->_click_emphasis.store (Config->get_use_click_emphasis ());
 	}
 }
 

@@ -19,6 +19,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_click.h"
 
 namespace SORREL {
 
@@ -123,10 +124,10 @@ SessionPorts::setup_click_io ()
 {
 	_click_io.reset (new IO ("Click", IO::Output));
 	_click_io->set_port_feed (
-		[this] (AudioPort& p, uint32_t) { p.set_buffer (_session._click.data (), Route::max_block); });
+		[this] (AudioPort& p, uint32_t) { p.set_buffer (_session._click->_click.data (), Route::max_block); });
 	_click_io->ensure_ports (1);
 	if (boost::shared_ptr<AudioPort> p = _click_io->audio (0)) {
-		p->set_buffer (_session._click.data (), Route::max_block);
+		p->set_buffer (_session._click->_click.data (), Route::max_block);
 	}
 	auto follow = [this] () {
 		bool connected = false;

@@ -1,6 +1,7 @@
 #include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_click.h"
 #include "sorrel/session_graph.h"
 #include "sorrel/session_ports.h"
 #include "sorrel/session_record.h"
@@ -35,90 +36,20 @@ namespace SORREL {
 void
 Session::rt_click_and_audition (pframes_t nframes, samplepos_t pos, bool rolling)
 {
-	if (_rt_count_in_left > 0) {
-		rt_count_in (nframes);
+	if (_click->_rt_count_in_left > 0) {
+		_click->rt_count_in (nframes);
 	} else if (rolling && _transport->_rt_speed == 1.0 &&
 		   !_render->_render_active.load (std::memory_order_relaxed) &&
-		   _clicking.load (std::memory_order_relaxed) &&
-		   (!_click_record_only.load (std::memory_order_relaxed) || _record->actively_recording ())) {
-		rt_click (pos, nframes);
+		   _click->_clicking.load (std::memory_order_relaxed) &&
+		   (!_click->_click_record_only.load (std::memory_order_relaxed) || _record->actively_recording ())) {
+		_click->rt_click (pos, nframes);
 	} else {
-		_rt_click_into = -1;
+		_click->_rt_click_into = -1;
 		/* the click's output is silent between clicks */
-		std::fill_n (_click.data (), std::min<size_t> (nframes, _click.size ()), 0.f);
-		rt_deliver_click (std::min<pframes_t> (nframes, (pframes_t) _click.size ()), false);
+		std::fill_n (_click->_click.data (), std::min<size_t> (nframes, _click->_click.size ()), 0.f);
+		_click->rt_deliver_click (std::min<pframes_t> (nframes, (pframes_t) _click->_click.size ()), false);
 	}
 	_audition->rt_audition (nframes);
-}
-
-void
-Session::rt_count_in (pframes_t nframes)
-{
-	if (_click.size () < nframes) {
-		return;
-	}
-	/* a click on every beat, higher on the first */
-	const samplecnt_t beat = std::max<samplecnt_t> (1, _record->_count_in_beat.load ());
-	const samplecnt_t length = _record->_count_in_length.load ();
-	for (pframes_t i = 0; i < nframes; ++i) {
-		const samplecnt_t t = _rt_count_in_done + i;
-		_click[i] = t < length ? click_value (t % beat, t < beat) : 0.f;
-	}
-	rt_deliver_click (nframes, true);
-}
-
-float
-Session::click_value (samplecnt_t into, bool accent) const
-{
-	accent = accent && _click_emphasis.load (std::memory_order_relaxed);
-	std::vector<Sample> const& file = accent ? _ports->_click_emphasis_file : _ports->_click_file;
-	if (!file.empty ()) {
-		return into >= 0 && into < (samplecnt_t) file.size ()
-			       ? _click_gain.load (std::memory_order_relaxed) * file[(size_t) into]
-			       : 0.f;
-	}
-	const samplecnt_t burst = std::max<samplecnt_t> (1, _sample_rate / 50);
-	if (into < 0 || into >= burst) {
-		return 0.f;
-	}
-	const double hz = accent ? 2000.0 : 1000.0;
-	return 0.5f * _click_gain.load (std::memory_order_relaxed) * (1.f - (float) into / (float) burst) *
-	       (float) std::sin (2.0 * M_PI * hz * (double) into / (double) _sample_rate);
-}
-
-void
-Session::rt_click (samplepos_t pos, pframes_t nframes)
-{
-	TempoMap const* map = _tempo_map.get ();
-	if (!map || _click.size () < nframes) {
-		return;
-	}
-	/* the beats that fall in this block; while the map is being changed
-	 * no new click starts, the sounding one goes on */
-	samplepos_t starts[32];
-	bool accents[32];
-	int n = 0;
-	if (map->lock ().reader_trylock ()) {
-		double b = std::ceil (map->beat_at_sample (pos) - 1e-9);
-		for (samplepos_t at = map->sample_at_beat (b); at < pos + (samplepos_t) nframes && n < 32;
-		     at = map->sample_at_beat (++b)) {
-			if (at >= pos) {
-				starts[n] = at - pos;
-				accents[n] = map->bbt_at_beat (b).beats == 1;
-				++n;
-			}
-		}
-		map->lock ().reader_unlock ();
-	}
-	int next = 0;
-	for (pframes_t i = 0; i < nframes; ++i) {
-		if (next < n && starts[next] == (samplepos_t) i) {
-			_rt_click_into = 0;
-			_rt_click_accent = accents[next++];
-		}
-		_click[i] = _rt_click_into >= 0 ? click_value (_rt_click_into++, _rt_click_accent) : 0.f;
-	}
-	rt_deliver_click (nframes, true);
 }
 
 void
@@ -197,11 +128,11 @@ Session::process (pframes_t nframes)
 	}
 
 	if (!rendering && _record->_count_in_request.exchange (false)) {
-		_rt_count_in_left = _record->_count_in_length.load ();
-		_rt_count_in_done = 0;
-	} else if (speed_applied && _rt_count_in_left > 0) {
+		_click->_rt_count_in_left = _record->_count_in_length.load ();
+		_click->_rt_count_in_done = 0;
+	} else if (speed_applied && _click->_rt_count_in_left > 0) {
 		/* any speed asked for ends the count-in */
-		_rt_count_in_left = 0;
+		_click->_rt_count_in_left = 0;
 		_record->_counting_in.store (false);
 	}
 
@@ -315,12 +246,12 @@ Session::process (pframes_t nframes)
 		return;
 	}
 
-	if (_rt_count_in_left > 0) {
-		_rt_count_in_done += n;
-		_rt_count_in_left -= n;
-		if (_rt_count_in_left <= 0) {
+	if (_click->_rt_count_in_left > 0) {
+		_click->_rt_count_in_done += n;
+		_click->_rt_count_in_left -= n;
+		if (_click->_rt_count_in_left <= 0) {
 			/* counted in: roll (and record) from here */
-			_rt_count_in_left = 0;
+			_click->_rt_count_in_left = 0;
 			_transport->_roll_start.store (pos);
 			/* no one sees the count-in over with the speed still 0 */
 			_record->_counting_in.store (false);

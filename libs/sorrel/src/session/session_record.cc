@@ -4,6 +4,7 @@
 
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_click.h"
 #include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_routes.h"
@@ -157,7 +158,7 @@ SessionRecord::request_count_in_record ()
 	_count_in_length.store (bar);
 	_count_in_beat.store (
 		std::max<samplecnt_t> (1, (samplecnt_t) std::llround ((double) bar / std::max (1.0, per_bar))));
-	_session._click_gain.store (Config->get_click_gain ());
+	_session._click->_click_gain.store (Config->get_click_gain ());
 	tr._requested_locate.store (at);
 	_counting_in.store (true);
 	_count_in_request.store (true);

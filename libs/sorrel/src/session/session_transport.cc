@@ -273,16 +273,6 @@ SessionTransport::request_locate (samplepos_t target, bool with_roll)
 	}
 }
 
-void
-Session::click_option_changed (std::string const& p)
-{
-	if (p == "clicking" || p == "click-record-only" || p == "click-gain") {
-		_clicking.store (Config->get_clicking ());
-		_click_record_only.store (Config->get_click_record_only ());
-		_click_gain.store (Config->get_click_gain ());
-	}
-}
-
 samplecnt_t
 SessionTransport::preroll_samples (samplepos_t pos) const
 {
