@@ -77,6 +77,7 @@ class Locations;
 class SessionConfiguration;
 class SessionAudition;
 class SessionBundles;
+class SessionButler;
 class SessionClick;
 class SessionGraph;
 class SessionLatency;
@@ -367,13 +368,9 @@ public:
 	SessionRecord& record ();
 	SessionRecord const& record () const;
 
-	/* Playback: the butler thread (started with the session) reads the
-	 * tracks' playlists ahead of the transport into their disk readers;
-	 * wake_butler() is the process thread's nudge. A locate, or a roll
-	 * from where the readers are not, holds the transport (silence) until
-	 * every reader has the new place; the process thread never waits. */
-	void wake_butler ();
-	void add_disk_reader (boost::shared_ptr<DiskReader>);
+	/* Playback: the butler thread that reads the tracks' playlists ahead
+	 * of the transport into their disk readers (session_butler.h). */
+	SessionButler& butler ();
 
 	/* An xrun, at the transport position of the block that overran;
 	 * emitted by the engine's notifier thread (see
@@ -481,19 +478,8 @@ private:
 	 * the master to the first physical outputs, a track's inputs to the
 	 * physical inputs, each track taking the next ones */
 	void auto_connect_route (Route&);
-	void start_butler ();
-	void stop_butler ();
-	void butler_loop ();
-	/* process thread: every track's reading starts at pos; true when all
-	 * have the n samples from there */
-	bool seek_playback_rt (samplepos_t pos, pframes_t n);
-	std::thread _butler_thread;
-	std::mutex _readers_lock;
-	std::vector<boost::weak_ptr<DiskReader>> _readers;
-	std::atomic<bool> _butler_quit { false };
-	sem_t _butler_sem;
-	/* process thread: the last block rolled with the readers in place */
-	bool _rt_rolled = false;
+	friend class SessionButler;
+	std::unique_ptr<SessionButler> _butler; // complete type in the sources
 	/* process thread: the count-in's or the metronome's clicks and the
 	 * audition's block, into the routes' inputs cleared for the cycle */
 	void rt_click_and_audition (pframes_t nframes, samplepos_t pos, bool rolling);

@@ -65,6 +65,7 @@ public:
 
 private:
 	friend class Session;
+	friend class SessionButler;
 
 	void setup_auditioner ();
 	void rt_audition (pframes_t nframes);

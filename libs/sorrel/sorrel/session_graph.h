@@ -72,6 +72,7 @@ public:
 private:
 	/* the session and its parts rebuild the graph and follow the routes */
 	friend class Session;
+	friend class SessionButler;
 	friend class SessionLatency;
 	friend class SessionRender;
 	friend class SessionSends;

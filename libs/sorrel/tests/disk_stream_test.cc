@@ -22,6 +22,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_butler.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_transport.h"
 
@@ -229,8 +230,8 @@ TEST_F (DiskStream, ASourceDeletedWhilePlayingPlaysSilenceAndIsTold)
 	boost::shared_ptr<DiskReader> rk (new DiskReader (*s, 1, 48000));
 	rg->set_playlist (gone);
 	rk->set_playlist (kept);
-	s->add_disk_reader (rg);
-	s->add_disk_reader (rk);
+	s->butler ().add_disk_reader (rg);
+	s->butler ().add_disk_reader (rk);
 
 	const pframes_t block = 1024;
 	std::vector<Sample> out (block);

@@ -8,6 +8,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_butler.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/varispeed.h"
 
@@ -112,7 +113,7 @@ DiskReader::set_ring_samples (samplecnt_t ring_samples)
 	}
 	/* the next read asks the butler for the rings again */
 	contents_changed ();
-	_session.wake_butler ();
+	_session.butler ().wake_butler ();
 }
 
 void
@@ -137,7 +138,7 @@ DiskReader::request_seek (samplepos_t pos, int direction)
 	_seek_target.store (pos, std::memory_order_relaxed);
 	_seek_dir.store (direction < 0 ? -1 : 1, std::memory_order_relaxed);
 	_seek_req.fetch_add (1, std::memory_order_release);
-	_session.wake_butler ();
+	_session.butler ().wake_butler ();
 }
 
 bool
@@ -326,7 +327,7 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 				       _loop_end.load (std::memory_order_relaxed)),
 			 std::memory_order_relaxed);
 	if (_rings[0]->read_space () < _rings[0]->bufsize () / 2) {
-		_session.wake_butler ();
+		_session.butler ().wake_butler ();
 	}
 	return true;
 }
@@ -414,7 +415,7 @@ DiskReader::rt_read_at_speed (Sample* const* dst, uint32_t nch, samplepos_t pos,
 	}
 	_ring_pos.store (next_first, std::memory_order_relaxed);
 	if (_rings[0]->read_space () < _rings[0]->bufsize () / 2) {
-		_session.wake_butler ();
+		_session.butler ().wake_butler ();
 	}
 	return true;
 }

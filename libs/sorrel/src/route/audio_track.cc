@@ -11,6 +11,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_butler.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/varispeed.h"
 
@@ -29,7 +30,7 @@ AudioTrack::AudioTrack (Session& s, std::string const& name, uint32_t n_channels
 	for (auto const& b : _live) {
 		_live_ptrs.push_back (b.data ());
 	}
-	s.add_disk_reader (_disk_reader);
+	s.butler ().add_disk_reader (_disk_reader);
 	TrackModeChanged.connect_same_thread (_tape_connections, [this] () { update_tape (); });
 }
 
@@ -113,7 +114,7 @@ AudioTrack::prepare_channels (uint32_t n)
 	for (auto const& b : _pending_live) {
 		_pending_live_ptrs.push_back (b.data ());
 	}
-	_session.add_disk_reader (_pending_reader);
+	_session.butler ().add_disk_reader (_pending_reader);
 	return true;
 }
 

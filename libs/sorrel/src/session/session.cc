@@ -7,6 +7,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_bundles.h"
+#include "sorrel/session_butler.h"
 #include "sorrel/session_click.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_graph.h"
@@ -170,6 +171,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_transport.reset (new SessionTransport (*this));
 	_latency.reset (new SessionLatency (*this));
 	_graph.reset (new SessionGraph (*this));
+	_butler.reset (new SessionButler (*this));
 	_state.reset (new SessionState (*this));
 	_scripts.reset (new SessionScripts (*this));
 	_audition.reset (new SessionAudition (*this));
@@ -320,7 +322,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		}
 		set_dirty ();
 	});
-	start_butler ();
+	_butler->start_butler ();
 }
 
 SampleFormat
@@ -354,7 +356,7 @@ Session::~Session ()
 	/* the destruction notice; the engine detaches the session on it */
 	DropReferences (); /* EMIT SIGNAL */
 	_scripts->drop_session_scripts ();
-	stop_butler ();
+	_butler->stop_butler ();
 	_record->stop_disk_writer ();
 	{
 		boost::shared_ptr<RouteList> w = _routes->_routes.write_copy ();

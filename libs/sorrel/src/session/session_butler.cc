@@ -1,5 +1,7 @@
 /* The butler: the session's thread that reads playback from disk ahead of
  * the transport into the tracks' disk readers. */
+#include "sorrel/session_butler.h"
+
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_graph.h"
@@ -20,8 +22,19 @@ namespace SORREL {
  * first one of each track */
 static const samplecnt_t butler_chunk = 16384;
 
+SessionButler::SessionButler (Session& s)
+	: _session (s)
+{
+}
+
+SessionButler&
+Session::butler ()
+{
+	return *_butler;
+}
+
 void
-Session::start_butler ()
+SessionButler::start_butler ()
 {
 	sem_init (&_butler_sem, 0, 0);
 	_butler_quit = false;
@@ -33,7 +46,7 @@ Session::start_butler ()
 }
 
 void
-Session::stop_butler ()
+SessionButler::stop_butler ()
 {
 	if (!_butler_thread.joinable ()) {
 		return;
@@ -45,20 +58,20 @@ Session::stop_butler ()
 }
 
 void
-Session::wake_butler ()
+SessionButler::wake_butler ()
 {
 	sem_post (&_butler_sem);
 }
 
 void
-Session::add_disk_reader (boost::shared_ptr<DiskReader> r)
+SessionButler::add_disk_reader (boost::shared_ptr<DiskReader> r)
 {
 	std::lock_guard<std::mutex> lm (_readers_lock);
 	_readers.push_back (r);
 }
 
 void
-Session::butler_loop ()
+SessionButler::butler_loop ()
 {
 	bool busy = false;
 	while (!_butler_quit.load ()) {
@@ -68,8 +81,8 @@ Session::butler_loop ()
 			while (sem_trywait (&_butler_sem) == 0) {
 			}
 		}
-		_audition->tell_audition_progress ();
-		_audition->tell_audition_ended ();
+		_session._audition->tell_audition_progress ();
+		_session._audition->tell_audition_ended ();
 		std::vector<boost::shared_ptr<DiskReader>> readers = disk_thread_clients (_readers_lock, _readers);
 		/* locates first, every track's, so the transport goes on soon;
 		 * then a chunk for each track in turn */
@@ -89,14 +102,14 @@ Session::butler_loop ()
 }
 
 bool
-Session::seek_playback_rt (samplepos_t pos, pframes_t n)
+SessionButler::seek_playback_rt (samplepos_t pos, pframes_t n)
 {
-	_graph->_process_graph.rt_enter ();
+	_session._graph->_process_graph.rt_enter ();
 	bool ready = true;
-	for (auto const& node : _graph->_process_graph.reader_raw ()->nodes) {
+	for (auto const& node : _session._graph->_process_graph.reader_raw ()->nodes) {
 		ready &= node.route->rt_seek_playback (pos, n);
 	}
-	_graph->_process_graph.rt_leave ();
+	_session._graph->_process_graph.rt_leave ();
 	return ready;
 }
 

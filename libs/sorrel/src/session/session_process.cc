@@ -1,6 +1,7 @@
 #include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_butler.h"
 #include "sorrel/session_click.h"
 #include "sorrel/session_graph.h"
 #include "sorrel/session_ports.h"
@@ -178,19 +179,19 @@ Session::process (pframes_t nframes)
 	/* real time: tracks play what the butler read ahead */
 	const bool streaming = !rendering && AudioEngine::in_process_callback () && !_engine.freewheeling ();
 	const bool turned = rolling && dir != _transport->_rt_dir;
-	if (streaming && (!rolling || !_rt_rolled || loc >= 0 || loop_changed || turned)) {
+	if (streaming && (!rolling || !_butler->_rt_rolled || loc >= 0 || loop_changed || turned)) {
 		/* stopped, the readers wait to play forwards */
 		_transport->_rt_dir = rolling ? dir : 1;
-		if (!seek_playback_rt (pos, nframes) && rolling) {
+		if (!_butler->seek_playback_rt (pos, nframes) && rolling) {
 			/* the transport holds here until the butler has the place */
-			_rt_rolled = false;
+			_butler->_rt_rolled = false;
 			/* the devices wait with it */
 			_timecode_out->rt_send_timecode (pos, nframes, 0.0, true, loc >= 0);
 			_graph->process_routes (nframes, pos, false);
 			return;
 		}
 	}
-	_rt_rolled = streaming && rolling;
+	_butler->_rt_rolled = streaming && rolling;
 	/* A span rendered at the engine's pace plays what the butler read, not
 	 * the playlists: like a roll's start it waits, writing nothing, until
 	 * the butler has the place and a block of it, so a butler that is late
@@ -199,7 +200,7 @@ Session::process (pframes_t nframes)
 		_transport->_rt_dir = 1;
 		const pframes_t want = (pframes_t) std::max<samplecnt_t> (
 			0, std::min<samplecnt_t> (nframes, _render->_render_end - pos));
-		if (want > 0 && !seek_playback_rt (pos, want)) {
+		if (want > 0 && !_butler->seek_playback_rt (pos, want)) {
 			/* nothing runs meanwhile, as while the render is held: the
 			 * processors take up the span where the settling left them */
 			if (_render->_render_cancel.load ()) {

@@ -4,6 +4,7 @@
 
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/session_butler.h"
 #include "sorrel/session_click.h"
 #include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
@@ -327,7 +328,7 @@ finish_tape_take (Session& s, AudioTrack& t, Playlist& pl, DiskWriter::Take cons
 	}
 	/* what the track's reader read ahead of the transport is stale */
 	t.disk_reader ()->contents_changed ();
-	s.wake_butler ();
+	s.butler ().wake_butler ();
 
 	boost::shared_ptr<AudioRegion> tape;
 	for (boost::shared_ptr<Region> const& r : pl.region_list ()) {
