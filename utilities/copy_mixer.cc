@@ -169,8 +169,8 @@ new_bus_from_state (Session* session, XMLNode const& node, std::string const& na
 	node.get_property ("channels", channels);
 	int mix_bus = 0;
 	node.get_property ("mix-bus", mix_bus);
-	RouteList rl = session->new_audio_route ((int) channels, (int) channels, 0, 1, name, PresentationInfo::AudioBus,
-						 PresentationInfo::max_order);
+	RouteList rl = session->routes ().new_audio_route ((int) channels, (int) channels, 0, 1, name,
+							   PresentationInfo::AudioBus, PresentationInfo::max_order);
 	if (rl.empty ()) {
 		return boost::shared_ptr<Route> ();
 	}

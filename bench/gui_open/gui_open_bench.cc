@@ -38,6 +38,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/source_factory.h"
@@ -84,7 +85,7 @@ generate (std::string const& folder, int tracks, int regions)
 		Session s (*AudioEngine::instance (), folder, "Big", &bp);
 		const samplecnt_t len = 48000, gap = 12000; // 1 s regions, 1.25 s apart
 		std::vector<Sample> data ((size_t) (regions * len));
-		auto list = s.new_audio_track (1, 2, nullptr, (uint32_t) tracks, "Track");
+		auto list = s.routes ().new_audio_track (1, 2, nullptr, (uint32_t) tracks, "Track");
 		int n = 0;
 		for (auto& t : list) {
 			const float f = 110.f * (float) (1 + n % 12);

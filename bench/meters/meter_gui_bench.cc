@@ -20,6 +20,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "strip/gain_meter.h"
 #include "strip/level_meter.h"
 
@@ -144,7 +145,7 @@ BM_GainMeterTick (benchmark::State& state)
 {
 	BenchSession& s = *bench_session;
 	SORREL::Config->set_meter_falloff (13.3f);
-	static RouteList busses = s.session->new_audio_route (2, 2, nullptr, strips, "Bus");
+	static RouteList busses = s.session->routes ().new_audio_route (2, 2, nullptr, strips, "Bus");
 	if ((int) busses.size () != strips) {
 		state.SkipWithError ("no busses");
 		return;

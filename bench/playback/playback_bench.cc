@@ -63,6 +63,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/sorrel.h"
 
@@ -484,7 +485,7 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	/* what the tracks themselves take, stopped: made in one call, after
 	 * the butler read what a roll starts from */
 	const long rss0 = rss_kb ();
-	std::list<boost::shared_ptr<AudioTrack>> made = s->new_audio_track (2, 2, nullptr, o.tracks, "T");
+	std::list<boost::shared_ptr<AudioTrack>> made = s->routes ().new_audio_track (2, 2, nullptr, o.tracks, "T");
 	for (int i = 0; i < 300; ++i) {
 		bool all = true;
 		for (auto const& tr : made) {

@@ -72,7 +72,7 @@ struct Fixture {
 		auto src = AudioFileSource::create (*s, "tone", tone.data (), (samplecnt_t) tone.size ());
 		s->media ().add_source (src);
 		Region::SourceList sl (1, src);
-		auto tracks = s->new_audio_track (1, 2, nullptr, n_tracks, "Track");
+		auto tracks = s->routes ().new_audio_track (1, 2, nullptr, n_tracks, "Track");
 		for (auto& t : tracks) {
 			for (int r = 0; r < n_regions; ++r) {
 				auto reg = AudioRegion::create (*s, sl, "tone", 0, 24000);

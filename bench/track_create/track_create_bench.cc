@@ -23,6 +23,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/bus_profile.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/sorrel.h"
 
 using namespace SORREL;
@@ -85,9 +86,11 @@ BM_Create (benchmark::State& state)
 		state.ResumeTiming ();
 		size_t made;
 		if (tracks) {
-			made = x->s->new_audio_track (1, 2, nullptr, n, "Track").size ();
+			made = x->s->routes ().new_audio_track (1, 2, nullptr, n, "Track").size ();
 		} else {
-			made = x->s->new_audio_route (2, 2, nullptr, n, "Bus", PresentationInfo::AudioBus).size ();
+			made = x->s->routes ()
+				       .new_audio_route (2, 2, nullptr, n, "Bus", PresentationInfo::AudioBus)
+				       .size ();
 		}
 		state.PauseTiming ();
 		if (made != n) {
@@ -105,13 +108,13 @@ BM_Create (benchmark::State& state)
 __attribute__ ((noinline)) size_t
 add_to_empty (Session& s, uint32_t n)
 {
-	return s.new_audio_track (1, 2, nullptr, n, "New").size ();
+	return s.routes ().new_audio_track (1, 2, nullptr, n, "New").size ();
 }
 
 __attribute__ ((noinline)) size_t
 add_to_larger (Session& s, uint32_t n)
 {
-	return s.new_audio_track (1, 2, nullptr, n, "Added").size ();
+	return s.routes ().new_audio_track (1, 2, nullptr, n, "Added").size ();
 }
 
 /* 128 tracks added to a session with range(0) tracks and to an empty
@@ -127,7 +130,8 @@ BM_AddToLarger (benchmark::State& state)
 			double took[2];
 			for (int larger = 0; larger < 2; ++larger) {
 				std::unique_ptr<Scratch> x (new Scratch);
-				if (larger && x->s->new_audio_track (1, 2, nullptr, have, "Old").size () != have) {
+				if (larger &&
+				    x->s->routes ().new_audio_track (1, 2, nullptr, have, "Old").size () != have) {
 					state.SkipWithError ("creation failed");
 					return;
 				}

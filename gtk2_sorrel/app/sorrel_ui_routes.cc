@@ -122,9 +122,9 @@ SORREL_UI::add_route_dialog_response (int r)
 				    << endmsg;
 			return;
 		}
-		_session->new_route_from_template (count, order, *tree.root (),
-						   d->name_template_is_default () ? std::string () : name_template,
-						   Session::NewPlaylist);
+		_session->routes ().new_route_from_template (
+			count, order, *tree.root (), d->name_template_is_default () ? std::string () : name_template,
+			SessionRoutes::NewPlaylist);
 		return;
 	}
 
@@ -184,7 +184,7 @@ SORREL_UI::session_add_audio_route (bool track, int32_t input_channels, int32_t 
 	RouteList made;
 	try {
 		if (track) {
-			std::list<boost::shared_ptr<AudioTrack>> tracks = _session->new_audio_track (
+			std::list<boost::shared_ptr<AudioTrack>> tracks = _session->routes ().new_audio_track (
 				input_channels, output_channels, route_group, how_many, name_template, order, mode);
 			if (tracks.size () != how_many) {
 				Kiln::error
@@ -196,8 +196,9 @@ SORREL_UI::session_add_audio_route (bool track, int32_t input_channels, int32_t 
 			}
 			made.insert (made.end (), tracks.begin (), tracks.end ());
 		} else {
-			made = _session->new_audio_route (input_channels, output_channels, route_group, how_many,
-							  name_template, PresentationInfo::AudioBus, order);
+			made = _session->routes ().new_audio_route (input_channels, output_channels, route_group,
+								    how_many, name_template, PresentationInfo::AudioBus,
+								    order);
 			if (made.size () != how_many) {
 				Kiln::error
 					<< string_compose (
@@ -240,8 +241,9 @@ SORREL_UI::session_add_mixed_track (ChanCount const& input, ChanCount const& out
 {
 	try {
 		/* MIDI routes are always strict: the instrument fills the strip */
-		if (_session->new_midi_track (input, output, true, instrument, preset, route_group, how_many,
-					      name_template, order, SORREL::Normal)
+		if (_session->routes ()
+			    .new_midi_track (input, output, true, instrument, preset, route_group, how_many,
+					     name_template, order, SORREL::Normal)
 			    .size () != how_many) {
 			Kiln::error << string_compose (g_dngettext (GETTEXT_PACKAGE,
 								    "could not create %1 new mixed track",
@@ -263,8 +265,9 @@ SORREL_UI::session_add_midi_bus (RouteGroup* route_group, uint32_t how_many, std
 		return;
 	}
 	try {
-		if (_session->new_midi_route (route_group, how_many, name_template, true, instrument, preset,
-					      PresentationInfo::MidiBus, order)
+		if (_session->routes ()
+			    .new_midi_route (route_group, how_many, name_template, true, instrument, preset,
+					     PresentationInfo::MidiBus, order)
 			    .size () != how_many) {
 			Kiln::error << string_compose (g_dngettext (GETTEXT_PACKAGE, "could not create %1 new Midi Bus",
 								    "could not create %1 new Midi Busses", how_many),
@@ -280,8 +283,9 @@ void
 SORREL_UI::session_add_foldback_bus (int32_t channels, uint32_t how_many, std::string const& name_template)
 {
 	try {
-		if (_session->new_audio_route (channels, channels, nullptr, how_many, name_template,
-					       PresentationInfo::FoldbackBus, 0xffffffff)
+		if (_session->routes ()
+			    .new_audio_route (channels, channels, nullptr, how_many, name_template,
+					      PresentationInfo::FoldbackBus, 0xffffffff)
 			    .size () != how_many) {
 			Kiln::error << string_compose (
 					       g_dngettext (GETTEXT_PACKAGE, "could not create %1 new foldback bus",

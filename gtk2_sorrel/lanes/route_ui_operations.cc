@@ -190,13 +190,14 @@ RouteUI::fan_out (bool to_busses, bool group)
 			RouteList rl;
 			try {
 				if (to_busses) {
-					rl = _session->new_audio_route ((int) busnames[bn], outputs, 0, 1, bn,
-									PresentationInfo::AudioBus,
-									PresentationInfo::max_order);
+					rl = _session->routes ().new_audio_route ((int) busnames[bn], outputs, 0, 1, bn,
+										  PresentationInfo::AudioBus,
+										  PresentationInfo::max_order);
 				} else {
 					for (boost::shared_ptr<AudioTrack> const& t :
-					     _session->new_audio_track ((int) busnames[bn], outputs, 0, 1, bn,
-									PresentationInfo::max_order, Normal)) {
+					     _session->routes ().new_audio_track ((int) busnames[bn], outputs, 0, 1, bn,
+										  PresentationInfo::max_order,
+										  Normal)) {
 						rl.push_back (t);
 					}
 				}
@@ -206,7 +207,7 @@ RouteUI::fan_out (bool to_busses, bool group)
 			if (rl.empty ()) {
 				Kiln::error << string_compose (_ ("Fan out: \"%1\" could not be made."), bn) << endmsg;
 				for (boost::shared_ptr<Route> const& gone : made) {
-					_session->remove_route (gone);
+					_session->routes ().remove_route (gone);
 				}
 				return;
 			}

@@ -1001,11 +1001,11 @@ FoldbackStrip::remove_current_fb ()
 	}
 	if (other) {
 		set_route (other);
-		s->remove_route (gone);
+		s->routes ().remove_route (gone);
 		prev_next_changed ();
 	} else {
 		/* the last one: the mixer drops the strip once the bus has gone */
 		set_route (shared_ptr<Route> ());
-		s->remove_route (gone);
+		s->routes ().remove_route (gone);
 	}
 }

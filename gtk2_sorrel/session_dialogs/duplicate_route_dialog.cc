@@ -8,6 +8,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/track.h"
 
 #include "config/application_hooks.h"
@@ -114,16 +115,16 @@ DuplicateRouteDialog::count () const
 	return (uint32_t) count_spinner.get_value ();
 }
 
-SORREL::Session::PlaylistDisposition
+SORREL::SessionRoutes::PlaylistDisposition
 DuplicateRouteDialog::playlist_disposition () const
 {
 	if (copy_playlists_button.get_active ()) {
-		return SORREL::Session::CopyPlaylist;
+		return SORREL::SessionRoutes::CopyPlaylist;
 	}
 	if (new_playlists_button.get_active ()) {
-		return SORREL::Session::NewPlaylist;
+		return SORREL::SessionRoutes::NewPlaylist;
 	}
-	return SORREL::Session::SharePlaylist;
+	return SORREL::SessionRoutes::SharePlaylist;
 }
 
 RouteDialogs::InsertAt
@@ -149,7 +150,7 @@ DuplicateRouteDialog::on_response (int response)
 	if (response != Gtk::RESPONSE_OK || !_session) {
 		return;
 	}
-	const SORREL::Session::PlaylistDisposition pd = playlist_disposition ();
+	const SORREL::SessionRoutes::PlaylistDisposition pd = playlist_disposition ();
 	const uint32_t n = count ();
 	for (auto const& st : stripables_to_duplicate ()) {
 		boost::shared_ptr<SORREL::Route> r = boost::dynamic_pointer_cast<SORREL::Route> (st);
@@ -158,7 +159,7 @@ DuplicateRouteDialog::on_response (int response)
 		}
 		std::unique_ptr<XMLNode> state (&r->get_state ());
 		const SORREL::PresentationInfo::order_t order = RouteDialogs::translate_order (insert_at ());
-		if (_session->new_route_from_template (n, order, *state, std::string (), pd).empty ()) {
+		if (_session->routes ().new_route_from_template (n, order, *state, std::string (), pd).empty ()) {
 			SorrelMessageDialog msg (_ ("1 or more tracks/busses could not be duplicated"), true,
 						 Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
 			msg.set_position (Gtk::WIN_POS_MOUSE);

@@ -16,6 +16,7 @@
 #include <gtkmm/spinbutton.h>
 
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "config/sorrel_dialog.h"
 #include "session_dialogs/add_route_dialog.h"
@@ -30,7 +31,7 @@ public:
 	int restart (SORREL::Session*);
 
 	uint32_t count () const;
-	SORREL::Session::PlaylistDisposition playlist_disposition () const;
+	SORREL::SessionRoutes::PlaylistDisposition playlist_disposition () const;
 	RouteDialogs::InsertAt insert_at ();
 
 	/* the routes the next OK copies, in the engine's order */

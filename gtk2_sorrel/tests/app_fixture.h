@@ -20,6 +20,7 @@
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "guikit/action_manager.h"
@@ -157,7 +158,8 @@ protected:
 	static boost::shared_ptr<SORREL::AudioTrack> record_take (SORREL::Session* s, std::string const& name,
 								  SORREL::samplecnt_t length)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		if (tl.size () != 1) {
 			return {};
 		}

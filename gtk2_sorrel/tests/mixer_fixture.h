@@ -27,7 +27,7 @@ protected:
 		}
 		start_ui ();
 		ASSERT_NO_FATAL_FAILURE (start_session ());
-		ui->session ()->new_audio_track (1, 2, nullptr, tracks, "Track");
+		ui->session ()->routes ().new_audio_track (1, 2, nullptr, tracks, "Track");
 		run_pending ();
 	}
 

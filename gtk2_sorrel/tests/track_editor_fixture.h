@@ -11,6 +11,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "app/sorrel_ui.h"
 #include "editor/editor.h"
@@ -34,7 +35,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		auto tl = ui->session ()->new_audio_track (1, 2, nullptr, 1, track_name);
+		auto tl = ui->session ()->routes ().new_audio_track (1, 2, nullptr, 1, track_name);
 		ASSERT_EQ (1u, tl.size ());
 		track = tl.front ();
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());

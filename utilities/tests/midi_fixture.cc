@@ -25,6 +25,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 
@@ -34,7 +35,7 @@ static int
 make (Session* s)
 {
 	s->tempo_map ().add_meter (1, 6, 8);
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<MidiSource> src =
 		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "keys.mid"));
 	{

@@ -153,7 +153,7 @@ main (int argc, char* argv[])
 			std::string name = Glib::path_get_basename (argv[f]);
 
 			std::list<boost::shared_ptr<AudioTrack>> tracks =
-				s->new_audio_track ((int) sources.size (), 2, 0, 1, name);
+				s->routes ().new_audio_track ((int) sources.size (), 2, 0, 1, name);
 			if (tracks.empty ()) {
 				throw std::runtime_error ("no track made for " + name);
 			}

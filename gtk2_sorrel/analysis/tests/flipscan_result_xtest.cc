@@ -11,6 +11,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "analysis/flipscan_ui.h"
 #include "app/gtk_sorrel_enums.h"
@@ -40,7 +41,7 @@ protected:
 
 	boost::shared_ptr<AudioTrack> track (int inputs, std::string const& name)
 	{
-		auto l = session->new_audio_track (inputs, 2, nullptr, 1, name);
+		auto l = session->routes ().new_audio_track (inputs, 2, nullptr, 1, name);
 		EXPECT_EQ (l.size (), 1u);
 		return l.front ();
 	}
@@ -138,7 +139,7 @@ TEST_F (FlipscanResultTest, ProposalsShownSwitchedAndFlipped)
 	/* a track going away closes the window */
 	GObject* alive = G_OBJECT (w->gobj ());
 	g_object_add_weak_pointer (alive, (gpointer*) &alive);
-	session->remove_route (stereo);
+	session->routes ().remove_route (stereo);
 	stereo.reset ();
 	/* bounded generously: a busy machine takes its time */
 	for (int i = 0; i < 3000 && alive; ++i) {
@@ -146,7 +147,7 @@ TEST_F (FlipscanResultTest, ProposalsShownSwitchedAndFlipped)
 		g_usleep (10000);
 	}
 	EXPECT_EQ (alive, nullptr) << "the window deleted itself";
-	session->remove_route (mono);
+	session->routes ().remove_route (mono);
 }
 
 TEST_F (FlipscanResultTest, AlreadyOptimal)
@@ -173,5 +174,5 @@ TEST_F (FlipscanResultTest, AlreadyOptimal)
 	EXPECT_TRUE (empty->optimal ());
 	EXPECT_TRUE (rows (*empty).empty ());
 	delete empty;
-	session->remove_route (t);
+	session->routes ().remove_route (t);
 }

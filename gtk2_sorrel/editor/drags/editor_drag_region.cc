@@ -747,15 +747,15 @@ RegionMoveDrag::create_destination_time_axis (boost::shared_ptr<Region> region, 
 				out = (int) master->input ()->n_ports ().n_audio ();
 			}
 			std::list<boost::shared_ptr<AudioTrack>> tl =
-				s->new_audio_track ((int) region->n_channels (), out, 0, 1, region->name ());
+				s->routes ().new_audio_track ((int) region->n_channels (), out, 0, 1, region->name ());
 			if (!tl.empty ()) {
 				track = tl.front ();
 			}
 		} else {
 			ChanCount const one_midi (DataType::MIDI, 1);
 			std::list<boost::shared_ptr<MidiTrack>> tl =
-				s->new_midi_track (one_midi, one_midi, true, nullptr, nullptr, nullptr, 1,
-						   region->name (), PresentationInfo::max_order, Normal);
+				s->routes ().new_midi_track (one_midi, one_midi, true, nullptr, nullptr, nullptr, 1,
+							     region->name (), PresentationInfo::max_order, Normal);
 			if (!tl.empty ()) {
 				track = tl.front ();
 			}

@@ -541,7 +541,7 @@ place_sources (EditorContext& ed, std::vector<boost::shared_ptr<SORREL::Source>>
 			if (midi) {
 				continue;
 			}
-			std::list<boost::shared_ptr<SORREL::AudioTrack>> t = ed.session ()->new_audio_track (
+			std::list<boost::shared_ptr<SORREL::AudioTrack>> t = ed.session ()->routes ().new_audio_track (
 				(int) inputs, (int) outputs_for (inputs), nullptr, 1, std::string (),
 				SORREL::PresentationInfo::max_order, SORREL::Destructive);
 			if (t.empty ()) {
@@ -577,16 +577,18 @@ place_sources (EditorContext& ed, std::vector<boost::shared_ptr<SORREL::Source>>
 		if (!fits) {
 			target.reset ();
 			if (midi) {
-				std::list<boost::shared_ptr<SORREL::MidiTrack>> t = ed.session ()->new_midi_track (
-					SORREL::ChanCount (SORREL::DataType::MIDI, 1),
-					SORREL::ChanCount (SORREL::DataType::MIDI, 1), true, instrument, nullptr,
-					nullptr, 1, track_name);
+				std::list<boost::shared_ptr<SORREL::MidiTrack>> t =
+					ed.session ()->routes ().new_midi_track (
+						SORREL::ChanCount (SORREL::DataType::MIDI, 1),
+						SORREL::ChanCount (SORREL::DataType::MIDI, 1), true, instrument,
+						nullptr, nullptr, 1, track_name);
 				if (!t.empty ()) {
 					target = t.front ();
 				}
 			} else {
-				std::list<boost::shared_ptr<SORREL::AudioTrack>> t = ed.session ()->new_audio_track (
-					(int) inputs, (int) outputs_for (inputs), nullptr, 1, label);
+				std::list<boost::shared_ptr<SORREL::AudioTrack>> t =
+					ed.session ()->routes ().new_audio_track (
+						(int) inputs, (int) outputs_for (inputs), nullptr, 1, label);
 				if (!t.empty ()) {
 					target = t.front ();
 					if (SORREL::Config->get_strict_io ()) {
@@ -1047,7 +1049,7 @@ import_audio_files_as_tracks (EditorContext& ed, std::vector<std::string> const&
 		}
 		std::string const name = Glib::path_get_basename (path);
 		std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks =
-			ed.session ()->new_audio_track (srcs.size (), 2, nullptr, 1, name);
+			ed.session ()->routes ().new_audio_track (srcs.size (), 2, nullptr, 1, name);
 		if (tracks.empty ()) {
 			failures += string_compose (_ ("No track could be made for \"%1\""), path) + "\n";
 			continue;

@@ -9,6 +9,7 @@
 #include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -129,7 +130,7 @@ remove_selected_tracks (EditorContext& ed)
 	SORREL::PresentationInfo::suspend_change_signal ();
 	{
 		RedisplaySuspension rs;
-		ed.session ()->remove_routes (boost::make_shared<SORREL::RouteList> (routes));
+		ed.session ()->routes ().remove_routes (boost::make_shared<SORREL::RouteList> (routes));
 		for (boost::shared_ptr<SORREL::VCA> const& v : vcas) {
 			ed.session ()->vca_manager ().remove_vca (v);
 		}

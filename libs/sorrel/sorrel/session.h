@@ -238,32 +238,6 @@ public:
 	 * the engine's "solo-mute-gain" as a control (any non-audio thread) */
 	boost::shared_ptr<AutomationControl> solo_cut_control () const { return _solo_cut_control; }
 
-	std::list<boost::shared_ptr<AudioTrack>>
-	new_audio_track (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
-			 std::string const& name_template,
-			 PresentationInfo::order_t order = PresentationInfo::max_order, TrackMode mode = Normal);
-	RouteList new_audio_route (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
-				   std::string const& name_template,
-				   PresentationInfo::Flag flags = PresentationInfo::AudioBus,
-				   PresentationInfo::order_t order = PresentationInfo::max_order);
-	/* What a copy of a track plays: a copy of the original's playlist
-	 * (its regions copied), a new empty one, or the original's itself. */
-	enum PlaylistDisposition {
-		CopyPlaylist = 0,
-		NewPlaylist = 1,
-		SharePlaylist = 2,
-	};
-	/* how_many routes from a track or bus template's node (or a route's
-	 * own state, to duplicate it), named after name_template (the node's
-	 * name when empty), placed from order on; each gets new identities
-	 * and the connections of a new route, and a playlist as pd says (the
-	 * playlist the node names, when it is one of this session's). */
-	RouteList new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
-					   std::string const& name_template, PlaylistDisposition pd = NewPlaylist);
-	void remove_route (boost::shared_ptr<Route>);
-	/* every route of the list, then the state saved, as a removal
-	 * cannot be undone */
-	void remove_routes (boost::shared_ptr<RouteList>);
 	/* Sends and returns (session_sends.h). */
 	SessionSends& sends ();
 	SessionSends const& sends () const;
@@ -308,22 +282,6 @@ public:
 	 * plug-in when this system has it, else a stand-in told about by
 	 * media ().unknown_processors. */
 	boost::shared_ptr<Processor> processor_from_state (XMLNode const&, uint32_t channels, int version);
-
-	/* MIDI tracks (made with their MIDI folder) and the tempo map. */
-	std::list<boost::shared_ptr<MidiTrack>> new_midi_track (uint32_t how_many, std::string const& name_template);
-	/* how_many MIDI tracks (input and output: the audio count gives the
-	 * strip's width, at least stereo), each with the instrument (none
-	 * when null) set from the preset, in the group, placed from order. */
-	std::list<boost::shared_ptr<MidiTrack>>
-	new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io,
-			std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset, RouteGroup* route_group,
-			uint32_t how_many, std::string const& name_template,
-			PresentationInfo::order_t order = PresentationInfo::max_order, TrackMode mode = Normal);
-	/* how_many MIDI busses (flags: the MIDI-bus flag and any others) */
-	RouteList new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string const& name_template,
-				  bool strict_io, std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset,
-				  PresentationInfo::Flag flags = PresentationInfo::MidiBus,
-				  PresentationInfo::order_t order = PresentationInfo::max_order);
 
 	/* The route groups, their order and their signals
 	 * (session_route_groups.h; the list groups ().list ()). */
@@ -473,11 +431,6 @@ private:
 	friend class SessionRender;
 	std::unique_ptr<SessionRender> _render; // complete type in the sources
 	void create_folders ();
-	void create_master_bus (uint32_t channels);
-	/* a new route's ports to the device as the auto-connect options say:
-	 * the master to the first physical outputs, a track's inputs to the
-	 * physical inputs, each track taking the next ones */
-	void auto_connect_route (Route&);
 	friend class SessionButler;
 	std::unique_ptr<SessionButler> _butler; // complete type in the sources
 	/* process thread: the count-in's or the metronome's clicks and the
@@ -495,8 +448,6 @@ private:
 	friend class SessionClick;
 	std::unique_ptr<SessionClick> _click; // complete type in the sources
 	Kiln::ScopedConnection _rc_option_connection;
-	uint32_t _auto_input_offset = 0;
-	void add_routes (RouteList&);
 	/* backup: the file's previous content is kept as its backup */
 	int write_state_atomically (XMLNode const& root, std::string const& path, bool backup = true);
 	void keep_backup (std::string const& path);
@@ -543,8 +494,6 @@ private:
 	std::unique_ptr<VCAManager> _vca_manager;    // made on first use
 	boost::shared_ptr<Speakers> _speakers;
 	void default_speakers ();
-	/* new routes join the group and take the pin mode */
-	void join_group_and_pins (Route&, RouteGroup*, bool strict_io);
 
 	mutable std::mutex _controllables_lock;
 	std::vector<boost::weak_ptr<Kiln::Controllable>> _controllables;
@@ -552,8 +501,6 @@ private:
 	/* changes the process thread made, for emit_pending_rt_notices */
 	std::atomic<bool> _rt_record_changed { false };
 
-	/* a track's arming and monitoring told as the session's */
-	void watch_track_states (Route&);
 	void follow_options ();
 	void option_changed (std::string const& key);
 	std::atomic<int> _rt_session_monitoring { MonitorAuto };

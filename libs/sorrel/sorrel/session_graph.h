@@ -75,6 +75,7 @@ private:
 	friend class SessionButler;
 	friend class SessionLatency;
 	friend class SessionRender;
+	friend class SessionRoutes;
 	friend class SessionSends;
 	friend class SessionSolo;
 

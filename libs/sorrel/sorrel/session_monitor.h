@@ -34,6 +34,8 @@ public:
 
 private:
 	friend class Session;
+	/* adding and removing routes sets the monitor bus */
+	friend class SessionRoutes;
 
 	Session& _session;
 	boost::shared_ptr<Route> _monitor_out;

@@ -1,7 +1,8 @@
 /* SessionRoutes: the session's routes, owned by the session
  * (Session::routes ()): the route list and the master bus, the lookups
- * by name and id, the routes' names and track numbers, the group
- * gestures on their controls, MIDI panic and step entry, and the
+ * by name and id, making tracks and busses (audio, MIDI, from a
+ * template) and removing them, the routes' names and track numbers, the
+ * group gestures on their controls, MIDI panic and step entry, and the
  * signals of routes coming and going. The process thread reads the list
  * through get_routes (), an inline RCU read (no lock). */
 
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -16,9 +19,12 @@
 #include <kiln/controllable.h>
 #include <kiln/signals.h>
 
+#include "sorrel/plugin.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/rcu.h"
 #include "sorrel/types.h"
+
+class XMLNode;
 
 namespace Kiln {
 class ID;
@@ -26,7 +32,12 @@ class ID;
 
 namespace SORREL {
 
+class AudioTrack;
+class ChanCount;
+class MidiTrack;
+struct PluginInfo;
 class Route;
+class RouteGroup;
 class Session;
 
 class SessionRoutes
@@ -57,6 +68,48 @@ public:
 	/* Sets the assignment of every track and plain bus to one bus (0 the
 	 * master bus, 1 to 12 a mix bus) to v. */
 	void set_all_chan_bussing (int bus, float v);
+
+	std::list<boost::shared_ptr<AudioTrack>>
+	new_audio_track (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
+			 std::string const& name_template,
+			 PresentationInfo::order_t order = PresentationInfo::max_order, TrackMode mode = Normal);
+	RouteList new_audio_route (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
+				   std::string const& name_template,
+				   PresentationInfo::Flag flags = PresentationInfo::AudioBus,
+				   PresentationInfo::order_t order = PresentationInfo::max_order);
+	/* What a copy of a track plays: a copy of the original's playlist
+	 * (its regions copied), a new empty one, or the original's itself. */
+	enum PlaylistDisposition {
+		CopyPlaylist = 0,
+		NewPlaylist = 1,
+		SharePlaylist = 2,
+	};
+	/* how_many routes from a track or bus template's node (or a route's
+	 * own state, to duplicate it), named after name_template (the node's
+	 * name when empty), placed from order on; each gets new identities
+	 * and the connections of a new route, and a playlist as pd says (the
+	 * playlist the node names, when it is one of this session's). */
+	RouteList new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
+					   std::string const& name_template, PlaylistDisposition pd = NewPlaylist);
+	/* MIDI tracks (made with their MIDI folder). */
+	std::list<boost::shared_ptr<MidiTrack>> new_midi_track (uint32_t how_many, std::string const& name_template);
+	/* how_many MIDI tracks (input and output: the audio count gives the
+	 * strip's width, at least stereo), each with the instrument (none
+	 * when null) set from the preset, in the group, placed from order. */
+	std::list<boost::shared_ptr<MidiTrack>>
+	new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io,
+			std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset, RouteGroup* route_group,
+			uint32_t how_many, std::string const& name_template,
+			PresentationInfo::order_t order = PresentationInfo::max_order, TrackMode mode = Normal);
+	/* how_many MIDI busses (flags: the MIDI-bus flag and any others) */
+	RouteList new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string const& name_template,
+				  bool strict_io, std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset,
+				  PresentationInfo::Flag flags = PresentationInfo::MidiBus,
+				  PresentationInfo::order_t order = PresentationInfo::max_order);
+	void remove_route (boost::shared_ptr<Route>);
+	/* every route of the list, then the state saved, as a removal
+	 * cannot be undone */
+	void remove_routes (boost::shared_ptr<RouteList>);
 
 	/* A name not yet used by a route: base itself when free, else
 	 * "base N" with the first free N. */
@@ -114,9 +167,22 @@ public:
 	void set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff, bool flip_others = false);
 
 private:
-	/* the session makes, loads and removes the routes */
+	/* the session loads the routes and makes the master bus; the monitor
+	 * part adds and removes its bus */
 	friend class Session;
 	friend class SessionClick;
+	friend class SessionMonitor;
+
+	void add_routes (RouteList&);
+	void create_master_bus (uint32_t channels);
+	/* a new route's ports to the device as the auto-connect options say:
+	 * the master to the first physical outputs, a track's inputs to the
+	 * physical inputs, each track taking the next ones */
+	void auto_connect_route (Route&);
+	/* new routes join the group and take the pin mode */
+	void join_group_and_pins (Route&, RouteGroup*, bool strict_io);
+	/* a track's arming and monitoring told as the session's */
+	void watch_track_states (Route&);
 
 	Session& _session;
 	RouteListHolder _routes;
@@ -124,6 +190,8 @@ private:
 	Kiln::ScopedConnection _order_connection;
 	Kiln::ScopedConnectionList _number_connections;
 	uint32_t _track_number_decimals = 1;
+	/* the next physical input a new track takes */
+	uint32_t _auto_input_offset = 0;
 	std::atomic<int> _step_editors { 0 };
 };
 

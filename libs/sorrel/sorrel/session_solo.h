@@ -69,6 +69,8 @@ public:
 
 private:
 	friend class Session;
+	/* new routes are watched as they are added */
+	friend class SessionRoutes;
 
 	/* follows the route's solo and solo-isolate controls */
 	void watch_solo (Route&);

@@ -263,7 +263,7 @@ TEST_F (SessionTest, AStereoFileUsedWhereItLiesPlaysBothChannels)
 	const std::string path = tmp.file ("outside.wav");
 	write_file (path, SF_FORMAT_FLOAT, 2, frames);
 	auto add_track = [] (Session& s, Region::SourceList const& sl) {
-		auto tl = s.new_audio_track (2, 2, nullptr, 1, "T");
+		auto tl = s.routes ().new_audio_track (2, 2, nullptr, 1, "T");
 		ASSERT_EQ (tl.size (), 1u);
 		tl.front ()->playlist ()->add_region (AudioRegion::create (s, sl, "R"), 0);
 	};

@@ -315,7 +315,7 @@ TEST_F (AuditionTest, AMidiRegionPlaysThroughTheChosenInstrument)
 	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
 	ASSERT_TRUE (synth) << "the test instrument is not installed";
 	/* the session's MIDI folder comes with its first MIDI track */
-	s->new_midi_track (1, "Keys");
+	s->routes ().new_midi_track (1, "Keys");
 	boost::shared_ptr<MidiSource> src =
 		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "tune.mid"));
 	{

@@ -5,6 +5,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automatable_sequence.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/session_routes.h"
 
 #include "session_fixture.h"
 
@@ -65,7 +66,7 @@ TEST_F (SessionTest, ControlsAreFoundByParameterAsTheTwoArgumentLookupFindsThem)
 	EXPECT_EQ (b.automation_control (volume, false), b.automation_control (volume));
 
 	auto s = make_session ("by-parameter");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 	Tessera::Parameter const gain = t->gain_control ()->parameter ();
 	EXPECT_EQ (t->gain_control (), t->automation_control (gain));
 	EXPECT_EQ (t->automation_control (gain, false), t->automation_control (gain));

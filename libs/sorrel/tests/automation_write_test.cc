@@ -9,6 +9,7 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
@@ -309,7 +310,7 @@ TEST (AutomationWrite, PlaybackTellsItsChangesOffTheAudioThread)
 TEST_F (SessionTest, AWritePassThroughARouteWritesAHeldValueAsTwoPoints)
 {
 	auto s = make_session ("write-pass");
-	auto tl = s->new_audio_track (1, 2, nullptr, 1, "Voc");
+	auto tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voc");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<AudioTrack> t = tl.front ();
 	struct Case {
@@ -362,7 +363,7 @@ TEST_F (SessionTest, AWritePassThroughARouteWritesAHeldValueAsTwoPoints)
 TEST_F (SessionTest, ARouteThatIdledStillPlaysAndRecordsItsControls)
 {
 	auto s = make_session ("idle-route");
-	auto tl = s->new_audio_track (1, 2, nullptr, 1, "Voc");
+	auto tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voc");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<AudioTrack> t = tl.front ();
 	auto roll_on = [&] (samplecnt_t blocks) {

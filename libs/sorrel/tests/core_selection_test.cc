@@ -26,7 +26,7 @@ protected:
 	{
 		SessionTest::SetUp ();
 		s = make_session ("sel");
-		RouteList rl = s->new_audio_route (2, 2, 0, 3, "Bus");
+		RouteList rl = s->routes ().new_audio_route (2, 2, 0, 3, "Bus");
 		routes.assign (rl.begin (), rl.end ());
 		ASSERT_EQ (3u, routes.size ());
 		PresentationInfo::Change.connect_same_thread (conns, [this] (Kiln::PropertyChange const& pc) {
@@ -150,7 +150,7 @@ TEST_F (CoreSelectionTest, ARemovedRouteLeavesTheSelection)
 	cs.add (routes[0], none);
 	cs.add (routes[1], routes[1]->gain_control ());
 	cs.add (routes[1], none);
-	s->remove_route (routes[1]);
+	s->routes ().remove_route (routes[1]);
 	EXPECT_EQ (1u, cs.selected ());
 	EXPECT_EQ ((std::vector<int> { 0 }), selected_routes ());
 }

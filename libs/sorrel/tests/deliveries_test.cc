@@ -78,11 +78,11 @@ TEST_F (SessionTest, AnAmpGlidesFromTheLastGainToTheControls)
 TEST_F (SessionTest, ARouteFindsItsSendToEachBusItFeeds)
 {
 	auto s = make_session ("sends-for");
-	auto t1 = s->new_audio_track (1, 2, nullptr, 1, "T1").front ();
-	auto t2 = s->new_audio_track (2, 2, nullptr, 1, "T2").front ();
-	auto t3 = s->new_audio_track (2, 2, nullptr, 1, "T3").front ();
-	auto t4 = s->new_audio_track (2, 2, nullptr, 1, "T4").front ();
-	RouteList b = s->new_audio_route (2, 2, nullptr, 2, "Bus");
+	auto t1 = s->routes ().new_audio_track (1, 2, nullptr, 1, "T1").front ();
+	auto t2 = s->routes ().new_audio_track (2, 2, nullptr, 1, "T2").front ();
+	auto t3 = s->routes ().new_audio_track (2, 2, nullptr, 1, "T3").front ();
+	auto t4 = s->routes ().new_audio_track (2, 2, nullptr, 1, "T4").front ();
+	RouteList b = s->routes ().new_audio_route (2, 2, nullptr, 2, "Bus");
 	ASSERT_EQ (2u, b.size ());
 	boost::shared_ptr<Route> A = s->routes ().get_marten (0), B = s->routes ().get_marten (1);
 	ASSERT_TRUE (A && B);
@@ -128,7 +128,7 @@ TEST_F (SessionTest, ARouteFindsItsSendToEachBusItFeeds)
 	EXPECT_EQ (1, t1_gone);
 	EXPECT_FALSE (t1->internal_send_for (A));
 	EXPECT_TRUE (t2->internal_send_for (A)) << "the other track's send stays";
-	s->remove_route (B);
+	s->routes ().remove_route (B);
 	EXPECT_EQ (1, t3_gone);
 	EXPECT_FALSE (t3->internal_send_for (B));
 	EXPECT_EQ (1, t1_gone) << "told once";
@@ -142,9 +142,9 @@ TEST_F (SessionTest, ARouteFindsItsSendToEachBusItFeeds)
 TEST_F (SessionTest, RemovingABusRemovesTheAuxSendsThatFedIt)
 {
 	auto s = make_session ("aux-gone");
-	boost::shared_ptr<Route> t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
-	boost::shared_ptr<Route> keep = s->new_audio_route (2, 2, nullptr, 1, "Keep").front ();
-	boost::shared_ptr<Route> gone = s->new_audio_route (2, 2, nullptr, 1, "Gone").front ();
+	boost::shared_ptr<Route> t = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
+	boost::shared_ptr<Route> keep = s->routes ().new_audio_route (2, 2, nullptr, 1, "Keep").front ();
+	boost::shared_ptr<Route> gone = s->routes ().new_audio_route (2, 2, nullptr, 1, "Gone").front ();
 	for (boost::shared_ptr<Route> const& b : { keep, gone }) {
 		ASSERT_EQ (0, t->add_processor (InternalSend::create_aux (*s, t, b), 0));
 	}
@@ -161,7 +161,7 @@ TEST_F (SessionTest, RemovingABusRemovesTheAuxSendsThatFedIt)
 	size_t const before = t->processors ().size ();
 	std::string const gone_id = gone->id ().to_s ();
 
-	s->remove_route (gone);
+	s->routes ().remove_route (gone);
 	EXPECT_EQ (before - 1, t->processors ().size ()) << "the send to the removed bus is gone";
 	EXPECT_EQ (1, sends_to (keep)) << "the other bus's send stays";
 	EXPECT_FALSE (t->internal_send_for (gone));
@@ -176,9 +176,9 @@ TEST_F (SessionTest, RemovingABusRemovesTheAuxSendsThatFedIt)
 TEST_F (SessionTest, EachDeliveryOffersItsGainMeterAndPanner)
 {
 	auto s = make_session ("delivery-parts");
-	auto mono = s->new_audio_track (1, 2, nullptr, 1, "Mono").front ();
-	auto stereo = s->new_audio_track (2, 2, nullptr, 1, "Stereo").front ();
-	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	auto mono = s->routes ().new_audio_track (1, 2, nullptr, 1, "Mono").front ();
+	auto stereo = s->routes ().new_audio_track (2, 2, nullptr, 1, "Stereo").front ();
+	boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	switch_on (mono, bus);
 
 	struct Case {
@@ -237,7 +237,7 @@ TEST_F (SessionTest, ASendsMeterRunsOnlyWhileMetering)
 	auto s = make_session ("send-meter");
 	const double amplitude = 0.2;
 	auto t = add_tone_track (*s, 2, amplitude, rate / 4);
-	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	switch_on (t, bus);
 	boost::shared_ptr<InternalSend> send = t->internal_send_for (bus);
 	ASSERT_TRUE (send);

@@ -107,8 +107,8 @@ TEST_F (SessionTest, DenormalProtectionBiasesWhatEveryRouteProcesses)
 		~Keep () { Config->set_denormal_protection (was); }
 	} const keep;
 	auto s = make_session ("dc-bias");
-	boost::shared_ptr<AudioTrack> t = s->new_audio_track (1, 2, nullptr, 1, "Empty").front ();
-	boost::shared_ptr<Route> b = s->new_audio_route (2, 2, nullptr, 1, "Unfed").front ();
+	boost::shared_ptr<AudioTrack> t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Empty").front ();
+	boost::shared_ptr<Route> b = s->routes ().new_audio_route (2, 2, nullptr, 1, "Unfed").front ();
 	std::vector<boost::shared_ptr<Route>> routes { t, b };
 	std::vector<boost::shared_ptr<Tap>> taps;
 	for (auto const& r : routes) {

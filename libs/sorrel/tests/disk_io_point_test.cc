@@ -112,7 +112,7 @@ TEST_F (SessionTest, TheDiskIOPointIsWherePlaybackEntersTheChain)
 	}
 
 	/* a bus has no disk I/O: the setting leaves it as it is */
-	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	bus->set_disk_io_point (DiskIOPostFader);
 	EXPECT_EQ (DiskIOPreFader, bus->disk_io_point ());
 }
@@ -136,7 +136,7 @@ TEST_F (SessionTest, TheTakeIsWhatReachedTheDiskIOPoint)
 	for (Row const& row : rows) {
 		SCOPED_TRACE (row.why);
 		auto s = make_session ("take-" + std::to_string (k++));
-		auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+		auto t = s->routes ().new_audio_track (1, 2, 0, 1, "Voice").front ();
 		ASSERT_EQ (0, t->add_processor (boost::make_shared<Tone> (*s), 0));
 		t->set_disk_io_point (row.point);
 		t->set_custom_disk_io_position (row.custom);

@@ -24,6 +24,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_butler.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
@@ -288,7 +289,7 @@ TEST_F (DiskStream, ATwoHourSessionOf64TracksPlaysInBoundedMemoryThroughLocateSt
 		write_sparse_wav (f, t, frames);
 		boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*s, f));
 		s->media ().add_source (src);
-		boost::shared_ptr<AudioTrack> tr = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+		boost::shared_ptr<AudioTrack> tr = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 		tr->playlist ()->add_region (AudioRegion::create (*s, Region::SourceList { src }, "long"), 0);
 		ring = tr->disk_reader ()->capacity ();
 	}
@@ -377,7 +378,7 @@ TEST_F (DiskStream, AStoppedReaderHoldsAChunk)
 	write_sparse_wav (tmp.file ("f.wav"), 1, frames, 0, frames);
 	boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*s, tmp.file ("f.wav")));
 	s->media ().add_source (src);
-	boost::shared_ptr<AudioTrack> tr = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	boost::shared_ptr<AudioTrack> tr = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 	boost::shared_ptr<AudioRegion> region = AudioRegion::create (*s, Region::SourceList { src }, "f");
 	tr->playlist ()->add_region (region, 0);
 	DiskReader* r = tr->disk_reader ();

@@ -255,7 +255,7 @@ TEST_F (ElementImportTest, DamagedFilesListOnlyWhatHoldsTogether)
 			}
 		}
 		for (auto const& r : made) {
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
 		EXPECT_EQ (routes, s->routes ().get_routes ()->size ());
 		(void) sources;
@@ -272,7 +272,7 @@ TEST_F (ElementImportTest, MidiPlaylistsComeInFromASessionMovedToAnotherFolder)
 	{
 		std::unique_ptr<Session> b = make_session ("band");
 		add_tone_track (*b, 1, 0.5, rate / 2, "Bass", 220.0);
-		boost::shared_ptr<MidiTrack> keys = b->new_midi_track (1, "Keys").front ();
+		boost::shared_ptr<MidiTrack> keys = b->routes ().new_midi_track (1, "Keys").front ();
 		boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (*b, b->midi_path () + "/keys.mid");
 		ASSERT_TRUE (src);
 		{

@@ -161,7 +161,7 @@ protected:
 
 		auto files = session->media ().import_audio_file (wav);
 		Region::SourceList sources (files.begin (), files.end ());
-		auto tracks = session->new_audio_track (1, 2, 0, 1, "Tone");
+		auto tracks = session->routes ().new_audio_track (1, 2, 0, 1, "Tone");
 		ASSERT_EQ (tracks.size (), 1u);
 		track = tracks.front ();
 		track->playlist ()->add_region (AudioRegion::create (*session, sources, "tone"), 0);
@@ -856,7 +856,7 @@ TEST_F (ExportSession, AStemWithoutProcessingIsThePlaylistBeforeTheStrip)
 	}
 	auto files = session->media ().import_audio_file (wav);
 	ASSERT_EQ (files.size (), 2u);
-	boost::shared_ptr<AudioTrack> wide = session->new_audio_track (2, 2, 0, 1, "Wide").front ();
+	boost::shared_ptr<AudioTrack> wide = session->routes ().new_audio_track (2, 2, 0, 1, "Wide").front ();
 	auto wr = boost::dynamic_pointer_cast<AudioRegion> (
 		AudioRegion::create (*session, Region::SourceList (files.begin (), files.end ()), "wide"));
 	wr->set_fade_in_active (false);
@@ -946,7 +946,7 @@ TEST_F (ExportSession, ABusStemWithoutProcessingIsItsSummedInput)
 						 track->n_buffers ())),
 					 0),
 		   0);
-	boost::shared_ptr<Route> bus = session->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	boost::shared_ptr<Route> bus = session->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	ASSERT_EQ (track->add_processor (InternalSend::create_aux (*session, track, bus), 1), 0);
 	bus->gain_control ()->set_value (0.0);
 
@@ -1022,9 +1022,9 @@ TEST_F (ExportSession, TracksAndBussesGiveChannelsOfTheirOwn)
 		const char* why;
 	} cases[] = {
 		{ track, 1, "a mono track" },
-		{ session->new_audio_track (2, 2, 0, 1, "Wide").front (), 2, "a stereo track" },
-		{ session->new_audio_route (2, 2, nullptr, 1, "Bus").front (), 2, "a bus: its summed input" },
-		{ session->new_midi_track (1, "Keys").front (), 0, "no audio in a MIDI track's playlist" },
+		{ session->routes ().new_audio_track (2, 2, 0, 1, "Wide").front (), 2, "a stereo track" },
+		{ session->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front (), 2, "a bus: its summed input" },
+		{ session->routes ().new_midi_track (1, "Keys").front (), 0, "no audio in a MIDI track's playlist" },
 		{ session->routes ().master_out (), 2, "the master bus is a bus too" },
 		{ boost::shared_ptr<Route> (), 0, "no route" },
 	};

@@ -78,7 +78,7 @@ TEST_F (FoldbackTest, AFoldbackBusCarriesItsSendsAtTheirLevels)
 	auto s = make_session ("foldback-mix");
 	auto a = add_tone_track (*s, 1, 0.2, frames, "A", fa);
 	auto b = add_tone_track (*s, 1, 0.2, frames, "B", fb);
-	auto bus = s->new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).front ();
+	auto bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).front ();
 	ASSERT_TRUE (bus->is_foldback_bus ());
 	EXPECT_FALSE (a->add_foldback_send (a)) << "a track is no foldback bus";
 	EXPECT_FALSE (bus->add_foldback_send (bus));
@@ -136,8 +136,11 @@ TEST_F (FoldbackTest, FoldbackBussesAndSendsSurviveSaveAndReload)
 		auto a = add_tone_track (*s, 1, 0.2, frames, "A", fa);
 		auto b = add_tone_track (*s, 1, 0.2, frames, "B", fb);
 		/* the busses come after their senders in the file */
-		auto cue = s->new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).front ();
-		auto cue2 = s->new_audio_route (2, 2, nullptr, 1, "Cue 2", PresentationInfo::FoldbackBus).front ();
+		auto cue =
+			s->routes ().new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).front ();
+		auto cue2 = s->routes ()
+				    .new_audio_route (2, 2, nullptr, 1, "Cue 2", PresentationInfo::FoldbackBus)
+				    .front ();
 		auto sa = a->add_foldback_send (cue);
 		sa->gain_control ()->set_value (0.5);
 		sa->pre_fader_control ()->set_value (1.0);
@@ -180,8 +183,8 @@ TEST_F (FoldbackTest, ASendsPanMovesItBetweenAStereoBussSides)
 {
 	auto s = make_session ("foldback-pan");
 	auto a = add_tone_track (*s, 1, 0.2, frames, "A", fa);
-	auto cue = s->new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).front ();
-	auto mono = s->new_audio_route (1, 1, nullptr, 1, "Mono Cue", PresentationInfo::FoldbackBus).front ();
+	auto cue = s->routes ().new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).front ();
+	auto mono = s->routes ().new_audio_route (1, 1, nullptr, 1, "Mono Cue", PresentationInfo::FoldbackBus).front ();
 	auto sa = a->add_foldback_send (cue);
 	auto sm = a->add_foldback_send (mono);
 	ASSERT_TRUE (sa && sm);

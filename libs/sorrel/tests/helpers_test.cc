@@ -22,7 +22,7 @@ struct Visitor {
 		seen.push_back (r.name ());
 		/* removing a route during the walk does not change what it visits */
 		if (session && r.name () == "A") {
-			session->remove_route (session->routes ().route_by_name ("B"));
+			session->routes ().remove_route (session->routes ().route_by_name ("B"));
 		}
 	}
 	void playlist (boost::shared_ptr<Playlist> p) { seen.push_back (p->name ()); }
@@ -33,8 +33,8 @@ struct Visitor {
 TEST_F (SessionTest, RouteWalkSeesTheListAsItWasAndPlaylistWalkSkipsHidden)
 {
 	auto s = make_session ("walk");
-	s->new_audio_track (1, 2, nullptr, 1, "B");
-	s->new_audio_track (1, 2, nullptr, 1, "A");
+	s->routes ().new_audio_track (1, 2, nullptr, 1, "B");
+	s->routes ().new_audio_track (1, 2, nullptr, 1, "A");
 
 	Visitor v;
 	s->routes ().foreach_route (&v, &Visitor::visit, false);
@@ -61,7 +61,7 @@ TEST_F (SessionTest, RouteWalkSeesTheListAsItWasAndPlaylistWalkSkipsHidden)
 TEST_F (SessionTest, PlaylistsAreFoundByTheirNamesAsTheyAreNowAndByTheirIds)
 {
 	auto s = make_session ("by-name");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "Vox").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Vox").front ();
 	boost::shared_ptr<Playlist> used = t->playlist ();
 	boost::shared_ptr<Playlist> spare (new Playlist (*s, "spare"));
 	s->playlists ().add (spare);
@@ -86,7 +86,7 @@ TEST_F (SessionTest, PlaylistsAreFoundByTheirNamesAsTheyAreNowAndByTheirIds)
 	/* a new track's playlist takes a name no playlist has */
 	boost::shared_ptr<Playlist> other (new Playlist (*s, "Bass"));
 	s->playlists ().add (other);
-	auto b = s->new_audio_track (1, 2, nullptr, 1, "Bass").front ();
+	auto b = s->routes ().new_audio_track (1, 2, nullptr, 1, "Bass").front ();
 	EXPECT_EQ (b->playlist ()->name (), "Bass.1");
 }
 

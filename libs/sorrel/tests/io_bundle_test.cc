@@ -33,9 +33,9 @@ protected:
 	{
 		SessionTest::SetUp ();
 		s = make_session ("io");
-		track = s->new_audio_track (2, 2, nullptr, 1, "Gtr").front ();
-		mono = s->new_audio_route (1, 2, nullptr, 1, "Mono").front ();
-		stereo = s->new_audio_route (2, 2, nullptr, 1, "Verb").front ();
+		track = s->routes ().new_audio_track (2, 2, nullptr, 1, "Gtr").front ();
+		mono = s->routes ().new_audio_route (1, 2, nullptr, 1, "Mono").front ();
+		stereo = s->routes ().new_audio_route (2, 2, nullptr, 1, "Verb").front ();
 		track->output ()->disconnect (nullptr);
 		track->input ()->disconnect (nullptr);
 		engine->PortConnectedOrDisconnected.connect_same_thread (
@@ -116,12 +116,12 @@ TEST_F (IOBundleTest, PortsAreFoundByTheirNamesAsTheyAreNow)
 	EXPECT_EQ (engine->find_port (full), nullptr) << "the old name is free";
 	EXPECT_EQ (engine->find_port (short_name), nullptr);
 	/* and taken again by the next route that gets it */
-	auto again = s->new_audio_track (2, 2, nullptr, 1, "Gtr").front ();
+	auto again = s->routes ().new_audio_track (2, 2, nullptr, 1, "Gtr").front ();
 	EXPECT_EQ (engine->find_port (full), again->input ()->ports ().front ());
 
 	/* a port gone is not found */
 	std::string const gone = again->input ()->ports ().front ()->full_name ();
-	s->remove_route (again);
+	s->routes ().remove_route (again);
 	again.reset ();
 	EXPECT_EQ (engine->find_port (gone), nullptr);
 }
@@ -364,7 +364,7 @@ TEST_F (IOBundleTest, APhysicalBundleTakesAnInputAndTheMidiPortCounts)
 	EXPECT_TRUE (track->input ()->audio (1)->connected_to (capture[0]));
 	EXPECT_TRUE (track->input ()->bundle ()->connected_to (hw, *engine, DataType::AUDIO, true));
 
-	boost::shared_ptr<MidiTrack> midi = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> midi = s->routes ().new_midi_track (1, "Keys").front ();
 	EXPECT_EQ (1u, midi->input ()->n_ports ().n_midi ());
 	std::vector<Port*> ports = midi->input ()->ports ();
 	ASSERT_FALSE (ports.empty ());
@@ -420,7 +420,7 @@ TEST_F (IOBundleTest, AnOutputTakesAndDropsPortsAtRunTime)
 	/* refused: another IO's port, a MIDI track's MIDI port (its shape is
 	 * its own), the last port */
 	EXPECT_EQ (-1, out->remove_port (stereo->output ()->audio (0).get (), nullptr));
-	boost::shared_ptr<MidiTrack> midi = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> midi = s->routes ().new_midi_track (1, "Keys").front ();
 	EXPECT_EQ (-1, midi->input ()->remove_port (midi->input ()->ports ().back (), nullptr));
 	ASSERT_EQ (0, out->remove_port (out->audio (0).get (), nullptr));
 	EXPECT_EQ (-1, out->remove_port (out->audio (0).get (), nullptr));

@@ -100,12 +100,12 @@ TEST_F (SessionTest, ParallelPathsIntoABusArriveTogether)
 		for (int i = 0; i < 2; ++i) {
 			auto srcs = s->media ().import_audio_file (tmp.file ("click.wav"));
 			Region::SourceList sl (srcs.begin (), srcs.end ());
-			tracks.push_back (s->new_audio_track (1, 2, nullptr, 1, "Click").front ());
+			tracks.push_back (s->routes ().new_audio_track (1, 2, nullptr, 1, "Click").front ());
 			tracks.back ()->playlist ()->add_region (AudioRegion::create (*s, sl, "click"), 0);
 		}
 		boost::shared_ptr<Route> late = tracks[1];
 		if (c.via_bus) {
-			boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+			boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 			tracks[1]
 				->send_enable_control (bus->mix_bus_number () - 1)
 				->set_value (1.0, Kiln::Controllable::NoGroup);
@@ -163,11 +163,11 @@ TEST_F (SessionTest, AuxSendsIntoABusArriveTogether)
 	auto s = make_session ("aux-align");
 	s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	/* the tracks reach the master only through the bus */
-	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	for (int i = 0; i < 2; ++i) {
 		auto srcs = s->media ().import_audio_file (tmp.file ("click.wav"));
 		Region::SourceList sl (srcs.begin (), srcs.end ());
-		boost::shared_ptr<AudioTrack> t = s->new_audio_track (1, 2, nullptr, 1, "Click").front ();
+		boost::shared_ptr<AudioTrack> t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Click").front ();
 		t->playlist ()->add_region (AudioRegion::create (*s, sl, "click"), 0);
 		t->master_assign_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		boost::shared_ptr<Processor> delay (new PluginInsert (
@@ -246,7 +246,7 @@ TEST_F (SessionTest, AUserLatencyStandsForThePluginsOwn)
 {
 	auto s = make_session ("user-latency");
 	s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
-	boost::shared_ptr<Route> t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	boost::shared_ptr<Route> t = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 	boost::shared_ptr<PluginInsert> delay (new PluginInsert (
 		*s, "delay",
 		[] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (DELAY_PROBE_PLUGIN, "delay_64", rate)); },
@@ -299,7 +299,7 @@ TEST_F (SessionTest, AnLv2PluginsLatencyIsOnThePortItsDescriptionMarks)
 		for (int i = 0; i < 2; ++i) {
 			auto srcs = s->media ().import_audio_file (tmp.file ("click.wav"));
 			Region::SourceList sl (srcs.begin (), srcs.end ());
-			tracks.push_back (s->new_audio_track (1, 2, nullptr, 1, "Click").front ());
+			tracks.push_back (s->routes ().new_audio_track (1, 2, nullptr, 1, "Click").front ());
 			tracks.back ()->playlist ()->add_region (AudioRegion::create (*s, sl, "click"), 0);
 		}
 		const std::string uri = c.uri;

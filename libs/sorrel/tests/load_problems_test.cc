@@ -50,7 +50,7 @@ TEST_F (SessionTest, APluginThisSystemLacksStandsInInactiveAndIsSavedBackAsItWas
 	std::string state;
 	{
 		auto s = make_session ("fx");
-		s->new_audio_track (1, 2, nullptr, 1, "Vox");
+		s->routes ().new_audio_track (1, 2, nullptr, 1, "Vox");
 		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("fx");
 	}
@@ -110,7 +110,7 @@ TEST_F (SessionTest, DisabledPluginsAreNotRunButSavedBackAsTheyWere)
 	std::string state;
 	{
 		auto s = make_session ("off");
-		s->new_audio_track (1, 2, nullptr, 1, "Vox");
+		s->routes ().new_audio_track (1, 2, nullptr, 1, "Vox");
 		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("off");
 	}
@@ -148,7 +148,7 @@ TEST_F (SessionTest, ASessionInAFolderMarkedReadOnlyLoadsButNeitherSavesNorRecor
 	std::string state, dir;
 	{
 		auto s = make_session ("ro");
-		s->new_audio_track (1, 2, nullptr, 1, "Vox");
+		s->routes ().new_audio_track (1, 2, nullptr, 1, "Vox");
 		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("ro");
 		dir = s->path ();
@@ -193,7 +193,7 @@ TEST_F (SessionTest, TheSafetyBackupHoldsUnsavedChangesAndIsOfferedAtTheNextLoad
 		EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS)) << "nothing unsaved, nothing written";
 
 		const std::string saved = read_file (state);
-		s->new_audio_track (1, 2, nullptr, 1, "Late");
+		s->routes ().new_audio_track (1, 2, nullptr, 1, "Late");
 		ASSERT_TRUE (s->dirty ());
 		s->state ().maybe_write_autosave ();
 		ASSERT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_IS_REGULAR));
@@ -229,7 +229,7 @@ TEST_F (SessionTest, AMasterBusThatLostItsFlagsIsRecognisedAndTheRepairSaid)
 	std::string state;
 	{
 		auto s = make_session ("lost");
-		s->new_audio_route (2, 2, nullptr, 1, "FX");
+		s->routes ().new_audio_route (2, 2, nullptr, 1, "FX");
 		ASSERT_EQ (s->state ().save_state (""), 0);
 		state = s->state_file_path ("lost");
 	}

@@ -100,7 +100,7 @@ TEST_F (SessionTest, StateLeftByACrashIsOfferedAtLoad)
 		{
 			auto s = make_session (name);
 			ASSERT_EQ (s->state ().save_state (""), 0);
-			s->new_audio_route (2, 2, nullptr, 1, "Late");
+			s->routes ().new_audio_route (2, 2, nullptr, 1, "Late");
 			ASSERT_EQ (s->state ().save_state ("", true), 0);
 			pending = Glib::build_filename (s->path (), name + pending_suffix);
 			ASSERT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_IS_REGULAR));
@@ -212,14 +212,14 @@ TEST_F (SessionTest, RouteChangesSortTheGraphAgain)
 	auto t = add_tone_track (*s, 1, 0.1, 100);
 	ASSERT_TRUE (t);
 	EXPECT_EQ (sorts, 1) << "a new track";
-	RouteList busses = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	RouteList busses = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
 	ASSERT_EQ (busses.size (), 1u);
 	EXPECT_EQ (sorts, 2) << "a new bus";
 	t->send_enable_control (busses.front ()->mix_bus_number () - 1)->set_value (1.0, Kiln::Controllable::NoGroup);
 	EXPECT_EQ (sorts, 3) << "a send switched on";
 	t->master_assign_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	EXPECT_EQ (sorts, 4) << "taken off the master";
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	EXPECT_EQ (sorts, 5) << "a route removed";
 	EXPECT_EQ (loops, 0) << "tracks, mix busses and the master cannot loop";
 }

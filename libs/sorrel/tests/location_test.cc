@@ -11,6 +11,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -250,7 +251,7 @@ TEST_F (SessionTest, GluedLocationsAndMidiRegionsKeepTheirBeats)
 	s->locations ()->add (glued);
 	s->locations ()->add (fixed);
 
-	std::list<boost::shared_ptr<MidiTrack>> tl = s->new_midi_track (1, "Keys");
+	std::list<boost::shared_ptr<MidiTrack>> tl = s->routes ().new_midi_track (1, "Keys");
 	ASSERT_EQ (tl.size (), 1u);
 	boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (*s, s->midi_path () + "/k.mid");
 	ASSERT_TRUE (src);

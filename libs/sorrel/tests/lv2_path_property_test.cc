@@ -156,7 +156,7 @@ TEST_F (LV2PathPropertyTest, TheSessionKeepsTheFileAndGivesItBackOnLoad)
 	std::string const f = file ("kept.wav", 11);
 	{
 		auto s = make_session ("paths");
-		boost::shared_ptr<AudioTrack> t = s->new_audio_track (1, 1, nullptr, 1, "T").front ();
+		boost::shared_ptr<AudioTrack> t = s->routes ().new_audio_track (1, 1, nullptr, 1, "T").front ();
 		boost::shared_ptr<PluginInsert> pi (
 			new PluginInsert (*s, "Sampler", PluginInsert::factory_for (*info, rate), 1));
 		ASSERT_EQ (0, t->add_processor (pi));

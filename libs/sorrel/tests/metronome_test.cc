@@ -68,7 +68,7 @@ TEST_F (SessionTest, TheMetronomeClicksOnEveryBeatWhileRolling)
 		{ "only while recording, not recording", true, true, false, false },
 		{ "only while recording, recording", true, true, true, true },
 	};
-	auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+	auto t = s->routes ().new_audio_track (1, 2, 0, 1, "Voice").front ();
 	t->master_assign_control ()->set_value (0.0); // the master hears the clicks alone
 	for (Row const& r : rows) {
 		Config->set_clicking (r.clicking);

@@ -28,6 +28,7 @@
 #include "sorrel/quantize.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/transform.h"
@@ -74,7 +75,7 @@ protected:
 	{
 		SorrelTest::SessionTest::SetUp ();
 		s = make_session ("Edit");
-		ASSERT_EQ (1u, s->new_midi_track (1, "Keys").size ()); // makes the MIDI folder
+		ASSERT_EQ (1u, s->routes ().new_midi_track (1, "Keys").size ()); // makes the MIDI folder
 		path = Glib::build_filename (s->midi_path (), "edit.mid");
 		src = SourceFactory::createWritable (*s, path);
 		ASSERT_TRUE (src);

@@ -16,6 +16,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/tempo.h"
 
 #include "session_fixture.h"
@@ -38,7 +39,7 @@ protected:
 	 * beats 1 to 5 of its source from sample 48000 */
 	boost::shared_ptr<MidiRegion> region (Session& s, std::vector<Note> const& notes)
 	{
-		std::list<boost::shared_ptr<MidiTrack>> tl = s.new_midi_track (1, "Keys");
+		std::list<boost::shared_ptr<MidiTrack>> tl = s.routes ().new_midi_track (1, "Keys");
 		boost::shared_ptr<MidiSource> src =
 			SourceFactory::createWritable (s, Glib::build_filename (s.midi_path (), "keys.mid"));
 		std::vector<MidiModel::Event> ev;

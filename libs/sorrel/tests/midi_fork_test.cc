@@ -12,6 +12,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -42,7 +43,7 @@ TEST_F (MidiForkTest, AClonedRegionKeepsItsPlaceAndNoLongerSharesItsSource)
 	Kiln::ID shared_id, copy_id, copy_source_id;
 	{
 		std::unique_ptr<Session> s = make_session ("Fork");
-		std::list<boost::shared_ptr<MidiTrack>> tl = s->new_midi_track (1, "Keys");
+		std::list<boost::shared_ptr<MidiTrack>> tl = s->routes ().new_midi_track (1, "Keys");
 		ASSERT_EQ (1u, tl.size ());
 		boost::shared_ptr<MidiTrack> t = tl.front ();
 		boost::shared_ptr<MidiSource> src =

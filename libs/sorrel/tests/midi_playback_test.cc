@@ -90,8 +90,8 @@ TEST_F (SessionTest, MidiRegionsPlayThroughTheInstrument)
 	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
 	ASSERT_TRUE (synth) << "the test instrument is not installed";
 	auto s = make_session ("midi-play");
-	auto tracks = s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth,
-					 nullptr, nullptr, 1, "Keys");
+	auto tracks = s->routes ().new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true,
+						   synth, nullptr, nullptr, 1, "Keys");
 	ASSERT_EQ (tracks.size (), 1u);
 	boost::shared_ptr<MidiTrack> t = tracks.front ();
 	ASSERT_TRUE (t->the_instrument ());
@@ -154,8 +154,9 @@ TEST_F (SessionTest, AStopEndsTheNotesARegionLeftSounding)
 	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
 	ASSERT_TRUE (synth);
 	auto s = make_session ("midi-stop");
-	auto t = s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth,
-				    nullptr, nullptr, 1, "Keys")
+	auto t = s->routes ()
+			 .new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth,
+					  nullptr, nullptr, 1, "Keys")
 			 .front ();
 	boost::shared_ptr<MidiRegion> r =
 		MidiRegion::create (*s, Region::SourceList (1, one_note (*s, "b")), "b", 0, 3 * rate);
@@ -219,8 +220,8 @@ TEST_F (SessionTest, MidiInputReachesTheInstrumentOnlyWhileActive)
 	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
 	ASSERT_TRUE (synth);
 	auto s = make_session ("midi-input");
-	auto tracks = s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth,
-					 nullptr, nullptr, 3, "Keys");
+	auto tracks = s->routes ().new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true,
+						   synth, nullptr, nullptr, 3, "Keys");
 	ASSERT_EQ (tracks.size (), 3u);
 	boost::shared_ptr<MidiTrack> t = tracks.front ();
 	EXPECT_TRUE (t->input_active ()) << "a new track takes its input";
@@ -306,7 +307,7 @@ TEST_F (SessionTest, MidiInputReachesTheInstrumentOnlyWhileActive)
 TEST_F (SessionTest, ImmediateEventsReachTheInstrument)
 {
 	auto s = make_session ("midi-immediate");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
 	boost::shared_ptr<PluginInsert> pi (new PluginInsert (
 		*s, "probe", [probe] () { return probe; }, 2));
@@ -341,7 +342,7 @@ TEST_F (SessionTest, ImmediateEventsReachTheInstrument)
 TEST_F (SessionTest, ATracksBankAndProgramControlsReachTheInstrumentAndAreKept)
 {
 	auto s = make_session ("midi-program-controls");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
 	ASSERT_EQ (t->add_processor (boost::shared_ptr<PluginInsert> (new PluginInsert (
 					     *s, "probe", [probe] () { return probe; }, 2)),
@@ -397,7 +398,7 @@ TEST_F (SessionTest, ATracksBankAndProgramControlsReachTheInstrumentAndAreKept)
 TEST_F (SessionTest, DrawnControllerPointsPlayThroughTheInstrument)
 {
 	auto s = make_session ("midi-cc");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
 	boost::shared_ptr<PluginInsert> pi (new PluginInsert (
 		*s, "probe", [probe] () { return probe; }, 2));
@@ -452,7 +453,7 @@ TEST_F (SessionTest, DrawnControllerPointsPlayThroughTheInstrument)
 TEST_F (SessionTest, AControllersStateAndStyleDecideWhatPlays)
 {
 	auto s = make_session ("midi-cc-style");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
 	probe->seen.reserve (4096);
 	boost::shared_ptr<PluginInsert> pi (new PluginInsert (
@@ -537,7 +538,7 @@ TEST_F (SessionTest, AControllersStateAndStyleDecideWhatPlays)
 TEST_F (SessionTest, SystemExclusiveMessagesPlayWhole)
 {
 	auto s = make_session ("midi-sysex");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
 	boost::shared_ptr<PluginInsert> pi (new PluginInsert (
 		*s, "probe", [probe] () { return probe; }, 2));
@@ -581,8 +582,9 @@ TEST_F (SessionTest, AnAuditionedNoteSoundsThroughTheTracksInstrument)
 	ASSERT_TRUE (synth);
 	auto s = make_session ("midi-audition");
 	boost::shared_ptr<MidiTrack> t =
-		s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth, nullptr,
-				   nullptr, 1, "Keys")
+		s->routes ()
+			.new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth,
+					 nullptr, nullptr, 1, "Keys")
 			.front ();
 	ASSERT_TRUE (t);
 	ASSERT_EQ (engine->stop (), 0);
@@ -621,7 +623,7 @@ TEST_F (SessionTest, AnAuditionedNoteSoundsThroughTheTracksInstrument)
 TEST_F (SessionTest, ChannelModesFilterOrForceWhatTheTrackPlaysAndTakesIn)
 {
 	auto s = make_session ("midi-channels");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
 	ASSERT_EQ (t->add_processor (boost::shared_ptr<PluginInsert> (new PluginInsert (
 					     *s, "probe", [probe] () { return probe; }, 2)),
@@ -724,7 +726,7 @@ TEST_F (SessionTest, TheInitialProgramChangeReachesTheInstrument)
 		~Keep () { Config->set_initial_program_change (was); }
 	} const keep;
 	auto s = make_session ("midi-initial-program");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
 	ASSERT_EQ (t->add_processor (boost::shared_ptr<PluginInsert> (new PluginInsert (
 					     *s, "probe", [probe] () { return probe; }, 2)),

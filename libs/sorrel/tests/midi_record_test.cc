@@ -72,7 +72,7 @@ midi_files (Session& s)
 TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 {
 	auto s = make_session ("midi-record");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	/* channel 2 is filtered out of what the track takes in */
 	t->set_capture_channel_mode (FilterChannels, 0x0001);
 	t->rec_enable_control ()->set_value (1.0);
@@ -203,7 +203,7 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 TEST_F (SessionTest, SystemExclusiveMessagesAreRecordedWhole)
 {
 	auto s = make_session ("midi-record-sysex");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	t->rec_enable_control ()->set_value (1.0);
 	ASSERT_EQ (engine->stop (), 0);
 	PortEngine* pe = engine->port_engine ();
@@ -276,7 +276,7 @@ TEST_F (SessionTest, SystemExclusiveMessagesAreRecordedWhole)
 TEST_F (SessionTest, NoMidiTakeWithoutArmingOrRecording)
 {
 	auto s = make_session ("midi-record-none");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	ASSERT_EQ (engine->stop (), 0);
 	PortEngine* pe = engine->port_engine ();
 	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
@@ -322,7 +322,7 @@ TEST_F (SessionTest, NoMidiTakeWithoutArmingOrRecording)
 TEST_F (SessionTest, AMidiTakeKeepsThePunchRangeOnly)
 {
 	auto s = make_session ("midi-record-punch");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	t->rec_enable_control ()->set_value (1.0);
 	ASSERT_EQ (engine->stop (), 0);
 	PortEngine* pe = engine->port_engine ();
@@ -380,7 +380,7 @@ TEST_F (SessionTest, AMidiTakeKeepsThePunchRangeOnly)
 TEST_F (SessionTest, AMidiTakeRoundALoopGivesARegionPerPass)
 {
 	auto s = make_session ("midi-record-loop");
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
 	t->rec_enable_control ()->set_value (1.0);
 	ASSERT_EQ (engine->stop (), 0);
 	PortEngine* pe = engine->port_engine ();

@@ -35,7 +35,7 @@ TEST_F (MidiSessionTest, MidiMaterialIsSavedAndLoadedBack)
 	{
 		std::unique_ptr<Session> s = make_session ("Midi");
 		s->tempo_map ().add_meter (1, 6, 8); // 6/8: a beat is an eighth
-		std::list<boost::shared_ptr<MidiTrack>> tl = s->new_midi_track (1, "Keys");
+		std::list<boost::shared_ptr<MidiTrack>> tl = s->routes ().new_midi_track (1, "Keys");
 		ASSERT_EQ (tl.size (), 1u);
 
 		std::string path = Glib::build_filename (s->midi_path (), "keys.mid");
@@ -86,7 +86,7 @@ TEST_F (MidiSessionTest, MidiMaterialIsSavedAndLoadedBack)
 TEST_F (MidiSessionTest, PanicReachesEveryMidiTrackOutputOnceInTheNextCycle)
 {
 	std::unique_ptr<Session> s = make_session ("Panic");
-	std::list<boost::shared_ptr<MidiTrack>> tl = s->new_midi_track (2, "Keys");
+	std::list<boost::shared_ptr<MidiTrack>> tl = s->routes ().new_midi_track (2, "Keys");
 	ASSERT_EQ (tl.size (), 2u);
 	tl.back ()->set_name ("Bass");
 	EXPECT_EQ (tl.back ()->midi_output ().name (), "Bass/midi_out 1") << "the port follows the track's name";
@@ -148,7 +148,7 @@ TEST_F (MidiSessionTest, PanicReachesEveryMidiTrackOutputOnceInTheNextCycle)
 TEST_F (MidiSessionTest, ASourceModelPairsItsEventsIntoNotesWithIdsThatLastAcrossAReload)
 {
 	std::unique_ptr<Session> s = make_session ("Notes");
-	ASSERT_EQ (1u, s->new_midi_track (1, "Keys").size ()); // which makes the MIDI folder
+	ASSERT_EQ (1u, s->routes ().new_midi_track (1, "Keys").size ()); // which makes the MIDI folder
 	std::string path = Glib::build_filename (s->midi_path (), "notes.mid");
 	boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (*s, path);
 	ASSERT_TRUE (src);

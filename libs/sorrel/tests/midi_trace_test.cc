@@ -8,6 +8,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/send.h"
+#include "sorrel/session_routes.h"
 
 #include "session_fixture.h"
 
@@ -40,7 +41,7 @@ protected:
 	{
 		SessionTest::SetUp ();
 		session = make_session ("Trace");
-		track = session->new_midi_track (1, "Keys").front ();
+		track = session->routes ().new_midi_track (1, "Keys").front ();
 		feeder = make_port<MidiPort> ("feeder", true);
 		ASSERT_TRUE (feeder->port_handle ());
 		ASSERT_EQ (feeder->connect (track->midi_input ()->full_name ()), 0);

@@ -190,7 +190,7 @@ protected:
 	 * an eighth into the source, half a second into the session. */
 	std::string add_midi_track (Session& s, std::string const& name, uint8_t note)
 	{
-		auto t = s.new_midi_track (1, name).front ();
+		auto t = s.routes ().new_midi_track (1, name).front ();
 		const std::string path = Glib::build_filename (s.midi_path (), name + ".mid");
 		auto src = SourceFactory::createWritable (s, path);
 		{
@@ -420,7 +420,7 @@ TEST_F (MissingFileTest, AnEmptyNewMidiSourceIsSavedAsAFile)
 	std::string empty_file;
 	{
 		auto s = load_session ("two");
-		auto t = s->new_midi_track (1, "Empty").front ();
+		auto t = s->routes ().new_midi_track (1, "Empty").front ();
 		empty_file = Glib::build_filename (s->midi_path (), "Empty.mid");
 		auto src = SourceFactory::createWritable (*s, empty_file);
 		ASSERT_TRUE (src);

@@ -20,7 +20,7 @@ using namespace SorrelTest;
 TEST_F (SessionTest, TheMixBusSendsOfferTheLevelsOfTheBussesThere)
 {
 	auto s = make_session ("mbs-params");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 	boost::shared_ptr<Processor> p = t->mix_bus_sends ();
 	ASSERT_TRUE (p);
 	EXPECT_EQ (5, p->strip_kind ());
@@ -29,7 +29,7 @@ TEST_F (SessionTest, TheMixBusSendsOfferTheLevelsOfTheBussesThere)
 	EXPECT_NE (procs.end (), std::find (procs.begin (), procs.end (), p)) << "one of the strip's processors";
 	EXPECT_TRUE (p->what_can_be_automated ().empty ()) << "no mix bus yet";
 
-	RouteList b = s->new_audio_route (2, 2, nullptr, 2, "Bus");
+	RouteList b = s->routes ().new_audio_route (2, 2, nullptr, 2, "Bus");
 	ASSERT_EQ (2u, b.size ());
 	std::set<Tessera::Parameter> const params = p->what_can_be_automated ();
 	ASSERT_EQ (2u, params.size ());
@@ -67,7 +67,7 @@ TEST_F (SessionTest, ASendLevelAutomatedThroughTheProcessorPlaysAndIsKept)
 		auto s = make_session ("mbs-play");
 		auto t = add_tone_track (*s, 1, 0.5, rate / 2, "Voc", 440.0);
 		ASSERT_TRUE (t);
-		ASSERT_EQ (1u, s->new_audio_route (2, 2, nullptr, 1, "Bus").size ());
+		ASSERT_EQ (1u, s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").size ());
 		/* only the send reaches the master: taken before a closed fader */
 		t->gain_control ()->set_value (0.0);
 		t->send_pre_fader_control (0)->set_value (1.0);

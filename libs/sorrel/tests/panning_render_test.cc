@@ -88,7 +88,7 @@ protected:
 		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s.media ().import_audio_file (wav);
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<AudioRegion> r = AudioRegion::create (s, sl, "left only");
-		auto tl = s.new_audio_track (2, 2, nullptr, 1, "Left only");
+		auto tl = s.routes ().new_audio_track (2, 2, nullptr, 1, "Left only");
 		EXPECT_EQ (1u, tl.size ());
 		if (tl.empty ()) {
 			return boost::shared_ptr<AudioTrack> ();
@@ -277,7 +277,7 @@ TEST_F (PanningTest, TheChosenPannerItsWidthAndTheBypassSurviveSaveAndReload)
 {
 	{
 		auto s = make_session ("pan-state");
-		boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Marten").front ();
+		boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Marten").front ();
 		auto t = add_left_only_track (*s, rate / 10);
 		ASSERT_TRUE (t);
 		boost::shared_ptr<PannerShell> ps = t->panner_shell ();

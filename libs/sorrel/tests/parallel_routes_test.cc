@@ -341,7 +341,7 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 		{ "independent tracks", [] (Session&, std::vector<boost::shared_ptr<AudioTrack>> const&) {} },
 		{ "tracks into a bus",
 		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
-			  boost::shared_ptr<Route> bus = s.new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+			  boost::shared_ptr<Route> bus = s.routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 			  for (size_t i = 0; i < t.size (); i += 2) {
 				  send (t[i], bus, 0.5 + 0.04 * (double) i);
 				  t[i]->master_assign_control ()->set_value (0.0);
@@ -349,7 +349,7 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 		  } },
 		{ "a chain of busses",
 		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
-			  RouteList b = s.new_audio_route (2, 2, nullptr, 9, "Bus");
+			  RouteList b = s.routes ().new_audio_route (2, 2, nullptr, 9, "Bus");
 			  boost::shared_ptr<Route> bus1 = s.routes ().get_marten (0), bus2 = s.routes ().get_marten (1),
 						   bus9 = s.routes ().get_marten (8);
 			  for (size_t i = 0; i < t.size (); ++i) {
@@ -362,7 +362,7 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 		  } },
 		{ "a track and a bus that reach no master",
 		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
-			  boost::shared_ptr<Route> bus = s.new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+			  boost::shared_ptr<Route> bus = s.routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 			  bus->master_assign_control ()->set_value (0.0);
 			  send (t[3], bus, 1.0);
 			  t[3]->master_assign_control ()->set_value (0.0);
@@ -370,7 +370,7 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 		  } },
 		{ "pre-fader and panned sends, a muted track, a late path",
 		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
-			  RouteList b = s.new_audio_route (2, 2, nullptr, 3, "Bus");
+			  RouteList b = s.routes ().new_audio_route (2, 2, nullptr, 3, "Bus");
 			  for (size_t i = 0; i < t.size (); ++i) {
 				  boost::shared_ptr<Route> bus = s.routes ().get_marten ((uint32_t) (i % 3));
 				  send (t[i], bus, 0.9);
@@ -471,17 +471,17 @@ TEST_F (ParallelRoutes, RoutesComeAndGoWhileRolling)
 	s->transport ().request_transport_speed (1.0);
 	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > 0; }));
 	for (int round = 0; round < 20; ++round) {
-		auto t = s->new_audio_track (2, 2, nullptr, 3, "New");
-		RouteList b = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+		auto t = s->routes ().new_audio_track (2, 2, nullptr, 3, "New");
+		RouteList b = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
 		for (auto const& r : t) {
 			r->send_enable_control ((uint32_t) b.front ()->mix_bus_number () - 1)->set_value (1.0);
 		}
 		const uint64_t c0 = engine->processed_cycles ();
 		ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0 + 2; })) << "round " << round;
 		for (auto const& r : t) {
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
-		s->remove_route (b.front ());
+		s->routes ().remove_route (b.front ());
 	}
 	const samplepos_t at = s->transport ().transport_sample ();
 	ASSERT_TRUE (eventually ([&] { return s->transport ().transport_sample () > at; })) << "the transport stopped";

@@ -10,6 +10,7 @@
 #include "kiln/tsan_lock.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
 
 #include "session_fixture.h"
 
@@ -64,7 +65,7 @@ protected:
 	{
 		SessionTest::SetUp ();
 		s = make_session ("setup");
-		RouteList rl = s->new_audio_route (4, 4, nullptr, 1, "Bus");
+		RouteList rl = s->routes ().new_audio_route (4, 4, nullptr, 1, "Bus");
 		ASSERT_EQ (rl.size (), 1u);
 		route = rl.front ();
 		/* four channels, as the inserts are made for */

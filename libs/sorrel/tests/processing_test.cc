@@ -273,7 +273,7 @@ TEST_F (SessionTest, EditsWhileTheProcessThreadRollsAreSafe)
 		t->playlist ()->add_region (r, i * block);
 		t->use_new_playlist ();
 		if (i % 3 == 0) {
-			s->remove_route (t);
+			s->routes ().remove_route (t);
 		}
 		const uint64_t c0 = engine->processed_cycles ();
 		ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0; }));
@@ -304,7 +304,7 @@ TEST_F (SessionTest, SendsFeedTheMixBusWhichFeedsTheMaster)
 {
 	auto s = make_session ("sends");
 	auto t = add_tone_track (*s, 2, 0.1, rate / 2);
-	RouteList b = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	RouteList b = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
 	ASSERT_EQ (b.size (), 1u);
 	t->master_assign_control ()->set_value (0.0);
 
@@ -349,7 +349,7 @@ TEST_F (SessionTest, ASendsLevelPanAndPositionAreHeardAtItsBus)
 	};
 	auto s = make_session ("send-kinds");
 	auto t = add_tone_track (*s, 2, 0.1, rate / 2);
-	RouteList b = s->new_audio_route (2, 2, nullptr, 9, "Bus");
+	RouteList b = s->routes ().new_audio_route (2, 2, nullptr, 9, "Bus");
 	ASSERT_EQ (b.size (), 9u);
 	boost::shared_ptr<Route> bus1 = s->routes ().get_marten (0), bus9 = s->routes ().get_marten (8);
 	ASSERT_TRUE (bus1 && bus9);
@@ -422,7 +422,7 @@ TEST_F (SessionTest, TheProcessThreadPlaysFeedersFirstWhateverTheListOrder)
 	/* master, bus, track: a list-order pass would run the bus before
 	 * its sender, and the master would hear nothing */
 	auto s = make_session ("order");
-	RouteList b = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	RouteList b = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
 	ASSERT_EQ (b.size (), 1u);
 	auto t = add_tone_track (*s, 2, 0.1, rate / 2);
 	ASSERT_TRUE (t);
@@ -456,7 +456,7 @@ TEST_F (SessionTest, TheProcessThreadPlaysFeedersFirstWhateverTheListOrder)
 TEST_F (SessionTest, ABusHearsTheOutputPortsConnectedToItsInputs)
 {
 	auto s = make_session ("ports");
-	RouteList b = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	RouteList b = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
 	ASSERT_EQ (b.size (), 1u);
 	boost::shared_ptr<Route> bus = b.front ();
 	boost::shared_ptr<AudioTrack> quiet = add_tone_track (*s, 2, 0.1, rate / 2, "Quiet");
@@ -637,7 +637,7 @@ TEST_F (SessionTest, SendChangesWhileTheProcessThreadRollsAreSafe)
 	auto s = make_session ("busy-sends");
 	auto t = add_tone_track (*s, 2, 0.1, 4 * block);
 	ASSERT_TRUE (t);
-	RouteList b = s->new_audio_route (2, 2, nullptr, 2, "Bus");
+	RouteList b = s->routes ().new_audio_route (2, 2, nullptr, 2, "Bus");
 	ASSERT_EQ (b.size (), 2u);
 	ASSERT_TRUE (engine->running ());
 	s->transport ().request_transport_speed (1.0);

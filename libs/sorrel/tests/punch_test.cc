@@ -14,6 +14,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
@@ -24,7 +25,7 @@ using namespace SorrelTest;
 TEST_F (SessionTest, PunchInAndOutKeepExactlyThePunchRange)
 {
 	auto s = make_session ("punch");
-	auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+	auto t = s->routes ().new_audio_track (1, 2, 0, 1, "Voice").front ();
 	t->rec_enable_control ()->set_value (1.0);
 	ASSERT_EQ (engine->stop (), 0);
 	const samplecnt_t lat = t->capture_latency ();

@@ -74,7 +74,7 @@ TEST (Records, NestedProgressFoldsIntoTheOverallShare)
 TEST_F (SessionTest, ControlListsAndPluginInstances)
 {
 	auto s = make_session ("ctl");
-	s->new_audio_track (1, 2, nullptr, 2, "T");
+	s->routes ().new_audio_track (1, 2, nullptr, 2, "T");
 	boost::shared_ptr<RouteList> rl (new RouteList (s->routes ().get_routelist (true)));
 	/* the master has no master assignment: two of three routes give one */
 	auto cl = route_list_to_control_list<AutomationControl> (rl, &Stripable::master_assign_control);
@@ -96,7 +96,7 @@ TEST_F (SessionTest, ControlListsAndPluginInstances)
 TEST_F (SessionTest, ControlsAreFoundByIdAndSetTogether)
 {
 	auto s = make_session ("ids");
-	auto tl = s->new_audio_track (2, 2, nullptr, 2, "T");
+	auto tl = s->routes ().new_audio_track (2, 2, nullptr, 2, "T");
 	boost::shared_ptr<Route> a = tl.front (), b = tl.back ();
 	auto eq = a->eq_gain_control (2);
 	ASSERT_TRUE (eq);

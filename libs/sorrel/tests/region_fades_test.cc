@@ -85,7 +85,7 @@ protected:
 	{
 		SessionTest::SetUp ();
 		s = make_session ("fades");
-		auto tl = s->new_audio_track (1, 2, nullptr, 1, "Fades");
+		auto tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Fades");
 		ASSERT_EQ (1u, tl.size ());
 		pl = tl.front ()->playlist ();
 		half = constant_source (*s, folder ("half.wav"), 0.5f, 20000);

@@ -69,7 +69,7 @@ protected:
 		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s.media ().import_audio_file (wav);
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<AudioRegion> r = AudioRegion::create (s, sl, "left");
-		auto tl = s.new_audio_track (1, 2, nullptr, 1, "Voice");
+		auto tl = s.routes ().new_audio_track (1, 2, nullptr, 1, "Voice");
 		EXPECT_EQ (1u, tl.size ());
 		if (tl.empty ()) {
 			return boost::shared_ptr<AudioTrack> ();
@@ -186,8 +186,8 @@ TEST_F (RouteChannelsTest, TheSessionKeepsTheNewShape)
 {
 	{
 		auto s = make_session ("kept");
-		auto t = s->new_audio_track (1, 2, nullptr, 1, "Gtr").front ();
-		auto b = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+		auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Gtr").front ();
+		auto b = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 		ASSERT_EQ (0, add_input (*t));
 		ASSERT_EQ (0, add_input (*b));
 		ASSERT_FALSE (t->midi_input ());
@@ -221,7 +221,7 @@ TEST_F (RouteChannelsTest, TheSessionKeepsTheNewShape)
 TEST_F (RouteChannelsTest, AWideRouteRunsItsStripOnEveryChannelAndIsPannedWithAll)
 {
 	auto s = make_session ("wide");
-	auto t = s->new_audio_track (2, 2, nullptr, 1, "Wide").front ();
+	auto t = s->routes ().new_audio_track (2, 2, nullptr, 1, "Wide").front ();
 	ASSERT_EQ (0, add_input (*t));
 	ASSERT_EQ (3u, t->n_buffers ());
 	boost::shared_ptr<PluginInsert> sum = t->strip_processor ("plugin_pan_amp_sum");

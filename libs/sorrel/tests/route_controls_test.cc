@@ -46,8 +46,8 @@ controls_of (Route const& r)
 TEST_F (SessionTest, EveryRouteHasItsControlsAndTheMasterCannotBeSoloed)
 {
 	auto s = make_session ("kinds");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voc").front ();
-	auto b = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voc").front ();
+	auto b = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	EXPECT_EQ ("MSI1Rm", controls_of (*t));
 	EXPECT_EQ ("MSI2--", controls_of (*b));
 	EXPECT_EQ ("M-I2--", controls_of (*s->routes ().master_out ()));
@@ -71,8 +71,8 @@ TEST_F (SessionTest, EveryRouteHasItsControlsAndTheMasterCannotBeSoloed)
 TEST_F (SessionTest, SafeSwitchesHoldRecordEnableAndSolo)
 {
 	auto s = make_session ("safe");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voc").front ();
-	auto u = s->new_audio_track (1, 2, nullptr, 1, "Gtr").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voc").front ();
+	auto u = s->routes ().new_audio_track (1, 2, nullptr, 1, "Gtr").front ();
 	auto armed = [&] () { return t->rec_enable_control ()->get_value () > 0.5; };
 
 	t->rec_safe_control ()->set_value (1.0);
@@ -116,7 +116,7 @@ TEST_F (SessionTest, GroupsSpreadTheControlsAsTheDispositionSays)
 		{ false, true, GC::InverseGroup, true }, { true, false, GC::UseGroup, false },
 	};
 	auto s = make_session ("groups");
-	auto tl = s->new_audio_track (1, 2, nullptr, 3, "T");
+	auto tl = s->routes ().new_audio_track (1, 2, nullptr, 3, "T");
 	std::vector<boost::shared_ptr<AudioTrack>> t (tl.begin (), tl.end ());
 	RouteGroup* g = new RouteGroup (*s, "Band");
 	s->groups ().add_route_group (g);
@@ -148,8 +148,8 @@ TEST_F (SessionTest, RouteControlsSurviveSaveAndReload)
 {
 	{
 		auto s = make_session ("keep");
-		auto t = s->new_audio_track (2, 2, nullptr, 1, "Voc").front ();
-		auto b = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+		auto t = s->routes ().new_audio_track (2, 2, nullptr, 1, "Voc").front ();
+		auto b = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 		t->mute_control ()->set_value (1.0);
 		t->mute_control ()->set_mute_points (MuteMaster::MutePoint (MuteMaster::PreFader | MuteMaster::Main));
 		t->solo_control ()->set_value (1.0);
@@ -188,9 +188,9 @@ TEST_F (SessionTest, RouteControlsSurviveSaveAndReload)
 TEST_F (SessionTest, SoloReachesUpAndDownTheFeedsAndIsTold)
 {
 	auto s = make_session ("counts");
-	auto a = s->new_audio_track (1, 2, nullptr, 1, "A").front ();
-	auto c = s->new_audio_track (1, 2, nullptr, 1, "C").front ();
-	auto bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	auto a = s->routes ().new_audio_track (1, 2, nullptr, 1, "A").front ();
+	auto c = s->routes ().new_audio_track (1, 2, nullptr, 1, "C").front ();
+	auto bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	ASSERT_EQ (1, bus->mix_bus_number ());
 	a->send_enable_control (0)->set_value (1.0);
 	a->master_assign_control ()->set_value (0.0);
@@ -249,7 +249,7 @@ TEST_F (SessionTest, AGroupSharingGainMovesItsMembersFaders)
 		{ "an inactive group", true, false, GC::UseGroup, 0.7, { 1.0, 0.7, 0.25 } },
 	};
 	auto s = make_session ("group-gain");
-	auto tl = s->new_audio_track (1, 2, nullptr, 4, "T");
+	auto tl = s->routes ().new_audio_track (1, 2, nullptr, 4, "T");
 	std::vector<boost::shared_ptr<AudioTrack>> t (tl.begin (), tl.end ());
 	RouteGroup* g = new RouteGroup (*s, "Band");
 	s->groups ().add_route_group (g);
@@ -284,7 +284,7 @@ TEST_F (SessionTest, AGroupSharingGainMovesItsMembersFaders)
 TEST_F (SessionTest, IsolateArmMonitorAndRewiringAreToldByTheSession)
 {
 	auto s = make_session ("told");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voc").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voc").front ();
 	std::string told;
 	Kiln::ScopedConnectionList c;
 	s->solo ().IsolatedChanged.connect_same_thread (c, [&] () { told += "I"; });
@@ -306,7 +306,7 @@ TEST_F (SessionTest, IsolateArmMonitorAndRewiringAreToldByTheSession)
 		{ "disconnect it", [&] { engine->disconnect ("system:capture_2", in); }, "W" },
 		{ "ports of no route", [&] { engine->connect ("system:capture_1", "system:playback_1"); }, "" },
 		/* every connection a batch of new tracks makes, told once */
-		{ "three tracks made", [&] { s->new_audio_track (1, 2, nullptr, 3, "Bk"); }, "W" },
+		{ "three tracks made", [&] { s->routes ().new_audio_track (1, 2, nullptr, 3, "Bk"); }, "W" },
 	};
 	for (Case const& k : cases) {
 		told.clear ();
@@ -321,7 +321,7 @@ TEST_F (SessionTest, IsolateArmMonitorAndRewiringAreToldByTheSession)
 TEST_F (SessionTest, EveryControlSetByHandMarksTheSessionModified)
 {
 	auto s = make_session ("modified");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voc").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voc").front ();
 	boost::shared_ptr<PluginInsert> probe (new PluginInsert (
 		*s, "probe",
 		[] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (PORT_PROBE_PLUGIN, "port_probe", rate)); },

@@ -33,7 +33,7 @@ slaves_of (std::vector<boost::shared_ptr<AudioTrack>> const& t, boost::shared_pt
 TEST_F (SessionTest, AGroupsMasterFollowsItsMembers)
 {
 	auto s = make_session ("master");
-	auto tl = s->new_audio_track (1, 2, nullptr, 4, "T");
+	auto tl = s->routes ().new_audio_track (1, 2, nullptr, 4, "T");
 	std::vector<boost::shared_ptr<AudioTrack>> t (tl.begin (), tl.end ());
 	VCAList const made = s->vca_manager ().create_vca (2);
 	boost::shared_ptr<VCA> v1 = made.front (), v2 = made.back ();
@@ -72,7 +72,7 @@ TEST_F (SessionTest, TheSessionFileKeepsAGroupsMaster)
 {
 	{
 		auto s = make_session ("keepmaster");
-		auto tl = s->new_audio_track (1, 2, nullptr, 2, "T");
+		auto tl = s->routes ().new_audio_track (1, 2, nullptr, 2, "T");
 		s->vca_manager ().create_vca (2);
 		RouteGroup* g = new RouteGroup (*s, "Band");
 		s->groups ().add_route_group (g);
@@ -97,7 +97,7 @@ TEST_F (SessionTest, TheSessionFileKeepsAGroupsMaster)
 TEST_F (SessionTest, TheSessionTellsOfEveryGroupsChanges)
 {
 	auto s = make_session ("notices");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 	RouteGroup* g = new RouteGroup (*s, "Band");
 	s->groups ().add_route_group (g);
 

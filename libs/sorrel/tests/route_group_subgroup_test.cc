@@ -38,7 +38,7 @@ outputs_into (Route const& r, Route const& to)
 TEST_F (SessionTest, ASubgroupBusTakesTheMembersOutputs)
 {
 	auto s = make_session ("subgroup");
-	auto tl = s->new_audio_track (1, 2, nullptr, 3, "T");
+	auto tl = s->routes ().new_audio_track (1, 2, nullptr, 3, "T");
 	std::vector<boost::shared_ptr<AudioTrack>> t (tl.begin (), tl.end ());
 	RouteGroup* g = new RouteGroup (*s, "Band");
 	s->groups ().add_route_group (g);
@@ -76,7 +76,7 @@ TEST_F (SessionTest, ASubgroupBusTakesTheMembersOutputs)
 TEST_F (SessionTest, AnAuxSubgroupBusIsFedBySendsBeforeOrAfterTheFaders)
 {
 	auto s = make_session ("auxgroup");
-	auto tl = s->new_audio_track (1, 2, nullptr, 2, "T");
+	auto tl = s->routes ().new_audio_track (1, 2, nullptr, 2, "T");
 	RouteGroup* g = new RouteGroup (*s, "Aux");
 	s->groups ().add_route_group (g);
 	for (auto const& t : tl) {
@@ -104,7 +104,7 @@ TEST_F (SessionTest, TheSessionFileKeepsAGroupsSubgroupBus)
 {
 	{
 		auto s = make_session ("keepsubgroup");
-		auto tl = s->new_audio_track (1, 2, nullptr, 2, "T");
+		auto tl = s->routes ().new_audio_track (1, 2, nullptr, 2, "T");
 		RouteGroup* g = new RouteGroup (*s, "Band");
 		s->groups ().add_route_group (g);
 		g->add (tl.front ());
@@ -120,6 +120,6 @@ TEST_F (SessionTest, TheSessionFileKeepsAGroupsSubgroupBus)
 	EXPECT_EQ ("Band", g->subgroup_bus ()->name ());
 	EXPECT_FALSE (s->groups ().route_group_by_name ("None")->has_subgroup ());
 	/* the bus removed by hand: the group has none any more */
-	s->remove_route (g->subgroup_bus ());
+	s->routes ().remove_route (g->subgroup_bus ());
 	EXPECT_FALSE (g->has_subgroup ());
 }

@@ -81,20 +81,24 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		RouteGroup* synths = new RouteGroup (*s, "Synths");
 		s->groups ().add_route_group (band);
 
-		ASSERT_EQ (1u, s->new_audio_track (1, 2, band, 1, "Gtr").size ());
-		ASSERT_EQ (1u, s->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true,
-						  synth, nullptr, band, 1, "Keys")
+		ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, band, 1, "Gtr").size ());
+		ASSERT_EQ (1u, s->routes ()
+				       .new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1),
+							true, synth, nullptr, band, 1, "Keys")
 				       .size ());
-		ASSERT_EQ (1u, s->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false,
-						  nullptr, nullptr, nullptr, 1, "Pads")
+		ASSERT_EQ (1u, s->routes ()
+				       .new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1),
+							false, nullptr, nullptr, nullptr, 1, "Pads")
 				       .size ());
 		boost::dynamic_pointer_cast<MidiTrack> (s->routes ().route_by_name ("Pads"))->set_input_active (false);
-		RouteList sum = s->new_audio_route (2, 2, nullptr, 1, "Sum");
+		RouteList sum = s->routes ().new_audio_route (2, 2, nullptr, 1, "Sum");
 		ASSERT_EQ (1u, sum.size ());
 		sum.front ()->set_strict_io (true);
 		/* a group the session does not have yet joins it */
-		ASSERT_EQ (1u, s->new_midi_route (synths, 1, "Rack", true, synth, nullptr).size ());
-		ASSERT_EQ (1u, s->new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).size ());
+		ASSERT_EQ (1u, s->routes ().new_midi_route (synths, 1, "Rack", true, synth, nullptr).size ());
+		ASSERT_EQ (
+			1u,
+			s->routes ().new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).size ());
 		/* the order and the hidden flag the group list gives them */
 		s->groups ().reorder_route_groups ({ synths });
 		synths->set_hidden (true, nullptr);
@@ -164,9 +168,11 @@ TEST_F (SessionTest, ATracksModeSurvivesSaveAndLoad)
 {
 	{
 		auto s = make_session ("modes");
-		ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Tape", PresentationInfo::max_order, Destructive)
-				       .size ());
-		ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Plain").size ());
+		ASSERT_EQ (1u,
+			   s->routes ()
+				   .new_audio_track (1, 2, nullptr, 1, "Tape", PresentationInfo::max_order, Destructive)
+				   .size ());
+		ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, "Plain").size ());
 		EXPECT_EQ (Destructive,
 			   boost::dynamic_pointer_cast<Track> (s->routes ().route_by_name ("Tape"))->mode ());
 		ASSERT_EQ (0, s->state ().save_state ());
@@ -221,9 +227,9 @@ TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
 TEST_F (SessionTest, TrackNumbersFollowThePresentationOrder)
 {
 	auto s = make_session ("numbers");
-	s->new_audio_track (1, 2, nullptr, 2, "T");
-	s->new_audio_route (2, 2, nullptr, 1, "B");
-	s->new_audio_track (1, 2, nullptr, 1, "U");
+	s->routes ().new_audio_track (1, 2, nullptr, 2, "T");
+	s->routes ().new_audio_route (2, 2, nullptr, 1, "B");
+	s->routes ().new_audio_track (1, 2, nullptr, 1, "U");
 	int changes = 0;
 	Kiln::ScopedConnection c;
 	s->routes ().route_by_name ("U")->TrackNumberChanged.connect_same_thread (c, [&] () { ++changes; });
@@ -250,10 +256,10 @@ TEST_F (SessionTest, TrackNumbersFollowThePresentationOrder)
 	EXPECT_EQ ("U=1 T 1=2 T 2=3 B=-1 Master=0 ", numbers ());
 	EXPECT_EQ (1, changes);
 
-	s->remove_route (s->routes ().route_by_name ("T 1"));
+	s->routes ().remove_route (s->routes ().route_by_name ("T 1"));
 	EXPECT_EQ ("U=1 T 2=2 B=-1 Master=0 ", numbers ());
 
-	s->new_audio_track (1, 2, nullptr, 9, "V");
+	s->routes ().new_audio_track (1, 2, nullptr, 9, "V");
 	EXPECT_EQ (11, s->routes ().route_by_name ("V 9")->track_number ());
 	EXPECT_EQ (2u, s->routes ().track_number_decimals ());
 }
@@ -264,9 +270,9 @@ TEST_F (SessionTest, TrackNumbersFollowThePresentationOrder)
 TEST_F (SessionTest, RoutesAndVcasShareOnePresentationOrder)
 {
 	auto s = make_session ("shared-order");
-	s->new_audio_track (1, 2, nullptr, 2, "T");
+	s->routes ().new_audio_track (1, 2, nullptr, 2, "T");
 	boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();
-	s->new_audio_route (2, 2, nullptr, 1, "B");
+	s->routes ().new_audio_route (2, 2, nullptr, 1, "B");
 	auto order = [&] () {
 		std::vector<boost::shared_ptr<Stripable>> all;
 		for (auto const& r : *s->routes ().get_routes ()) {
@@ -286,7 +292,7 @@ TEST_F (SessionTest, RoutesAndVcasShareOnePresentationOrder)
 	};
 	EXPECT_EQ ("T 1=0 T 2=1 VCA 1=2 B=3 ", order ());
 
-	s->new_audio_track (1, 2, nullptr, 1, "Mid", v->presentation_info ().order ());
+	s->routes ().new_audio_track (1, 2, nullptr, 1, "Mid", v->presentation_info ().order ());
 	EXPECT_EQ ("T 1=0 T 2=1 Mid=2 VCA 1=3 B=4 ", order ());
 }
 
@@ -297,7 +303,7 @@ TEST_F (SessionTest, TheAlignmentChoiceSetsHowFarTakesMoveBack)
 {
 	{
 		auto s = make_session ("align");
-		auto t = s->new_audio_track (1, 2, nullptr, 1, "Voice").front ();
+		auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voice").front ();
 		/* a playback path the take would be lined up past */
 		for (uint32_t c = 0; c < s->routes ().master_out ()->output ()->n_ports ().n_audio (); ++c) {
 			LatencyRange l;
@@ -386,8 +392,9 @@ TEST_F (SessionTest, DuplicatedMidiTracksKeepTheirInstrumentGroupAndRegions)
 	auto s = make_session ("dup");
 	RouteGroup* g = new RouteGroup (*s, "Keys");
 	boost::shared_ptr<MidiTrack> t =
-		s->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, synth, nullptr,
-				   g, 1, "Piano")
+		s->routes ()
+			.new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, synth,
+					 nullptr, g, 1, "Piano")
 			.front ();
 	boost::shared_ptr<MidiSource> src =
 		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "piano.mid"));
@@ -403,15 +410,17 @@ TEST_F (SessionTest, DuplicatedMidiTracksKeepTheirInstrumentGroupAndRegions)
 	t->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), "phrase", 0, 48000), 0);
 
 	struct Case {
-		Session::PlaylistDisposition pd;
+		SessionRoutes::PlaylistDisposition pd;
 		size_t regions;
 		bool shared;
 	};
-	for (Case const& c : { Case { Session::CopyPlaylist, 1, false }, Case { Session::NewPlaylist, 0, false },
-			       Case { Session::SharePlaylist, 1, true } }) {
+	for (Case const& c :
+	     { Case { SessionRoutes::CopyPlaylist, 1, false }, Case { SessionRoutes::NewPlaylist, 0, false },
+	       Case { SessionRoutes::SharePlaylist, 1, true } }) {
 		SCOPED_TRACE ((int) c.pd);
 		std::unique_ptr<XMLNode> state (&t->get_state ());
-		RouteList made = s->new_route_from_template (2, PresentationInfo::max_order, *state, "", c.pd);
+		RouteList made =
+			s->routes ().new_route_from_template (2, PresentationInfo::max_order, *state, "", c.pd);
 		ASSERT_EQ (2u, made.size ());
 		for (auto const& r : made) {
 			auto copy = boost::dynamic_pointer_cast<MidiTrack> (r);
@@ -433,9 +442,9 @@ TEST_F (SessionTest, DuplicatedMidiTracksKeepTheirInstrumentGroupAndRegions)
 TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
 {
 	auto s = make_session ("numbers");
-	auto a = s->new_audio_track (1, 2, nullptr, 2, "A");
-	RouteList bus = s->new_audio_route (2, 2, nullptr, 1, "Bus");
-	auto m = s->new_midi_track (1, "M");
+	auto a = s->routes ().new_audio_track (1, 2, nullptr, 2, "A");
+	RouteList bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
+	auto m = s->routes ().new_midi_track (1, "M");
 	boost::shared_ptr<Route> a1 = a.front (), a2 = a.back (), b = bus.front (), m1 = m.front ();
 	auto numbers = [&] () {
 		return std::vector<int64_t> { a1->track_number (), a2->track_number (), b->track_number (),
@@ -453,11 +462,11 @@ TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
 	EXPECT_EQ ((std::vector<int64_t> { 3, 1, -1, 2, 0 }), numbers ());
 	EXPECT_EQ (1, told);
 
-	s->remove_route (a2);
+	s->routes ().remove_route (a2);
 	EXPECT_EQ (2, a1->track_number ());
 	EXPECT_EQ (1, m1->track_number ());
 
-	s->new_audio_track (1, 2, nullptr, 8, "More");
+	s->routes ().new_audio_track (1, 2, nullptr, 8, "More");
 	std::vector<int64_t> all;
 	for (boost::shared_ptr<Route> const& r : *s->routes ().get_routes ()) {
 		if (r->is_track ()) {
@@ -475,16 +484,17 @@ TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
 TEST_F (SessionTest, RoutesMadeInABatchAreAddedTogether)
 {
 	auto s = make_session ("batch");
-	s->new_audio_track (1, 2, nullptr, 1, "T 1");
-	s->new_audio_track (1, 2, nullptr, 1, "T 3");
-	RouteList first = s->new_audio_route (2, 2, nullptr, 1, "B", PresentationInfo::AudioBus);
+	s->routes ().new_audio_track (1, 2, nullptr, 1, "T 1");
+	s->routes ().new_audio_track (1, 2, nullptr, 1, "T 3");
+	RouteList first = s->routes ().new_audio_route (2, 2, nullptr, 1, "B", PresentationInfo::AudioBus);
 	ASSERT_EQ (first.size (), 1u);
 
 	int sorts = 0, added = 0;
 	Kiln::ScopedConnectionList c;
 	SessionGraph::SuccessfulGraphSort.connect_same_thread (c, [&] () { ++sorts; });
 	s->routes ().RouteAdded.connect_same_thread (c, [&] (RouteList&) { ++added; });
-	auto tracks = s->new_audio_track (1, 2, nullptr, 3, "T", first.front ()->presentation_info ().order ());
+	auto tracks =
+		s->routes ().new_audio_track (1, 2, nullptr, 3, "T", first.front ()->presentation_info ().order ());
 	EXPECT_EQ (sorts, 1);
 	EXPECT_EQ (added, 1);
 
@@ -505,7 +515,7 @@ TEST_F (SessionTest, RoutesMadeInABatchAreAddedTogether)
 	/* the free numbers in turn, placed before the bus */
 	EXPECT_EQ ("T 1=0 T 3=1 T 2=2 T 4=3 T 5=4 B=5 ", names_and_orders ());
 
-	RouteList busses = s->new_audio_route (2, 2, nullptr, 3, "B", PresentationInfo::AudioBus);
+	RouteList busses = s->routes ().new_audio_route (2, 2, nullptr, 3, "B", PresentationInfo::AudioBus);
 	ASSERT_EQ (busses.size (), 3u);
 	std::vector<int> numbers { first.front ()->mix_bus_number () };
 	for (auto const& b : busses) {
@@ -513,7 +523,7 @@ TEST_F (SessionTest, RoutesMadeInABatchAreAddedTogether)
 	}
 	EXPECT_EQ (numbers, (std::vector<int> { 1, 2, 3, 4 }));
 
-	auto midi = s->new_midi_track (2, "M");
+	auto midi = s->routes ().new_midi_track (2, "M");
 	ASSERT_EQ (midi.size (), 2u);
 	EXPECT_EQ (midi.front ()->presentation_info ().order () + 1, midi.back ()->presentation_info ().order ());
 	EXPECT_EQ (midi.front ()->presentation_info ().order (), busses.back ()->presentation_info ().order () + 1);

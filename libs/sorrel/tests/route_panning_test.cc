@@ -40,9 +40,9 @@ TEST (PannerManager, OffersThePanLawsThatFitTheChannels)
 TEST_F (SessionTest, EachRouteKindGetsAPannerOverItsOwnControls)
 {
 	auto s = make_session ("pan");
-	auto mono = s->new_audio_track (1, 2, nullptr, 1, "Mono").front ();
-	auto stereo = s->new_audio_track (2, 2, nullptr, 1, "Stereo").front ();
-	auto busses = s->new_audio_route (2, 2, nullptr, 1, "Marten");
+	auto mono = s->routes ().new_audio_track (1, 2, nullptr, 1, "Mono").front ();
+	auto stereo = s->routes ().new_audio_track (2, 2, nullptr, 1, "Stereo").front ();
+	auto busses = s->routes ().new_audio_route (2, 2, nullptr, 1, "Marten");
 	ASSERT_EQ (1u, busses.size ());
 	boost::shared_ptr<Route> mix = busses.front ();
 	ASSERT_NE (0, mix->mix_bus_number ()) << "a mix bus has a width";

@@ -31,7 +31,7 @@ protected:
 		info = lv2_plugin (synth_uri);
 		ASSERT_TRUE (info) << "the test plug-in is not installed";
 		s = make_session ("edits");
-		auto tracks = s->new_audio_track (1, 2, nullptr, 2, "T");
+		auto tracks = s->routes ().new_audio_track (1, 2, nullptr, 2, "T");
 		ASSERT_EQ (2u, tracks.size ());
 		a = tracks.front ();
 		b = tracks.back ();
@@ -365,7 +365,7 @@ TEST_F (RouteProcessorEditTest, PluginsReloadInTheirPlaces)
 	ASSERT_TRUE (strip);
 	ASSERT_EQ (0, a->add_processor (plugin ("Pre"), 0));
 	ASSERT_EQ (0, a->add_processors (ProcessorList { plugin ("Mid") }, strip));
-	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	ASSERT_TRUE (s->sends ().add_internal_send (bus, -1, a));
 	bus.reset ();
 	ASSERT_EQ (0, a->add_processor (plugin ("Post")));

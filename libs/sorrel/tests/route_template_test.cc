@@ -74,8 +74,8 @@ TEST_F (SessionTest, ATrackTemplateGivesTracksWithTheOriginalsSettings)
 	ASSERT_TRUE (tree.root ());
 	for (auto const& [name_template, first, second] :
 	     { std::make_tuple ("", "Lead 1", "Lead 2"), std::make_tuple ("Solo", "Solo 1", "Solo 2") }) {
-		RouteList made =
-			s->new_route_from_template (2, PresentationInfo::max_order, *tree.root (), name_template);
+		RouteList made = s->routes ().new_route_from_template (2, PresentationInfo::max_order, *tree.root (),
+								       name_template);
 		ASSERT_EQ (2u, made.size ());
 		EXPECT_EQ (first, made.front ()->name ());
 		EXPECT_EQ (second, made.back ()->name ());
@@ -127,16 +127,17 @@ TEST_F (SessionTest, DuplicatedTracksCopyShareOrStartTheirPlaylists)
 	const std::string orig_settings = settings_of (*orig);
 
 	struct Case {
-		Session::PlaylistDisposition pd;
+		SessionRoutes::PlaylistDisposition pd;
 		const char* name;
 		uint32_t regions;
 		bool shared;
 	};
-	for (Case const& c :
-	     { Case { Session::CopyPlaylist, "Copy", 2, false }, Case { Session::NewPlaylist, "New", 0, false },
-	       Case { Session::SharePlaylist, "Share", 2, true } }) {
+	for (Case const& c : { Case { SessionRoutes::CopyPlaylist, "Copy", 2, false },
+			       Case { SessionRoutes::NewPlaylist, "New", 0, false },
+			       Case { SessionRoutes::SharePlaylist, "Share", 2, true } }) {
 		std::unique_ptr<XMLNode> state (&orig->get_state ());
-		RouteList made = s->new_route_from_template (2, PresentationInfo::max_order, *state, c.name, c.pd);
+		RouteList made =
+			s->routes ().new_route_from_template (2, PresentationInfo::max_order, *state, c.name, c.pd);
 		ASSERT_EQ (2u, made.size ()) << c.name;
 		for (auto const& r : made) {
 			auto t = boost::dynamic_pointer_cast<Track> (r);
@@ -144,7 +145,7 @@ TEST_F (SessionTest, DuplicatedTracksCopyShareOrStartTheirPlaylists)
 			EXPECT_EQ (orig_settings, settings_of (*r)) << c.name;
 			EXPECT_EQ (c.regions, t->playlist ()->n_regions ()) << c.name;
 			EXPECT_EQ (c.shared, t->playlist () == ot->playlist ()) << c.name;
-			if (c.pd == Session::CopyPlaylist) {
+			if (c.pd == SessionRoutes::CopyPlaylist) {
 				auto a = ot->playlist ()->region_list ();
 				auto b = t->playlist ()->region_list ();
 				for (auto i = a.begin (), j = b.begin (); i != a.end () && j != b.end (); ++i, ++j) {

@@ -55,7 +55,7 @@ TEST_F (SessionTest, PrerollIsSecondsOrBarsBeforeThePosition)
 TEST_F (SessionTest, RecordingWithAPrerollRollsFromBeforeAndKeepsOnlyFromTheRecordPoint)
 {
 	auto s = make_session ("rec-preroll");
-	auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+	auto t = s->routes ().new_audio_track (1, 2, 0, 1, "Voice").front ();
 	t->rec_enable_control ()->set_value (1.0);
 	ASSERT_EQ (engine->stop (), 0);
 
@@ -95,7 +95,7 @@ TEST_F (SessionTest, RecordingWithAPrerollRollsFromBeforeAndKeepsOnlyFromTheReco
 TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromThere)
 {
 	auto s = make_session ("count-in");
-	auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+	auto t = s->routes ().new_audio_track (1, 2, 0, 1, "Voice").front ();
 	t->rec_enable_control ()->set_value (1.0);
 	/* the master hears the clicks alone */
 	t->master_assign_control ()->set_value (0.0);

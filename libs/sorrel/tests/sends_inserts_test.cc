@@ -56,7 +56,7 @@ TEST_F (SessionTest, AnAuxSendFeedsAnyBusAtItsLevel)
 	const double amplitude = 0.25;
 	const int frames = rate / 2;
 	auto t = add_tone_track (*s, 1, amplitude, frames);
-	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	/* only the send reaches the bus */
 	t->master_assign_control ()->set_value (0.0);
 	boost::shared_ptr<InternalSend> send = s->sends ().add_internal_send (bus, -1, t);
@@ -135,7 +135,7 @@ TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
 	{
 		auto s = make_session ("io-state");
 		auto t = add_tone_track (*s, 2, 0.1, rate / 10);
-		boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+		boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 		boost::shared_ptr<InternalSend> aux = s->sends ().add_internal_send (bus, 0, t);
 		ASSERT_TRUE (aux);
 		aux->gain_control ()->set_value (0.3);
@@ -293,9 +293,9 @@ TEST_F (SessionTest, ARemovedSendReturnOrInsertFreesItsPortNamesAtOnce)
 TEST_F (SessionTest, ARemovedRouteFreesItsPortsAtOnceAndItsHoldersAreTold)
 {
 	auto s = make_session ("route-names");
-	boost::shared_ptr<Route> peer = s->new_audio_route (2, 2, nullptr, 1, "Peer").front ();
+	boost::shared_ptr<Route> peer = s->routes ().new_audio_route (2, 2, nullptr, 1, "Peer").front ();
 	auto audio = [&] () -> boost::shared_ptr<Route> {
-		boost::shared_ptr<Route> t = s->new_audio_track (2, 2, nullptr, 1, "Gone").front ();
+		boost::shared_ptr<Route> t = s->routes ().new_audio_track (2, 2, nullptr, 1, "Gone").front ();
 		boost::shared_ptr<Send> x = Send::create_external (*s, t, "Gone ext");
 		x->ensure_io (2);
 		EXPECT_EQ (0, t->add_processor_by_index (x, -1));
@@ -304,7 +304,7 @@ TEST_F (SessionTest, ARemovedRouteFreesItsPortsAtOnceAndItsHoldersAreTold)
 		EXPECT_EQ (0, t->add_processor_by_index (ins, 0));
 		return t;
 	};
-	auto midi = [&] () -> boost::shared_ptr<Route> { return s->new_midi_track (1, "Gone").front (); };
+	auto midi = [&] () -> boost::shared_ptr<Route> { return s->routes ().new_midi_track (1, "Gone").front (); };
 	struct Kind {
 		char const* what;
 		std::function<boost::shared_ptr<Route> ()> make;
@@ -343,7 +343,7 @@ TEST_F (SessionTest, ARemovedRouteFreesItsPortsAtOnceAndItsHoldersAreTold)
 		int told = 0;
 		Kiln::ScopedConnection c;
 		held->DropReferences.connect_same_thread (c, [&] () { ++told; });
-		s->remove_route (held);
+		s->routes ().remove_route (held);
 		EXPECT_EQ (1, told);
 		for (std::string const& n : names) {
 			EXPECT_FALSE (engine->find_port (n)) << n << " is still registered";
@@ -358,7 +358,7 @@ TEST_F (SessionTest, ARemovedRouteFreesItsPortsAtOnceAndItsHoldersAreTold)
 		for (std::string const& n : names) {
 			EXPECT_TRUE (engine->find_port (n)) << n << " is free for the new route";
 		}
-		s->remove_route (again);
+		s->routes ().remove_route (again);
 		EXPECT_EQ (1, told) << "only the removed route's holders were told";
 	}
 }
@@ -397,7 +397,7 @@ TEST_F (SessionTest, ClearingByPlaceKeepsTheStrip)
 {
 	auto s = make_session ("clear");
 	auto t = add_tone_track (*s, 2, 0.1, rate / 10);
-	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	auto shown = [&] () {
 		std::vector<std::string> v;
 		for (auto const& p : t->processors ()) {
@@ -432,8 +432,8 @@ TEST_F (SessionTest, AFeedbackLoopClosesABlockLateOnlyWhereItsSendAllowsIt)
 	const int burst = block * 12, frames = block * 24, settled = block * 9;
 	auto t = add_tone_track (*s, 2, 0.5, burst);
 	t->master_assign_control ()->set_value (0.0);
-	boost::shared_ptr<Route> a = s->new_audio_route (2, 2, nullptr, 1, "A").front ();
-	boost::shared_ptr<Route> b = s->new_audio_route (2, 2, nullptr, 1, "B").front ();
+	boost::shared_ptr<Route> a = s->routes ().new_audio_route (2, 2, nullptr, 1, "A").front ();
+	boost::shared_ptr<Route> b = s->routes ().new_audio_route (2, 2, nullptr, 1, "B").front ();
 	/* every send at the head of its chain: the busses' strips stay out of it */
 	boost::shared_ptr<InternalSend> ta = s->sends ().add_internal_send (a, 0, t);
 	boost::shared_ptr<InternalSend> ab = s->sends ().add_internal_send (b, 0, a);

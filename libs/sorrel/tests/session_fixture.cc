@@ -1,6 +1,7 @@
 #include "session_fixture.h"
 
 #include "sorrel/process_pool.h"
+#include "sorrel/session_routes.h"
 
 #include <cerrno>
 #include <cmath>
@@ -198,7 +199,8 @@ SessionTest::add_tone_track (SORREL::Session& s, int channels, double amplitude,
 	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s.media ().import_audio_file (wav);
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (s, sl, name);
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s.new_audio_track (channels, 2, nullptr, 1, name);
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+		s.routes ().new_audio_track (channels, 2, nullptr, 1, name);
 	EXPECT_EQ (tl.size (), 1u);
 	if (tl.empty ()) {
 		return boost::shared_ptr<SORREL::AudioTrack> ();

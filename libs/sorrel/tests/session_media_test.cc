@@ -15,6 +15,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "session_fixture.h"
@@ -38,7 +39,7 @@ TEST_F (SessionMediaTest, OutsideFilesAreCopiedInAndTheSourcesUseTheCopies)
 	std::string inside_path;
 	{
 		std::unique_ptr<Session> s = make_session ("Media");
-		ASSERT_EQ (1u, s->new_midi_track (1, "Keys").size ()); // makes the MIDI folder
+		ASSERT_EQ (1u, s->routes ().new_midi_track (1, "Keys").size ()); // makes the MIDI folder
 		{
 			boost::shared_ptr<MidiSource> w = SourceFactory::createWritable (
 				*s, Glib::build_filename (s->midi_path (), "scratch.mid"));

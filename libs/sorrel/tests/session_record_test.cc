@@ -171,7 +171,7 @@ TEST_F (SessionTest, RecordingStartsAndEndsWithTheProcessedTransport)
 TEST_F (SessionTest, AStopThatAbortsTheCaptureKeepsNoTake)
 {
 	auto s = make_session ("abort");
-	auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+	auto t = s->routes ().new_audio_track (1, 2, 0, 1, "Voice").front ();
 	t->rec_enable_control ()->set_value (1.0);
 	auto files = [&] {
 		size_t n = 0;
@@ -197,7 +197,7 @@ TEST_F (SessionTest, TracksHaveARecordEnableSwitchThatALoadLeavesOff)
 {
 	{
 		auto s = make_session ("arm");
-		auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+		auto t = s->routes ().new_audio_track (1, 2, 0, 1, "Voice").front ();
 		ASSERT_TRUE (t->rec_enable_control ());
 		EXPECT_TRUE (t->rec_enable_control ()->toggled ());
 		EXPECT_EQ (0.0, t->rec_enable_control ()->get_value ());
@@ -264,7 +264,7 @@ TEST_F (SessionTest, ATakeOverEarlierMaterialLayersOrReplacesByTheRecordMode)
 	for (bool layered : { false, true }) {
 		auto s = make_session (layered ? "layered" : "flat");
 		s->config.set_layered_record_mode (layered);
-		auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+		auto t = s->routes ().new_audio_track (1, 2, 0, 1, "Voice").front ();
 		t->rec_enable_control ()->set_value (1.0);
 		auto record = [&] (samplepos_t from, samplecnt_t at_least) {
 			s->transport ().request_locate (from);
@@ -319,7 +319,7 @@ TEST_F (SessionTest, ATakeOverEarlierMaterialLayersOrReplacesByTheRecordMode)
 TEST_F (SessionTest, OnlyAnArmedTracksWriterHoldsRings)
 {
 	auto s = make_session ("rings-on-arm");
-	auto t = s->new_audio_track (2, 2, 0, 1, "Voice").front ();
+	auto t = s->routes ().new_audio_track (2, 2, 0, 1, "Voice").front ();
 	DiskWriter* w = t->disk_writer ();
 	EXPECT_FALSE (w->has_rings ()) << "never armed";
 	EXPECT_GT (w->capacity (), 0) << "what it holds once armed";
@@ -344,7 +344,7 @@ TEST_F (SessionTest, OnlyAnArmedTracksWriterHoldsRings)
 TEST_F (SessionTest, ATakeEndedWhileRollingIsClosedAtOnce)
 {
 	auto s = make_session ("ended-rolling");
-	auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+	auto t = s->routes ().new_audio_track (1, 2, 0, 1, "Voice").front ();
 	DiskWriter* w = t->disk_writer ();
 	t->rec_enable_control ()->set_value (1.0);
 	s->record ().maybe_enable_record ();

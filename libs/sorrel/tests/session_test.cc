@@ -123,7 +123,7 @@ TEST_F (SessionTest, MasterChannelCountAndNoMasterWithoutProfile)
 TEST_F (SessionTest, RouteKindsRunTheirStrips)
 {
 	auto s = make_session ("kinds");
-	auto tracks = s->new_audio_track (1, 2, nullptr, 2, "");
+	auto tracks = s->routes ().new_audio_track (1, 2, nullptr, 2, "");
 	ASSERT_EQ (tracks.size (), 2u);
 	EXPECT_EQ (tracks.front ()->name (), "Audio 1");
 	EXPECT_EQ (tracks.back ()->name (), "Audio 2");
@@ -131,7 +131,7 @@ TEST_F (SessionTest, RouteKindsRunTheirStrips)
 		   (std::vector<std::string> { "plugin_channel_pre", "plugin_channel_eq", "plugin_channel_comp",
 					       "plugin_pan_amp_sum" }));
 
-	RouteList busses = s->new_audio_route (2, 2, nullptr, 1, "Drums");
+	RouteList busses = s->routes ().new_audio_route (2, 2, nullptr, 1, "Drums");
 	ASSERT_EQ (busses.size (), 1u);
 	EXPECT_EQ (busses.front ()->mix_bus_number (), 1);
 	EXPECT_EQ (s->routes ().get_marten (0), busses.front ());
@@ -140,7 +140,7 @@ TEST_F (SessionTest, RouteKindsRunTheirStrips)
 					       "plugin_pan_amp_sum" }));
 
 	/* names are made unique */
-	EXPECT_EQ (s->new_audio_route (2, 2, nullptr, 1, "Drums").front ()->name (), "Drums 1");
+	EXPECT_EQ (s->routes ().new_audio_route (2, 2, nullptr, 1, "Drums").front ()->name (), "Drums 1");
 
 	/* the console's accessors find each kind's controls */
 	Route& t = *tracks.front ();
@@ -157,8 +157,8 @@ TEST_F (SessionTest, RouteKindsRunTheirStrips)
 TEST_F (SessionTest, StripablesOfAKindTakeTheVcasWithTheRoutes)
 {
 	auto s = make_session ("stripables");
-	s->new_audio_track (1, 2, nullptr, 1, "T");
-	s->new_audio_route (2, 2, nullptr, 1, "B");
+	s->routes ().new_audio_track (1, 2, nullptr, 1, "T");
+	s->routes ().new_audio_route (2, 2, nullptr, 1, "B");
 	s->vca_manager ().create_vca (1, "V");
 	auto names = [&] (PresentationInfo::Flag f) {
 		StripableList sl;
@@ -193,7 +193,7 @@ TEST_F (SessionTest, StripablesOfAKindTakeTheVcasWithTheRoutes)
 TEST_F (SessionTest, EnsuringTheSortOrderMovesOnlyTheStripablesThatShareANumber)
 {
 	auto s = make_session ("sortorder");
-	auto tracks = s->new_audio_track (1, 2, nullptr, 3, "T");
+	auto tracks = s->routes ().new_audio_track (1, 2, nullptr, 3, "T");
 	s->vca_manager ().create_vca (1, "V");
 	std::vector<boost::shared_ptr<Stripable>> all (tracks.begin (), tracks.end ());
 	all.push_back (s->vca_manager ().vcas ().front ());
@@ -235,7 +235,7 @@ TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
 		auto s = make_session ("trip");
 		auto t = add_tone_track (*s, 2, 0.25, 4800, "Stereo");
 		add_tone_track (*s, 1, 0.5, 2400, "Mono");
-		s->new_audio_route (2, 2, nullptr, 1, "Bus");
+		s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
 		t->gain_control ()->set_value (0.5);
 		t->eq_gain_control (1)->set_value (0.7);
 		t->send_enable_control (0)->set_value (1.0);
@@ -290,7 +290,7 @@ TEST_F (SessionTest, TheNoticeBeforeASaveLandsItsExtraXmlInTheFileWritten)
 	add_tone_track (*s, 1, 0.5, 2400, "Gone");
 	auto gone = boost::make_shared<RouteList> ();
 	gone->push_back (s->routes ().route_by_name ("Gone"));
-	s->remove_routes (gone);
+	s->routes ().remove_routes (gone);
 	EXPECT_EQ (3, told);
 	EXPECT_NE (std::string::npos, read_file (state).find (probe ("3"))) << "a removal's save";
 	{
@@ -341,7 +341,7 @@ TEST_F (SessionTest, SavesWaitForTheLastStateProtectorAndARemovalIsSaved)
 	std::string const full = read_file (state);
 	{
 		SessionState::StateProtector hold (*s);
-		s->remove_routes (gone);
+		s->routes ().remove_routes (gone);
 		EXPECT_FALSE (s->routes ().route_by_name ("Gone 1") || s->routes ().route_by_name ("Gone 2"));
 		EXPECT_EQ (full, read_file (state));
 	}
@@ -366,7 +366,7 @@ TEST_F (SessionTest, AMixWithGroupsMastersMarkersAndAutomationSavesAsItLoaded)
 		auto s = make_session ("mix");
 		auto a = add_tone_track (*s, 2, 0.25, 4800, "Gtr & <Vox>");
 		auto b = add_tone_track (*s, 1, 0.5, 2400, "Bass");
-		s->new_midi_track (1, "Keys");
+		s->routes ().new_midi_track (1, "Keys");
 		RouteGroup* g = new RouteGroup (*s, "Band");
 		s->groups ().add_route_group (g);
 		g->add (a);

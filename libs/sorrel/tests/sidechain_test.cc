@@ -129,7 +129,7 @@ TEST_F (SessionTest, ASideChainFromAnotherTrackMeetsTheSignalAtThePlugin)
 		for (const char* f : { "main.wav", "key.wav" }) {
 			auto srcs = s->media ().import_audio_file (tmp.file (f));
 			Region::SourceList sl (srcs.begin (), srcs.end ());
-			tracks.push_back (s->new_audio_track (1, 2, nullptr, 1, f).front ());
+			tracks.push_back (s->routes ().new_audio_track (1, 2, nullptr, 1, f).front ());
 			tracks.back ()->playlist ()->add_region (AudioRegion::create (*s, sl, f), 0);
 		}
 		/* the key track is heard only through the side chain */
@@ -203,12 +203,12 @@ TEST_F (SessionTest, EachSideChainPortIsFedByItsOwnSource)
 	write_click (tmp.file ("other.wav"), frames, key_at);
 	auto s = make_session ("ports");
 	s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
-	boost::shared_ptr<Route> main = s->new_audio_track (1, 2, nullptr, 1, "Main").front ();
+	boost::shared_ptr<Route> main = s->routes ().new_audio_track (1, 2, nullptr, 1, "Main").front ();
 	boost::shared_ptr<AudioTrack> key;
 	for (const char* f : { "key.wav" }) {
 		auto srcs = s->media ().import_audio_file (tmp.file (f));
 		Region::SourceList sl (srcs.begin (), srcs.end ());
-		key = s->new_audio_track (1, 2, nullptr, 1, "Key").front ();
+		key = s->routes ().new_audio_track (1, 2, nullptr, 1, "Key").front ();
 		key->playlist ()->add_region (AudioRegion::create (*s, sl, f), 0);
 	}
 	key->master_assign_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
@@ -273,7 +273,7 @@ TEST_F (SessionTest, EachSideChainPortIsFedByItsOwnSource)
 	EXPECT_NEAR (one, key_level (), 0.01 * one);
 
 	/* a source that leaves the session feeds nothing */
-	s->remove_route (key);
+	s->routes ().remove_route (key);
 	key.reset ();
 	EXPECT_FALSE (keyed->sidechain_port_source (DataType::AUDIO, 0).source);
 	EXPECT_LT (key_level (), 1e-6);
@@ -282,7 +282,7 @@ TEST_F (SessionTest, EachSideChainPortIsFedByItsOwnSource)
 TEST_F (SessionTest, AMidiSideChainPortHandsTheSourcesNotesToThePlugin)
 {
 	auto s = make_session ("midikey");
-	boost::shared_ptr<MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> keys = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<MidiSource> src =
 		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "n.mid"));
 	{
@@ -294,7 +294,7 @@ TEST_F (SessionTest, AMidiSideChainPortHandsTheSourcesNotesToThePlugin)
 		src->mark_streaming_write_completed (lm);
 	}
 	keys->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), "n", 0, 2 * rate), 0);
-	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	NoteProbe* probe = nullptr;
 	boost::shared_ptr<PluginInsert> pi (new PluginInsert (
 		*s, "notes",
@@ -378,7 +378,7 @@ TEST_F (SessionTest, AMidiSideChainPortsNotesAreDelayedLikeAnAudioKey)
 {
 	const int frames = 3 * rate;
 	auto s = make_session ("midikeydelay");
-	boost::shared_ptr<MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiTrack> keys = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<MidiSource> src =
 		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "d.mid"));
 	{
@@ -397,7 +397,7 @@ TEST_F (SessionTest, AMidiSideChainPortsNotesAreDelayedLikeAnAudioKey)
 	auto clicks = [&] (bool latent) {
 		std::vector<size_t> at;
 		boost::shared_ptr<Route> bus =
-			s->new_audio_route (2, 2, nullptr, 1, latent ? "Late" : "Early").front ();
+			s->routes ().new_audio_route (2, 2, nullptr, 1, latent ? "Late" : "Early").front ();
 		if (latent) {
 			EXPECT_EQ (0, bus->add_processor (boost::shared_ptr<Processor> (new PluginInsert (
 					      *s, "delay",
@@ -427,7 +427,7 @@ TEST_F (SessionTest, AMidiSideChainPortsNotesAreDelayedLikeAnAudioKey)
 				at.push_back (i);
 			}
 		}
-		s->remove_route (bus);
+		s->routes ().remove_route (bus);
 		return at;
 	};
 	std::vector<size_t> const early = clicks (false);
@@ -483,10 +483,10 @@ TEST_F (SessionTest, ASendIntoASideChainPortKeysThePluginAtTheSendsLevel)
 	{
 		auto s = make_session ("scsend");
 		s->routes ().master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
-		boost::shared_ptr<Route> main = s->new_audio_track (1, 2, nullptr, 1, "Main").front ();
+		boost::shared_ptr<Route> main = s->routes ().new_audio_track (1, 2, nullptr, 1, "Main").front ();
 		auto srcs = s->media ().import_audio_file (tmp.file ("key.wav"));
 		Region::SourceList sl (srcs.begin (), srcs.end ());
-		boost::shared_ptr<AudioTrack> key = s->new_audio_track (1, 2, nullptr, 1, "Key").front ();
+		boost::shared_ptr<AudioTrack> key = s->routes ().new_audio_track (1, 2, nullptr, 1, "Key").front ();
 		key->playlist ()->add_region (AudioRegion::create (*s, sl, "key.wav"), 0);
 		key->master_assign_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		plug_in (*s, main, nullptr);

@@ -78,7 +78,7 @@ protected:
 		m.a = add_tone_track (s, 1, 0.2, frames, "A", Mix::freq[0]);
 		m.b = add_tone_track (s, 1, 0.2, frames, "B", Mix::freq[1]);
 		m.c = add_tone_track (s, 1, 0.2, frames, "C", Mix::freq[2]);
-		m.bus = s.new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+		m.bus = s.routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 		m.master = s.routes ().master_out ();
 		EXPECT_EQ (1, m.bus->mix_bus_number ());
 		m.a->send_enable_control (0)->set_value (1.0);

@@ -55,13 +55,13 @@ TEST_F (SessionTest, NamesThatAreNotUtf8AreMadeValidWhereTheyEnter)
 	auto track = [] (Session& s) { return boost::dynamic_pointer_cast<Track> (s.routes ().route_by_name ("T")); };
 	const Case cases[] = {
 		{ "new track", latin1,
-		  [] (Session& s, std::string const& n) { s.new_audio_track (1, 2, nullptr, 1, n); },
+		  [] (Session& s, std::string const& n) { s.routes ().new_audio_track (1, 2, nullptr, 1, n); },
 		  [] (Session& s) { return s.routes ().route_by_name (cafe) ? cafe : std::string ("none"); } },
 		{ "renamed route", latin1,
 		  [] (Session& s, std::string const& n) { s.routes ().route_by_name ("T")->set_name (n); },
 		  [] (Session& s) { return s.routes ().route_by_name (cafe) ? cafe : std::string ("none"); } },
 		{ "new bus, a character XML lacks", nonchar,
-		  [] (Session& s, std::string const& n) { s.new_audio_route (2, 2, nullptr, 1, n); },
+		  [] (Session& s, std::string const& n) { s.routes ().new_audio_route (2, 2, nullptr, 1, n); },
 		  [] (Session& s) {
 			  return s.routes ().route_by_name ("a\xef\xbf\xbd") ? std::string ("ok")
 									     : std::string ("none");

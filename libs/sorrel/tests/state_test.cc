@@ -294,8 +294,8 @@ TEST_F (SessionTest, NewSessionFromATemplateStartsWithItsRoutes)
 {
 	{
 		auto s = make_session ("proto");
-		s->new_audio_track (1, 2, nullptr, 1, "Vocal");
-		s->new_audio_route (2, 2, nullptr, 1, "Reverb");
+		s->routes ().new_audio_track (1, 2, nullptr, 1, "Vocal");
+		s->routes ().new_audio_route (2, 2, nullptr, 1, "Reverb");
 		s->routes ().route_by_name ("Vocal")->gain_control ()->set_value (0.5);
 		ASSERT_EQ (s->state ().save_template ("Band"), 0);
 	}
@@ -549,7 +549,7 @@ TEST_F (SessionTest, MangledStateFilesLoadOrThrowButNeverCrash)
 	{
 		auto s = make_session ("mangle");
 		add_tone_track (*s, 2, 0.1, 500, "T");
-		s->new_audio_route (2, 2, nullptr, 1, "B");
+		s->routes ().new_audio_route (2, 2, nullptr, 1, "B");
 		ASSERT_EQ (s->state ().save_state (""), 0);
 	}
 	const std::string state = folder ("mangle") + "/mangle" + statefile_suffix;
@@ -611,7 +611,7 @@ TEST_F (SessionTest, AnEditingSessionsWholeHistoryComesBack)
 		});
 		/* played by a track, as a drawn region's source is (the track
 		 * makes the MIDI folder) */
-		boost::shared_ptr<MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+		boost::shared_ptr<MidiTrack> keys = s->routes ().new_midi_track (1, "Keys").front ();
 		boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (*s, s->midi_path () + "/n.mid");
 		ASSERT_TRUE (src);
 		source_id = src->id ();

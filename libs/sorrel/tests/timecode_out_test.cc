@@ -15,6 +15,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
@@ -264,7 +265,7 @@ TEST_F (TimecodeOutTest, ThePortsConnectionsAreSavedWithTheSession)
 	EXPECT_EQ (SorrelTest::read_file (folder ("Sync") + "/Sync" + statefile_suffix).find ("<TimecodePorts"),
 		   std::string::npos)
 		<< "ports that go nowhere are not saved";
-	auto track = session->new_midi_track (1, "Slave").front ();
+	auto track = session->routes ().new_midi_track (1, "Slave").front ();
 	const std::string in = track->midi_input ()->full_name ();
 	EXPECT_EQ (session->ports ().mmc_output_port ()->name (), "MMC out");
 	EXPECT_EQ (session->ports ().mtc_output_port ()->name (), "MTC out");

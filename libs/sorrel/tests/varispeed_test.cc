@@ -16,6 +16,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/varispeed.h"
 
@@ -156,7 +157,7 @@ TEST_F (VarispeedPlay, TheTransportMovesBySpeedTimesTimeAndPlaysTheResampledTrac
 {
 	std::unique_ptr<Session> s = make_session ("transport");
 	write_mono (tmp.file ("ramp.wav"), ramp);
-	std::list<boost::shared_ptr<AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Ramp");
+	std::list<boost::shared_ptr<AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Ramp");
 	ASSERT_EQ (tl.size (), 1u);
 	boost::shared_ptr<AudioTrack> t = tl.front ();
 	t->use_playlist (playlist_of (*s, tmp.file ("ramp.wav")));

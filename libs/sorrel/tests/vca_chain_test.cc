@@ -29,7 +29,7 @@ db (double g)
 TEST_F (SessionTest, AChainOfMastersScalesTheRouteByEveryGainOnIt)
 {
 	auto s = make_session ("chain");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 	VCAList const made = s->vca_manager ().create_vca (3);
 	auto it = made.begin ();
 	boost::shared_ptr<VCA> a = *it++, b = *it++, c = *it;
@@ -65,7 +65,7 @@ TEST_F (SessionTest, AChainOfMastersScalesTheRouteByEveryGainOnIt)
 TEST_F (SessionTest, ABlockOfTheOldGraphLeavesNoMastersGainAfterAnUnassignment)
 {
 	auto s = make_session ("stale");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 	boost::shared_ptr<VCA> a = s->vca_manager ().create_vca (1).front ();
 	a->gain_control ()->set_value (std::pow (10.0, -6.0 / 20.0));
 	t->vca_assign (a);
@@ -79,7 +79,7 @@ TEST_F (SessionTest, ABlockOfTheOldGraphLeavesNoMastersGainAfterAnUnassignment)
 TEST_F (SessionTest, AMasterIsNotOfferedWhereItWouldGovernItself)
 {
 	auto s = make_session ("offer");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 	VCAManager& vm = s->vca_manager ();
 	VCAList const made = vm.create_vca (3);
 	auto it = made.begin ();
@@ -136,7 +136,7 @@ TEST_F (SessionTest, RenamingAMasterTellsOfItsName)
 TEST_F (SessionTest, TheGainControlTellsWhenItsOwnersMastersChange)
 {
 	auto s = make_session ("notice");
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 	VCAList const made = s->vca_manager ().create_vca (2);
 	boost::shared_ptr<VCA> a = made.front (), b = made.back ();
 	int route_heard = 0, vca_heard = 0;

@@ -39,7 +39,7 @@ protected:
 	{
 		SessionTest::SetUp ();
 		session = make_session ("Keys");
-		track = session->new_midi_track (1, "Keys").front ();
+		track = session->routes ().new_midi_track (1, "Keys").front ();
 	}
 
 	void TearDown () override

@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/write_source.h"
 
@@ -182,7 +183,7 @@ TEST_F (SessionTest, AWriteSourceHasThePeaksOfWhatWasWritten)
 TEST_F (SessionTest, ATakesSourcesGrowWhileItRecordsAndTheNextTakeGetsNewOnes)
 {
 	auto s = make_session ("growing");
-	auto t = s->new_audio_track (2, 2, 0, 1, "Pair").front ();
+	auto t = s->routes ().new_audio_track (2, 2, 0, 1, "Pair").front ();
 	ASSERT_EQ (2u, t->n_channels ());
 	EXPECT_FALSE (t->write_source (2));
 	t->rec_enable_control ()->set_value (1.0);
@@ -232,7 +233,7 @@ TEST_F (SessionTest, ATakesFilesCarryTheHeaderOfTheirSampleFormat)
 	};
 	bool const have_sox = std::system ("command -v soxi >/dev/null 2>&1") == 0;
 	auto s = make_session ("headers");
-	auto t = s->new_audio_track (1, 2, 0, 1, "Take").front ();
+	auto t = s->routes ().new_audio_track (1, 2, 0, 1, "Take").front ();
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.why);
 		s->set_native_file_data_format (c.format);

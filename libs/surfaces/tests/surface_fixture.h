@@ -124,7 +124,7 @@ protected:
 		session = make_session ("surfaces");
 		ASSERT_TRUE (session);
 		for (char const* n : { "One", "Two" }) {
-			ASSERT_EQ (1u, session->new_audio_track (1, 2, nullptr, 1, n).size ());
+			ASSERT_EQ (1u, session->routes ().new_audio_track (1, 2, nullptr, 1, n).size ());
 		}
 	}
 	void TearDown () override

@@ -5,6 +5,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
@@ -409,9 +410,9 @@ TEST_F (AppTest, RecordEnabledInputsShareTheRecordingTime)
 {
 	ASSERT_TRUE (ui->session ()) << "from the tests before";
 	SORREL::Session& s = *ui->session ();
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks = s.new_audio_track (1, 2, 0, 2, "Mono");
-	tracks.splice (tracks.end (), s.new_audio_track (2, 2, 0, 1, "Stereo"));
-	s.new_audio_track (2, 2, 0, 1, "Not armed");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks = s.routes ().new_audio_track (1, 2, 0, 2, "Mono");
+	tracks.splice (tracks.end (), s.routes ().new_audio_track (2, 2, 0, 1, "Stereo"));
+	s.routes ().new_audio_track (2, 2, 0, 1, "Not armed");
 	ASSERT_EQ (3u, tracks.size ());
 	double const rate = s.sample_rate ();
 

@@ -83,7 +83,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ASSERT_EQ (2u, ui->session ()->routes ().new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		ASSERT_TRUE (ed);
 		EXPECT_EQ (5 * sec, ed->toolbar ().nudge_clock ()->current_duration (0))
@@ -540,7 +540,7 @@ TEST_F (EditCommandsTest, ImportCopiesEachFileOntoATrackOfItsOwnAtTheEditPoint)
 	EXPECT_EQ (2 * sec, r->position ());
 	EXPECT_EQ (4 * sec, r->length ());
 	EXPECT_FALSE (s->dirty ()) << "saved after the import";
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 

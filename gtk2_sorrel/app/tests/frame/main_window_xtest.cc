@@ -15,6 +15,7 @@
 #include "kiln/error.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_safe_control.h"
@@ -429,7 +430,7 @@ TEST_F (MainWindowTest, TheErrorIndicatorTakesTheWorstMessageUntilClicked)
 TEST_F (MainWindowTest, TheSoloIndicatorFollowsSoloAndCancelSoloEndsIt)
 {
 	SORREL::Session* s = ui->session ();
-	auto tracks = s->new_audio_track (1, 2, nullptr, 2, "Solo");
+	auto tracks = s->routes ().new_audio_track (1, 2, nullptr, 2, "Solo");
 	ASSERT_EQ (tracks.size (), 2u);
 	/* the transport bar's solo indicator, by its style name */
 	std::function<Gtk::Widget*(Gtk::Widget&)> find = [&] (Gtk::Widget& w) -> Gtk::Widget* {
@@ -465,7 +466,7 @@ TEST_F (MainWindowTest, TheSoloIndicatorFollowsSoloAndCancelSoloEndsIt)
 	ui->solo_blink (true);
 	EXPECT_FALSE (indicator.get_active ()) << "nothing soloed, the indicator stays dark";
 	for (auto const& t : tracks) {
-		s->remove_route (t);
+		s->routes ().remove_route (t);
 	}
 }
 

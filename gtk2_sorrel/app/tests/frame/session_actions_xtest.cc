@@ -162,7 +162,7 @@ TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
 {
 	/* a track hearing a device input that arrives 300 samples late:
 	 * the pre-roll covers that capture as well as the way out */
-	boost::shared_ptr<SORREL::Track> t = s->new_audio_track (1, 2, nullptr, 1, "Late In").front ();
+	boost::shared_ptr<SORREL::Track> t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Late In").front ();
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 	std::vector<std::string> phys;
 	e->get_physical_inputs (SORREL::DataType::AUDIO, phys);
@@ -200,7 +200,7 @@ TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
 	})) << ui->latency_texts ().second;
 	m->limiter_enable_control ()->set_value (limiter, Kiln::Controllable::NoGroup);
 	pe->set_latency_range (h, false, was);
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 

@@ -26,6 +26,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/transport_master.h"
 
@@ -328,7 +329,7 @@ TEST_F (GlobalActionsTest, ASessionSwitchesTheListsAndTracksRecordByNumber)
 	ASSERT_EQ (0, e->start ());
 	std::string const folder = std::string (getenv ("XDG_CONFIG_HOME")) + "/../Rec";
 	SORREL::Session* s = new SORREL::Session (*e, folder, "Rec");
-	auto tracks = s->new_midi_track (2, "T");
+	auto tracks = s->routes ().new_midi_track (2, "T");
 	ASSERT_EQ (2u, tracks.size ());
 	ui->set_session (s);
 

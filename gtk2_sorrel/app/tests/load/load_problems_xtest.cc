@@ -315,7 +315,7 @@ protected:
 		SORREL::BusProfile bp;
 		std::unique_ptr<SORREL::Session> s (
 			new SORREL::Session (*SORREL::AudioEngine::instance (), folder, "Base", &bp));
-		auto vox = s->new_audio_track (1, 2, 0, 1, "Vox").front ();
+		auto vox = s->routes ().new_audio_track (1, 2, 0, 1, "Vox").front ();
 		write_wav (home + "/vox.wav", 4800);
 		auto srcs = s->media ().import_audio_file (home + "/vox.wav");
 		ASSERT_EQ (1u, srcs.size ());
@@ -326,7 +326,7 @@ protected:
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		vox->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "vox"), 0);
 
-		auto keys = s->new_midi_track (1, "Keys").front ();
+		auto keys = s->routes ().new_midi_track (1, "Keys").front ();
 		auto src =
 			SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "Keys.mid"));
 		{
@@ -634,7 +634,7 @@ TEST_F (LoadProblems, TheSafetyBackupWritesUnsavedChangesAsidAndIsOfferedAfterAC
 	const std::string pending = folder + "/Base" + SORREL::pending_suffix;
 	SORREL::Config->set_periodic_safety_backup_interval (1);
 
-	s->new_audio_track (1, 2, 0, 1, "Late");
+	s->routes ().new_audio_track (1, 2, 0, 1, "Late");
 	ASSERT_TRUE (run_until ([&] { return Glib::file_test (pending, Glib::FILE_TEST_EXISTS); }, 10000))
 		<< "written once the period has passed";
 	EXPECT_NE (std::string::npos, read_file (pending).find ("name=\"Late\""));

@@ -14,6 +14,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 
@@ -54,7 +55,7 @@ protected:
 			SORREL::AudioFileSource::create (*s, "tone", tone.data (), (SORREL::samplecnt_t) tone.size ());
 		s->media ().add_source (src);
 		SORREL::Region::SourceList sl (1, src);
-		for (auto& t : s->new_audio_track (1, 2, nullptr, 4, "Track")) {
+		for (auto& t : s->routes ().new_audio_track (1, 2, nullptr, 4, "Track")) {
 			for (int r = 0; r < 3; ++r) {
 				t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone", 0, 48000),
 							    (SORREL::samplepos_t) r * 72000);

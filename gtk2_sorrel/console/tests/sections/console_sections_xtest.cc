@@ -69,10 +69,10 @@ protected:
 		write_tone (home + "/tone.wav", 0.5, rate * 2);
 		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
-		auto tl = s->new_audio_track (2, 2, nullptr, 8, "Track");
+		auto tl = s->routes ().new_audio_track (2, 2, nullptr, 8, "Track");
 		ASSERT_EQ (tl.size (), 8u);
 		tl.front ()->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone"), 0);
-		ASSERT_EQ (s->new_audio_route (2, 2, nullptr, 2, "Bus").size (), 2u);
+		ASSERT_EQ (s->routes ().new_audio_route (2, 2, nullptr, 2, "Bus").size (), 2u);
 		run_pending ();
 	}
 

@@ -65,12 +65,12 @@ protected:
 		auto srcs = session->media ().import_audio_file (root + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		auto region = SORREL::AudioRegion::create (*session, sl, "tone");
-		auto tl = session->new_audio_track (2, 2, nullptr, 1, "Vocal");
+		auto tl = session->routes ().new_audio_track (2, 2, nullptr, 1, "Vocal");
 		ASSERT_EQ (tl.size (), 1u);
 		track = tl.front ();
 		track->playlist ()->add_region (region, 0);
-		other = session->new_audio_track (2, 2, nullptr, 1, "Guitar").front ();
-		auto busses = session->new_audio_route (2, 2, nullptr, 2, "Marten");
+		other = session->routes ().new_audio_track (2, 2, nullptr, 1, "Guitar").front ();
+		auto busses = session->routes ().new_audio_route (2, 2, nullptr, 2, "Marten");
 		ASSERT_EQ (busses.size (), 2u);
 		ASSERT_TRUE (session->routes ().get_marten (1));
 		track->eq_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);

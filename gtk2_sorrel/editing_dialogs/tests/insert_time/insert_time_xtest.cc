@@ -22,6 +22,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
@@ -176,7 +177,8 @@ protected:
 	/* a new track, selected, with regions of the file at these positions */
 	boost::shared_ptr<SORREL::Playlist> selected_track (std::string const& name, std::vector<samplepos_t> const& at)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		track = tl.front ();
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =

@@ -129,7 +129,7 @@ protected:
 	/* a track with one selected region over a file of these notes */
 	boost::shared_ptr<SORREL::MidiSource> selected_region (std::string const& name, std::vector<N> const& notes)
 	{
-		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, name);
 		EXPECT_EQ (1u, tl.size ());
 		boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (
 			*s, Glib::build_filename (s->midi_path (), name + ".mid"));

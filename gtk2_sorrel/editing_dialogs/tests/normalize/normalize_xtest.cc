@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
@@ -163,7 +164,8 @@ protected:
 	std::vector<boost::shared_ptr<AudioRegion>> selected_regions (std::string const& name,
 								      std::vector<std::string> const& files)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		std::vector<boost::shared_ptr<AudioRegion>> v;
 		samplepos_t at = 0;

@@ -29,6 +29,7 @@
 #include "sorrel/session_audition.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -97,7 +98,8 @@ protected:
 
 	boost::shared_ptr<SORREL::AudioTrack> new_track (std::string const& name)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		run_pending ();
 		return tl.front ();
@@ -242,7 +244,7 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 	run_pending ();
 	EXPECT_FALSE (w->get_mapped ());
 
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -253,7 +255,7 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 {
 	boost::shared_ptr<SORREL::AudioTrack> mine = new_track ("Mine");
 	boost::shared_ptr<SORREL::AudioTrack> theirs = new_track ("Theirs");
-	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->routes ().new_midi_track (1, "Keys").front ();
 	boost::shared_ptr<SORREL::Playlist> own = mine->playlist ();
 	boost::shared_ptr<SORREL::Playlist> other = theirs->playlist ();
 	RouteTimeAxisView* lane = lane_of (mine);
@@ -330,7 +332,7 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	}
 	for (boost::shared_ptr<SORREL::Route> r :
 	     std::vector<boost::shared_ptr<SORREL::Route>> { mine, theirs, keys }) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
 	run_pending ();
 }
@@ -583,7 +585,7 @@ TEST_F (RegionDialogsTest, EachRegionEditorEditUndoesToTheRegionAsItWas)
 		run_pending ();
 		EXPECT_EQ (r->position () + r->length () - 1, re->end_clock ().current_time ()) << "the window follows";
 	}
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -640,7 +642,7 @@ TEST_F (RegionDialogsTest, TheRegionEditorsAuditionTogglePlaysItsRegion)
 	}
 
 	re->hide ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -722,7 +724,7 @@ TEST_F (RegionDialogsTest, AnAuditionThatPlaysOutReleasesItsToggle)
 	}
 
 	re->hide ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -905,7 +907,7 @@ TEST_F (RegionDialogsTest, TheRegionEditorFollowsItsWindowItsClocksAndItsChannel
 	primary->set_mode (was);
 
 	re->hide ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 

@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
@@ -97,7 +98,8 @@ protected:
 	/* the click track's region on a track of its own at `at`, the only one selected */
 	boost::shared_ptr<SORREL::AudioRegion> selected_region (samplepos_t at = region_at)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Clicks");
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, "Clicks");
 		EXPECT_EQ (1u, tl.size ());
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
 			s->media ().import_audio_file (home + "/clicks.wav");

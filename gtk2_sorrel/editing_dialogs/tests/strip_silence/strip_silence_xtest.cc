@@ -23,6 +23,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 
@@ -157,7 +158,8 @@ protected:
 	/* a new track with one region of the file at 2000, selected */
 	boost::shared_ptr<AudioRegion> selected_region (std::string const& name, std::string const& file)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
 			s->media ().import_audio_file (home + "/" + file);
@@ -262,7 +264,7 @@ TEST_F (StripSilenceTest, StartingValuesAndCancel)
 		EXPECT_EQ (r, pl->region_list ().front ());
 		EXPECT_EQ (nullptr, s->extra_xml ("StripSilence"));
 	}
-	s->remove_route (track);
+	s->routes ().remove_route (track);
 	run_pending ();
 }
 
@@ -352,7 +354,7 @@ TEST_F (StripSilenceTest, ApplyLeavesTheSoundsAsOneUndoStep)
 		last_threshold = c.threshold;
 		last_minimum = c.minimum;
 		last_fade = c.fade;
-		s->remove_route (track);
+		s->routes ().remove_route (track);
 		run_pending ();
 	}
 }
@@ -411,7 +413,7 @@ TEST_F (StripSilenceTest, TheLengthsKeepToTheirFloors)
 		}
 		d.drop_rects ();
 	}
-	s->remove_route (track);
+	s->routes ().remove_route (track);
 	run_pending ();
 }
 
@@ -442,6 +444,6 @@ TEST_F (StripSilenceTest, TheFadeLengthShapesTheSilencesShown)
 	EXPECT_TRUE (d.apply_button ()->is_sensitive ()) << "nothing to analyse again";
 	EXPECT_EQ ("", d.progress_bar ().get_text ());
 	d.drop_rects ();
-	s->remove_route (track);
+	s->routes ().remove_route (track);
 	run_pending ();
 }

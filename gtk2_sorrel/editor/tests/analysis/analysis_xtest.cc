@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "tableau/canvas.h"
 
 #include "analysis/export_report.h"
@@ -132,7 +133,8 @@ protected:
 	/* a mono track playing the file from 0, its lane added to the selected lanes */
 	boost::shared_ptr<SORREL::AudioTrack> select_track (std::string const& name, std::string const& file)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		if (tl.empty ()) {
 			return nullptr;

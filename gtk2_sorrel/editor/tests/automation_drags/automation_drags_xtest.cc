@@ -24,6 +24,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -70,7 +71,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		auto tl = ui->session ()->new_audio_track (1, 2, nullptr, 1, "Auto");
+		auto tl = ui->session ()->routes ().new_audio_track (1, 2, nullptr, 1, "Auto");
 		ASSERT_EQ (1u, tl.size ());
 		track = tl.front ();
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());

@@ -28,6 +28,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -79,7 +80,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		auto tl = ui->session ()->new_audio_track (1, 2, nullptr, 1, "Lines");
+		auto tl = ui->session ()->routes ().new_audio_track (1, 2, nullptr, 1, "Lines");
 		ASSERT_EQ (1u, tl.size ());
 		track = tl.front ();
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
@@ -494,7 +495,7 @@ TEST_F (CanvasEventsTest, ATempoOrMeterMarkerUnderThePointerShowsTheOtherLockSty
  * the region is where the view was. */
 TEST_F (CanvasEventsTest, AMusicLockedRegionFollowsThePointerAndEscapeBringsItBack)
 {
-	auto tl = s->new_midi_track (1, "Keys");
+	auto tl = s->routes ().new_midi_track (1, "Keys");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::MidiTrack> mt = tl.front ();
 	MidiTimeAxisView* ml = 0;
@@ -545,7 +546,7 @@ TEST_F (CanvasEventsTest, AMusicLockedRegionFollowsThePointerAndEscapeBringsItBa
 		     window_of (*v->get_canvas_group (), Duple (0, 0)).x, 1)
 		<< "and its view is drawn there";
 	s->undo ().undo (1);
-	s->remove_route (mt);
+	s->routes ().remove_route (mt);
 	settle ();
 }
 

@@ -82,7 +82,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ASSERT_EQ (2u, ui->session ()->routes ().new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		for (int n = 0; n < 2; ++n) {
 			write_wav (home + "/saw" + std::to_string (n) + ".wav", (int) sec, 1,
@@ -519,7 +519,7 @@ TEST_F (CutPasteTest, InsertingFromTheSourcesListInTheRippleEditModeKeepsTheEdit
 /* Last, as it adds a MIDI track to the session the other tests share. */
 TEST_F (CutPasteTest, EachTrackTakesTheNextCopiedPlaylistOfItsOwnKind)
 {
-	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->routes ().new_midi_track (1, "Keys").front ();
 	ASSERT_TRUE (keys);
 	boost::shared_ptr<SORREL::MidiSource> src =
 		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "empty.mid"));

@@ -79,7 +79,8 @@ protected:
 	/* a track of that many channels holding the tone, 48000 samples, at pos */
 	boost::shared_ptr<SORREL::AudioTrack> tone_track (std::string const& name, uint32_t chans, samplepos_t pos = 0)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (chans, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (chans, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
@@ -383,7 +384,7 @@ TEST_F (EditorFreezeTest, TrackRemovalAsksFirstAndIsNoUndoStep)
 		EXPECT_EQ (depth, s->undo ().undo_depth ());
 		for (auto const& t : tracks) {
 			if (!c.answer) {
-				s->remove_route (t);
+				s->routes ().remove_route (t);
 			}
 		}
 		run_pending ();
@@ -427,7 +428,7 @@ TEST_F (EditorFreezeTest, UnlinkingMidiRegionsGivesThemSourcesOfTheirOwnInOneUnd
 {
 	boost::shared_ptr<SORREL::AudioTrack> audio = tone_track ("Beside", 2);
 	boost::shared_ptr<SORREL::Region> audio_region = audio->playlist ()->region_list ().front ();
-	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->routes ().new_midi_track (1, "Keys").front ();
 	ASSERT_TRUE (keys);
 	boost::shared_ptr<SORREL::MidiSource> shared =
 		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "shared.mid"));

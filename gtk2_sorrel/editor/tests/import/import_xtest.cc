@@ -219,7 +219,7 @@ TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
 			}
 		}
 		for (auto const& r : made) {
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
 		run_pending ();
 	}
@@ -231,7 +231,7 @@ TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
 TEST_F (ImportTest, DamagedFileIsNamedAndTheOthersStillCome)
 {
 	std::ofstream (home + "/broken.wav") << "RIFF not a sound at all";
-	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Target").size ());
+	ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, "Target").size ());
 	run_pending ();
 	boost::shared_ptr<SORREL::Track> t = track_named ("Target");
 	ASSERT_TRUE (t);
@@ -256,7 +256,7 @@ TEST_F (ImportTest, DamagedFileIsNamedAndTheOthersStillCome)
 	EXPECT_EQ (sources + 1, s->media ().sources ().size ()) << "the good file's one channel, nothing of the other";
 	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
 	EXPECT_EQ (2 * sec, t->playlist ()->region_list ().front ()->position ());
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -357,7 +357,7 @@ drop_data (const char* target, std::string const& text)
  * copies. */
 TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 {
-	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Lane").size ());
+	ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, "Lane").size ());
 	run_pending ();
 	RouteTimeAxisView* lane = nullptr;
 	for (TimeAxisView* tv : ed->get_track_views ()) {
@@ -461,7 +461,7 @@ TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 		}
 	}
 	config.set_only_copy_imported_files (copy_was);
-	s->remove_route (lane->route ());
+	s->routes ().remove_route (lane->route ());
 	run_pending ();
 }
 
@@ -695,7 +695,7 @@ TEST_F (ImportTest, SessionImportDialogBringsInTheTickedElements)
 	std::filesystem::copy (s->path (), copy, std::filesystem::copy_options::recursive);
 	std::string const state = Glib::build_filename (copy, s->snapshot_name () + SORREL::statefile_suffix);
 	ASSERT_TRUE (std::filesystem::is_regular_file (state)) << state;
-	s->remove_route (far);
+	s->routes ().remove_route (far);
 	s->locations ()->remove (verse);
 	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
 	run_pending ();
@@ -779,7 +779,7 @@ TEST_F (ImportTest, SessionImportDialogBringsInTheTickedElements)
 	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 		EXPECT_FALSE (dynamic_cast<SessionImportDialog*> (w)) << "the dialog goes when its run ends";
 	}
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	s->locations ()->remove (got);
 	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
 	run_pending ();
@@ -976,9 +976,9 @@ TEST_F (ImportTest, SessionImportDialogAsksAndTakesTheAnswers)
 	EXPECT_EQ (locations, s->locations ()->list ().size ()) << "the unticked marker stays out";
 	EXPECT_EQ (1u, s->tempo_map ().n_tempos ());
 	if (back) {
-		s->remove_route (back);
+		s->routes ().remove_route (back);
 	}
-	s->remove_route (near);
+	s->routes ().remove_route (near);
 	run_pending ();
 
 	/* Import with nothing loaded moves nothing, closes the dialog and
@@ -1084,7 +1084,7 @@ TEST_F (ImportTest, AMidiFileImportedATrackPerChannelIsSplitByChannel)
 		EXPECT_EQ (w.key, m->model ().events ()[0].buffer ()[1]);
 	}
 	for (auto const& g : got) {
-		s->remove_route (g.second);
+		s->routes ().remove_route (g.second);
 	}
 	run_pending ();
 }
@@ -1155,7 +1155,7 @@ TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
 		}
 		EXPECT_FALSE (made.empty ()) << "the files came in";
 		for (auto const& r : made) {
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
 		run_pending ();
 	}
@@ -1205,7 +1205,7 @@ TEST_F (ImportTest, FilesImportedAsTapeTracksGetTapeTracks)
 		EXPECT_EQ (sec, t->playlist ()->region_list ().front ()->position ());
 	}
 	for (auto const& r : made) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
 	run_pending ();
 }
@@ -1269,7 +1269,7 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 	ASSERT_TRUE (made[0]->the_instrument ());
 	EXPECT_EQ (synth->unique_id, made[0]->the_instrument ()->plugin ()->label ());
 	EXPECT_TRUE (made[0]->strict_io ());
-	s->remove_route (made[0]);
+	s->routes ().remove_route (made[0]);
 	run_pending ();
 }
 
@@ -1361,7 +1361,7 @@ TEST_F (ImportTest, AMidiFileDroppedOnTheEmptyAreaGetsTheOfferedInstrument)
 		EXPECT_FALSE (made->the_instrument ()) << "the selector offers none here";
 	}
 	EXPECT_TRUE (made->strict_io ());
-	s->remove_route (made);
+	s->routes ().remove_route (made);
 	run_pending ();
 }
 
@@ -1423,7 +1423,7 @@ TEST_F (ImportTest, TheChosenTrackNamesNameTheTracksOfAMidiFile)
 		EXPECT_EQ (keys[i++], r->midi_source (0)->model ().events ()[0].buffer ()[1]);
 	}
 	for (auto const& m : made) {
-		s->remove_route (m.second);
+		s->routes ().remove_route (m.second);
 	}
 	run_pending ();
 }
@@ -1569,7 +1569,7 @@ TEST_F (ImportTest, TrackNamesThatAreNoTextLeaveTheSessionSaveable)
 	EXPECT_FALSE (s->dirty ()) << "the import's save was refused";
 	EXPECT_EQ (0, s->state ().save_state (""));
 	for (auto const& n : made) {
-		s->remove_route (s->routes ().route_by_name (n));
+		s->routes ().remove_route (s->routes ().route_by_name (n));
 	}
 	run_pending ();
 }
@@ -1597,7 +1597,7 @@ TEST_F (ImportTest, MidiFilesOfManyTracksOrTempoChangesAreTakenOrRefusedInGoodTi
 	};
 	auto drop = [&] {
 		for (auto const& r : made ()) {
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
 		run_pending ();
 	};
@@ -1752,7 +1752,7 @@ TEST_F (ImportTest, FilesLandAtTheirTimestamps)
 							  { "nobwf", 5 * sec } };
 	EXPECT_EQ (want, got) << "the time reference at the session's rate; none: the edit point";
 	for (auto const& r : made) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
 	ed->set_edit_point_preference (edit_point, true);
 	run_pending ();
@@ -1815,7 +1815,7 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 	EXPECT_EQ (mono, src->path ());
 	EXPECT_EQ (audio_before, files ()) << "nothing copied";
 	EXPECT_FALSE (s->dirty ()) << "saved";
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 
 	auto new_tracks = [&] {
@@ -1856,7 +1856,7 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 	EXPECT_EQ (sources + 2, s->media ().sources ().size ());
 	EXPECT_EQ (audio_before, files ()) << "nothing copied";
 	EXPECT_FALSE (s->dirty ()) << "saved";
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 
 	pos = 0;
@@ -1877,7 +1877,7 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 	EXPECT_EQ (sources + 2, s->media ().sources ().size ());
 	EXPECT_EQ (audio_before, files ()) << "nothing copied";
 	for (auto const& g : got) {
-		s->remove_route (g.second);
+		s->routes ().remove_route (g.second);
 	}
 	run_pending ();
 }
@@ -2280,7 +2280,7 @@ TEST_F (ImportTest, ImportedRegionsAreNamedAndPlacedByTheMode)
 	EXPECT_EQ ("twice.wav.1", names[1]);
 
 	/* into the selected track, rippling what lies after */
-	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Ripple").size ());
+	ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, "Ripple").size ());
 	run_pending ();
 	boost::shared_ptr<SORREL::Track> const lane = track_named ("Ripple");
 	ASSERT_TRUE (lane);
@@ -2317,7 +2317,7 @@ TEST_F (ImportTest, ImportedRegionsAreNamedAndPlacedByTheMode)
 	EXPECT_EQ (routes, s->routes ().get_routes ()->size ());
 	EXPECT_EQ (2u, lane->playlist ()->region_list ().size ());
 	for (auto const& r : made) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
 	run_pending ();
 }
@@ -2398,7 +2398,7 @@ TEST_F (ImportTest, NewTracksAndRegionsAreNamedBySourceAndPlace)
 		}
 		EXPECT_EQ (c.region_of_track, got);
 		for (auto const& r : made) {
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
 		run_pending ();
 	}
@@ -2409,12 +2409,13 @@ TEST_F (ImportTest, NewTracksAndRegionsAreNamedBySourceAndPlace)
  * end; a lane of the other kind there gives none. */
 TEST_F (ImportTest, TheNthSelectedTrackIsFoundByWalkingTheSelection)
 {
-	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Walk A1").size ());
-	ASSERT_EQ (1u, s->new_midi_track (SORREL::ChanCount (SORREL::DataType::MIDI, 1),
-					  SORREL::ChanCount (SORREL::DataType::MIDI, 1), true,
-					  std::shared_ptr<SORREL::PluginInfo> (), nullptr, nullptr, 1, "Walk M1")
+	ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, "Walk A1").size ());
+	ASSERT_EQ (1u, s->routes ()
+			       .new_midi_track (SORREL::ChanCount (SORREL::DataType::MIDI, 1),
+						SORREL::ChanCount (SORREL::DataType::MIDI, 1), true,
+						std::shared_ptr<SORREL::PluginInfo> (), nullptr, nullptr, 1, "Walk M1")
 			       .size ());
-	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Walk A2").size ());
+	ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, "Walk A2").size ());
 	run_pending ();
 	std::vector<boost::shared_ptr<SORREL::Route>> const lanes = { s->routes ().route_by_name ("Walk A1"),
 								      s->routes ().route_by_name ("Walk M1"),
@@ -2444,7 +2445,7 @@ TEST_F (ImportTest, TheNthSelectedTrackIsFoundByWalkingTheSelection)
 	EXPECT_EQ ("", audio (0));
 	EXPECT_EQ ("", midi (0));
 	for (auto const& r : lanes) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
 	run_pending ();
 }
@@ -2747,7 +2748,7 @@ TEST_F (ImportTest, AnImportedMidiFileOpensFittedToItsNotes)
 	EXPECT_EQ (2u, made->playlist ()->region_list ().size ());
 	EXPECT_EQ (30, lane->midi_view ()->lowest_note ());
 	EXPECT_EQ (40, lane->midi_view ()->highest_note ());
-	s->remove_route (made);
+	s->routes ().remove_route (made);
 	run_pending ();
 }
 

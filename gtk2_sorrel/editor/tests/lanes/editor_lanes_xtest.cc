@@ -86,8 +86,8 @@ protected:
 		start_session ();
 		SORREL::Session* s = ui->session ();
 		ASSERT_TRUE (s);
-		ASSERT_EQ (6u, s->new_audio_track (1, 2, nullptr, 6, "Track").size ());
-		ASSERT_EQ (2u, s->new_audio_route (2, 2, nullptr, 2, "Bus").size ());
+		ASSERT_EQ (6u, s->routes ().new_audio_track (1, 2, nullptr, 6, "Track").size ());
+		ASSERT_EQ (2u, s->routes ().new_audio_route (2, 2, nullptr, 2, "Bus").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/tone.wav", 48000);
 	}
@@ -288,7 +288,7 @@ TEST_F (EditorLanesTest, AddedAndRemovedRoutesBringAndTakeTheirLanes)
 	size_t const before = ed->get_track_views ().size ();
 	ed->get_selection ().set (lane ("Track 1"));
 
-	boost::shared_ptr<SORREL::Route> added = s->new_audio_track (1, 2, nullptr, 1, "Added").front ();
+	boost::shared_ptr<SORREL::Route> added = s->routes ().new_audio_track (1, 2, nullptr, 1, "Added").front ();
 	run_pending ();
 	RouteTimeAxisView* l = ed->rtav_from_route (added);
 	ASSERT_TRUE (l);
@@ -298,7 +298,7 @@ TEST_F (EditorLanesTest, AddedAndRemovedRoutesBringAndTakeTheirLanes)
 	EXPECT_EQ (1u, ed->edit_history ().selection_op_history_length ()) << "a new selection history";
 	expect_laid_out ();
 
-	s->remove_route (added);
+	s->routes ().remove_route (added);
 	added.reset ();
 	run_pending ();
 	EXPECT_EQ (before, ed->get_track_views ().size ());
@@ -699,7 +699,7 @@ TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
 TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
 {
 	size_t const lanes = ed->get_track_views ().size ();
-	ASSERT_EQ (2u, s->new_audio_track (1, 2, nullptr, 2, "Doomed").size ());
+	ASSERT_EQ (2u, s->routes ().new_audio_track (1, 2, nullptr, 2, "Doomed").size ());
 	ASSERT_TRUE (run_until ([&] { return lane ("Doomed 1") && lane ("Doomed 2"); }));
 	ASSERT_EQ (0, s->state ().save_state (""));
 	TrackViewList sel;

@@ -86,7 +86,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ASSERT_EQ (2u, ui->session ()->routes ().new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		write_wav (home + "/tone.wav", 192000);
 		auto srcs = ui->session ()->media ().import_audio_file (home + "/tone.wav");
 		sources.assign (srcs.begin (), srcs.end ());
@@ -911,7 +911,7 @@ TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
 	/* a second snapshot with a track the first one does not have */
 	ASSERT_EQ (0, s->state ().save_state ());
 	ASSERT_EQ (0, s->state ().save_state ("Alt"));
-	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Only in Alt").size ());
+	ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, "Only in Alt").size ());
 	ASSERT_EQ (0, s->state ().save_state ("Alt"));
 	/* saving "Alt" switched nothing: the session is still "Song" */
 	std::string const first = s->snapshot_name ();
@@ -949,7 +949,7 @@ TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
 
 	/* switching: the session follows, with the track that snapshot has */
 	if (ui->session ()->routes ().route_by_name ("Only in Alt")) {
-		ui->session ()->remove_route (ui->session ()->routes ().route_by_name ("Only in Alt"));
+		ui->session ()->routes ().remove_route (ui->session ()->routes ().route_by_name ("Only in Alt"));
 	}
 	ui->session ()->set_clean ();
 	select ("Alt");

@@ -24,6 +24,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tempo.h"
@@ -451,7 +452,7 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
  * and leaves the object mode for the range mode. */
 TEST_F (EditorMarkersTest, SelectRangeTakesTheRangeOnTheShownLanes)
 {
-	auto tl = s->new_audio_track (1, 2, nullptr, 1, "Ranged");
+	auto tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Ranged");
 	ASSERT_EQ (1u, tl.size ());
 	run_pending ();
 	Glib::RefPtr<Gtk::ToggleAction> smart =
@@ -479,7 +480,7 @@ TEST_F (EditorMarkersTest, SelectRangeTakesTheRangeOnTheShownLanes)
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	smart->set_active (was_smart);
 	s->locations ()->remove (r);
-	s->remove_route (tl.front ());
+	s->routes ().remove_route (tl.front ());
 	run_pending ();
 }
 

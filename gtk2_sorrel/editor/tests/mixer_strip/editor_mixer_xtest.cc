@@ -44,7 +44,7 @@ protected:
 		start_ui ();
 		start_session ();
 		SORREL::Session* s = ui->session ();
-		s->new_audio_track (1, 2, nullptr, 3, "Track");
+		s->routes ().new_audio_track (1, 2, nullptr, 3, "Track");
 		write_wav (home + "/dc.wav", 48000 * 30);
 		auto srcs = s->media ().import_audio_file (home + "/dc.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
@@ -132,7 +132,7 @@ TEST_F (EditorMixerTest, TheStripFollowsItsActionTheSelectionAndItsLane)
 	/* its lane goes: the lane that followed takes it */
 	boost::shared_ptr<SORREL::Route> gone = s->route ();
 	e->get_selection ().clear ();
-	ui->session ()->remove_route (gone);
+	ui->session ()->routes ().remove_route (gone);
 	gone.reset ();
 	ASSERT_TRUE (run_until ([&] { return s->route () && s->route ()->name () != "Track 2"; }));
 	EXPECT_EQ ("Track 3", s->route ()->name ());

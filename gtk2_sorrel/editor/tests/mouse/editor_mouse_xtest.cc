@@ -77,7 +77,7 @@ protected:
 		start_session ();
 		SORREL::Session* s = ui->session ();
 		ASSERT_TRUE (s);
-		ASSERT_EQ (12u, s->new_audio_track (1, 2, nullptr, 12, "Track").size ());
+		ASSERT_EQ (12u, s->routes ().new_audio_track (1, 2, nullptr, 12, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/tone.wav", 96000);
 		auto srcs = s->media ().import_audio_file (home + "/tone.wav");

@@ -67,7 +67,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ASSERT_EQ (2u, ui->session ()->routes ().new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		/* two seconds of sound */
 		write_wav (home + "/tone.wav", 96000);
@@ -477,7 +477,7 @@ TEST_F (MouseDragsTest, DrawingOnAMidiTrackMakesAnEmptyRegion)
 	struct Restore {
 		~Restore () { ed->set_mouse_mode (MouseObject, true); }
 	} restore;
-	auto tl = s->new_midi_track (1, "Keys");
+	auto tl = s->routes ().new_midi_track (1, "Keys");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::Playlist> pl = tl.front ()->playlist ();
 	RouteTimeAxisView* keys = nullptr;

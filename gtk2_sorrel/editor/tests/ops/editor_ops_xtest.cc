@@ -36,6 +36,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/track.h"
@@ -97,7 +98,8 @@ protected:
 	/* a new track holding the tone, 48000 samples, at pos */
 	boost::shared_ptr<SORREL::AudioTrack> tone_track (std::string const& name, samplepos_t pos = 0)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
@@ -195,7 +197,7 @@ TEST_F (EditorOpsTest, SplitsAndSeparationsAreOneUndoStepEach)
 	ed->split_regions_at (SORREL::MusicSample (49000), rs);
 	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (original, spans (pl));
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* Separating at a range works on the lanes of the selected regions when
@@ -255,7 +257,7 @@ TEST_F (EditorOpsTest, SeparationTakesTheRangeLanesAndSparesDestructiveTracks)
 	EXPECT_EQ (whole, spans (b->playlist ()));
 	ed->get_selection ().clear ();
 	for (auto const& t : { a, b, c }) {
-		s->remove_route (t);
+		s->routes ().remove_route (t);
 	}
 }
 
@@ -355,7 +357,7 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 	sel.clear ();
 	ed->pointer ().set_clicked_axisview (nullptr);
 	for (auto const& t : { ta, tb, tc }) {
-		s->remove_route (t);
+		s->routes ().remove_route (t);
 	}
 }
 
@@ -406,7 +408,7 @@ TEST_F (EditorOpsTest, RegionsForTheSelectionDragCoverTheClickedRangeOrTheWholeS
 	EXPECT_TRUE (none.empty ()) << "no lane selected";
 	sel.clear ();
 	for (auto const& t : { ta, tb }) {
-		s->remove_route (t);
+		s->routes ().remove_route (t);
 	}
 }
 
@@ -471,7 +473,7 @@ TEST_F (EditorOpsTest, PlaylistUndoRecorderCommandsOnlyChangedPlaylists)
 	run_pending ();
 	EXPECT_EQ (original, spans (c));
 	for (auto const& t : { ta, tb, tc }) {
-		s->remove_route (t);
+		s->routes ().remove_route (t);
 	}
 }
 
@@ -546,9 +548,9 @@ TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
 
 	s->groups ().remove_route_group (g);
 	for (auto const& t : grouped) {
-		s->remove_route (t);
+		s->routes ().remove_route (t);
 	}
-	s->remove_route (alone);
+	s->routes ().remove_route (alone);
 }
 
 /* A lane below the page is scrolled up to its bottom edge, one above it
@@ -556,7 +558,7 @@ TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
  * lane reports whether it scrolled. */
 TEST_F (EditorOpsTest, ALaneIsScrolledIntoView)
 {
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 14, "Many");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 14, "Many");
 	ASSERT_EQ (14u, tl.size ());
 	Gtk::Adjustment const& adj = ed->vertical_adjustment ();
 	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > adj.get_page_size () + 300; }));
@@ -597,7 +599,7 @@ TEST_F (EditorOpsTest, ALaneIsScrolledIntoView)
 	EXPECT_DOUBLE_EQ (lanes[1]->y_position (), ed->get_y_origin ());
 
 	for (auto const& t : tl) {
-		s->remove_route (t);
+		s->routes ().remove_route (t);
 	}
 }
 
@@ -651,7 +653,7 @@ TEST_F (EditorOpsTest, SurfaceAndKeyboardRequestsReachTheEditor)
 	ed->set_stepping_axis_view (lane (t));
 	Guikit::Keyboard::ZoomVerticalModifierReleased ();
 	EXPECT_EQ (nullptr, ed->stepping_axis_view ()) << "the vertical-zoom modifier's release ends the stepping";
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 namespace {
@@ -796,5 +798,5 @@ TEST_F (EditorOpsTest, PlaylistDeletionQuestionGivesTheAnswerChosen)
 	EXPECT_TRUE (s->playlists ().get_unused ().empty ());
 	EXPECT_FALSE (s->playlists ().by_name ("Spare"));
 	EXPECT_FALSE (std::filesystem::exists (file)) << "the file only it played went to the dead folder";
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }

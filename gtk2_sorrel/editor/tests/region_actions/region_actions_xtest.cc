@@ -151,13 +151,13 @@ protected:
 		start_session ();
 		SORREL::Session* s = ui->session ();
 		ASSERT_TRUE (s);
-		ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Audio").size ());
+		ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, "Audio").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/tone.wav", 192000);
 		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		sources.assign (srcs.begin (), srcs.end ());
 
-		boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+		boost::shared_ptr<SORREL::MidiTrack> keys = s->routes ().new_midi_track (1, "Keys").front ();
 		ASSERT_TRUE (keys);
 		boost::shared_ptr<SORREL::MidiSource> src =
 			SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "empty.mid"));

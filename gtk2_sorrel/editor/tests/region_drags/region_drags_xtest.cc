@@ -39,6 +39,7 @@
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -109,7 +110,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ASSERT_EQ (2u, ui->session ()->routes ().new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		/* two seconds of sound */
 		write_wav (home + "/tone.wav", 96000);
@@ -578,7 +579,7 @@ TEST_F (RegionDragsTest, AnAnchoredTrimKeepsTheFadesFarEnd)
  * one on another source is left alone; the trim is one step of undo. */
 TEST_F (RegionDragsTest, AMidiStartTrimFreezesThePlaylistsThatShareItsSource)
 {
-	auto tl = s->new_midi_track (1, "Shared");
+	auto tl = s->routes ().new_midi_track (1, "Shared");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::Playlist> pl = tl.front ()->playlist ();
 	auto midi_source = [&] (std::string const& name) {
@@ -724,7 +725,7 @@ TEST_F (RegionDragsTest, ARubberBandClickWithThePencilOnAnEmptyMidiLaneDrawsAReg
 			ed->pointer ().set_clicked_axisview (nullptr);
 		}
 	} restore;
-	auto tl = s->new_midi_track (1, "Pencil");
+	auto tl = s->routes ().new_midi_track (1, "Pencil");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::Playlist> pl = tl.front ()->playlist ();
 	RouteTimeAxisView* keys = nullptr;

@@ -70,7 +70,7 @@ protected:
 		start_session ();
 		SORREL::Session* s = ui->session ();
 		ASSERT_TRUE (s);
-		ASSERT_EQ (2u, s->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ASSERT_EQ (2u, s->routes ().new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/tone.wav", 192000);
 		auto srcs = s->media ().import_audio_file (home + "/tone.wav");

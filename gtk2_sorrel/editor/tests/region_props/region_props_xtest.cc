@@ -27,6 +27,7 @@
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -135,7 +136,8 @@ protected:
 	boost::shared_ptr<SORREL::AudioTrack> track_of (std::string const& name, std::string const& file,
 							std::vector<samplepos_t> const& at, SORREL::samplecnt_t len)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
 			s->media ().import_audio_file (home + "/" + file);
@@ -244,7 +246,7 @@ TEST_F (RegionEditsTest, GlueToBarsAndBeatsFollowsTheSelectionsStyles)
 		run_pending ();
 		EXPECT_EQ (c.after, styles ()) << "after redo";
 	}
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* "Set Tempo from Region = Bar" and "Set Tempo from Edit Range = Bar":
@@ -331,7 +333,7 @@ TEST_F (RegionEditsTest, TempoFromARegionOrARangeMakesItOneBar)
 	run_pending ();
 	EXPECT_EQ (1u, map.n_tempos ());
 	ed->set_mouse_mode (Editing::MouseObject, true);
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* Each command changes every audio region pointed at as its own rule
@@ -458,7 +460,7 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	adjust_region_gain (*ed, true);
 	ed->region_actions ().toggle_region_fades (0);
 	EXPECT_EQ (depth, s->undo ().undo_depth ());
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* A time range over the lane's regions fades those whose edge it
@@ -498,7 +500,7 @@ TEST_F (RegionEditsTest, FadeRangeFadesTheRegionsAtTheRangesEdges)
 		expect_state (after[i], State::of (*rs[i]), "after redo");
 	}
 	ed->get_selection ().clear ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* Rename takes the entry's text without the spaces around it for the
@@ -577,7 +579,7 @@ TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 	}
 	EXPECT_EQ ("Good take", rs[1]->tags ());
 	EXPECT_EQ (depth, s->undo ().undo_depth ()) << "renaming and tagging are no undo steps";
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* "Tag Last Capture" tags every region that plays the last take's files:
@@ -607,8 +609,8 @@ TEST_F (RegionEditsTest, TagLastCaptureTagsEveryPieceOfTheTake)
 		EXPECT_EQ ("Good", r->tags ()) << r->name ();
 	}
 	EXPECT_EQ ("", other->playlist ()->region_list ().front ()->tags ());
-	s->remove_route (t);
-	s->remove_route (other);
+	s->routes ().remove_route (t);
+	s->routes ().remove_route (other);
 }
 
 /* Reverse puts a region on new files with the samples reversed in the
@@ -643,7 +645,7 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	s->undo ().redo (1);
 	run_pending ();
 	reversed ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 
 	t = track_of ("Strip", "tst.wav", { 2000 }, 40000);
 	pl = t->playlist ();
@@ -682,10 +684,10 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	run_pending ();
 	ASSERT_EQ (1u, pl->n_regions ());
 	EXPECT_EQ (whole->id (), pl->region_list ().front ()->id ());
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 
 	/* MIDI regions alone: the dialog still opens, with nothing to strip */
-	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->routes ().new_midi_track (1, "Keys").front ();
 	ASSERT_TRUE (keys);
 	boost::shared_ptr<SORREL::MidiSource> src =
 		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "strip.mid"));
@@ -723,7 +725,7 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	EXPECT_EQ (depth, s->undo ().undo_depth ());
 	EXPECT_EQ (1u, keys->playlist ()->n_regions ());
 	ed->get_selection ().clear ();
-	s->remove_route (keys);
+	s->routes ().remove_route (keys);
 }
 
 /* A region dragged with the real pointer: while the button is held the
@@ -781,7 +783,7 @@ TEST_F (RegionEditsTest, TheVerboseCursorFollowsARegionDrag)
 	EXPECT_NE (grabbing, GDK_XTERM);
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	clock.set_mode (was);
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* An icon set of the data path gives the shapes it has images for, each

@@ -120,7 +120,7 @@ protected:
 	/* a lane for each new route, handed to the list as the editor does */
 	std::list<shared_ptr<SORREL::Route>> add_tracks (std::string const& name, uint32_t n)
 	{
-		std::list<shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, n, name);
+		std::list<shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, n, name);
 		std::list<TimeAxisView*> lanes;
 		std::list<shared_ptr<SORREL::Route>> made;
 		for (shared_ptr<SORREL::AudioTrack> const& t : tl) {
@@ -138,9 +138,9 @@ protected:
 	{
 		shared_ptr<SORREL::Route> r;
 		if (track) {
-			r = s->new_midi_track (1, name).front ();
+			r = s->routes ().new_midi_track (1, name).front ();
 		} else {
-			r = s->new_midi_route (nullptr, 1, name, false, nullptr, nullptr).front ();
+			r = s->routes ().new_midi_route (nullptr, 1, name, false, nullptr, nullptr).front ();
 		}
 		MidiTimeAxisView* lane = new MidiTimeAxisView (*ed, s, *ed->track_canvas ());
 		lane->set_route (r);
@@ -184,7 +184,7 @@ TEST_F (EditorRoutesTest, RowsFollowTheEngine)
 
 	/* removed: the lane goes with its route, and its row first */
 	size_t const before = rows ().size ();
-	s->remove_route (t2);
+	s->routes ().remove_route (t2);
 	t2.reset ();
 	EXPECT_TRUE (run_until ([&] { return rows ().size () == before - 1; }));
 	EXPECT_FALSE (row ("Chorus"));
@@ -264,7 +264,7 @@ TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
 
 	/* a mix bus hides from the editor alone: the mixer keeps showing it */
 	if (!row ("Mix A")) {
-		shared_ptr<SORREL::Route> b = s->new_audio_route (2, 2, nullptr, 1, "Mix A").front ();
+		shared_ptr<SORREL::Route> b = s->routes ().new_audio_route (2, 2, nullptr, 1, "Mix A").front ();
 		b->set_mix_bus_number (1);
 		RouteTimeAxisView* bl = new RouteTimeAxisView (*ed, s, *ed->track_canvas ());
 		bl->set_route (b);
@@ -340,7 +340,7 @@ TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
 	EXPECT_TRUE (r->active ());
 	EXPECT_TRUE (run_until ([&] { return bool (row ("Solo take")[c.active_on]); }));
 	if (!row ("Keys")) {
-		std::list<shared_ptr<SORREL::MidiTrack>> ml = s->new_midi_track (
+		std::list<shared_ptr<SORREL::MidiTrack>> ml = s->routes ().new_midi_track (
 			SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::MIDI, 1),
 			false, nullptr, nullptr, nullptr, 1, "Keys");
 		ASSERT_EQ (1u, ml.size ());
@@ -413,7 +413,7 @@ TEST_F (EditorRoutesTest, AMidiTrackInStepEntryShowsTheStepIcon)
 	/* the editor's own lane: a second lane of the track would start a
 	 * second step editor, which takes the one entry window from the first
 	 * and so ends step entry */
-	shared_ptr<SORREL::MidiTrack> mt = s->new_midi_track (1, "Stepper").front ();
+	shared_ptr<SORREL::MidiTrack> mt = s->routes ().new_midi_track (1, "Stepper").front ();
 	ASSERT_TRUE (mt);
 	ASSERT_TRUE (run_until ([&] { return ed->time_axis_view_from_stripable (mt) != nullptr; }));
 	list->time_axis_views_added ({ ed->time_axis_view_from_stripable (mt) });
@@ -755,7 +755,7 @@ TEST_F (EditorRoutesTest, ThePluginSetupDialogSettlesAPluginBeingAdded)
 	delete list;
 	list = nullptr;
 	ASSERT_TRUE (ed->side_panel ().routes_list ());
-	shared_ptr<SORREL::Route> bus = s->new_audio_route (4, 4, nullptr, 1, "Wide").front ();
+	shared_ptr<SORREL::Route> bus = s->routes ().new_audio_route (4, 4, nullptr, 1, "Wide").front ();
 	ASSERT_TRUE (bus);
 	size_t const routes = s->routes ().get_routelist ().size ();
 	struct Case {
@@ -803,6 +803,6 @@ TEST_F (EditorRoutesTest, ThePluginSetupDialogSettlesAPluginBeingAdded)
 		run_pending ();
 		EXPECT_EQ (routes, s->routes ().get_routelist ().size ()) << "nothing fanned out";
 	}
-	s->remove_route (bus);
+	s->routes ().remove_route (bus);
 	run_pending ();
 }

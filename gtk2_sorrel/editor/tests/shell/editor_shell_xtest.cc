@@ -19,6 +19,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -646,7 +647,7 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRegionsShowsTheirSpan)
 		GhostRegion* add_ghost (TimeAxisView&) override { return 0; }
 	};
 	write_wav (home + "/tone.wav", 48000 * 2);
-	boost::shared_ptr<SORREL::Route> route = s->new_audio_track (1, 2, nullptr, 1, "Zoomed").front ();
+	boost::shared_ptr<SORREL::Route> route = s->routes ().new_audio_track (1, 2, nullptr, 1, "Zoomed").front ();
 	std::unique_ptr<Lane> lane (new Lane (*ed, s, *ed->track_canvas ()));
 	lane->set_route (route);
 	ed->add_time_axis_view (lane.get ());
@@ -687,7 +688,7 @@ TEST_F (EditorShellTest, LookupsAndTheTopmostLaneThroughTheInterface)
 	EditorCommands& pe = *EditorCommands::instance ();
 
 	write_wav (home + "/look.wav", 48000);
-	boost::shared_ptr<SORREL::Route> route = s->new_audio_track (1, 2, nullptr, 1, "Looked up").front ();
+	boost::shared_ptr<SORREL::Route> route = s->routes ().new_audio_track (1, 2, nullptr, 1, "Looked up").front ();
 	TimeAxisView* tv = 0;
 	ASSERT_TRUE (run_until ([&] { return (tv = pe.time_axis_view_from_stripable (route)); }));
 	EXPECT_EQ (pe.rtav_from_route (route), tv);
@@ -716,7 +717,7 @@ TEST_F (EditorShellTest, LookupsAndTheTopmostLaneThroughTheInterface)
 	EXPECT_TRUE (ed->get_selection ().selected (first));
 	EXPECT_FALSE (pe.track_selection_change_without_scroll ());
 
-	s->remove_route (route);
+	s->routes ().remove_route (route);
 	run_pending ();
 }
 

@@ -63,7 +63,7 @@ protected:
 		start_session ();
 		s = ui->session ();
 		ASSERT_TRUE (s);
-		ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Track").size ());
+		ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/tone.wav", 48000 * 3);
 		/* bars of four quarters, from the fifth bar of three */

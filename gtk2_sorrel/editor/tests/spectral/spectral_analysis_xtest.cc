@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "tableau/canvas.h"
 
 #include "analysis/analysis_window.h"
@@ -145,7 +146,8 @@ protected:
 	/* a mono track playing a tone file from 0 */
 	boost::shared_ptr<SORREL::AudioTrack> tone_track (std::string const& name, int hz)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		if (tl.empty ()) {
 			return nullptr;
@@ -236,7 +238,7 @@ TEST_F (SpectralAnalysisTest, RangeGivesOneRowPerTrack)
 	auto low = tone_track ("Low", 1000);
 	auto high = tone_track ("High", 3000);
 	ASSERT_TRUE (low && high);
-	SORREL::RouteList busses = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	SORREL::RouteList busses = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
 	ASSERT_EQ (busses.size (), 1u);
 	TimeAxisView* bus_lane = nullptr;
 	ASSERT_TRUE (run_until ([&] { return (bus_lane = ed->time_axis_view_from_stripable (busses.front ())); }));

@@ -63,7 +63,7 @@ protected:
 		}
 		start_ui ();
 		start_session ();
-		ui->session ()->new_audio_track (1, 2, nullptr, 12, "Track");
+		ui->session ()->routes ().new_audio_track (1, 2, nullptr, 12, "Track");
 		ASSERT_EQ (0, ui->save_state_canfail ());
 	}
 
@@ -343,7 +343,7 @@ TEST_F (EditorStateTest, ControlSurfacesSelectTracksAndSizeLanesAndStepEntryRuns
 	using SORREL::ControlProtocol;
 	Editor* ed = editor ();
 	SORREL::Session* s = ui->session ();
-	s->new_audio_track (1, 2, nullptr, 3, "Surface");
+	s->routes ().new_audio_track (1, 2, nullptr, 3, "Surface");
 	ASSERT_TRUE (run_until ([&] { return ed->get_track_views ().size () >= 3; }));
 	SORREL::RouteList rl = *s->routes ().get_routes ();
 	std::vector<boost::shared_ptr<SORREL::Stripable>> tr;

@@ -60,7 +60,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		ASSERT_EQ (1u, ui->session ()->new_audio_track (1, 2, nullptr, 1, "Track").size ());
+		ASSERT_EQ (1u, ui->session ()->routes ().new_audio_track (1, 2, nullptr, 1, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/tone.wav", 96000);
 	}

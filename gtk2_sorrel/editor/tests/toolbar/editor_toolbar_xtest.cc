@@ -17,6 +17,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -57,7 +58,7 @@ protected:
 		start_session ();
 		s = ui->session ();
 		ASSERT_TRUE (s);
-		ASSERT_EQ (3u, s->new_audio_track (1, 2, nullptr, 3, "Track").size ());
+		ASSERT_EQ (3u, s->routes ().new_audio_track (1, 2, nullptr, 3, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 	}
 
@@ -357,7 +358,7 @@ TEST_F (EditorToolbarTest, VisibleLaneCountAndQueuedResizing)
 TEST_F (EditorToolbarTest, ALaneDeletedWithAResizeQueuedIsNotResized)
 {
 	size_t const lanes = ed->get_track_views ().size ();
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Going");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Going");
 	ASSERT_EQ (1u, tl.size ());
 	ASSERT_TRUE (run_until ([&] { return ed->rtav_from_route (tl.front ()); }));
 	TimeAxisView* going = ed->rtav_from_route (tl.front ());
@@ -365,7 +366,7 @@ TEST_F (EditorToolbarTest, ALaneDeletedWithAResizeQueuedIsNotResized)
 	ASSERT_NE (going, staying);
 	uint32_t const h = staying->current_height ();
 	ed->add_to_idle_resize (going, 20);
-	s->remove_route (tl.front ());
+	s->routes ().remove_route (tl.front ());
 	tl.clear ();
 	ASSERT_TRUE (run_until ([&] { return ed->get_track_views ().size () == lanes; }));
 	run_pending ();

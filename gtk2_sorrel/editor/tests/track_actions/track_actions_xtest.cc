@@ -101,9 +101,9 @@ protected:
 		SORREL::Session* s = ui->session ();
 		ASSERT_TRUE (s);
 		for (char const* n : { "One", "Two", "Three" }) {
-			ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, n).size ());
+			ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, n).size ());
 		}
-		ASSERT_EQ (1u, s->new_midi_track (1, "Keys").size ());
+		ASSERT_EQ (1u, s->routes ().new_midi_track (1, "Keys").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 	}
 

@@ -25,6 +25,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -100,7 +101,8 @@ protected:
 	static boost::shared_ptr<SORREL::AudioTrack> tone_track (std::string const& name, samplepos_t pos)
 	{
 		SORREL::Session* s = ui->session ();
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
@@ -1027,7 +1029,7 @@ TEST_F (EditorViewTest, TheWheelLeavesLanesThatFitInTheView)
  * selected. Last: it leaves many lanes behind. */
 TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
 {
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 14, "Many");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 14, "Many");
 	ASSERT_EQ (14u, tl.size ());
 	Gtk::Adjustment const& adj = ed->vertical_adjustment ();
 	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > 2 * adj.get_page_size () + 100; }));

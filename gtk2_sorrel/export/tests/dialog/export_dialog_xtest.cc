@@ -122,7 +122,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ASSERT_EQ (2u, ui->session ()->routes ().new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		for (int n = 0; n < 2; ++n) {
 			write_wav (home + "/saw" + std::to_string (n) + ".wav", (int) sec, 1,
@@ -1612,7 +1612,7 @@ TEST_F (ExportDialogTest, TheSessionsMetadataTagsTheFileTypesThatCarryTagsWhenAs
 /* Last, as it adds a MIDI track to the session the other tests share. */
 TEST_F (ExportDialogTest, TheRegionCommandWritesAMidiRegionAsAMidiFileAskingBeforeItReplacesOne)
 {
-	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->routes ().new_midi_track (1, "Keys").front ();
 	ASSERT_TRUE (keys);
 	boost::shared_ptr<SORREL::MidiSource> src =
 		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "keys.mid"));
@@ -2180,13 +2180,13 @@ TEST_F (ExportDialogTest, APresetKeepsTheChannelGrid)
  * selected them; the shortcuts and the configurations' names */
 TEST_F (ExportDialogTest, TheStemPageListsActiveAudioTracksAndBussesAndNamesTheirFiles)
 {
-	SORREL::RouteList added = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	SORREL::RouteList added = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
 	ASSERT_EQ (1u, added.size ());
-	for (auto const& t : s->new_midi_track (1, "Keys")) {
+	for (auto const& t : s->routes ().new_midi_track (1, "Keys")) {
 		added.push_back (t);
 	}
 	for (char const* name : { "Off", "Hidden" }) {
-		for (auto const& t : s->new_audio_track (1, 2, nullptr, 1, name)) {
+		for (auto const& t : s->routes ().new_audio_track (1, 2, nullptr, 1, name)) {
 			added.push_back (t);
 		}
 	}
@@ -2254,7 +2254,7 @@ TEST_F (ExportDialogTest, TheStemPageListsActiveAudioTracksAndBussesAndNamesThei
 	track (1)->mute_control ()->set_value (0);
 	s->selection ().clear_stripables ();
 	for (auto const& r : added) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
 	run_pending ();
 }

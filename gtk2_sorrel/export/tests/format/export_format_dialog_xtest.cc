@@ -247,7 +247,7 @@ protected:
 		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
-		ASSERT_EQ (1u, ui->session ()->new_audio_track (1, 2, nullptr, 1, "Track").size ());
+		ASSERT_EQ (1u, ui->session ()->routes ().new_audio_track (1, 2, nullptr, 1, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/tone.wav", (int) sec, 1,
 			   [] (int i, int) { return 0.5 * std::sin (2 * M_PI * 441. * i / sec); });

@@ -19,6 +19,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -51,7 +52,8 @@ protected:
 
 	boost::shared_ptr<SORREL::AudioTrack> new_track (std::string const& name)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		return tl.front ();
 	}
@@ -106,7 +108,7 @@ protected:
 	{
 		UIConfiguration::instance ().set_show_waveforms_while_recording (waveforms);
 		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
-			s->new_audio_track (channels, 2, nullptr, 1, "Take");
+			s->routes ().new_audio_track (channels, 2, nullptr, 1, "Take");
 		ASSERT_EQ (1u, tl.size ());
 		boost::shared_ptr<SORREL::AudioTrack> track = tl.front ();
 		ASSERT_EQ (channels, track->n_channels ());

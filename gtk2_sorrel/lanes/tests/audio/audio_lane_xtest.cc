@@ -479,10 +479,10 @@ TEST_F (AudioLaneTest, TheAudioRegionEditorEditsTheGainAndShowsThePeak)
 TEST_F (AudioLaneTest, TheEditorShowsAudioRoutesOnAudioLanesStyledByKind)
 {
 	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Vox");
-	SORREL::RouteList busses = s->new_audio_route (2, 2, nullptr, 1, "FX");
+	SORREL::RouteList busses = s->routes ().new_audio_route (2, 2, nullptr, 1, "FX");
 	ASSERT_EQ (1u, busses.size ());
 	boost::shared_ptr<SORREL::Route> midi =
-		boost::shared_ptr<SORREL::Route> (s->new_midi_track (1, "Keys").front ());
+		boost::shared_ptr<SORREL::Route> (s->routes ().new_midi_track (1, "Keys").front ());
 
 	UIConfiguration& cfg (UIConfiguration::instance ());
 	struct Kind {
@@ -594,7 +594,7 @@ TEST_F (AudioLaneTest, AutomationChildrenGetGhostsAreMadeOnceAndFollowThePanner)
 	EXPECT_TRUE (run_until ([&] { return !pan->marked_for_display (); }))
 		<< "the pan lanes are set up again for the new panner";
 	EXPECT_FALSE (lane->pan_tracks ().empty ());
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -605,7 +605,8 @@ TEST_F (AudioLaneTest, AutomationChildrenGetGhostsAreMadeOnceAndFollowThePanner)
 TEST_F (AudioLaneTest, AudioGhostsShareTheHostLaneAndTakeItsKindsColours)
 {
 	zoom (480);
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (2, 2, nullptr, 1, "Ghostly");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+		s->routes ().new_audio_track (2, 2, nullptr, 1, "Ghostly");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
 	AudioTimeAxisView* lane = lane_for (t);
@@ -647,6 +648,6 @@ TEST_F (AudioLaneTest, AudioGhostsShareTheHostLaneAndTakeItsKindsColours)
 		}
 		h.lane->remove_ghost (rv);
 	}
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }

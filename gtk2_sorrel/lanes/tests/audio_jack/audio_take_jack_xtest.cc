@@ -15,6 +15,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "../audio/audio_lane_fixture.h"
@@ -106,7 +107,9 @@ TEST_F (AudioLaneJackTest, ATapeTakeRedrawsTheTapeWhereItWent)
 	Feeder feed;
 	ASSERT_TRUE (feed.client);
 	boost::shared_ptr<SORREL::AudioTrack> track =
-		s->new_audio_track (1, 2, nullptr, 1, "Tape", SORREL::PresentationInfo::max_order, SORREL::Destructive)
+		s->routes ()
+			.new_audio_track (1, 2, nullptr, 1, "Tape", SORREL::PresentationInfo::max_order,
+					  SORREL::Destructive)
 			.front ();
 	track->input ()->disconnect_all ();
 	ASSERT_EQ (0, SORREL::AudioEngine::instance ()->connect ("feeder:out", "test:Tape/audio_in 1"));
@@ -175,6 +178,6 @@ TEST_F (AudioLaneJackTest, ATapeTakeRedrawsTheTapeWhereItWent)
 	screenshot ("audio-lane-tape-jack");
 	s->config.set_punch_in (false);
 	s->config.set_punch_out (false);
-	s->remove_route (track);
+	s->routes ().remove_route (track);
 	run_pending ();
 }

@@ -2,6 +2,7 @@
  * its menu, the fill. */
 #include "automation_lane_fixture.h"
 
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/value_as_string.h"
@@ -272,7 +273,7 @@ TEST_F (AutomationLaneTest, TheEngineFollowsTheLineAndWritesATouch)
 TEST_F (AutomationLaneTest, TheHeaderBarsGesturesAreTouchesAndTheWheelScrollsTheLanes)
 {
 	zoom (480);
-	s->new_audio_track (1, 2, nullptr, 10, "Filler");
+	s->routes ().new_audio_track (1, 2, nullptr, 10, "Filler");
 	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Wheel");
 	AutomationTimeAxisView* atv = shown_fader_lane (t);
 	ASSERT_TRUE (atv && atv->controller ());
@@ -482,7 +483,7 @@ TEST_F (AutomationLaneTest, ALanesFillFollowsItsTracksKind)
 	const uint32_t midi_was = c.color ("midi automation track fill");
 	c.set_color ("midi automation track fill", 0x204060ff);
 	boost::shared_ptr<SORREL::AudioTrack> audio = new_track ("Filled");
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> midi = s->new_midi_track (1, "Filled MIDI");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> midi = s->routes ().new_midi_track (1, "Filled MIDI");
 	ASSERT_EQ (1u, midi.size ());
 	struct Case {
 		boost::shared_ptr<SORREL::Route> route;

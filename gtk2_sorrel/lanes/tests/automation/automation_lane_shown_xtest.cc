@@ -102,8 +102,8 @@ TEST_F (AutomationLaneTest, BulkShowAndHideRedrawTwiceAndFollowTheSelection)
 	EXPECT_FALSE (lane->gain_track ()->marked_for_display ());
 	EXPECT_EQ (0, redraws);
 	ed->get_selection ().clear ();
-	s->remove_route (other);
-	s->remove_route (t);
+	s->routes ().remove_route (other);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -126,9 +126,9 @@ TEST_F (AutomationLaneTest, PanLanesFollowThePanner)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
 		boost::shared_ptr<SORREL::Route> r =
-			c.bus ? s->new_audio_route (2, 2, nullptr, 1, c.name).front ()
+			c.bus ? s->routes ().new_audio_route (2, 2, nullptr, 1, c.name).front ()
 			      : boost::shared_ptr<SORREL::Route> (
-					s->new_audio_track (2, 2, nullptr, 1, c.name).front ());
+					s->routes ().new_audio_track (2, 2, nullptr, 1, c.name).front ());
 		RouteTimeAxisView* lane = 0;
 		ASSERT_TRUE (run_until (
 			[&] { return (lane = dynamic_cast<RouteTimeAxisView*> (ed->axis_view_by_stripable (r))); }));
@@ -145,7 +145,7 @@ TEST_F (AutomationLaneTest, PanLanesFollowThePanner)
 		}
 		EXPECT_EQ (c.lanes, names);
 		lane->hide_all_automation ();
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
 }
 
@@ -374,7 +374,7 @@ TEST_F (AutomationLaneTest, TheAutomationButtonsMenuOpensAtTheButton)
 	d->warp_pointer (d->get_default_screen (), px, py);
 	ed->get_selection ().clear ();
 	s->vca_manager ().remove_vca (v);
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -813,7 +813,7 @@ TEST_F (AutomationLaneTest, AShownChildLaneComesBackShownWithItsHeight)
 	EXPECT_EQ (id, lane->gain_track ()->state_id ());
 	EXPECT_TRUE (lane->gain_track ()->marked_for_display ());
 	EXPECT_EQ (height, lane->gain_track ()->current_height ());
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -852,7 +852,7 @@ TEST_F (AutomationLaneTest, AnAudioLaneMakesOnlyTheChildrenItHas)
 			EXPECT_EQ (want, m.all.front ().text);
 		}
 	}
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -914,6 +914,6 @@ TEST_F (AutomationLaneTest, AddedChildLanesKeepTheirSavedVisibility)
 		lane->remove_child (a);
 		EXPECT_FALSE (lane->is_child (a.get ()));
 	}
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }

@@ -46,7 +46,7 @@ TEST_F (AutomationLaneTest, TheMixBusSendsLevelsAreOfferedBesideTheFader)
 	ASSERT_TRUE (lane);
 	EXPECT_TRUE (lane->mtsend_items ().empty ()) << "no bus to send to";
 
-	SORREL::RouteList busses = s->new_audio_route (2, 2, nullptr, 3, "Bus");
+	SORREL::RouteList busses = s->routes ().new_audio_route (2, 2, nullptr, 3, "Bus");
 	ASSERT_EQ (3u, busses.size ());
 	struct Gone {
 		SORREL::Session* s;
@@ -54,7 +54,7 @@ TEST_F (AutomationLaneTest, TheMixBusSendsLevelsAreOfferedBesideTheFader)
 		~Gone ()
 		{
 			for (auto const& r : b) {
-				s->remove_route (r);
+				s->routes ().remove_route (r);
 			}
 		}
 	} gone { s, busses };
@@ -98,7 +98,7 @@ TEST_F (AutomationLaneTest, TheMixBusSendsLevelsAreOfferedBesideTheFader)
 		   lane->automation_child (Tessera::Parameter (SORREL::BusSendLevel, 0, 1))->control ());
 
 	for (auto const& r : busses) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
 	busses.clear ();
 	EXPECT_TRUE (run_until ([&] { return lane->mtsend_items ().empty (); })) << "gone with their busses";

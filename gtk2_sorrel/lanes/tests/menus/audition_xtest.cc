@@ -4,6 +4,7 @@
 #include "sorrel/meter.h"
 #include "sorrel/route.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "editor/editor_regions.h"
@@ -61,5 +62,5 @@ TEST_F (LaneMenuTest, TheEditorStartsSwitchesAndStopsAnAudition)
 	a->activate ();
 	EXPECT_FALSE (s->audition ().is_auditioning ());
 
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }

@@ -4,6 +4,7 @@
 #include "guikit/action_manager.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session_routes.h"
 
 #include "lanes/selection.h"
 
@@ -95,7 +96,7 @@ TEST_F (LaneMenuTest, NoLaneOrRangeEntryIsGreyedAndTheEntriesAct)
 
 	ed->get_selection ().clear ();
 	ed->pointer ().set_clicked_axisview (0);
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 TEST_F (LaneMenuTest, LayeringFollowsTheModelAndClosingTheMenuRestoresTheRegionActions)
@@ -133,5 +134,5 @@ TEST_F (LaneMenuTest, LayeringFollowsTheModelAndClosingTheMenuRestoresTheRegionA
 	}
 	SORREL::Config->set_layer_model (was);
 	ed->pointer ().set_clicked_axisview (0);
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }

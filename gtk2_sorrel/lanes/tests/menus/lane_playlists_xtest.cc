@@ -7,6 +7,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/session_route_groups.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 
 #include "tests/dialog_answers.h"
@@ -124,7 +125,7 @@ TEST_F (LaneMenuTest, NewCopyClearAndRenameFromTheMenuUndo)
 		choose (*lane, "New...");
 		EXPECT_EQ (now, t->playlist ());
 	}
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* In a group that shares selection the menu offers takes: a new take of
@@ -133,7 +134,7 @@ TEST_F (LaneMenuTest, NewCopyClearAndRenameFromTheMenuUndo)
  * it where they lack it. */
 TEST_F (LaneMenuTest, AGroupSharingSelectionMakesAndSwitchesTakes)
 {
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 2, "Kit");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 2, "Kit");
 	ASSERT_EQ (2u, tl.size ());
 	boost::shared_ptr<SORREL::AudioTrack> kick = tl.front (), snare = tl.back ();
 	kick->set_name ("Kick");
@@ -197,6 +198,6 @@ TEST_F (LaneMenuTest, AGroupSharingSelectionMakesAndSwitchesTakes)
 	EXPECT_FLOAT_EQ (0.25f, buf[5]) << "the take plays";
 
 	s->groups ().remove_route_group (g);
-	s->remove_route (kick);
-	s->remove_route (snare);
+	s->routes ().remove_route (kick);
+	s->routes ().remove_route (snare);
 }

@@ -3,6 +3,7 @@
  * renders there, and choosing the first one again brings it back. */
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editor/editor_dialogs.h"
+#include "sorrel/session_routes.h"
 
 #include "editor/pointer_dispatch.h"
 
@@ -50,5 +51,5 @@ TEST_F (LaneMenuTest, TheChosenTopRegionIsTheOneRendered)
 	w->list ().get_selection ()->select (row_of ("loud"));
 	EXPECT_FLOAT_EQ (0.5f, rendered ());
 	w->hide ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }

@@ -13,6 +13,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 
 #include "editor/editor_context_menus.h"
 #include "editor/editor_dialogs.h"
@@ -27,7 +28,7 @@ TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
 		~ManualLayering () { SORREL::Config->set_layer_model (SORREL::LaterHigher); }
 	} manual;
 	UIConfiguration::instance ().set_show_waveforms_while_recording (true);
-	boost::shared_ptr<SORREL::AudioTrack> t = s->new_audio_track (1, 2, nullptr, 1, "Loop").front ();
+	boost::shared_ptr<SORREL::AudioTrack> t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Loop").front ();
 	zoom (480);
 	AudioTimeAxisView* lane = lane_for (t);
 	ASSERT_TRUE (lane && lane->audio_view ());
@@ -111,5 +112,5 @@ TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
 	w->list ().get_selection ()->select (first_pass);
 	EXPECT_EQ ("Loop-1.1", pl->top_region_at (at)->name ()) << "the chosen pass is on top";
 	w->hide ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }

@@ -6,6 +6,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
+#include "sorrel/session_routes.h"
 
 #include "lanes/selection.h"
 
@@ -15,8 +16,8 @@ TEST_F (LaneMenuTest, TheMenuMakesSendsIntoTheBusAndSetsTheirGains)
 {
 	boost::shared_ptr<SORREL::AudioTrack> audio = new_track ("Voice");
 	boost::shared_ptr<SORREL::AudioTrack> other = new_track ("Other");
-	boost::shared_ptr<SORREL::MidiTrack> midi = s->new_midi_track (1, "Keys").front ();
-	SORREL::RouteList busses = s->new_audio_route (2, 2, nullptr, 2, "Verb");
+	boost::shared_ptr<SORREL::MidiTrack> midi = s->routes ().new_midi_track (1, "Keys").front ();
+	SORREL::RouteList busses = s->routes ().new_audio_route (2, 2, nullptr, 2, "Verb");
 	ASSERT_EQ (2u, busses.size ());
 	boost::shared_ptr<SORREL::Route> bus = busses.front (), feeder = busses.back ();
 	run_pending ();
@@ -91,6 +92,6 @@ TEST_F (LaneMenuTest, TheMenuMakesSendsIntoTheBusAndSetsTheirGains)
 	for (boost::shared_ptr<SORREL::Route> r :
 	     { boost::shared_ptr<SORREL::Route> (audio), boost::shared_ptr<SORREL::Route> (other),
 	       boost::shared_ptr<SORREL::Route> (midi), feeder, bus }) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
 }

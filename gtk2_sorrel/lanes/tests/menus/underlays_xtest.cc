@@ -1,6 +1,7 @@
 /* Underlays: another lane's regions drawn in a lane as ghosts, following
  * its new regions, listed in the lane's context menu, where each can be
  * removed. */
+#include "sorrel/session_routes.h"
 #include <algorithm>
 
 #include "editor/editor_context_menus.h"
@@ -55,8 +56,8 @@ TEST_F (LaneMenuTest, AnUnderlayShowsTheOtherLanesRegionsUntilRemovedFromTheMenu
 	/* a lane that goes takes its underlays and mirrors with it */
 	lb->add_underlay (la->view ());
 	ed->pointer ().set_clicked_axisview (0);
-	s->remove_route (b);
+	s->routes ().remove_route (b);
 	ASSERT_TRUE (run_until ([&] { return !ed->rtav_from_route (b); }));
 	EXPECT_TRUE (la->underlay_mirrors ().empty ());
-	s->remove_route (a);
+	s->routes ().remove_route (a);
 }

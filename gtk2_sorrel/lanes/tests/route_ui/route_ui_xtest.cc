@@ -145,7 +145,7 @@ protected:
 		SORREL::RouteList const rl = *s->routes ().get_routes ();
 		for (auto const& r : rl) {
 			if (!r->is_master ()) {
-				s->remove_route (r);
+				s->routes ().remove_route (r);
 			}
 		}
 		run_pending ();
@@ -153,14 +153,15 @@ protected:
 
 	boost::shared_ptr<SORREL::Route> new_track (std::string const& name)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		return tl.front ();
 	}
 
 	boost::shared_ptr<SORREL::Route> new_bus (std::string const& name)
 	{
-		SORREL::RouteList rl = s->new_audio_route (2, 2, nullptr, 1, name);
+		SORREL::RouteList rl = s->routes ().new_audio_route (2, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, rl.size ());
 		return rl.front ();
 	}
@@ -518,7 +519,7 @@ TEST_F (RouteUITest, TheColourChooserAppliesOrRestoresTheColour)
 
 TEST_F (RouteUITest, APressOnAMidiTrackInStepEntryEndsItAndDoesNotArm)
 {
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> ml = s->new_midi_track (1, "Steps");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> ml = s->routes ().new_midi_track (1, "Steps");
 	ASSERT_EQ (1u, ml.size ());
 	boost::shared_ptr<SORREL::MidiTrack> mt = ml.front ();
 	std::unique_ptr<ButtonRow> v = view_of (mt);
@@ -1269,7 +1270,7 @@ TEST_F (RouteUITest, TheViewsOfARouteShareOnePinWindowThatEndsWithTheRoute)
 		return n;
 	};
 	EXPECT_EQ (1u, pin_windows ());
-	s->remove_route (r);
+	s->routes ().remove_route (r);
 	ASSERT_TRUE (run_until ([&] { return pin_windows () == 0; })) << "the window goes with the route";
 	EXPECT_FALSE (RoutePinWindowProxy::find (r));
 }
@@ -1277,7 +1278,7 @@ TEST_F (RouteUITest, TheViewsOfARouteShareOnePinWindowThatEndsWithTheRoute)
 TEST_F (RouteUITest, AFrozenTrackCannotBeArmedAndATapeTrackShowsItsOwnIcon)
 {
 	/* a track that keeps its channel count can be frozen */
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (2, 2, nullptr, 1, "Frozen");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (2, 2, nullptr, 1, "Frozen");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::Route> r = tl.front ();
 	boost::shared_ptr<SORREL::Track> t = tl.front ();

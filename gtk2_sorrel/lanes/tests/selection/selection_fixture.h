@@ -27,6 +27,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 
 #include "editor/editor.h"
 #include "editor/editor_history.h"
@@ -142,9 +143,9 @@ protected:
 	{
 		boost::shared_ptr<SORREL::Route> r;
 		if (track) {
-			r = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+			r = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
 		} else {
-			r = s->new_audio_route (2, 2, nullptr, 1, "B").front ();
+			r = s->routes ().new_audio_route (2, 2, nullptr, 1, "B").front ();
 		}
 		/* a bare lane in place of the editor's own (which the new route's
 		 * lane selected), so that the only region views are the test's */

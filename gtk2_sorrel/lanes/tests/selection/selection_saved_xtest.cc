@@ -459,7 +459,7 @@ TEST_F (SelectionTest, MarkersAndWaitingNotesAreSavedByIdAndComeBack)
  * back; ids that match nothing select nothing. */
 TEST_F (SelectionTest, AutomationLanesAndTheirPointsAreSavedByIdAndComeBack)
 {
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Auto");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Auto");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
 	run_pending ();
@@ -559,7 +559,7 @@ TEST_F (SelectionTest, AutomationLanesAndTheirPointsAreSavedByIdAndComeBack)
 	run_pending ();
 	EXPECT_FALSE (sel->selected (fader)) << "a parameter without a lane selects nothing";
 	sel->clear ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 

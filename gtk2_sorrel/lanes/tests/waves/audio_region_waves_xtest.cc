@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_routes.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 
@@ -62,7 +63,8 @@ protected:
 
 	boost::shared_ptr<SORREL::AudioTrack> new_track (std::string const& name, uint32_t chans)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (chans, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
+			s->routes ().new_audio_track (chans, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		return tl.front ();
 	}

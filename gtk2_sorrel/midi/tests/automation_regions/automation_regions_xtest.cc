@@ -27,6 +27,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -138,7 +139,7 @@ protected:
 		cc_lane = nullptr;
 		lane = nullptr;
 		if (s && track) {
-			s->remove_route (track);
+			s->routes ().remove_route (track);
 			track.reset ();
 			run_pending ();
 		}
@@ -179,11 +180,12 @@ protected:
 		    std::shared_ptr<SORREL::PluginInfo> instrument = std::shared_ptr<SORREL::PluginInfo> ())
 	{
 		/* the session's MIDI folder comes with its first MIDI track */
-		track = instrument ? s->new_midi_track (SORREL::ChanCount (SORREL::DataType::AUDIO, 2),
-							SORREL::ChanCount (SORREL::DataType::AUDIO, 2), true,
-							instrument, nullptr, nullptr, 1, name)
+		track = instrument ? s->routes ()
+					     .new_midi_track (SORREL::ChanCount (SORREL::DataType::AUDIO, 2),
+							      SORREL::ChanCount (SORREL::DataType::AUDIO, 2), true,
+							      instrument, nullptr, nullptr, 1, name)
 					     .front ()
-				   : s->new_midi_track (1, name).front ();
+				   : s->routes ().new_midi_track (1, name).front ();
 		boost::shared_ptr<SORREL::MidiSource> src = source (name, cc);
 		boost::shared_ptr<SORREL::MidiRegion> r =
 			SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), name, 0, 8 * beat);

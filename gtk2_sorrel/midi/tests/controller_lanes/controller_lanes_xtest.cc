@@ -137,7 +137,7 @@ protected:
 	MidiTimeAxisView* new_lane (std::string const& name, uint16_t mask,
 				    boost::shared_ptr<SORREL::MidiTrack>* t = nullptr)
 	{
-		boost::shared_ptr<SORREL::MidiTrack> track = s->new_midi_track (1, name).front ();
+		boost::shared_ptr<SORREL::MidiTrack> track = s->routes ().new_midi_track (1, name).front ();
 		track->set_playback_channel_mask (mask);
 		if (t) {
 			*t = track;

@@ -25,6 +25,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 
@@ -140,7 +141,7 @@ TEST_F (MidiLaneToolsTest, ModelsAndModesAreChosenStoredAndHandedToTheRoute)
 {
 	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
 	pm.reset ();
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Synth");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, "Synth");
 	ASSERT_EQ (tl.size (), 1u);
 	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
 	MidiTimeAxisView* lane = lane_for (t);
@@ -223,7 +224,7 @@ TEST_F (MidiLaneToolsTest, AStoredModelIsShownAndHandedToTheRouteAgain)
 	std::string why;
 	ASSERT_TRUE (pm.load_file (path, why)) << why;
 	g_remove (path.c_str ());
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Stored");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, "Stored");
 	ASSERT_EQ (tl.size (), 1u);
 	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
 	MidiTimeAxisView* lane = lane_for (t);
@@ -247,7 +248,7 @@ TEST_F (MidiLaneToolsTest, AStoredModelIsShownAndHandedToTheRouteAgain)
 	run_pending ();
 	EXPECT_EQ (lane->midnam_model_selector ().get_text (), "Generic");
 	EXPECT_EQ (t->instrument_info ().model (), "Generic");
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -277,7 +278,7 @@ TEST_F (MidiLaneToolsTest, AnInstrumentsOwnNamesAreOfferedAsPluginProvided)
 	auto track_with = [&] (std::string const& uri, std::string const& name) {
 		std::shared_ptr<SORREL::PluginInfo> info = instrument (uri);
 		EXPECT_TRUE (info) << uri << " is installed";
-		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (
 			SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 2),
 			false, info, nullptr, nullptr, 1, name);
 		EXPECT_EQ (tl.size (), 1u);
@@ -340,14 +341,14 @@ TEST_F (MidiLaneToolsTest, AnInstrumentsOwnNamesAreOfferedAsPluginProvided)
 	EXPECT_EQ (bad_models.get_text (), "Generic");
 	EXPECT_FALSE (item_of (bad_models.menu (), "Plugin Provided"));
 
-	s->remove_route (bad);
-	s->remove_route (t);
+	s->routes ().remove_route (bad);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
 TEST_F (MidiLaneToolsTest, NotesAreSelectedByPitchAcrossTheLanesRegions)
 {
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Pitches");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, "Pitches");
 	ASSERT_EQ (tl.size (), 1u);
 	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
 	MidiTimeAxisView* lane = lane_for (t);
@@ -439,7 +440,7 @@ TEST_F (MidiLaneToolsTest, TheProgramEndsWithAnInstrumentTellingItsPrograms)
 		}
 	}
 	ASSERT_TRUE (info);
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (
 		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 2), false,
 		info, nullptr, nullptr, 1, "Kept");
 	ASSERT_EQ (tl.size (), 1u);

@@ -116,7 +116,7 @@ protected:
 
 	boost::shared_ptr<SORREL::MidiTrack> new_track (std::string const& name)
 	{
-		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, name);
 		EXPECT_EQ (1u, tl.size ());
 		return tl.front ();
 	}
@@ -817,7 +817,7 @@ TEST_F (MidiLaneTest, TheDisplayMenuHoldsTheMidiEntriesAfterTheHeight)
 {
 	boost::shared_ptr<SORREL::Route> track = new_track ("Menu Track");
 	boost::shared_ptr<SORREL::Route> bus =
-		s->new_midi_route (nullptr, 1, "Menu Bus", false, nullptr, nullptr).front ();
+		s->routes ().new_midi_route (nullptr, 1, "Menu Bus", false, nullptr, nullptr).front ();
 	for (auto const& r : { track, bus }) {
 		SCOPED_TRACE (r->name ());
 		MidiTimeAxisView* lane = lane_for (r);
@@ -836,8 +836,8 @@ TEST_F (MidiLaneTest, TheDisplayMenuHoldsTheMidiEntriesAfterTheHeight)
 						       "Patch Selector...", "Color Mode", "-" }),
 			   std::vector<std::string> (h, h + 8));
 	}
-	s->remove_route (bus);
-	s->remove_route (track);
+	s->routes ().remove_route (bus);
+	s->routes ().remove_route (track);
 	run_pending ();
 }
 
@@ -874,7 +874,7 @@ TEST_F (MidiLaneTest, TheLaneFollowsItsPannerAndShowsNewRegionsInItsUnderlays)
 	EXPECT_EQ (v, &g->owner_view ());
 
 	mirror->remove_underlay (lane->view ());
-	s->remove_route (other);
-	s->remove_route (t);
+	s->routes ().remove_route (other);
+	s->routes ().remove_route (t);
 	run_pending ();
 }

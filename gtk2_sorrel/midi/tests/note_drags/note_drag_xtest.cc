@@ -22,6 +22,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/source_factory.h"
@@ -143,7 +144,7 @@ protected:
 			ed->get_selection ().clear ();
 		}
 		if (s && track) {
-			s->remove_route (track);
+			s->routes ().remove_route (track);
 			track.reset ();
 			run_pending ();
 		}
@@ -155,7 +156,7 @@ protected:
 			  SORREL::samplepos_t start = 0, SORREL::samplepos_t position = 0,
 			  SORREL::samplecnt_t length = 480000)
 	{
-		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, name);
 		ASSERT_EQ (1u, tl.size ());
 		track = tl.front ();
 		src = SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), name + ".mid"));
@@ -492,7 +493,7 @@ TEST_F (NoteDragTest, ARegionDraggedAcrossLanesTakesTheirNoteRange)
 	make_region ("a", { { 0, 1, 60 } });
 	MidiTimeAxisView* own = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
 	ASSERT_TRUE (own);
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "b");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, "b");
 	ASSERT_EQ (1u, tl.size ());
 	MidiTimeAxisView* other = nullptr;
 	ASSERT_TRUE (run_until (
@@ -533,7 +534,7 @@ TEST_F (NoteDragTest, ARegionDraggedAcrossLanesTakesTheirNoteRange)
 	run_pending ();
 	EXPECT_EQ (52, v->lowest_shown_note ());
 	EXPECT_EQ (75, v->highest_shown_note ());
-	s->remove_route (tl.front ());
+	s->routes ().remove_route (tl.front ());
 	run_pending ();
 }
 
@@ -1156,7 +1157,7 @@ TEST_F (NoteDragTest, NotesOfTwoRegionsPasteIntoTwoRegions)
 	EXPECT_EQ (notes_of (upper_region->midi_source ()->model ()), (std::vector<N> { N (B, B, 60) }));
 	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64) }));
 	ed->get_selection ().clear ();
-	s->remove_route (upper);
+	s->routes ().remove_route (upper);
 	run_pending ();
 }
 

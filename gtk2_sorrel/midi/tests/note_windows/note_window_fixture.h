@@ -15,6 +15,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/source_factory.h"
 
 #include "editor/editor.h"
@@ -89,7 +90,7 @@ protected:
 			ed->get_selection ().clear ();
 		}
 		if (s && track) {
-			s->remove_route (track);
+			s->routes ().remove_route (track);
 			track.reset ();
 			run_pending ();
 		}
@@ -99,7 +100,7 @@ protected:
 	 * length in ticks, note), channel 1, velocity 100 */
 	void make_region (std::string const& name, std::vector<std::tuple<int64_t, int64_t, int>> const& notes)
 	{
-		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, name);
 		ASSERT_EQ (1u, tl.size ());
 		track = tl.front ();
 		src = SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), name + ".mid"));

@@ -18,6 +18,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -95,7 +96,7 @@ protected:
 		}
 		/* the next test's lane at the top of the canvas */
 		if (s && track) {
-			s->remove_route (track);
+			s->routes ().remove_route (track);
 			track.reset ();
 			run_pending ();
 		}
@@ -116,7 +117,7 @@ protected:
 	bool one_note_region (std::string const& track_name, std::string const& name, int from, int to, uint32_t height,
 			      OneNote& made)
 	{
-		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, track_name);
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, track_name);
 		EXPECT_EQ (1u, tl.size ());
 		if (tl.size () != 1) {
 			return false;
@@ -179,7 +180,7 @@ protected:
 
 TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 {
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Keys");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, "Keys");
 	ASSERT_EQ (1u, tl.size ());
 	track = tl.front ();
 	const std::string path = Glib::build_filename (s->midi_path (), "keys.mid");
@@ -488,7 +489,7 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
  * notes records no undo step. */
 TEST_F (NoteEditTest, SelectAllCommandsInContentModeSelectNotes)
 {
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Bells");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, "Bells");
 	ASSERT_EQ (1u, tl.size ());
 	track = tl.front ();
 	boost::shared_ptr<SORREL::MidiSource> src =
@@ -587,15 +588,15 @@ TEST_F (NoteEditTest, SelectAllCommandsInContentModeSelectNotes)
  * a right click on a note opens the note menu. */
 TEST_F (NoteEditTest, NotesFollowThePointerInAScrolledEditor)
 {
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> above = s->new_midi_track (1, "Above");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> above = s->routes ().new_midi_track (1, "Above");
 	ASSERT_EQ (1u, above.size ());
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Scrolled");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, "Scrolled");
 	ASSERT_EQ (1u, tl.size ());
 	track = tl.front ();
 	struct Gone {
 		SORREL::Session* s;
 		boost::shared_ptr<SORREL::MidiTrack> t;
-		~Gone () { s->remove_route (t); }
+		~Gone () { s->routes ().remove_route (t); }
 	} gone { s, above.front () };
 	const std::string path = Glib::build_filename (s->midi_path (), "scrolled.mid");
 	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*s, path);
@@ -725,7 +726,7 @@ TEST_F (NoteEditTest, VelocityBarsFollowThePreference)
 {
 	UIConfiguration& config (UIConfiguration::instance ());
 	const bool was = config.get_use_note_bars_for_velocity ();
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Bars");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, "Bars");
 	ASSERT_EQ (1u, tl.size ());
 	track = tl.front ();
 	const std::string path = Glib::build_filename (s->midi_path (), "bars.mid");

@@ -20,6 +20,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
@@ -91,9 +92,9 @@ TEST_F (PatchChangeTest, TheLanesPatchSelectorSendsThePatchAndFollowsTheNoteName
 	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 	ASSERT_TRUE (ed);
 	boost::shared_ptr<SORREL::Route> bus =
-		s->new_midi_route (nullptr, 1, "Synth", false, nullptr, nullptr).front ();
-	boost::shared_ptr<SORREL::Route> keys = s->new_midi_track (1, "Keys").front ();
-	boost::shared_ptr<SORREL::Route> audio = s->new_audio_track (1, 2, nullptr, 1, "Audio").front ();
+		s->routes ().new_midi_route (nullptr, 1, "Synth", false, nullptr, nullptr).front ();
+	boost::shared_ptr<SORREL::Route> keys = s->routes ().new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<SORREL::Route> audio = s->routes ().new_audio_track (1, 2, nullptr, 1, "Audio").front ();
 	boost::shared_ptr<NamedProbe> probe (new NamedProbe);
 	for (auto const& r : { bus, keys }) {
 		boost::shared_ptr<NamedProbe> p = r == bus ? probe : boost::shared_ptr<NamedProbe> (new NamedProbe);
@@ -205,7 +206,7 @@ TEST_F (PatchChangeTest, TheLanesPatchSelectorSendsThePatchAndFollowsTheNoteName
 	lane->delete_patch_change_dialog ();
 	EXPECT_FALSE (lane->patch_change_dialog ());
 	for (auto const& r : { bus, keys, audio }) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
 	run_pending ();
 }
@@ -221,7 +222,7 @@ TEST_F (PatchChangeTest, TheGridOnAMidiTrackSetsItsControlsAndLightsTheCurrentPr
 	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 	ASSERT_TRUE (ed);
 	boost::shared_ptr<SORREL::MidiTrack> keys =
-		boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->new_midi_track (1, "Keys").front ());
+		boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->routes ().new_midi_track (1, "Keys").front ());
 	ASSERT_TRUE (keys);
 	boost::shared_ptr<Probe> probe (new Probe);
 	ASSERT_EQ (0, keys->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
@@ -329,7 +330,7 @@ TEST_F (PatchChangeTest, TheGridOnAMidiTrackSetsItsControlsAndLightsTheCurrentPr
 
 	lane->delete_patch_change_dialog ();
 	pm.remove_custom_midnam ("Acme Box");
-	s->remove_route (keys);
+	s->routes ().remove_route (keys);
 	run_pending ();
 }
 
@@ -340,7 +341,7 @@ TEST_F (PatchChangeTest, AnAuditionPlaysTheRangeAfterAProgramChange)
 {
 	SORREL::Session* s = ui->session ();
 	ASSERT_TRUE (s);
-	boost::shared_ptr<SORREL::Route> keys = s->new_midi_track (1, "Audition").front ();
+	boost::shared_ptr<SORREL::Route> keys = s->routes ().new_midi_track (1, "Audition").front ();
 	boost::shared_ptr<Probe> probe (new Probe);
 	ASSERT_EQ (0, keys->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
 						   *s, "probe", [probe] () { return probe; }, 2)),
@@ -458,7 +459,7 @@ TEST_F (PatchChangeTest, AnAuditionPlaysTheRangeAfterAProgramChange)
 	w.keyboard ().NoteOff (72); /* EMIT SIGNAL */
 	EXPECT_TRUE (run_until ([&] { return probe->since (n).back () == Msg { 0x80, 72, 0 }; }));
 	d.hide ();
-	s->remove_route (keys);
+	s->routes ().remove_route (keys);
 	run_pending ();
 }
 
@@ -480,7 +481,8 @@ TEST_F (PatchChangeTest, ABusInstrumentThatTellsItsPatchIsFollowed)
 {
 	SORREL::Session* s = ui->session ();
 	ASSERT_TRUE (s);
-	boost::shared_ptr<SORREL::Route> bus = s->new_midi_route (nullptr, 1, "Told", false, nullptr, nullptr).front ();
+	boost::shared_ptr<SORREL::Route> bus =
+		s->routes ().new_midi_route (nullptr, 1, "Told", false, nullptr, nullptr).front ();
 	boost::shared_ptr<TellingProbe> probe (new TellingProbe);
 	ASSERT_EQ (0, bus->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
 						  *s, "probe", [probe] () { return probe; }, 2)),
@@ -521,7 +523,7 @@ TEST_F (PatchChangeTest, ABusInstrumentThatTellsItsPatchIsFollowed)
 		<< "the velocity chosen, whatever the keyboard's";
 	EXPECT_EQ (&w.keyboard (), d.get_focus ()) << "the keyboard takes the focus";
 	d.hide ();
-	s->remove_route (bus);
+	s->routes ().remove_route (bus);
 	run_pending ();
 }
 
@@ -532,7 +534,7 @@ TEST_F (PatchChangeTest, ABusWithoutAnInstrumentIsInsensitiveUntilOneComes)
 	SORREL::Session* s = ui->session ();
 	ASSERT_TRUE (s);
 	boost::shared_ptr<SORREL::Route> bus =
-		s->new_midi_route (nullptr, 1, "Empty", false, nullptr, nullptr).front ();
+		s->routes ().new_midi_route (nullptr, 1, "Empty", false, nullptr, nullptr).front ();
 	for (auto const& p : bus->processors ()) {
 		if (p == bus->the_instrument ()) {
 			bus->remove_processor (p);
@@ -551,7 +553,7 @@ TEST_F (PatchChangeTest, ABusWithoutAnInstrumentIsInsensitiveUntilOneComes)
 						  0));
 		EXPECT_TRUE (run_until ([&] { return w.get_sensitive (); }));
 	}
-	s->remove_route (bus);
+	s->routes ().remove_route (bus);
 	run_pending ();
 }
 

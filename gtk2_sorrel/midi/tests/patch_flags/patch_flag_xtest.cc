@@ -145,7 +145,7 @@ protected:
 			ed->get_selection ().clear ();
 		}
 		if (s && track) {
-			s->remove_route (track);
+			s->routes ().remove_route (track);
 			track.reset ();
 			run_pending ();
 		}
@@ -155,7 +155,7 @@ protected:
 	 * events; the view of it, or of another region of the same source */
 	MidiRegionView* region_of (std::vector<Event> const& events, std::string const& name)
 	{
-		track = s->new_midi_track (1, name).front ();
+		track = s->routes ().new_midi_track (1, name).front ();
 		path = Glib::build_filename (s->midi_path (), name + ".mid");
 		src = SORREL::SourceFactory::createWritable (*s, path);
 		EXPECT_TRUE (src);
@@ -489,7 +489,7 @@ TEST_F (PatchFlagTest, TheFlagsMenuOffersTheInstrumentsPatches)
 		EXPECT_EQ (s->undo ().undo_depth (), depth + 1);
 		ASSERT_TRUE (flag_at (v, 0));
 		EXPECT_EQ (flag_at (v, 0)->flag ()->text (), "Organ");
-		s->remove_route (track);
+		s->routes ().remove_route (track);
 		track.reset ();
 		run_pending ();
 		pm.remove_custom_midnam ("Box Plug");

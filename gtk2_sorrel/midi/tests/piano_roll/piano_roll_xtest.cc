@@ -28,6 +28,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 
@@ -85,7 +86,7 @@ protected:
 		}
 		UIConfiguration::instance ().set_sound_midi_notes (false);
 		for (auto const& r : made) {
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
 		made.clear ();
 		run_pending ();
@@ -103,7 +104,7 @@ protected:
 	Lane make_lane (std::string const& name, std::vector<std::pair<uint8_t, int>> const& notes, uint32_t height)
 	{
 		Lane l;
-		l.track = s->new_midi_track (1, name).front ();
+		l.track = s->routes ().new_midi_track (1, name).front ();
 		made.push_back (l.track);
 		l.probe.reset (new Probe);
 		boost::shared_ptr<Probe> p = l.probe;
@@ -447,7 +448,7 @@ TEST_F (PianoRollTest, TheModeMenusChangeEverySelectedMidiLane)
 	Lane b = make_lane ("ModesB", { { 60, 1 } }, 200);
 	ASSERT_TRUE (a.view && b.view);
 	/* an audio lane among the selected ones is left alone */
-	boost::shared_ptr<SORREL::Route> audio = s->new_audio_track (1, 2, nullptr, 1, "Audio").front ();
+	boost::shared_ptr<SORREL::Route> audio = s->routes ().new_audio_track (1, 2, nullptr, 1, "Audio").front ();
 	made.push_back (audio);
 	TimeAxisView* alane = nullptr;
 	ASSERT_TRUE (run_until ([&] { return (alane = ed->rtav_from_route (audio)); }));
@@ -574,7 +575,7 @@ TEST_F (PianoRollTest, SnappingToTheGridLineUnderneath)
 TEST_F (PianoRollTest, TheChannelWindowSetsTheTracksModesAndMasks)
 {
 	using namespace SORREL;
-	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Channels").front ();
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Channels").front ();
 	made.push_back (t);
 	MidiTimeAxisView* lane = nullptr;
 	ASSERT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))); }));

@@ -24,6 +24,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
@@ -95,7 +96,7 @@ protected:
 	/* a new MIDI track's lane, the sender feeding the track's input */
 	static MidiTimeAxisView* fed_lane (Editor* ed, char const* name, boost::shared_ptr<SORREL::MidiTrack>& t)
 	{
-		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = ui->session ()->new_midi_track (1, name);
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = ui->session ()->routes ().new_midi_track (1, name);
 		if (tl.size () != 1) {
 			return nullptr;
 		}
@@ -394,7 +395,7 @@ TEST_F (MidiRecordJackTest, NotesPlayedAtTheInputDuringStepEntryAreEnteredAsStep
 	EXPECT_EQ (notes (), four) << "nor what was played while it was off";
 	t->set_step_editing (false);
 	e->disconnect (jack_port_name (sender->out), t->midi_input ()->full_name ());
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 

@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/canvas.h"
@@ -68,7 +69,7 @@ protected:
 	boost::shared_ptr<SORREL::MidiTrack> stepping (std::string const& name, SORREL::samplepos_t at,
 						       MidiTimeAxisView*& lane)
 	{
-		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, name);
 		EXPECT_EQ (tl.size (), 1u);
 		if (tl.empty ()) {
 			return boost::shared_ptr<SORREL::MidiTrack> ();
@@ -98,7 +99,7 @@ protected:
 
 TEST_F (StepEditorTest, NotesGoInStepByStepAtTheStepPosition)
 {
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Steps");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, "Steps");
 	ASSERT_EQ (tl.size (), 1u);
 	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
 	MidiTimeAxisView* lane = lane_for (t);

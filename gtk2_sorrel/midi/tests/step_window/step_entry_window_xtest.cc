@@ -22,6 +22,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "tableau/rectangle.h"
@@ -76,7 +77,7 @@ protected:
 
 	void new_track (std::string const& name)
 	{
-		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (1, name);
 		ASSERT_EQ (tl.size (), 1u);
 		t = tl.front ();
 		ASSERT_TRUE (run_until (
@@ -210,7 +211,7 @@ TEST_F (StepEntryWindowTest, ARightClickOnTheRecordButtonOpensItsMenuAlone)
 	EXPECT_EQ (std::vector<Gtk::Menu*> { m }, open);
 	/* out of the way of the lanes of the tests after it */
 	close_menus ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	t.reset ();
 	run_pending ();
 }

@@ -106,7 +106,7 @@ protected:
 		if (!jack_server || HasFatalFailure ()) {
 			return;
 		}
-		ASSERT_EQ (ui->session ()->new_midi_track (1, "Keys").size (), 1u);
+		ASSERT_EQ (ui->session ()->routes ().new_midi_track (1, "Keys").size (), 1u);
 		sender = new JackSender;
 		ASSERT_TRUE (sender->open ("sender"));
 	}
@@ -390,7 +390,7 @@ TEST_F (MidiTracerTest, TheActionTracesWhatComesIntoATrackInput)
 	ui->midi_tracer_windows ().back ()->hide ();
 
 	/* a new port refills the chooser; the chosen one stays chosen */
-	ASSERT_EQ (ui->session ()->new_midi_track (1, "Bass").size (), 1u);
+	ASSERT_EQ (ui->session ()->routes ().new_midi_track (1, "Bass").size (), 1u);
 	EXPECT_TRUE (run_until ([&] () {
 		Glib::RefPtr<Gtk::TreeModel> m = chooser (t).get_model ();
 		for (Gtk::TreeModel::iterator i = m->children ().begin (); i != m->children ().end (); ++i) {

@@ -82,7 +82,7 @@ protected:
 	{
 		start_on_new_session ("/tmp/mz-vkbd-XXXXXX");
 		ASSERT_TRUE (ui && ui->session ());
-		ASSERT_EQ (ui->session ()->new_midi_track (1, "Keys").size (), 1u);
+		ASSERT_EQ (ui->session ()->routes ().new_midi_track (1, "Keys").size (), 1u);
 		connect_keys ();
 	}
 

@@ -476,11 +476,11 @@ TEST_F (MixerActionsTest, StepsOnTheMixBusPaneLeaveOutAHiddenCell)
 {
 	std::vector<shared_ptr<SORREL::Route>> busses;
 	for (int i = 0; i < 4; ++i) {
-		busses.push_back (s->new_audio_route (2, 2, nullptr, 1, "Marten").front ());
+		busses.push_back (s->routes ().new_audio_route (2, 2, nullptr, 1, "Marten").front ());
 	}
 	std::shared_ptr<void> const gone (nullptr, [&] (void*) {
 		for (auto const& b : busses) {
-			s->remove_route (b);
+			s->routes ().remove_route (b);
 		}
 		run_pending ();
 	});
@@ -530,10 +530,10 @@ TEST_F (MixerActionsTest, StepsOnTheMixBusPaneLeaveOutAHiddenCell)
 
 TEST_F (MixerActionsTest, SpillingAMixBusShowsItsFeedersOnceAndTheViewComesBackWhereItWas)
 {
-	shared_ptr<SORREL::Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Marten").front ();
+	shared_ptr<SORREL::Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Marten").front ();
 	std::shared_ptr<void> const gone (nullptr, [&] (void*) {
 		m->show_spill (shared_ptr<SORREL::Stripable> ());
-		s->remove_route (bus);
+		s->routes ().remove_route (bus);
 		run_pending ();
 	});
 	int const n = bus->mix_bus_number ();
@@ -714,7 +714,7 @@ TEST_F (MixerActionsTest, DroppedFavouriteInstrumentsBecomeMidiTracksAtTheEnd)
 	}
 	entries.pop_back ();
 	EXPECT_FALSE (m->add_instrument_tracks (entries, Glib::RefPtr<Gdk::DragContext> (), 0)) << "no instrument";
-	s->remove_route (made);
+	s->routes ().remove_route (made);
 	made.reset ();
 	ASSERT_TRUE (run_until ([&] { return s->routes ().get_routes ()->size () == before; }));
 }

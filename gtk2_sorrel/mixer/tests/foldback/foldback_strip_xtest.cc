@@ -62,7 +62,9 @@ protected:
 	{
 		shared_ptr<SORREL::Route> b = route (name);
 		if (!b) {
-			b = s->new_audio_route (2, 2, nullptr, 1, name, PresentationInfo::FoldbackBus).front ();
+			b = s->routes ()
+				    .new_audio_route (2, 2, nullptr, 1, name, PresentationInfo::FoldbackBus)
+				    .front ();
 			run_pending ();
 		}
 		return b;
@@ -351,7 +353,7 @@ TEST_F (FoldbackStripTest, ARightClickInAnEmptySendListOpensTheSendsMenu)
 			   "Copy track/bus gains to sends", "Set sends gain to -inf", "Set sends gain to 0dB" }));
 	fs.popped_menu ()->popdown ();
 
-	s->remove_route (quiet);
+	s->routes ().remove_route (quiet);
 	quiet.reset ();
 	EXPECT_TRUE (run_until ([&] { return !route ("Quiet Cue"); }));
 	run_pending ();
@@ -464,7 +466,9 @@ TEST_F (FoldbackStripTest, ASendRowPansOnAStereoBusAndItsMenuSetsGainsAndRemoves
 	/* a mono bus: no knob */
 	shared_ptr<SORREL::Route> mono = route ("Mono Cue");
 	if (!mono) {
-		mono = s->new_audio_route (1, 1, nullptr, 1, "Mono Cue", PresentationInfo::FoldbackBus).front ();
+		mono = s->routes ()
+			       .new_audio_route (1, 1, nullptr, 1, "Mono Cue", PresentationInfo::FoldbackBus)
+			       .front ();
 		run_pending ();
 	}
 	ASSERT_TRUE (route ("Track 2")->add_foldback_send (mono));
@@ -517,7 +521,9 @@ TEST_F (FoldbackStripTest, ThePannerFollowsTheBussesOutputsAndTheSpeakerPannersW
 	s->speakers ()->setup_default_speakers (4);
 	shared_ptr<SORREL::Route> mono = route ("Mono Cue");
 	if (!mono) {
-		mono = s->new_audio_route (1, 1, nullptr, 1, "Mono Cue", PresentationInfo::FoldbackBus).front ();
+		mono = s->routes ()
+			       .new_audio_route (1, 1, nullptr, 1, "Mono Cue", PresentationInfo::FoldbackBus)
+			       .front ();
 		run_pending ();
 	}
 	fs.set_route (mono);
@@ -926,7 +932,7 @@ TEST_F (FoldbackStripTest, TheActiveItemSwitchesTheBusAndRemovingTheLastBusEndsT
 	boost::shared_ptr<SORREL::RouteList> const all = s->routes ().get_routes ();
 	for (shared_ptr<SORREL::Route> const& r : *all) {
 		if (r->is_foldback_bus () && r != a) {
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
 	}
 	FoldbackStrip& fs = *m->foldback_strip ();
@@ -1016,7 +1022,7 @@ TEST_F (FoldbackStripTest, ABindEndsEveryShowSendsDisplay)
 
 	shared_ptr<SORREL::Route> aux = route ("Aux");
 	if (!aux) {
-		aux = s->new_audio_route (2, 2, nullptr, 1, "Aux").front ();
+		aux = s->routes ().new_audio_route (2, 2, nullptr, 1, "Aux").front ();
 		run_pending ();
 	}
 	RouteUI::set_showing_sends_to (aux);

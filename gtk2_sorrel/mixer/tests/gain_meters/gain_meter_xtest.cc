@@ -120,10 +120,10 @@ protected:
 		auto srcs = session->media ().import_audio_file (root + "/tone.wav");
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		auto region = AudioRegion::create (*session, sl, "tone");
-		tone = session->new_audio_track (1, 1, nullptr, 1, "Tone").front ();
+		tone = session->routes ().new_audio_track (1, 1, nullptr, 1, "Tone").front ();
 		tone->playlist ()->add_region (region, 0);
-		quiet = session->new_audio_track (1, 2, nullptr, 1, "Quiet").front ();
-		bus = session->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+		quiet = session->routes ().new_audio_track (1, 2, nullptr, 1, "Quiet").front ();
+		bus = session->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 		master = session->routes ().master_out ();
 	}
 
@@ -745,7 +745,7 @@ TEST_F (MeterWidgetTest, TheBridgeFollowsRoutesAddedDeactivatedAndRemoved)
 		}
 		return nullptr;
 	};
-	boost::shared_ptr<Route> extra = session->new_audio_track (1, 2, nullptr, 1, "Extra").front ();
+	boost::shared_ptr<Route> extra = session->routes ().new_audio_track (1, 2, nullptr, 1, "Extra").front ();
 	ASSERT_TRUE (until ([&] { return strip_of (extra) != nullptr; }));
 	EXPECT_EQ (before + 1, mb->strips ().size ());
 	EXPECT_EQ (master, mb->strips ().back ().s->route ()) << "the master bus stays last";
@@ -755,7 +755,7 @@ TEST_F (MeterWidgetTest, TheBridgeFollowsRoutesAddedDeactivatedAndRemoved)
 	EXPECT_TRUE (until ([&] { return !strip_of (extra)->visible; }));
 	EXPECT_FALSE (strip_of (extra)->s->get_visible ());
 
-	session->remove_route (extra);
+	session->routes ().remove_route (extra);
 	extra.reset ();
 	EXPECT_TRUE (until ([&] { return mb->strips ().size () == before; }));
 	for (Meterbridge::MeterBridgeStrip const& m : mb->strips ()) {

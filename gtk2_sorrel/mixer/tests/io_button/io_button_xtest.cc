@@ -59,9 +59,9 @@ protected:
 		/* new routes take random colours: the same ones on every run, so
 		 * that the screenshot compares */
 		srandom (192);
-		gtr = s->new_audio_track (2, 2, nullptr, 1, "Gtr").front ();
-		vox = s->new_audio_track (1, 2, nullptr, 1, "Vox").front ();
-		verb = s->new_audio_route (2, 2, nullptr, 1, "Verb").front ();
+		gtr = s->routes ().new_audio_track (2, 2, nullptr, 1, "Gtr").front ();
+		vox = s->routes ().new_audio_track (1, 2, nullptr, 1, "Vox").front ();
+		verb = s->routes ().new_audio_route (2, 2, nullptr, 1, "Verb").front ();
 		only_the_main_window ();
 	}
 
@@ -69,7 +69,7 @@ protected:
 	{
 		for (auto const& r : SORREL::RouteList (*s->routes ().get_routes ())) {
 			if (!r->is_master ()) {
-				s->remove_route (r);
+				s->routes ().remove_route (r);
 			}
 		}
 		boost::shared_ptr<SORREL::SessionBundles::BundleList> bl = s->bundles ().list ();
@@ -251,7 +251,7 @@ TEST_F (IOButtonTest, TheLabelNamesTheRouteOrBundleEachConnectionLeadsTo)
 		  vox, false, "Out: Verb" },
 		{ "the route renamed", [&] { ASSERT_TRUE (verb->set_name ("Hall")); }, vox, false, "Out: Hall" },
 		{ "a route made since", [&] {
-			  boost::shared_ptr<Route> echo = s->new_audio_route (2, 2, nullptr, 1, "Echo").front ();
+			  boost::shared_ptr<Route> echo = s->routes ().new_audio_route (2, 2, nullptr, 1, "Echo").front ();
 			  wire (vox, { port (echo, true, 0), port (echo, true, 1) });
 		  }, vox, false, "Out: Echo" },
 		{ "its input side", [] {}, s->routes ().route_by_name ("Echo"), true, "In: Vox" },
@@ -268,7 +268,7 @@ TEST_F (IOButtonTest, TheLabelNamesTheRouteOrBundleEachConnectionLeadsTo)
 	}
 	/* a route gone names nothing: its ports stay recorded, to be made again */
 	boost::shared_ptr<Route> echo = s->routes ().route_by_name ("Echo");
-	s->remove_route (echo);
+	s->routes ().remove_route (echo);
 	echo.reset ();
 	EXPECT_TRUE (run_until ([&] { return label (vox, false) == "Out: " + client; })) << label (vox, false);
 }
@@ -438,8 +438,8 @@ TEST_F (IOButtonTest, TheMixerStripsButtonsConnectTheirRoute)
  * what feeds the audio ports. */
 TEST_F (IOButtonTest, AMidiTracksInputIsOfferedTheMidiSources)
 {
-	boost::shared_ptr<SORREL::Route> keys = s->new_midi_track (1, "Keys").front ();
-	s->new_midi_track (1, "Lead");
+	boost::shared_ptr<SORREL::Route> keys = s->routes ().new_midi_track (1, "Keys").front ();
+	s->routes ().new_midi_track (1, "Lead");
 	SORREL::ChanCount const in = keys->input ()->n_ports ();
 	ASSERT_EQ (1u, in.n_midi ());
 	ASSERT_GT (in.n_audio (), 0u) << "else an exact match would do";

@@ -15,6 +15,7 @@
 #include "sorrel/io.h"
 #include "sorrel/port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "io_strip.h"
 #include "tests/jack_app_fixture.h"
@@ -58,7 +59,7 @@ TEST_F (IOButtonJackTest, TheInputButtonOffersAndConnectsTheServersCapturePorts)
 {
 	SORREL::Session* s = ui->session ();
 	ASSERT_TRUE (s);
-	boost::shared_ptr<SORREL::Route> vox = s->new_audio_track (1, 2, nullptr, 1, "Vox").front ();
+	boost::shared_ptr<SORREL::Route> vox = s->routes ().new_audio_track (1, 2, nullptr, 1, "Vox").front ();
 	std::string const in = vox->input ()->audio (0)->full_name ();
 	/* a new track takes the first capture port */
 	ASSERT_TRUE (run_until (
@@ -90,7 +91,7 @@ TEST_F (IOButtonJackTest, TheInputButtonOffersAndConnectsTheServersCapturePorts)
 	/* a change the server tells of: the label follows */
 	ASSERT_EQ (0, system (("jack_disconnect system:capture_2 '" + in + "'").c_str ()));
 	EXPECT_TRUE (run_until ([&] { return v.input.get_text () == "In: -"; })) << v.input.get_text ();
-	s->remove_route (vox);
+	s->routes ().remove_route (vox);
 	run_pending ();
 }
 

@@ -11,6 +11,7 @@
 #include "sorrel/monitor_processor.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "mixer/monitor_section.h"
 #include "tests/mixer_fixture.h"
@@ -29,7 +30,7 @@ protected:
 		/* before the mixer is built with the program's windows */
 		UIConfiguration::instance ().set_floating_monitor_section (true);
 		ASSERT_NO_FATAL_FAILURE (start_session ());
-		ui->session ()->new_audio_track (1, 2, nullptr, 1, "Track");
+		ui->session ()->routes ().new_audio_track (1, 2, nullptr, 1, "Track");
 		run_pending ();
 	}
 };

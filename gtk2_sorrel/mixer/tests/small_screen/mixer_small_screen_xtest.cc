@@ -27,6 +27,7 @@
 #include "guikit/action_manager.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/presentation_info.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 
 #include "config/ui_configuration.h"
@@ -146,9 +147,10 @@ protected:
 		if (!ui || !ui->session ()) {
 			return;
 		}
-		ui->session ()->new_midi_track (1, "Keys");
-		ui->session ()->new_audio_route (2, 2, nullptr, 1, "Bus");
-		ui->session ()->new_audio_route (2, 2, nullptr, 1, "Cue", SORREL::PresentationInfo::FoldbackBus);
+		ui->session ()->routes ().new_midi_track (1, "Keys");
+		ui->session ()->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
+		ui->session ()->routes ().new_audio_route (2, 2, nullptr, 1, "Cue",
+							   SORREL::PresentationInfo::FoldbackBus);
 		ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (true);
 		run_pending ();
 		/* the start-up's question about the strip scale, answered OK */

@@ -118,9 +118,9 @@ protected:
 		UIConfiguration::instance ().load_state ();
 		setup_gtk_sorrel_enums ();
 
-		mono = session->new_audio_track (1, 2, nullptr, 1, "Vocal").front ();
-		stereo = session->new_audio_track (2, 2, nullptr, 1, "Keys").front ();
-		mix_bus = session->new_audio_route (2, 2, nullptr, 1, "Marten").front ();
+		mono = session->routes ().new_audio_track (1, 2, nullptr, 1, "Vocal").front ();
+		stereo = session->routes ().new_audio_track (2, 2, nullptr, 1, "Keys").front ();
+		mix_bus = session->routes ().new_audio_route (2, 2, nullptr, 1, "Marten").front ();
 		ASSERT_NE (0, mix_bus->mix_bus_number ());
 		master = session->routes ().master_out ();
 	}
@@ -151,10 +151,11 @@ protected:
 	{
 		for (int i = 1; i <= 5; ++i) {
 			tracks.push_back (
-				session->new_audio_track (i == 1 ? 1 : 2, 2, nullptr, 1, "Send " + std::to_string (i))
+				session->routes ()
+					.new_audio_track (i == 1 ? 1 : 2, 2, nullptr, 1, "Send " + std::to_string (i))
 					.front ());
 		}
-		RouteList b = session->new_audio_route (2, 2, nullptr, 2, "Aux");
+		RouteList b = session->routes ().new_audio_route (2, 2, nullptr, 2, "Aux");
 		ASSERT_EQ (2u, b.size ());
 		A = b.front ();
 		B = b.back ();
@@ -173,12 +174,12 @@ protected:
 	{
 		RouteUI::set_showing_sends_to (boost::shared_ptr<Route> ());
 		for (auto const& r : tracks) {
-			session->remove_route (r);
+			session->routes ().remove_route (r);
 		}
 		tracks.clear ();
 		for (auto const& r : { A, B }) {
 			if (r) {
-				session->remove_route (r);
+				session->routes ().remove_route (r);
 			}
 		}
 		A.reset ();
@@ -345,7 +346,7 @@ TEST_F (MixerStripTest, RebindingTheEditorsStripLeavesNothingOfThePreviousRoute)
 	Kiln::ScopedConnection c;
 	MixerStrip::CatchDeletion.connect_same_thread (c, [&] (MixerStrip* d) { deleted += d == raw; });
 
-	boost::shared_ptr<Route> synth (session->new_midi_track (1, "Synth").front ());
+	boost::shared_ptr<Route> synth (session->routes ().new_midi_track (1, "Synth").front ());
 	SorrelWidgets::SorrelButton* midi_in = 0;
 	for (auto const& r : std::vector<boost::shared_ptr<Route>> { synth, synth, mono, mix_bus, stereo, stereo }) {
 		SCOPED_TRACE (r->name ());
@@ -379,7 +380,7 @@ TEST_F (MixerStripTest, RebindingTheEditorsStripLeavesNothingOfThePreviousRoute)
 
 	s.reset ();
 	EXPECT_EQ (1, deleted) << "the strip told of its end";
-	session->remove_route (synth);
+	session->routes ().remove_route (synth);
 }
 
 /* The MIDI input button of a MIDI track, clicked for real: it switches
@@ -388,9 +389,9 @@ TEST_F (MixerStripTest, RebindingTheEditorsStripLeavesNothingOfThePreviousRoute)
 TEST_F (MixerStripTest, TheMidiInputButtonSwitchesTheTracksInput)
 {
 	boost::shared_ptr<MidiTrack> keys =
-		boost::dynamic_pointer_cast<MidiTrack> (session->new_midi_track (1, "Keys").front ());
+		boost::dynamic_pointer_cast<MidiTrack> (session->routes ().new_midi_track (1, "Keys").front ());
 	boost::shared_ptr<MidiTrack> pads =
-		boost::dynamic_pointer_cast<MidiTrack> (session->new_midi_track (1, "Pads").front ());
+		boost::dynamic_pointer_cast<MidiTrack> (session->routes ().new_midi_track (1, "Pads").front ());
 	ASSERT_TRUE (keys && pads);
 	MixerStrip* s = show ({ keys, pads });
 	/* the input row is in the control section */
@@ -424,8 +425,8 @@ TEST_F (MixerStripTest, TheMidiInputButtonSwitchesTheTracksInput)
 		delete d;
 	}
 	strips.clear ();
-	session->remove_route (keys);
-	session->remove_route (pads);
+	session->routes ().remove_route (keys);
+	session->routes ().remove_route (pads);
 }
 
 /* The number button shows the track's number while "track-name-number" is

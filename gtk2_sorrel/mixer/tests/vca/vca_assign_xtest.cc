@@ -141,7 +141,7 @@ protected:
 			   [] (int i, int) { return 0.25 * sin (2.0 * M_PI * 1000.0 * i / rate); });
 		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
-		auto tl = s->new_audio_track (2, 2, nullptr, 2, "Track");
+		auto tl = s->routes ().new_audio_track (2, 2, nullptr, 2, "Track");
 		ASSERT_EQ (tl.size (), 2u);
 		for (auto const& t : tl) {
 			t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone"), 0);

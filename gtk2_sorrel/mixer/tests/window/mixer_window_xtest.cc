@@ -85,8 +85,8 @@ protected:
 			bp.master_out_channels = 2;
 			std::unique_ptr<SORREL::Session> made (
 				new SORREL::Session (*SORREL::AudioEngine::instance (), folder, "Mix", &bp));
-			made->new_audio_track (1, 2, nullptr, 8, "Track");
-			made->new_audio_route (2, 2, nullptr, 2, "Bus");
+			made->routes ().new_audio_track (1, 2, nullptr, 8, "Track");
+			made->routes ().new_audio_route (2, 2, nullptr, 2, "Bus");
 			ASSERT_EQ (0, made->state ().save_state (""));
 		}
 		ASSERT_TRUE (std::filesystem::exists (folder + "/Mix.sorrel"));
@@ -327,7 +327,7 @@ TEST_F (MixerWindowTest, MuteSoloAndAFaderAtMinus12dBLookDifferentFromTheDefault
 TEST_F (MixerWindowTest, StripsComeAndGoWithTheirRoutes)
 {
 	size_t const before = m->strip_list ().size ();
-	std::list<shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Extra");
+	std::list<shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Extra");
 	ASSERT_EQ (1u, tl.size ());
 	ASSERT_TRUE (run_until ([&] { return m->strip_list ().size () == before + 1; }));
 	std::vector<std::string> const shown = names (m->packed_strips ());
@@ -338,7 +338,7 @@ TEST_F (MixerWindowTest, StripsComeAndGoWithTheirRoutes)
 	/* one put in the middle of the order: the list and the pane as the engine orders them */
 	shared_ptr<SORREL::Route> t3 = s->routes ().route_by_name ("Track 3");
 	ASSERT_TRUE (t3);
-	s->new_audio_track (1, 2, nullptr, 1, "Middle", t3->presentation_info ().order () + 1);
+	s->routes ().new_audio_track (1, 2, nullptr, 1, "Middle", t3->presentation_info ().order () + 1);
 	ASSERT_TRUE (run_until ([&] { return (bool) row ("Middle"); }));
 	EXPECT_EQ (engine_order (), rows ());
 	std::vector<std::string> listed_tracks;
@@ -353,7 +353,7 @@ TEST_F (MixerWindowTest, StripsComeAndGoWithTheirRoutes)
 		shared_ptr<SORREL::Route> r = s->routes ().route_by_name (n);
 		ASSERT_TRUE (r);
 		size_t const had = m->strip_list ().size ();
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 		r.reset ();
 		tl.clear ();
 		ASSERT_TRUE (run_until ([&] { return m->strip_list ().size () == had - 1; })) << n;
@@ -502,12 +502,12 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 	s->groups ().remove_route_group (g);
 
 	/* a strip that goes leaves the selection */
-	shared_ptr<SORREL::Route> extra = s->new_audio_track (1, 2, nullptr, 1, "Gone").front ();
+	shared_ptr<SORREL::Route> extra = s->routes ().new_audio_track (1, 2, nullptr, 1, "Gone").front ();
 	ASSERT_TRUE (run_until ([&] { return strip ("Gone") != 0; }));
 	m->selection ().add (strip ("Gone"), false);
 	run_pending ();
 	EXPECT_EQ (1u, m->selection ().views ().size ());
-	s->remove_route (extra);
+	s->routes ().remove_route (extra);
 	extra.reset ();
 	ASSERT_TRUE (run_until ([&] { return strip ("Gone") == 0; }));
 	EXPECT_TRUE (m->selection ().views ().empty ());
@@ -942,14 +942,14 @@ TEST_F (MixerWindowTest, VCAsHaveRowsInTheStripsListThatShowHideOrderAndRenameTh
 	EXPECT_EQ (std::vector<std::string> ({ a, b }), shown_vcas ());
 	EXPECT_TRUE (m->vca_area ().get_visible ());
 	/* a track made after them comes after them, in every view's numbering */
-	shared_ptr<SORREL::Route> late = s->new_audio_track (1, 2, nullptr, 1, "Late").front ();
+	shared_ptr<SORREL::Route> late = s->routes ().new_audio_track (1, 2, nullptr, 1, "Late").front ();
 	ASSERT_TRUE (run_until ([&] { return (bool) row ("Late"); }));
 	run_pending ();
 	want.push_back ("Late");
 	EXPECT_EQ (want, rows ());
 	EXPECT_EQ (engine_order (), rows ());
 	expect_numbered_from_the_list ("a track after the VCAs");
-	s->remove_route (late);
+	s->routes ().remove_route (late);
 	late.reset ();
 	ASSERT_TRUE (run_until ([&] { return !row ("Late"); }));
 	want.pop_back ();

@@ -17,6 +17,7 @@
 #include "sorrel/port_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
@@ -289,7 +290,7 @@ TEST_F (MidiPortsTest, TheFirstSelectedMidiTrackFollowsTheFlaggedPorts)
 	EXPECT_EQ (e->midi_port_information ("keys:earlier").properties, SORREL::MidiPortControl)
 		<< "read at the start";
 	e->remove_midi_port_flags ("keys:earlier", SORREL::MidiPortControl);
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tracks = s->new_midi_track (2, "Keys");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tracks = s->routes ().new_midi_track (2, "Keys");
 	ASSERT_EQ (tracks.size (), 2u);
 	boost::shared_ptr<SORREL::MidiTrack> a = tracks.front (), b = tracks.back ();
 	run_pending ();
@@ -376,7 +377,7 @@ TEST_F (MidiPortsTest, TheFirstSelectedMidiTrackFollowsTheFlaggedPorts)
 	EXPECT_TRUE (a->midi_input ()->connected_to (out));
 	e->remove_midi_port_flags (out, SORREL::MidiPortSelection);
 	ed->get_selection ().clear ();
-	s->remove_route (a);
-	s->remove_route (b);
+	s->routes ().remove_route (a);
+	s->routes ().remove_route (b);
 	run_pending ();
 }

@@ -46,6 +46,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_ports.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/transport_master.h"
 #include "tableau/canvas.h"
@@ -1801,7 +1802,7 @@ TEST_F (PreferencesTest, TheClipLevelSliderRedrawsPeaksInTheClipColour)
 	std::string const wav = home + "/steady.wav";
 	write_wav (wav, 48000 * 2, 1, [] (int i, int) { return 0.5 * sin (2 * M_PI * 440 * i / 48000.0); });
 	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->media ().import_audio_file (wav);
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Steady");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Steady");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::AudioRegion> r =
 		SORREL::AudioRegion::create (*s, SORREL::Region::SourceList (srcs.begin (), srcs.end ()), "steady");

@@ -96,7 +96,7 @@ protected:
 		if (!jack_server || HasFatalFailure ()) {
 			return;
 		}
-		ASSERT_EQ (1u, ui->session ()->new_audio_track (1, 2, nullptr, 1, "Vox").size ());
+		ASSERT_EQ (1u, ui->session ()->routes ().new_audio_track (1, 2, nullptr, 1, "Vox").size ());
 		run_pending ();
 	}
 

@@ -372,7 +372,7 @@ TEST_F (ProcessorBoxTest, APasteMakesEachKindAnewAndARefusedStateAddsNone)
  * state names; a second paste finds the send there already. */
 TEST_F (ProcessorBoxTest, APastedAuxSendFeedsTheSameBusFromItsNewRoute)
 {
-	SORREL::RouteList const made = s->new_audio_route (2, 2, 0, 1, "Aux Bus");
+	SORREL::RouteList const made = s->routes ().new_audio_route (2, 2, 0, 1, "Aux Bus");
 	ASSERT_EQ (1u, made.size ());
 	shared_ptr<SORREL::Route> bus = made.front ();
 	shared_ptr<SORREL::InternalSend> aux = s->sends ().add_internal_send (bus, -1, route (0));
@@ -392,7 +392,7 @@ TEST_F (ProcessorBoxTest, APastedAuxSendFeedsTheSameBusFromItsNewRoute)
 		SORREL::ProcessorList sends (1, route (i)->aux_send_for (*bus));
 		EXPECT_EQ (0, route (i)->remove_processors (sends));
 	}
-	s->remove_route (bus);
+	s->routes ().remove_route (bus);
 	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 1 && rows (2).size () == 1; }));
 }
 
@@ -851,7 +851,7 @@ TEST_F (ProcessorBoxTest, ABoxFollowsOnlyItsRouteAndForgetsItWhenItGoes)
 	EXPECT_EQ (b.get (), ProcessorBox::current_processor_box ());
 
 	/* the route goes: the box lets it go and stays empty */
-	auto added = s->new_audio_track (2, 2, nullptr, 1, "Goes");
+	auto added = s->routes ().new_audio_track (2, 2, nullptr, 1, "Goes");
 	ASSERT_EQ (1u, added.size ());
 	shared_ptr<SORREL::Route> gone = added.front ();
 	added.clear ();
@@ -861,7 +861,7 @@ TEST_F (ProcessorBoxTest, ABoxFollowsOnlyItsRouteAndForgetsItWhenItGoes)
 			      *s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()), 2))));
 	b->set_route (gone);
 	ASSERT_FALSE (b->entries ().empty ());
-	s->remove_route (gone);
+	s->routes ().remove_route (gone);
 	ASSERT_TRUE (run_until ([&] { return !b->route (); }));
 	EXPECT_TRUE (b->entries ().empty ());
 	gone->processors_changed (); /* EMIT SIGNAL */

@@ -24,6 +24,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
@@ -102,8 +103,8 @@ protected:
 	{
 		start_suite ("/tmp/mz-processor-entry-XXXXXX", 0);
 		if (ui && ui->session ()) {
-			ui->session ()->new_audio_track (1, 1, nullptr, 1, "Mono");
-			ui->session ()->new_audio_track (2, 2, nullptr, 1, "Stereo");
+			ui->session ()->routes ().new_audio_track (1, 1, nullptr, 1, "Mono");
+			ui->session ()->routes ().new_audio_track (2, 2, nullptr, 1, "Stereo");
 			run_pending ();
 		}
 	}
@@ -745,7 +746,7 @@ TEST_F (ProcessorEntryTest, AnInstrumentsMidiPinIsDrawnAsASideChainOnAnAudioTrac
  * nothing more to draw, an instrument draws its pin fed by the MIDI. */
 TEST_F (ProcessorEntryTest, OnAMidiTrackOnlyTheInstrumentDrawsTheMidi)
 {
-	std::list<shared_ptr<SORREL::MidiTrack>> const made = s->new_midi_track (1, "Keys");
+	std::list<shared_ptr<SORREL::MidiTrack>> const made = s->routes ().new_midi_track (1, "Keys");
 	ASSERT_EQ (1u, made.size ());
 	shared_ptr<SORREL::Route> r = made.front ();
 	std::string const name = r->name ();
@@ -772,7 +773,7 @@ TEST_F (ProcessorEntryTest, OnAMidiTrackOnlyTheInstrumentDrawsTheMidi)
 		       3;
 	})) << "the instrument's pin in MIDI's colour";
 
-	s->remove_route (r);
+	s->routes ().remove_route (r);
 	ASSERT_TRUE (run_until ([&] { return strip (name) == 0; }));
 }
 

@@ -33,6 +33,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "config/piano_keyboard.h"
 #include "processors/generic_plugin_ui.h"
@@ -193,8 +194,8 @@ TEST_F (GenericMidiTest, TheKeyboardsKeysPlayOnTheChosenChannelAndVelocity)
 	SORREL::Session* s = ui->session ();
 	ASSERT_TRUE (s);
 	boost::shared_ptr<SORREL::Route> bus =
-		s->new_midi_route (nullptr, 1, "Synth", false, nullptr, nullptr).front ();
-	boost::shared_ptr<SORREL::Route> track = s->new_midi_track (1, "Keys").front ();
+		s->routes ().new_midi_route (nullptr, 1, "Synth", false, nullptr, nullptr).front ();
+	boost::shared_ptr<SORREL::Route> track = s->routes ().new_midi_track (1, "Keys").front ();
 	struct Case {
 		boost::shared_ptr<SORREL::Route> route;
 		int channel, velocity;
@@ -251,8 +252,8 @@ TEST_F (GenericMidiTest, TheKeyboardsKeysPlayOnTheChosenChannelAndVelocity)
 		k.route->remove_processor (pi);
 		run_pending ();
 	}
-	s->remove_route (bus);
-	s->remove_route (track);
+	s->routes ().remove_route (bus);
+	s->routes ().remove_route (track);
 	run_pending ();
 }
 
@@ -267,8 +268,8 @@ TEST_F (GenericMidiTest, TheProgramTableSendsTheChosenProgramAndShowsTheReported
 	std::string why;
 	ASSERT_TRUE (pm.add_custom_midnam (model, document, why)) << why;
 	boost::shared_ptr<SORREL::Route> bus =
-		s->new_midi_route (nullptr, 1, "Synth", false, nullptr, nullptr).front ();
-	boost::shared_ptr<SORREL::Route> track = s->new_midi_track (1, "Keys").front ();
+		s->routes ().new_midi_route (nullptr, 1, "Synth", false, nullptr, nullptr).front ();
+	boost::shared_ptr<SORREL::Route> track = s->routes ().new_midi_track (1, "Keys").front ();
 	struct Case {
 		boost::shared_ptr<SORREL::Route> route;
 		std::string title;
@@ -342,8 +343,8 @@ TEST_F (GenericMidiTest, TheProgramTableSendsTheChosenProgramAndShowsTheReported
 		k.route->remove_processor (pi);
 		run_pending ();
 	}
-	s->remove_route (bus);
-	s->remove_route (track);
+	s->routes ().remove_route (bus);
+	s->routes ().remove_route (track);
 	run_pending ();
 	pm.remove_custom_midnam (model);
 }
@@ -362,7 +363,7 @@ TEST_F (GenericMidiTest, AnLV2InstrumentsProgramsShowAndFollowWhatItIsHanded)
 		}
 	}
 	ASSERT_TRUE (info) << "the tests' named instrument is installed";
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (
 		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 2), false,
 		info, nullptr, nullptr, 1, "Named");
 	ASSERT_EQ (1u, tl.size ());
@@ -426,7 +427,7 @@ TEST_F (GenericMidiTest, AnLV2InstrumentsProgramsShowAndFollowWhatItIsHanded)
 
 	w.hide ();
 	run_pending ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -443,7 +444,7 @@ TEST_F (GenericMidiTest, AFileSettingsChooserShowsThePluginsFileAndHandsItTheCho
 		std::ofstream (f) << "RIFF";
 	}
 	boost::shared_ptr<SORREL::Route> bus =
-		s->new_midi_route (nullptr, 1, "Sampler", false, nullptr, nullptr).front ();
+		s->routes ().new_midi_route (nullptr, 1, "Sampler", false, nullptr, nullptr).front ();
 	boost::shared_ptr<SamplerProbe> probe (new SamplerProbe);
 	probe->set_sample (first);
 	boost::shared_ptr<SORREL::PluginInsert> pi = add_instrument (bus, probe);
@@ -496,6 +497,6 @@ TEST_F (GenericMidiTest, AFileSettingsChooserShowsThePluginsFileAndHandsItTheCho
 	w.hide ();
 	run_pending ();
 	bus->remove_processor (pi);
-	s->remove_route (bus);
+	s->routes ().remove_route (bus);
 	run_pending ();
 }

@@ -111,7 +111,7 @@ protected:
 	static void SetUpTestSuite ()
 	{
 		start_suite ("/tmp/mz-processor-box-new-XXXXXX", 2);
-		ui->session ()->new_audio_route (2, 2, nullptr, 1, "Bus");
+		ui->session ()->routes ().new_audio_route (2, 2, nullptr, 1, "Bus");
 		run_pending ();
 	}
 
@@ -981,7 +981,7 @@ TEST_F (ProcessorBoxNewTest, NoEditorOpensWhileTheEngineIsStoppedOrTheTrackIsFro
 	run_pending ();
 
 	/* a track that keeps its channel count can be frozen */
-	shared_ptr<SORREL::Track> t (s->new_audio_track (2, 2, nullptr, 1, "Stereo").front ());
+	shared_ptr<SORREL::Track> t (s->routes ().new_audio_track (2, 2, nullptr, 1, "Stereo").front ());
 	ASSERT_TRUE (t && t->can_be_frozen ());
 	ASSERT_TRUE (run_until ([&] { return strip ("Stereo") != nullptr; }));
 	ProcessorBox& fb = strip ("Stereo")->processors_box ();
@@ -1009,7 +1009,7 @@ TEST_F (ProcessorBoxNewTest, NoEditorOpensWhileTheEngineIsStoppedOrTheTrackIsFro
 	EXPECT_FALSE (fb.get_processor_ui (rack));
 	t->unfreeze ();
 	run_pending ();
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	run_pending ();
 }
 

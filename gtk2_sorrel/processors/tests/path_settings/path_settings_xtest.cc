@@ -13,6 +13,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "processors/generic_plugin_ui.h"
 #include "processors/plug_ui_base.h"
@@ -72,7 +73,7 @@ TEST_F (PathSettingsTest, AnLV2PluginsFileSettingIsSetFromItsChooser)
 	std::string const sample = dir + "/lv2.wav";
 	std::ofstream (sample) << "RIFF";
 	boost::shared_ptr<SORREL::Route> bus =
-		s->new_midi_route (nullptr, 1, "LV2 Sampler", false, nullptr, nullptr).front ();
+		s->routes ().new_midi_route (nullptr, 1, "LV2 Sampler", false, nullptr, nullptr).front ();
 	boost::shared_ptr<SORREL::LV2Plugin> sampler (
 		new SORREL::LV2Plugin ("urn:martenzeta:test:probe-sampler", s->sample_rate ()));
 	ASSERT_EQ (1u, sampler->path_properties ().size ());
@@ -104,6 +105,6 @@ TEST_F (PathSettingsTest, AnLV2PluginsFileSettingIsSetFromItsChooser)
 	w.hide ();
 	run_pending ();
 	bus->remove_processor (pi);
-	s->remove_route (bus);
+	s->routes ().remove_route (bus);
 	run_pending ();
 }

@@ -356,7 +356,7 @@ protected:
 	{
 		dialog.reset ();
 		if (owner) {
-			session->remove_route (owner);
+			session->routes ().remove_route (owner);
 			owner.reset ();
 		}
 		insert.reset ();
@@ -369,7 +369,7 @@ protected:
 	 * so that only the test runs the insert */
 	void in_a_route ()
 	{
-		owner = session->new_audio_track (2, 2, nullptr, 1, "Owner").front ();
+		owner = session->routes ().new_audio_track (2, 2, nullptr, 1, "Owner").front ();
 		owner->set_active (false);
 		ASSERT_EQ (0, owner->add_processor (insert, 0));
 		run_pending ();
@@ -818,7 +818,7 @@ TEST_F (PinDialogTest, TheLatencyWindowStatesTheInsertsLatency)
 TEST_F (PinDialogTest, TheDSPLoadWindowListsTheSessionsInsertsAndFollowsThem)
 {
 	dialog->hide ();
-	boost::shared_ptr<Route> t = session->new_audio_track (1, 2, nullptr, 1, "Load").front ();
+	boost::shared_ptr<Route> t = session->routes ().new_audio_track (1, 2, nullptr, 1, "Load").front ();
 	auto frames = [] (PluginDSPLoadWindow& w) {
 		std::vector<std::string> f;
 		for (Gtk::Widget* c : w.plugin_box ().get_children ()) {
@@ -851,7 +851,7 @@ TEST_F (PinDialogTest, TheDSPLoadWindowListsTheSessionsInsertsAndFollowsThem)
 	EXPECT_TRUE (w.plugin_box ().get_children ().empty ());
 	EXPECT_EQ (0, t->remove_processor (insert));
 	EXPECT_EQ (0, t->remove_processor (second));
-	session->remove_route (t);
+	session->routes ().remove_route (t);
 	run_pending ();
 }
 
@@ -861,14 +861,14 @@ TEST_F (PinDialogTest, TheDSPLoadWindowListsTheSessionsInsertsAndFollowsThem)
 TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute)
 {
 	dialog->hide ();
-	boost::shared_ptr<Route> t = session->new_audio_track (1, 2, nullptr, 1, "Column").front ();
+	boost::shared_ptr<Route> t = session->routes ().new_audio_track (1, 2, nullptr, 1, "Column").front ();
 	/* the track goes however the checks end: later tests list routes */
 	struct Gone {
 		boost::shared_ptr<Route>& t;
 		~Gone ()
 		{
 			if (t) {
-				session->remove_route (t);
+				session->routes ().remove_route (t);
 			}
 		}
 	} const gone { t };
@@ -951,7 +951,7 @@ TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute
 	EXPECT_EQ (0, t->remove_processor (hidden));
 	EXPECT_EQ (0, t->remove_processor (second));
 	EXPECT_EQ (0, t->remove_processor (insert));
-	session->remove_route (t);
+	session->routes ().remove_route (t);
 	t.reset ();
 	ASSERT_TRUE (until ([&] { return !d->get_child (); }));
 	EXPECT_TRUE (d->widgets ().empty ());
@@ -1116,7 +1116,8 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 		ASSERT_FALSE (srcs.empty ());
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		tracks.push_back (
-			session->new_audio_track (1, 2, nullptr, 1, f == std::string ("main") ? "Main" : "Key")
+			session->routes ()
+				.new_audio_track (1, 2, nullptr, 1, f == std::string ("main") ? "Main" : "Key")
 				.front ());
 		tracks.back ()->playlist ()->add_region (AudioRegion::create (*session, sl, f), 0);
 	}
@@ -1260,17 +1261,17 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	d.hide ();
 	EXPECT_EQ (0, main->remove_processor (tap));
 	EXPECT_EQ (0, main->remove_processor (comp));
-	session->remove_route (key);
-	session->remove_route (main);
+	session->routes ().remove_route (key);
+	session->routes ().remove_route (main);
 	run_pending ();
 }
 
 TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
 {
-	boost::shared_ptr<Route> own = session->new_audio_route (2, 2, nullptr, 1, "Pins").front ();
+	boost::shared_ptr<Route> own = session->routes ().new_audio_route (2, 2, nullptr, 1, "Pins").front ();
 	ASSERT_EQ (0, own->add_processor (insert));
-	boost::shared_ptr<Route> key = session->new_audio_track (1, 2, nullptr, 1, "Key_A").front ();
-	boost::shared_ptr<Route> keys (session->new_midi_track (1, "Keys").front ());
+	boost::shared_ptr<Route> key = session->routes ().new_audio_track (1, 2, nullptr, 1, "Key_A").front ();
+	boost::shared_ptr<Route> keys (session->routes ().new_midi_track (1, "Keys").front ());
 	PluginPinWidget& w = widget ();
 	ASSERT_TRUE (insert->add_sidechain ());
 	ASSERT_TRUE (
@@ -1330,7 +1331,7 @@ TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
 
 	/* a source with a long name is shortened, not the panel widened */
 	const std::string long_name (60, 'L');
-	boost::shared_ptr<Route> wide = session->new_audio_track (1, 2, nullptr, 1, long_name).front ();
+	boost::shared_ptr<Route> wide = session->routes ().new_audio_track (1, 2, nullptr, 1, long_name).front ();
 	ASSERT_EQ (0, insert->sidechain_input ()->audio (0)->connect (wide->output ()->audio (0)->full_name ()));
 	ASSERT_TRUE (until (
 		[&] { return texts (column (w.sidechain_table (), 0))[0].find (long_name) != std::string::npos; }));
@@ -1341,13 +1342,13 @@ TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
 	EXPECT_LE (source.size_request ().width, 108);
 	ASSERT_TRUE (until ([&] { return source.get_allocation ().get_width () > 1; }));
 	EXPECT_LT (source.get_allocation ().get_width (), text_w / 2);
-	session->remove_route (wide);
+	session->routes ().remove_route (wide);
 
 	insert->remove_sidechain ();
 	EXPECT_EQ (0, own->remove_processor (insert));
-	session->remove_route (key);
-	session->remove_route (keys);
-	session->remove_route (own);
+	session->routes ().remove_route (key);
+	session->routes ().remove_route (keys);
+	session->routes ().remove_route (own);
 	run_pending ();
 }
 
@@ -1357,9 +1358,9 @@ TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
  * menu's "Routing Grid" opens the grid of the side chain's input. */
 TEST_F (PinDialogTest, ASideChainSendsRowSetsItsLevelAndTheRoutingGridOpens)
 {
-	boost::shared_ptr<Route> own = session->new_audio_route (2, 2, nullptr, 1, "Keyed").front ();
+	boost::shared_ptr<Route> own = session->routes ().new_audio_route (2, 2, nullptr, 1, "Keyed").front ();
 	ASSERT_EQ (0, own->add_processor (insert));
-	boost::shared_ptr<Route> key = session->new_audio_track (1, 2, nullptr, 1, "Voice").front ();
+	boost::shared_ptr<Route> key = session->routes ().new_audio_track (1, 2, nullptr, 1, "Voice").front ();
 	PluginPinWidget& w = widget ();
 	ASSERT_TRUE (insert->add_sidechain ());
 	ASSERT_TRUE (until ([&] { return column (w.sidechain_table (), 0).size () == 1; }));
@@ -1435,8 +1436,8 @@ TEST_F (PinDialogTest, ASideChainSendsRowSetsItsLevelAndTheRoutingGridOpens)
 	insert->remove_sidechain ();
 	ASSERT_TRUE (until ([&] { return !w.sidechain_io_window (); })) << "the grid goes with the side chain";
 	EXPECT_EQ (0, own->remove_processor (insert));
-	session->remove_route (key);
-	session->remove_route (own);
+	session->routes ().remove_route (key);
+	session->routes ().remove_route (own);
 	run_pending ();
 }
 
@@ -1608,10 +1609,10 @@ TEST_F (PinDialogTest, TheRoutesMidiIsConnectedAndDisconnectedByHand)
 
 TEST_F (PinDialogTest, WhileRecordingTheSidechainPanelOnlyWarns)
 {
-	boost::shared_ptr<Route> own = session->new_audio_route (2, 2, nullptr, 1, "Held").front ();
+	boost::shared_ptr<Route> own = session->routes ().new_audio_route (2, 2, nullptr, 1, "Held").front ();
 	ASSERT_EQ (0, own->add_processor (insert));
-	boost::shared_ptr<Track> armed =
-		boost::dynamic_pointer_cast<Track> (session->new_audio_track (1, 2, nullptr, 1, "Armed").front ());
+	boost::shared_ptr<Track> armed = boost::dynamic_pointer_cast<Track> (
+		session->routes ().new_audio_track (1, 2, nullptr, 1, "Armed").front ());
 	ASSERT_TRUE (armed);
 	PluginPinWidget& w = widget ();
 	ASSERT_TRUE (insert->add_sidechain ());
@@ -1665,7 +1666,7 @@ TEST_F (PinDialogTest, WhileRecordingTheSidechainPanelOnlyWarns)
 	armed->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	insert->remove_sidechain ();
 	EXPECT_EQ (0, own->remove_processor (insert));
-	session->remove_route (armed);
-	session->remove_route (own);
+	session->routes ().remove_route (armed);
+	session->routes ().remove_route (own);
 	run_pending ();
 }

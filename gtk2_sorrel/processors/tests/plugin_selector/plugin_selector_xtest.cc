@@ -135,7 +135,7 @@ protected:
 			   [] (int i, int) { return 0.25 * sin (2.0 * M_PI * 1000.0 * i / rate); });
 		auto srcs = s->media ().import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
-		auto tl = s->new_audio_track (2, 2, nullptr, 1, "Tone");
+		auto tl = s->routes ().new_audio_track (2, 2, nullptr, 1, "Tone");
 		ASSERT_EQ (tl.size (), 1u);
 		tl.front ()->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone"), 0);
 		SORREL::PluginManager::instance ().refresh ();

@@ -22,6 +22,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/sorrel.h"
 
 #include "app/gtk_sorrel_enums.h"
@@ -109,7 +110,7 @@ protected:
 	/* a bus of that many channels, its ports added past the two a new one has */
 	boost::shared_ptr<Route> route (uint32_t channels, std::string const& name)
 	{
-		RouteList rl = session->new_audio_route (channels, channels, nullptr, 1, name);
+		RouteList rl = session->routes ().new_audio_route (channels, channels, nullptr, 1, name);
 		boost::shared_ptr<Route> r = rl.empty () ? boost::shared_ptr<Route> () : rl.front ();
 		while (r && r->n_channels () < channels) {
 			if (r->input ()->add_port (std::string (), nullptr, DataType::AUDIO)) {

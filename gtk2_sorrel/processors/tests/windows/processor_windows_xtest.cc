@@ -977,7 +977,7 @@ TEST_F (ProcessorWindowsTest, TheInspectorForgetsARemovedRouteAndItsHeaderOffers
 	ASSERT_TRUE (rp);
 	Glib::RefPtr<Gtk::TreeModel> model = rp->route_display ().get_model ();
 	size_t const before = model->children ().size ();
-	std::list<shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Going");
+	std::list<shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Going");
 	ASSERT_EQ (1u, tl.size ());
 	shared_ptr<SORREL::Route> const going = tl.front ();
 	tl.clear ();
@@ -992,7 +992,7 @@ TEST_F (ProcessorWindowsTest, TheInspectorForgetsARemovedRouteAndItsHeaderOffers
 	ASSERT_TRUE (rp->processor_box () && rp->input_selector () && rp->output_selector ());
 	EXPECT_NE (std::string::npos, rp->get_title ().find ("Going"));
 
-	s->remove_route (going);
+	s->routes ().remove_route (going);
 	ASSERT_TRUE (run_until ([&] { return model->children ().size () == before; }));
 	ASSERT_TRUE (run_until ([&] { return !rp->current_route (); }));
 	EXPECT_FALSE (rp->processor_box ());

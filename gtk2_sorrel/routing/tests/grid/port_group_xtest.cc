@@ -247,8 +247,8 @@ protected:
 			return;
 		}
 		SORREL::Session* s = ui->session ();
-		s->new_audio_track (1, 2, nullptr, 2, "Audio");
-		s->new_midi_track (1, "Keys");
+		s->routes ().new_audio_track (1, 2, nullptr, 2, "Audio");
+		s->routes ().new_midi_track (1, "Keys");
 		for (auto const& p : { std::make_pair ("a", "1"), std::make_pair ("a", "2"), std::make_pair ("b", "1"),
 				       std::make_pair ("a", "3"), std::make_pair ("c", "Midi-Through Port-0") }) {
 			foreign_port (p.first, p.second, true);
@@ -411,7 +411,7 @@ public:
 TEST_F (GatherTest, ProcessorIOsFollowTheirRouteAndKeyInputsHaveTheirOwnGroup)
 {
 	SORREL::Session* s = ui->session ();
-	boost::shared_ptr<SORREL::Route> r = s->new_audio_route (1, 1, nullptr, 1, "Keyed").front ();
+	boost::shared_ptr<SORREL::Route> r = s->routes ().new_audio_route (1, 1, nullptr, 1, "Keyed").front ();
 	boost::shared_ptr<SORREL::PortInsert> insert (new SORREL::PortInsert (*s, "loop", 1));
 	insert->ensure_io (1);
 	boost::shared_ptr<SORREL::PluginInsert> comp (new SORREL::PluginInsert (
@@ -486,7 +486,7 @@ TEST_F (GatherTest, ProcessorIOsFollowTheirRouteAndKeyInputsHaveTheirOwnGroup)
 
 	EXPECT_EQ (0, r->remove_processor (comp));
 	EXPECT_EQ (0, r->remove_processor (insert));
-	s->remove_route (r);
+	s->routes ().remove_route (r);
 	run_pending ();
 }
 

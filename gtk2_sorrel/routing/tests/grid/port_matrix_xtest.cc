@@ -176,7 +176,7 @@ protected:
 		ASSERT_TRUE (ui && ui->session ());
 		s = ui->session ();
 		if (!s->routes ().route_by_name ("Voice")) {
-			s->new_audio_track (1, 2, nullptr, 1, "Voice");
+			s->routes ().new_audio_track (1, 2, nullptr, 1, "Voice");
 			foreign_port ("synth", "out_l", true);
 			foreign_port ("synth", "out_r", true);
 		}
@@ -381,7 +381,7 @@ TEST_F (PortMatrixTest, RefillsWhenPortsAndRoutesCome)
 	foreign_port ("late", "out", true);
 	EXPECT_TRUE (run_until ([&] { return has (0, "late:out"); })) << "a port registered by another program";
 
-	s->new_audio_track (1, 2, nullptr, 1, "Late track");
+	s->routes ().new_audio_track (1, 2, nullptr, 1, "Late track");
 	std::string const in = s->engine ().make_port_name_non_relative ("Late track/audio_in 1");
 	EXPECT_TRUE (run_until ([&] { return has (1, in); })) << "a new route's inputs";
 
@@ -733,7 +733,7 @@ TEST_F (PortMatrixTest, ABundleCellPairsTheChannelsByIndex)
 TEST_F (PortMatrixTest, ASelectorConnectsThroughItsIOsOwnPorts)
 {
 	if (!s->routes ().route_by_name ("Late track")) {
-		s->new_audio_track (1, 2, nullptr, 1, "Late track");
+		s->routes ().new_audio_track (1, 2, nullptr, 1, "Late track");
 	}
 	boost::shared_ptr<SORREL::Route> late = s->routes ().route_by_name ("Late track");
 	boost::shared_ptr<SORREL::Route> voice = s->routes ().route_by_name ("Voice");

@@ -59,7 +59,7 @@ protected:
 		ASSERT_TRUE (ui && ui->session ());
 		s = ui->session ();
 		if (!s->routes ().route_by_name ("Lead")) {
-			s->new_audio_track (1, 2, nullptr, 1, "Lead");
+			s->routes ().new_audio_track (1, 2, nullptr, 1, "Lead");
 			foreign_port ("keys", "out_l", true);
 			foreign_port ("keys", "out_r", true);
 		}

@@ -487,7 +487,7 @@ TEST_F (ActionScriptsTest, RightClickOnAnEmptyButtonInstallsAScriptOfTheCatalogu
 	pointer_on (b, "click 1");
 	EXPECT_TRUE (run_until ([s] { return (bool) s->routes ().route_by_name ("Lead Vox"); }))
 		<< "the parameter reached the script";
-	s->remove_route (s->routes ().route_by_name ("Lead Vox"));
+	s->routes ().remove_route (s->routes ().route_by_name ("Lead Vox"));
 }
 
 TEST_F (ActionScriptsTest, AScriptsTopLevelRunsInTheSandboxWhenItIsAdded)
@@ -603,7 +603,7 @@ TEST_F (ActionScriptsTest, TheProgramsMixerScriptsStoreRecallAndReset)
 	SORREL::LuaScripting& cat = SORREL::LuaScripting::instance ();
 	cat.refresh ();
 	SORREL::Session* s = ui->session ();
-	auto track = s->new_audio_track (1, 2, 0, 1, "Mix").front ();
+	auto track = s->routes ().new_audio_track (1, 2, 0, 1, "Mix").front ();
 	auto gain = track->gain_control ();
 	auto pan = track->pan_azimuth_control ();
 	auto set = [] (boost::shared_ptr<SORREL::AutomationControl> c, double v) {
@@ -633,7 +633,7 @@ TEST_F (ActionScriptsTest, TheProgramsMixerScriptsStoreRecallAndReset)
 	EXPECT_DOUBLE_EQ (pan->normal (), pan->get_value ());
 	/* the master's stereo panner stays stereo */
 	EXPECT_DOUBLE_EQ (1.0, s->routes ().master_out ()->control_by_name ("stereo")->get_value ());
-	s->remove_route (track);
+	s->routes ().remove_route (track);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ protected:
 		lua.Print.connect_same_thread (print_connection, [this] (std::string p) { printed += p + "\n"; });
 		ed = EditorCommands::instance ();
 		s = ui->session ();
-		tracks = s->new_audio_track (1, 2, 0, 2, "Bound");
+		tracks = s->routes ().new_audio_track (1, 2, 0, 2, "Bound");
 		ASSERT_EQ (2u, tracks.size ());
 		run_pending ();
 	}
@@ -71,7 +71,7 @@ protected:
 		SORREL::LuaBindings::set_session (lua.getState (), 0);
 		ed->get_selection ().clear ();
 		for (auto const& t : tracks) {
-			s->remove_route (t);
+			s->routes ().remove_route (t);
 		}
 		run_pending ();
 	}

@@ -7,6 +7,7 @@
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
 #include "sorrel/session.h"
+#include "sorrel/session_routes.h"
 
 #include "lanes/editor_commands.h"
 #include "lanes/route_time_axis.h"
@@ -65,7 +66,7 @@ char const* const print_lanes = "for _, t in ipairs (Editor:get_track_views ():t
 TEST_F (LuaEditorObjectsTest, ScriptsReadTheLanesAsTheEditorLaysThemOut)
 {
 	SORREL::Session* s = ui->session ();
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> made = s->new_audio_track (1, 2, 0, 2, "Lane");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> made = s->routes ().new_audio_track (1, 2, 0, 2, "Lane");
 	ASSERT_EQ (2u, made.size ());
 	run_pending ();
 	EditorCommands* ed = EditorCommands::instance ();
@@ -85,7 +86,7 @@ TEST_F (LuaEditorObjectsTest, ScriptsReadTheLanesAsTheEditorLaysThemOut)
 
 	ed->show_track_in_display (second);
 	for (auto const& t : made) {
-		s->remove_route (t);
+		s->routes ().remove_route (t);
 	}
 	run_pending ();
 }
@@ -110,7 +111,7 @@ TEST_F (LuaEditorObjectsTest, ScriptsFindAMarkerByItsLocationAndReadIt)
 TEST_F (LuaEditorObjectsTest, AScriptClearsTheEditorsSelection)
 {
 	SORREL::Session* s = ui->session ();
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> made = s->new_audio_track (1, 2, 0, 1, "Picked");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> made = s->routes ().new_audio_track (1, 2, 0, 1, "Picked");
 	run_pending ();
 	EditorCommands* ed = EditorCommands::instance ();
 	ed->select_all_tracks ();
@@ -124,7 +125,7 @@ TEST_F (LuaEditorObjectsTest, AScriptClearsTheEditorsSelection)
 					 "print (sel:empty (false))\n"));
 	EXPECT_TRUE (ed->get_selection ().tracks.empty ());
 	EXPECT_TRUE (ed->get_selection ().time.empty ());
-	s->remove_route (made.front ());
+	s->routes ().remove_route (made.front ());
 	run_pending ();
 }
 

@@ -83,7 +83,7 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 	s->groups ().add_route_group (g);
 	ASSERT_TRUE (run_until ([this] { return logged () == "added Drums\n"; })) << logged ();
 
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks = s->new_audio_track (1, 2, 0, 1, "Kick");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks = s->routes ().new_audio_track (1, 2, 0, 1, "Kick");
 	ASSERT_EQ (1u, tracks.size ());
 	g->add (tracks.front ());
 	std::string const joined = "added Drums\nroutes " + s->name () + " " + tracks.front ()->name () +
@@ -98,7 +98,7 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 
 	EXPECT_TRUE (s->routes ().route_by_name (tracks.front ()->name ())) << "the hook's list was a copy";
 
-	s->remove_route (tracks.front ());
+	s->routes ().remove_route (tracks.front ());
 	s->groups ().remove_route_group (g);
 }
 
@@ -184,7 +184,7 @@ export_master (SORREL::Session& s, std::string const& folder, std::string const&
 TEST_F (LuaHookSignalsTest, ExportIsolateMonitorArmAndRewiringReachTheHook)
 {
 	SORREL::Session* s = ui->session ();
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks = s->new_audio_track (1, 2, 0, 1, "Hooked");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks = s->routes ().new_audio_track (1, 2, 0, 1, "Hooked");
 	ASSERT_EQ (1u, tracks.size ());
 	boost::shared_ptr<SORREL::AudioTrack> t = tracks.front ();
 	std::string const in = t->input ()->audio (0)->full_name ();
@@ -235,7 +235,7 @@ TEST_F (LuaHookSignalsTest, ExportIsolateMonitorArmAndRewiringReachTheHook)
 	}
 	SORREL::AudioEngine::instance ()->disconnect (in, "system:capture_2");
 	t->rec_enable_control ()->set_value (0.0);
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 	g_unlink (Glib::build_filename (home, "hook.wav").c_str ());
 }
 

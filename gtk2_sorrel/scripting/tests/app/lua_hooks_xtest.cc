@@ -76,7 +76,7 @@ protected:
 			}
 		}
 		if (boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name ("Scripted")) {
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
 		for (int i = 0; i < LuaInstance::max_slots; ++i) {
 			li->remove_lua_action (i);

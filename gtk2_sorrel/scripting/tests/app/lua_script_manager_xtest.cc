@@ -74,7 +74,7 @@ protected:
 		SORREL::RouteList const now = *s->routes ().get_routes ();
 		for (boost::shared_ptr<SORREL::Route> const& r : now) {
 			if (std::find (routes_before.begin (), routes_before.end (), r) == routes_before.end ()) {
-				s->remove_route (r);
+				s->routes ().remove_route (r);
 			}
 		}
 		for (std::string const& f : files) {

@@ -213,9 +213,10 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 	write_wav (wav, 4800);
 	auto srcs = s->media ().import_audio_file (wav);
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
-	auto lead = s->new_audio_track (1, 2, nullptr, 1, "Lead").front ();
+	auto lead = s->routes ().new_audio_track (1, 2, nullptr, 1, "Lead").front ();
 	lead->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone"), 0);
-	SORREL::RouteList bus = s->new_audio_route (2, 2, nullptr, 1, "Verb", SORREL::PresentationInfo::AudioBus);
+	SORREL::RouteList bus =
+		s->routes ().new_audio_route (2, 2, nullptr, 1, "Verb", SORREL::PresentationInfo::AudioBus);
 	run_pending ();
 	DuplicateRouteDialog* d = nullptr;
 
@@ -356,7 +357,7 @@ TEST_F (RouteDialogs, NewTracksGoWhereTheLaneSelectionSays)
 	ASSERT_TRUE (s);
 	std::vector<boost::shared_ptr<SORREL::Route>> abc;
 	for (const char* n : { "Pos A", "Pos B", "Pos C" }) {
-		abc.push_back (s->new_audio_track (1, 2, nullptr, 1, n).front ());
+		abc.push_back (s->routes ().new_audio_track (1, 2, nullptr, 1, n).front ());
 	}
 	run_pending ();
 	auto order = [] (boost::shared_ptr<SORREL::Route> const& r) { return r->presentation_info ().order (); };
@@ -401,9 +402,9 @@ TEST_F (RouteDialogs, NewTracksGoWhereTheLaneSelectionSays)
 	EXPECT_LT (order (between), order (abc[2]));
 	select_lanes ({});
 	for (auto const& r : abc) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
-	s->remove_route (between);
+	s->routes ().remove_route (between);
 	run_pending ();
 }
 
@@ -498,7 +499,7 @@ TEST_F (RouteDialogs, TheWindowMenusDialogAddsAndCloses)
 	for (boost::shared_ptr<SORREL::Route> const& r : s->routes ().get_routelist ()) {
 		if (std::find (before.begin (), before.end (), r) == before.end ()) {
 			EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::AudioTrack> (r)) << r->name ();
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
 	}
 	run_pending ();

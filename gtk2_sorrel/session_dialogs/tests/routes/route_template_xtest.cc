@@ -116,7 +116,7 @@ protected:
 			}
 		}
 		ASSERT_TRUE (synth) << uri << " is not installed";
-		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->routes ().new_midi_track (
 			SORREL::ChanCount (SORREL::DataType::MIDI, 1),
 			SORREL::ChanCount (SORREL::DataType::AUDIO, outputs), false, synth, nullptr, nullptr, 1, name);
 		ASSERT_EQ (1u, tl.size ());
@@ -159,8 +159,8 @@ TEST_F (RouteTemplateTest, ATemplateSavedFromALaneMakesTheSameTrack)
 {
 	SORREL::Session* s = ui->session ();
 	ASSERT_TRUE (s);
-	boost::shared_ptr<SORREL::AudioTrack> lead = s->new_audio_track (1, 2, nullptr, 1, "Lead").front ();
-	boost::shared_ptr<SORREL::Route> verb = s->new_audio_route (2, 2, nullptr, 1, "Plate").front ();
+	boost::shared_ptr<SORREL::AudioTrack> lead = s->routes ().new_audio_track (1, 2, nullptr, 1, "Lead").front ();
+	boost::shared_ptr<SORREL::Route> verb = s->routes ().new_audio_route (2, 2, nullptr, 1, "Plate").front ();
 	lead->set_comment ("the lead voice");
 	for (auto const& p : lead->processors ()) {
 		if (auto ins = boost::dynamic_pointer_cast<SORREL::PluginInsert> (p)) {
@@ -245,9 +245,9 @@ TEST_F (RouteTemplateTest, ATemplateSavedFromALaneMakesTheSameTrack)
 	EXPECT_NEAR (0.25, made_send->gain_control ()->get_value (), 1e-6);
 	EXPECT_EQ (lead->placement_of (*send), made->placement_of (*made_send));
 
-	s->remove_route (made);
-	s->remove_route (lead);
-	s->remove_route (verb);
+	s->routes ().remove_route (made);
+	s->routes ().remove_route (lead);
+	s->routes ().remove_route (verb);
 	g_unlink (path.c_str ());
 }
 
@@ -267,7 +267,7 @@ TEST_F (RouteTemplateTest, AnInstrumentWithOneOutputGroupIsNotFannedOut)
 	EXPECT_NE (std::string::npos, a.texts[0].find ("Instrument has only 1 output bus. Nothing to fan out."))
 		<< a.texts[0];
 	EXPECT_EQ (routes, s->routes ().get_routelist ().size ());
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* An instrument with two output groups fans out into one stereo bus per
@@ -304,9 +304,9 @@ TEST_F (RouteTemplateTest, AnInstrumentWithTwoOutputGroupsFansOutIntoTwoBusses)
 		EXPECT_EQ (t->the_instrument ()->name (), r->route_group ()->name ());
 	}
 	for (boost::shared_ptr<SORREL::Route> const& r : made) {
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* An instrument that names its port groups fans out into a bus per group,
@@ -370,10 +370,10 @@ TEST_F (RouteTemplateTest, FanOutFollowsThePluginsPortGroups)
 	}
 	for (Bus const& b : busses) {
 		if (boost::shared_ptr<SORREL::Route> r = s->routes ().route_by_name (b.name)) {
-			s->remove_route (r);
+			s->routes ().remove_route (r);
 		}
 	}
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }
 
 /* Added through the plug-in setup dialog with "Fan out" lit, an
@@ -382,7 +382,7 @@ TEST_F (RouteTemplateTest, TheSetupDialogsFanOutFansTheNewInstrumentOut)
 {
 	SORREL::Session* s = ui->session ();
 	ASSERT_TRUE (s);
-	SORREL::RouteList rl = s->new_audio_route (4, 4, nullptr, 1, "Wide");
+	SORREL::RouteList rl = s->routes ().new_audio_route (4, 4, nullptr, 1, "Wide");
 	ASSERT_EQ (1u, rl.size ());
 	boost::shared_ptr<SORREL::Route> t = rl.front ();
 	/* new routes are at most stereo: widened at the outputs */
@@ -430,7 +430,7 @@ TEST_F (RouteTemplateTest, TheSetupDialogsFanOutFansTheNewInstrumentOut)
 		}
 		ASSERT_TRUE (r->route_group ());
 		EXPECT_EQ ("Four", r->route_group ()->name ());
-		s->remove_route (r);
+		s->routes ().remove_route (r);
 	}
-	s->remove_route (t);
+	s->routes ().remove_route (t);
 }

@@ -11,6 +11,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
@@ -134,7 +135,7 @@ protected:
 
 TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
 {
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Forget");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Forget");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::AudioTrack> track = tl.front ();
 	size_t const files_before = audio_files ();
@@ -172,7 +173,7 @@ TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
 
 	track->rec_enable_control ()->set_value (0.0);
 	s->record ().disable_record (false, true);
-	s->remove_route (track);
+	s->routes ().remove_route (track);
 	run_pending ();
 }
 
@@ -401,7 +402,7 @@ TEST_F (TransportCommandsTest, TheBigClockTakesItsRecordingLookWhileATakeRecords
 	Glib::RefPtr<Gdk::Pixbuf> const plain = grab_pixels (win);
 	EXPECT_FALSE (big->active_state ());
 
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Look");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Look");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::AudioTrack> track = tl.front ();
 	transport ("Record");
@@ -424,7 +425,7 @@ TEST_F (TransportCommandsTest, TheBigClockTakesItsRecordingLookWhileATakeRecords
 	EXPECT_TRUE (run_until ([big] { return !big->active_state (); })) << "and goes back when it stops";
 	track->rec_enable_control ()->set_value (0.0);
 	s->record ().disable_record (false, true);
-	s->remove_route (track);
+	s->routes ().remove_route (track);
 	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (false);
 	only_the_main_window ();
 }

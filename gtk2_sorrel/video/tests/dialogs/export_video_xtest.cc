@@ -44,7 +44,7 @@ protected:
 		VideoSessionTest::SetUp ();
 		if (s->routes ().get_routes ()->size () < 2) {
 			/* a track playing two seconds of a sine, the session range over it */
-			ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Tone").size ());
+			ASSERT_EQ (1u, s->routes ().new_audio_track (1, 2, nullptr, 1, "Tone").size ());
 			write_wav (home + "/tone.wav", 2 * rate, 1,
 				   [] (int i, int) { return 0.5f * (float) sin (2 * M_PI * 440 * i / rate); });
 			auto srcs = s->media ().import_audio_file (home + "/tone.wav");

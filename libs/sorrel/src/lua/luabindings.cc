@@ -200,6 +200,12 @@ session_get_marten (Session const* s, uint32_t n)
 	return s->routes ().get_marten (n);
 }
 
+void
+session_remove_route (Session* s, boost::shared_ptr<Route> r)
+{
+	s->routes ().remove_route (r);
+}
+
 std::list<boost::shared_ptr<Track>>
 session_get_tracks (Session const* s)
 {
@@ -216,14 +222,14 @@ std::list<boost::shared_ptr<AudioTrack>>
 session_new_audio_track (Session* s, int inputs, int outputs, uint32_t how_many, std::string const& name)
 {
 	check_route_request ("track", inputs, outputs, how_many);
-	return s->new_audio_track (inputs, outputs, 0, how_many, name);
+	return s->routes ().new_audio_track (inputs, outputs, 0, how_many, name);
 }
 
 RouteList
 session_new_audio_bus (Session* s, int inputs, int outputs, uint32_t how_many, std::string const& name)
 {
 	check_route_request ("bus", inputs, outputs, how_many);
-	return s->new_audio_route (inputs, outputs, 0, how_many, name);
+	return s->routes ().new_audio_route (inputs, outputs, 0, how_many, name);
 }
 
 std::vector<boost::shared_ptr<AudioFileSource>>
@@ -897,7 +903,7 @@ LuaBindings::session (lua_State* L)
 		.addExtFunction ("route_by_name", &session_route_by_name)
 		.addExtFunction ("master_out", &session_master_out)
 		.addExtFunction ("get_marten", &session_get_marten)
-		.addFunction ("remove_route", &Session::remove_route)
+		.addExtFunction ("remove_route", &session_remove_route)
 		.addExtFunction ("new_audio_track", &session_new_audio_track)
 		.addExtFunction ("new_audio_route", &session_new_audio_bus)
 		.addExtFunction ("import_audio", &session_import_audio)

@@ -203,7 +203,7 @@ RouteGroup::make_subgroup (bool aux, Placement placement)
 			channels = std::max (channels, r->output ()->n_ports ().n_audio ());
 		}
 	}
-	RouteList const made = _session.new_audio_route ((int) std::max (channels, 1u), 2, nullptr, 1, _name);
+	RouteList const made = _session.routes ().new_audio_route ((int) std::max (channels, 1u), 2, nullptr, 1, _name);
 	if (made.empty ()) {
 		return;
 	}
@@ -262,7 +262,7 @@ RouteGroup::destroy_subgroup ()
 			m->set_value (1.0, Kiln::Controllable::NoGroup);
 		}
 	}
-	_session.remove_route (bus);
+	_session.routes ().remove_route (bus);
 	changed (Kiln::PropertyChange (g_quark_from_static_string ("subgroup-bus")));
 }
 

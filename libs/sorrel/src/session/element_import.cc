@@ -527,7 +527,7 @@ protected:
 			}
 		}
 		std::list<boost::shared_ptr<AudioTrack>> t =
-			session.new_audio_track ((int) _channels, 2, nullptr, 1, name);
+			session.routes ().new_audio_track ((int) _channels, 2, nullptr, 1, name);
 		if (t.empty ()) {
 			regions.sources ().drop_since_mark ();
 			Kiln::error << string_compose ("Track \"%1\" could not be made", name) << endmsg;

@@ -224,7 +224,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		if (!mix_template.empty ()) {
 			_loader->copy_template (mix_template);
 		} else if (bus_profile && bus_profile->master_out_channels > 0) {
-			create_master_bus (bus_profile->master_out_channels);
+			_routes->create_master_bus (bus_profile->master_out_channels);
 			default_speakers ();
 		}
 		if (_state->save_state (_snapshot_name)) {
@@ -450,18 +450,6 @@ Session::create_folders ()
 	make_dir (export_path ());
 	make_dir (Glib::build_filename (_path, "peaks"));
 	make_dir (Glib::build_filename (_path, "plugins"));
-}
-
-void
-Session::create_master_bus (uint32_t channels)
-{
-	boost::shared_ptr<Route> m (new Route (*this, "Master", PresentationInfo::MasterOut, channels));
-	m->init ();
-	auto_connect_route (*m);
-	m->presentation_info ().set_order (0);
-	RouteList rl;
-	rl.push_back (m);
-	add_routes (rl);
 }
 
 void
@@ -797,7 +785,7 @@ Session::set_state (XMLNode const& node, int version)
 	if (XMLNode* rn = node.child ("Routes")) {
 		rl = _loader->routes_from_state (*rn, version);
 	}
-	add_routes (rl);
+	_routes->add_routes (rl);
 	/* the session's own ports were given their connections before the
 	 * routes they lead to had ports */
 	_engine.reconnect_ports ();

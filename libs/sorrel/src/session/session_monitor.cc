@@ -66,7 +66,7 @@ SessionMonitor::add_monitor_section ()
 	}
 	RouteList rl;
 	rl.push_back (m);
-	_session.add_routes (rl);
+	_session._routes->add_routes (rl);
 }
 
 void
@@ -95,7 +95,7 @@ SessionMonitor::remove_monitor_section ()
 		}
 	}
 	_master_connections_moved.clear ();
-	_session.remove_route (m);
+	_session.routes ().remove_route (m);
 }
 
 void

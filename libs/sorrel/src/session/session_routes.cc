@@ -1,3 +1,5 @@
+/* The session's routes: the list and its lookups, making and removing
+ * tracks and busses, their names and track numbers. */
 #include "sorrel/session_routes.h"
 #include "new_routes.h"
 #include "sorrel/core_selection.h"
@@ -6,6 +8,7 @@
 #include "sorrel/session_graph.h"
 #include "sorrel/session_loader.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_route_groups.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -14,6 +17,8 @@
 #include <kiln/undo.h>
 
 #include <algorithm>
+
+#include <glibmm/fileutils.h>
 
 #include <kiln/error.h>
 #include <kiln/xml++.h>
@@ -27,9 +32,11 @@
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/port.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session_monitor.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/tempo.h"
@@ -59,43 +66,43 @@ Session::routes () const
 }
 
 void
-Session::add_routes (RouteList& new_routes)
+SessionRoutes::add_routes (RouteList& new_routes)
 {
 	if (new_routes.empty ()) {
 		return;
 	}
 	{
-		boost::shared_ptr<RouteList> w = _routes->_routes.write_copy ();
+		boost::shared_ptr<RouteList> w = _routes.write_copy ();
 		w->insert (w->end (), new_routes.begin (), new_routes.end ());
-		_routes->_routes.update (w);
+		_routes.update (w);
 	}
 	for (auto const& r : new_routes) {
 		if (r->is_master ()) {
-			_routes->_master_out = r;
+			_master_out = r;
 		} else if (r->is_monitor ()) {
-			_monitor->_monitor_out = r;
+			_session._monitor->_monitor_out = r;
 		}
-		_graph->watch_feeds (*r);
-		_solo->watch_solo (*r);
+		_session._graph->watch_feeds (*r);
+		_session._solo->watch_solo (*r);
 		watch_track_states (*r);
-		r->PresentationInfoChanged.connect_same_thread (_routes->_number_connections,
-								[this] () { _routes->reassign_track_numbers (); });
+		r->PresentationInfoChanged.connect_same_thread (_number_connections,
+								[this] () { reassign_track_numbers (); });
 	}
-	_graph->rebuild_process_graph ();
-	_solo->update_route_solo_state ();
-	_routes->reassign_track_numbers ();
-	set_dirty ();
-	_routes->RouteAdded (new_routes); /* EMIT SIGNAL */
+	_session._graph->rebuild_process_graph ();
+	_session._solo->update_route_solo_state ();
+	reassign_track_numbers ();
+	_session.set_dirty ();
+	RouteAdded (new_routes); /* EMIT SIGNAL */
 	for (auto const& r : new_routes) {
 		if (r->is_monitor ()) {
-			ButtonLabelsChanged (); /* EMIT SIGNAL */
+			_session.ButtonLabelsChanged (); /* EMIT SIGNAL */
 			break;
 		}
 	}
 }
 
 void
-Session::watch_track_states (Route& r)
+SessionRoutes::watch_track_states (Route& r)
 {
 	auto tell = [] (Kiln::Signal0<void>& s) {
 		return [&s] (bool, Kiln::Controllable::GroupControlDisposition) {
@@ -103,30 +110,31 @@ Session::watch_track_states (Route& r)
 		};
 	};
 	if (boost::shared_ptr<AutomationControl> c = r.rec_enable_control ()) {
-		c->Changed.connect_same_thread (_graph->_feed_connections, tell (_record->RecordArmStateChanged));
+		c->Changed.connect_same_thread (_session._graph->_feed_connections,
+						tell (_session._record->RecordArmStateChanged));
 	}
 	if (boost::shared_ptr<MonitorControl> c = r.monitoring_control ()) {
-		c->Changed.connect_same_thread (_graph->_feed_connections, tell (_solo->MonitorChanged));
+		c->Changed.connect_same_thread (_session._graph->_feed_connections, tell (_session._solo->MonitorChanged));
 	}
 }
 
 void
-Session::remove_route (boost::shared_ptr<Route> r)
+SessionRoutes::remove_route (boost::shared_ptr<Route> r)
 {
-	if (!r || r == _routes->_master_out) {
+	if (!r || r == _master_out) {
 		return;
 	}
 	{
-		boost::shared_ptr<RouteList> w = _routes->_routes.write_copy ();
+		boost::shared_ptr<RouteList> w = _routes.write_copy ();
 		w->remove (r);
-		_routes->_routes.update (w);
+		_routes.update (w);
 	}
-	if (r == _monitor->_monitor_out) {
-		_monitor->_monitor_out.reset ();
+	if (r == _session._monitor->_monitor_out) {
+		_session._monitor->_monitor_out.reset ();
 	}
 	/* the aux sends that fed it go with it: left behind they would send
 	 * to nothing and be saved naming a route that is gone */
-	for (boost::shared_ptr<Route> const& other : *_routes->get_routes ()) {
+	for (boost::shared_ptr<Route> const& other : *_routes.reader ()) {
 		ProcessorList feeding;
 		for (boost::shared_ptr<Processor> const& p : other->processors ()) {
 			boost::shared_ptr<InternalSend> send = boost::dynamic_pointer_cast<InternalSend> (p);
@@ -139,29 +147,29 @@ Session::remove_route (boost::shared_ptr<Route> r)
 		}
 	}
 	/* the old list may still be in the process thread's hands */
-	_routes->_routes.flush ();
-	_graph->rebuild_process_graph ();
+	_routes.flush ();
+	_session._graph->rebuild_process_graph ();
 	/* a window, the clipboard or an undo step may hold it on: its ports
 	 * go now, once no cycle runs it */
-	_graph->_process_graph.wait_for_readers ();
+	_session._graph->_process_graph.wait_for_readers ();
 	r->release_ports ();
-	_solo->update_route_solo_state ();
-	_selection->remove_stripable_by_id (r->id ());
+	_session._solo->update_route_solo_state ();
+	_session._selection->remove_stripable_by_id (r->id ());
 	if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 		t->removed_from_session ();
 	}
-	_routes->reassign_track_numbers ();
-	set_dirty ();
-	_routes->RouteRemoved (); /* EMIT SIGNAL */
+	reassign_track_numbers ();
+	_session.set_dirty ();
+	RouteRemoved (); /* EMIT SIGNAL */
 	if (r->is_monitor ()) {
-		ButtonLabelsChanged (); /* EMIT SIGNAL */
+		_session.ButtonLabelsChanged (); /* EMIT SIGNAL */
 	}
 	/* its holders let go */
 	r->drop_references ();
 }
 
 void
-Session::remove_routes (boost::shared_ptr<RouteList> routes)
+SessionRoutes::remove_routes (boost::shared_ptr<RouteList> routes)
 {
 	if (!routes || routes->empty ()) {
 		return;
@@ -169,7 +177,7 @@ Session::remove_routes (boost::shared_ptr<RouteList> routes)
 	for (boost::shared_ptr<Route> const& r : *routes) {
 		remove_route (r);
 	}
-	_state->save_state ();
+	_session._state->save_state ();
 }
 
 void
@@ -422,20 +430,20 @@ place (List const& made, RouteList const& rl, VCAList const& vl, PresentationInf
 } // namespace
 
 std::list<boost::shared_ptr<AudioTrack>>
-Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint32_t how_many,
-			  std::string const& name_template, PresentationInfo::order_t order, TrackMode mode)
+SessionRoutes::new_audio_track (int input_channels, int, RouteGroup* route_group, uint32_t how_many,
+				std::string const& name_template, PresentationInfo::order_t order, TrackMode mode)
 {
 	std::list<boost::shared_ptr<AudioTrack>> made;
-	SessionGraph::ConnectionBatch batch (*_graph);
-	PortManager::RefreshHold hold (_engine);
+	SessionGraph::ConnectionBatch batch (*_session._graph);
+	PortManager::RefreshHold hold (_session._engine);
 	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
-	NewRouteNames names (*_routes->get_routes ());
+	NewRouteNames names (*_routes.reader ());
 	for (uint32_t i = 0; i < how_many; ++i) {
 		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<AudioTrack> t;
 		try {
-			t.reset (new AudioTrack (*this, name, channels));
+			t.reset (new AudioTrack (_session, name, channels));
 			t->init ();
 			t->set_mode (mode);
 			t->use_new_playlist ();
@@ -449,30 +457,30 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 		}
 		made.push_back (t);
 	}
-	place (made, *_routes->get_routes (), vca_manager ().vcas (), order);
+	place (made, *_routes.reader (), _session.vca_manager ().vcas (), order);
 	RouteList added (made.begin (), made.end ());
 	add_routes (added);
 	return made;
 }
 
 RouteList
-Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
-				  std::string const& name_template, PlaylistDisposition pd)
+SessionRoutes::new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
+					std::string const& name_template, PlaylistDisposition pd)
 {
 	boost::shared_ptr<Playlist> original;
 	Kiln::ID pl_id;
 	if (node.get_property ("audio-playlist", pl_id)) {
-		original = _playlists->by_id (pl_id);
+		original = _session._playlists->by_id (pl_id);
 	}
 	RouteList made;
-	SessionGraph::ConnectionBatch batch (*_graph);
-	PortManager::RefreshHold hold (_engine);
+	SessionGraph::ConnectionBatch batch (*_session._graph);
+	PortManager::RefreshHold hold (_session._engine);
 	std::string base = name_template;
 	if (base.empty ()) {
 		node.get_property ("name", base);
 	}
 	base = xml_valid_text (base.empty () ? std::string ("Audio") : base);
-	NewRouteNames names (*_routes->get_routes ());
+	NewRouteNames names (*_routes.reader ());
 	for (uint32_t i = 0; i < how_many; ++i) {
 		XMLNode copy (node);
 		/* new identities: the copies must not claim the original's */
@@ -482,7 +490,7 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 		copy.set_property ("name", names.unique (base, how_many > 1));
 		boost::shared_ptr<Route> r;
 		try {
-			r = _loader->route_from_state (copy, state_format_version);
+			r = _session._loader->route_from_state (copy, Session::state_format_version);
 			auto_connect_route (*r);
 			boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
 			if (t && original && pd == SharePlaylist) {
@@ -494,9 +502,9 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 					rs->remove_property ("id");
 					boost::shared_ptr<Region> copy;
 					if (boost::dynamic_pointer_cast<MidiRegion> (orig)) {
-						copy = MidiRegion::create (*this, *rs);
+						copy = MidiRegion::create (_session, *rs);
 					} else {
-						copy = AudioRegion::create (*this, *rs);
+						copy = AudioRegion::create (_session, *rs);
 					}
 					if (copy) {
 						pl->add_region (copy, orig->position ());
@@ -509,13 +517,13 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 		}
 		made.push_back (r);
 	}
-	place (made, *_routes->get_routes (), vca_manager ().vcas (), order);
+	place (made, *_routes.reader (), _session.vca_manager ().vcas (), order);
 	add_routes (made);
 	return made;
 }
 
 void
-Session::auto_connect_route (Route& r)
+SessionRoutes::auto_connect_route (Route& r)
 {
 	if (Port::_connecting_blocked) {
 		return;
@@ -525,7 +533,7 @@ Session::auto_connect_route (Route& r)
 		if (!Config->get_auto_connect_standard_busses ()) {
 			return;
 		}
-		_engine.get_physical_outputs (DataType::AUDIO, phys);
+		_session._engine.get_physical_outputs (DataType::AUDIO, phys);
 		const uint32_t n = r.output ()->n_ports ().n_audio ();
 		for (uint32_t i = 0; i < n && i < phys.size (); ++i) {
 			r.output ()->connect (i, phys[i]);
@@ -535,7 +543,7 @@ Session::auto_connect_route (Route& r)
 	if (!r.is_track () || !(Config->get_input_auto_connect () & AutoConnectPhysical)) {
 		return;
 	}
-	_engine.get_physical_inputs (DataType::AUDIO, phys);
+	_session._engine.get_physical_inputs (DataType::AUDIO, phys);
 	if (phys.empty ()) {
 		return;
 	}
@@ -547,26 +555,26 @@ Session::auto_connect_route (Route& r)
 }
 
 RouteList
-Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint32_t how_many,
-			  std::string const& name_template, PresentationInfo::Flag flags,
-			  PresentationInfo::order_t order)
+SessionRoutes::new_audio_route (int input_channels, int, RouteGroup* route_group, uint32_t how_many,
+				std::string const& name_template, PresentationInfo::Flag flags,
+				PresentationInfo::order_t order)
 {
 	RouteList made;
-	SessionGraph::ConnectionBatch batch (*_graph);
-	PortManager::RefreshHold hold (_engine);
+	SessionGraph::ConnectionBatch batch (*_session._graph);
+	PortManager::RefreshHold hold (_session._engine);
 	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
-	NewRouteNames names (*_routes->get_routes ());
+	NewRouteNames names (*_routes.reader ());
 	/* the mix bus numbers in use, the batch's among them */
 	std::set<int> numbered;
-	for (auto const& r : *_routes->get_routes ()) {
+	for (auto const& r : *_routes.reader ()) {
 		numbered.insert (r->mix_bus_number ());
 	}
 	for (uint32_t i = 0; i < how_many; ++i) {
 		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<Route> r;
 		try {
-			r.reset (new Route (*this, name, flags, channels));
+			r.reset (new Route (_session, name, flags, channels));
 			/* audio busses are the mix busses while there are free numbers;
 			 * later ones (and foldback busses) are plain busses */
 			if ((flags & PresentationInfo::AudioBus) && !(flags & PresentationInfo::FoldbackBus)) {
@@ -587,7 +595,7 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 		}
 		made.push_back (r);
 	}
-	place (made, *_routes->get_routes (), vca_manager ().vcas (), order);
+	place (made, *_routes.reader (), _session.vca_manager ().vcas (), order);
 	add_routes (made);
 	return made;
 }
@@ -668,6 +676,126 @@ Session::controllable_by_id (Kiln::ID const& id)
 		}
 	}
 	return boost::shared_ptr<Kiln::Controllable> ();
+}
+
+void
+SessionRoutes::create_master_bus (uint32_t channels)
+{
+	boost::shared_ptr<Route> m (new Route (_session, "Master", PresentationInfo::MasterOut, channels));
+	m->init ();
+	auto_connect_route (*m);
+	m->presentation_info ().set_order (0);
+	RouteList rl;
+	rl.push_back (m);
+	add_routes (rl);
+}
+
+void
+SessionRoutes::join_group_and_pins (Route& r, RouteGroup* g, bool strict_io)
+{
+	r.set_strict_io (strict_io);
+	if (g) {
+		/* a group the session does not have yet becomes one of its own */
+		_session.groups ().add_route_group (g);
+		g->add (boost::dynamic_pointer_cast<Route> (r.shared_from_this ()));
+	}
+}
+
+namespace {
+/* the order of the first route of a batch (after all others when order
+ * is max_order); the batch follows on from it */
+PresentationInfo::order_t
+first_order (RouteList const& rl, PresentationInfo::order_t order)
+{
+	if (order != PresentationInfo::max_order) {
+		return order;
+	}
+	PresentationInfo::order_t o = 0;
+	for (auto const& r : rl) {
+		if (!r->is_master ()) {
+			o = std::max (o, r->presentation_info ().order () + 1);
+		}
+	}
+	return o;
+}
+} // namespace
+
+std::list<boost::shared_ptr<MidiTrack>>
+SessionRoutes::new_midi_track (ChanCount const&, ChanCount const& output, bool strict_io,
+			       std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset,
+			       RouteGroup* route_group, uint32_t how_many, std::string const& name_template,
+			       PresentationInfo::order_t order, TrackMode)
+{
+	std::list<boost::shared_ptr<MidiTrack>> made;
+	if (g_mkdir_with_parents (_session.midi_path ().c_str (), 0755) != 0) {
+		throw Session::Failed ("cannot make the MIDI folder \"" + _session.midi_path () + "\"");
+	}
+	SessionGraph::ConnectionBatch batch (*_session._graph);
+	PortManager::RefreshHold hold (_session._engine);
+	const std::string base = name_template.empty () ? std::string ("MIDI") : xml_valid_text (name_template);
+	const uint32_t channels = std::min<uint32_t> (std::max<uint32_t> (output.n_audio (), 2), 2);
+	NewRouteNames names (*_routes.reader ());
+	const PresentationInfo::order_t first = first_order (*_routes.reader (), order);
+	for (uint32_t i = 0; i < how_many; ++i) {
+		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
+		boost::shared_ptr<MidiTrack> t;
+		try {
+			t.reset (new MidiTrack (_session, name, channels));
+			t->init ();
+			t->use_new_playlist ();
+		} catch (std::exception const& e) {
+			Kiln::error << "Cannot create track \"" << name << "\": " << e.what () << endmsg;
+			break;
+		}
+		join_group_and_pins (*t, route_group, strict_io);
+		if (instrument && t->add_instrument (*instrument, preset)) {
+			break;
+		}
+		t->presentation_info ().set_order (first + i);
+		t->send_initial_program_change ();
+		made.push_back (t);
+	}
+	RouteList added (made.begin (), made.end ());
+	add_routes (added);
+	return made;
+}
+
+std::list<boost::shared_ptr<MidiTrack>>
+SessionRoutes::new_midi_track (uint32_t how_many, std::string const& name_template)
+{
+	return new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true,
+			       std::shared_ptr<PluginInfo> (), nullptr, nullptr, how_many, name_template);
+}
+
+RouteList
+SessionRoutes::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string const& name_template,
+			       bool strict_io, std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset,
+			       PresentationInfo::Flag flags, PresentationInfo::order_t order)
+{
+	RouteList made;
+	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
+	flags = PresentationInfo::Flag (flags | PresentationInfo::MidiBus);
+	NewRouteNames names (*_routes.reader ());
+	const PresentationInfo::order_t first = first_order (*_routes.reader (), order);
+	for (uint32_t i = 0; i < how_many; ++i) {
+		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
+		boost::shared_ptr<Route> r;
+		try {
+			r.reset (new Route (_session, name, flags, 2));
+			r->init ();
+		} catch (std::exception const& e) {
+			Kiln::error << "Cannot create bus \"" << name << "\": " << e.what () << endmsg;
+			break;
+		}
+		join_group_and_pins (*r, route_group, strict_io);
+		if (instrument && r->add_instrument (*instrument, preset)) {
+			break;
+		}
+		r->presentation_info ().set_order (first + i);
+		made.push_back (r);
+	}
+	add_routes (made);
+	return made;
 }
 
 } // namespace SORREL

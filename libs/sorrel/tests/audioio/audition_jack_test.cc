@@ -18,6 +18,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/port.h"
 #include "sorrel/session_audition.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/source_factory.h"
 
 #include "jack_session_fixture.h"
@@ -155,7 +156,7 @@ TEST_F (AuditionJackTest, AuditionsAreHeardAtTheAuditionersOwnOutputs)
 	s->audition ().cancel_audition ();
 
 	/* a MIDI file's note through the instrument chosen */
-	s->new_midi_track (1, "Keys"); // the MIDI folder comes with it
+	s->routes ().new_midi_track (1, "Keys"); // the MIDI folder comes with it
 	const std::string path = Glib::build_filename (s->midi_path (), "a.mid");
 	{
 		boost::shared_ptr<MidiSource> w = SourceFactory::createWritable (*s, path);

@@ -556,7 +556,7 @@ add_noise_track (Session& s, std::string const& path, int frames)
 	std::vector<boost::shared_ptr<AudioFileSource>> srcs = s.media ().import_audio_file (path);
 	Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<AudioRegion> r = AudioRegion::create (s, sl, "Noise");
-	boost::shared_ptr<AudioTrack> t = s.new_audio_track (1, 2, nullptr, 1, "Noise").front ();
+	boost::shared_ptr<AudioTrack> t = s.routes ().new_audio_track (1, 2, nullptr, 1, "Noise").front ();
 	t->playlist ()->add_region (r, 0);
 	return t;
 }
@@ -570,7 +570,7 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	/* the limiter's look-ahead is the latency to compensate */
 	s->routes ().master_out ()->limiter_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 	auto noise = add_noise_track (*s, tmp.file ("noise.wav"), frames);
-	auto rec = s->new_audio_track (1, 2, nullptr, 1, "Rec").front ();
+	auto rec = s->routes ().new_audio_track (1, 2, nullptr, 1, "Rec").front ();
 	rec->master_assign_control ()->set_value (0.0);
 	rec->input ()->disconnect_all ();
 	/* the master's output back into the recording track, through JACK */

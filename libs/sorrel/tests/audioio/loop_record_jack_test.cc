@@ -16,6 +16,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
@@ -58,7 +59,7 @@ TEST_F (LoopRecordJackTest, EachPassRoundTheLoopIsARegionOfItsOwnStackedOverTheL
 		uint32_t count = 0; // the client's process thread's only
 		SorrelTest::FeedClient src ("counter", [&count] { return (float) count++; });
 		ASSERT_TRUE (src.client);
-		auto t = s->new_audio_track (1, 2, nullptr, 1, "Voice").front ();
+		auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voice").front ();
 		t->input ()->disconnect_all ();
 		ASSERT_EQ (engine->connect ("counter:out", "Unit-Test:Voice/audio_in 1"), 0);
 

@@ -12,6 +12,7 @@
 #include "sorrel/port_insert.h"
 #include "sorrel/return.h"
 #include "sorrel/send.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
 #include "jack_session_fixture.h"
@@ -94,7 +95,7 @@ TEST_F (PortInsertJackTest, AReturnBringsInWhatItsPortsHoldAtItsLevel)
 	auto s = make_session ("return");
 	const int frames = rate * 4;
 	auto t = add_tone_track (*s, 2, 0.25, frames);
-	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	boost::shared_ptr<Send> out = Send::create_external (*s, t, "out");
 	out->ensure_io (2);
 	boost::shared_ptr<Return> back (new Return (*s, "back", bus->n_buffers ()));

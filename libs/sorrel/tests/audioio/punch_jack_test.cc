@@ -14,6 +14,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 
@@ -41,7 +42,7 @@ TEST_F (PunchJackTest, TheTakeCoversExactlyThePunchRange)
 	auto s = make_session ("punch");
 	SorrelTest::FeedClient src ("source", [] { return 0.25f; });
 	ASSERT_TRUE (src.client);
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voice").front ();
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voice").front ();
 	t->input ()->disconnect_all ();
 	ASSERT_EQ (engine->connect ("source:out", "Unit-Test:Voice/audio_in 1"), 0);
 

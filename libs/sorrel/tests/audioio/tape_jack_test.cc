@@ -20,6 +20,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
 #include "sorrel/tape_writer.h"
@@ -88,7 +89,9 @@ TEST_F (TapeJackTest, TakesGoOverTheTapeInPlaceWithCrossfades)
 	std::atomic<float> sending { 0.f };
 	SorrelTest::FeedClient src ("source", [&] { return sending.load (); });
 	ASSERT_TRUE (src.client);
-	auto t = s->new_audio_track (1, 2, nullptr, 1, "Tape", PresentationInfo::max_order, Destructive).front ();
+	auto t = s->routes ()
+			 .new_audio_track (1, 2, nullptr, 1, "Tape", PresentationInfo::max_order, Destructive)
+			 .front ();
 	t->input ()->disconnect_all ();
 	ASSERT_EQ (engine->connect ("source:out", "Unit-Test:Tape/audio_in 1"), 0);
 	Location* punch = new Location (*s, 0, 1, "Punch", Location::IsAutoPunch);

@@ -38,7 +38,7 @@ protected:
 		}
 		session = make_session ("jack-surface");
 		ASSERT_TRUE (session);
-		ASSERT_EQ (1u, session->new_audio_track (1, 2, nullptr, 1, "Vox").size ());
+		ASSERT_EQ (1u, session->routes ().new_audio_track (1, 2, nullptr, 1, "Vox").size ());
 		surface.reset (new GenericMidiControlProtocol);
 		surface->set_session (session.get ());
 		device.reset (new JackMidiDevice ("mz-test-controller"));
