@@ -66,35 +66,23 @@ each_use (XMLNode const& node, Kiln::ID const& source, F const& f)
 	}
 }
 
-/* How far into the source the regions of the state reach: the length of
- * a stand-in when the session file does not record the file's own. */
-samplecnt_t
-longest_use (XMLNode const& session, Kiln::ID const& source)
+/* How far into the source the regions of the state reach, by the two
+ * properties that place a region in it (samples, or beats for MIDI): the
+ * length of a stand-in when the session file does not record the file's
+ * own. */
+template <typename T>
+T
+longest_use (XMLNode const& session, Kiln::ID const& source, char const* start_key, char const* length_key)
 {
-	samplecnt_t most = 0;
+	T most = 0;
 	each_use (session, source, [&] (XMLNode const& r) {
-		samplepos_t start = 0;
-		samplecnt_t length = 0;
-		r.get_property ("start", start);
-		r.get_property ("length", length);
-		most = std::max (most, std::max<samplepos_t> (0, start) + std::max<samplecnt_t> (0, length));
+		T start = 0;
+		T length = 0;
+		r.get_property (start_key, start);
+		r.get_property (length_key, length);
+		most = std::max (most, std::max<T> (0, start) + std::max<T> (0, length));
 	});
 	return most;
-}
-
-/* The same in beats, for MIDI regions. */
-Horolog::Beats
-longest_use_beats (XMLNode const& session, Kiln::ID const& source)
-{
-	double most = 0;
-	each_use (session, source, [&] (XMLNode const& r) {
-		double start = 0;
-		double length = 0;
-		r.get_property ("start-beats", start);
-		r.get_property ("length-beats", length);
-		most = std::max (most, std::max (0.0, start) + std::max (0.0, length));
-	});
-	return Horolog::Beats::from_double (most);
 }
 
 /* A source that no region of the state uses and whose file a clean-up
@@ -590,7 +578,7 @@ SessionLoader::audio_source_from_state (XMLNode const& node, XMLNode const& sess
 	samplecnt_t length = 0;
 	const bool known = node.get_property ("length", length) && length >= 0;
 	if (!known) {
-		length = longest_use (session, id);
+		length = longest_use<samplecnt_t> (session, id, "start", "length");
 		Kiln::warning << "Audio file \"" << path << "\" is missing and the session file does not record its "
 			      << "length: its regions keep their own lengths and play silence" << endmsg;
 	} else if (!told) {
@@ -633,7 +621,7 @@ SessionLoader::midi_source_from_state (XMLNode const& node, XMLNode const& sessi
 	if (!known) {
 		Kiln::ID id (uint64_t (0));
 		node.get_property ("id", id);
-		length = longest_use_beats (session, id);
+		length = Horolog::Beats::from_double (longest_use<double> (session, id, "start-beats", "length-beats"));
 		Kiln::warning << "MIDI file \"" << path << "\" is missing and the session file does not record its "
 			      << "length: its regions keep their own lengths and play no notes" << endmsg;
 	} else {

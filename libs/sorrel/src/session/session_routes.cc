@@ -114,7 +114,8 @@ SessionRoutes::watch_track_states (Route& r)
 						tell (_session._record->RecordArmStateChanged));
 	}
 	if (boost::shared_ptr<MonitorControl> c = r.monitoring_control ()) {
-		c->Changed.connect_same_thread (_session._graph->_feed_connections, tell (_session._solo->MonitorChanged));
+		c->Changed.connect_same_thread (_session._graph->_feed_connections,
+						tell (_session._solo->MonitorChanged));
 	}
 }
 
@@ -718,6 +719,39 @@ first_order (RouteList const& rl, PresentationInfo::order_t order)
 	}
 	return o;
 }
+
+/* how_many MIDI tracks or busses named from base, each made by make,
+ * joined to its group by join, given the instrument and placed from order
+ * on, then handed to made_one; the first that cannot be made ends the
+ * batch */
+template <typename R, typename Make, typename Join, typename MadeOne>
+std::list<boost::shared_ptr<R>>
+make_midi_routes (RouteList const& existing, std::string const& base, std::string const& name_template,
+		  uint32_t how_many, PresentationInfo::order_t order, std::shared_ptr<PluginInfo> const& instrument,
+		  Plugin::PresetRecord* preset, char const* what, Make make, Join join, MadeOne made_one)
+{
+	std::list<boost::shared_ptr<R>> made;
+	NewRouteNames names (existing);
+	const PresentationInfo::order_t first = first_order (existing, order);
+	for (uint32_t i = 0; i < how_many; ++i) {
+		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
+		boost::shared_ptr<R> r;
+		try {
+			r = make (name);
+		} catch (std::exception const& e) {
+			Kiln::error << "Cannot create " << what << " \"" << name << "\": " << e.what () << endmsg;
+			break;
+		}
+		join (*r);
+		if (instrument && r->add_instrument (*instrument, preset)) {
+			break;
+		}
+		r->presentation_info ().set_order (first + i);
+		made_one (*r);
+		made.push_back (r);
+	}
+	return made;
+}
 } // namespace
 
 std::list<boost::shared_ptr<MidiTrack>>
@@ -726,7 +760,6 @@ SessionRoutes::new_midi_track (ChanCount const&, ChanCount const& output, bool s
 			       RouteGroup* route_group, uint32_t how_many, std::string const& name_template,
 			       PresentationInfo::order_t order, TrackMode)
 {
-	std::list<boost::shared_ptr<MidiTrack>> made;
 	if (g_mkdir_with_parents (_session.midi_path ().c_str (), 0755) != 0) {
 		throw Session::Failed ("cannot make the MIDI folder \"" + _session.midi_path () + "\"");
 	}
@@ -734,27 +767,16 @@ SessionRoutes::new_midi_track (ChanCount const&, ChanCount const& output, bool s
 	PortManager::RefreshHold hold (_session._engine);
 	const std::string base = name_template.empty () ? std::string ("MIDI") : xml_valid_text (name_template);
 	const uint32_t channels = std::min<uint32_t> (std::max<uint32_t> (output.n_audio (), 2), 2);
-	NewRouteNames names (*_routes.reader ());
-	const PresentationInfo::order_t first = first_order (*_routes.reader (), order);
-	for (uint32_t i = 0; i < how_many; ++i) {
-		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
-		boost::shared_ptr<MidiTrack> t;
-		try {
-			t.reset (new MidiTrack (_session, name, channels));
+	std::list<boost::shared_ptr<MidiTrack>> made = make_midi_routes<MidiTrack> (
+		*_routes.reader (), base, name_template, how_many, order, instrument, preset, "track",
+		[&] (std::string const& name) {
+			boost::shared_ptr<MidiTrack> t (new MidiTrack (_session, name, channels));
 			t->init ();
 			t->use_new_playlist ();
-		} catch (std::exception const& e) {
-			Kiln::error << "Cannot create track \"" << name << "\": " << e.what () << endmsg;
-			break;
-		}
-		join_group_and_pins (*t, route_group, strict_io);
-		if (instrument && t->add_instrument (*instrument, preset)) {
-			break;
-		}
-		t->presentation_info ().set_order (first + i);
-		t->send_initial_program_change ();
-		made.push_back (t);
-	}
+			return t;
+		},
+		[&] (Route& r) { join_group_and_pins (r, route_group, strict_io); },
+		[] (MidiTrack& t) { t.send_initial_program_change (); });
 	RouteList added (made.begin (), made.end ());
 	add_routes (added);
 	return made;
@@ -772,28 +794,16 @@ SessionRoutes::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::
 			       bool strict_io, std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset,
 			       PresentationInfo::Flag flags, PresentationInfo::order_t order)
 {
-	RouteList made;
 	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	flags = PresentationInfo::Flag (flags | PresentationInfo::MidiBus);
-	NewRouteNames names (*_routes.reader ());
-	const PresentationInfo::order_t first = first_order (*_routes.reader (), order);
-	for (uint32_t i = 0; i < how_many; ++i) {
-		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
-		boost::shared_ptr<Route> r;
-		try {
-			r.reset (new Route (_session, name, flags, 2));
+	RouteList made = make_midi_routes<Route> (
+		*_routes.reader (), base, name_template, how_many, order, instrument, preset, "bus",
+		[&] (std::string const& name) {
+			boost::shared_ptr<Route> r (new Route (_session, name, flags, 2));
 			r->init ();
-		} catch (std::exception const& e) {
-			Kiln::error << "Cannot create bus \"" << name << "\": " << e.what () << endmsg;
-			break;
-		}
-		join_group_and_pins (*r, route_group, strict_io);
-		if (instrument && r->add_instrument (*instrument, preset)) {
-			break;
-		}
-		r->presentation_info ().set_order (first + i);
-		made.push_back (r);
-	}
+			return r;
+		},
+		[&] (Route& r) { join_group_and_pins (r, route_group, strict_io); }, [] (Route&) {});
 	add_routes (made);
 	return made;
 }
