@@ -23,6 +23,7 @@
 #include <gtkmm/treeview.h>
 
 #include "sorrel/chan_count.h"
+#include "sorrel/presentation_info.h"
 #include "sorrel/session.h"
 #include "sorrel/types.h"
 

@@ -12,22 +12,12 @@
 #pragma once
 
 #include <atomic>
-#include <cmath>
 #include <cstdint>
-#include <functional>
-#include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <semaphore.h>
-
-#include <glibmm/threads.h>
 
 #include <kiln/controllable.h>
 #include <kiln/signals.h>
@@ -35,44 +25,19 @@
 
 #include "sorrel/chan_count.h"
 #include "sorrel/config_types.h"
-#include "sorrel/plugin.h"
-#include "sorrel/presentation_info.h"
-#include "sorrel/rcu.h"
 #include "sorrel/session_exception.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
 
-class AsyncMidiPort;
-class AudioPort;
-class LTCGenerator;
-class MidiPort;
 class AudioEngine;
-class TransportMaster;
-class Bundle;
-class DiskReader;
-class IO;
-class DiskWriter;
-class LuaScriptParam;
 class SessionScripts;
-class AudioSource;
-class AudioFileSource;
-class ImportStatus;
-class AudioRegion;
-class Auditioner;
-class Region;
-class MidiSource;
-class MidiTrack;
-struct PluginInfo;
-class RouteGroup;
-class InternalSend;
 class CoreSelection;
 class SessionLoader;
 class SessionLock;
 class TempoMap;
 class VCAManager;
 class Speakers;
-class Location;
 class Locations;
 class SessionConfiguration;
 class SessionAudition;
@@ -98,7 +63,6 @@ class SessionRanges;
 class SessionState;
 class SessionUndo;
 struct BusProfile;
-struct CleanupReport;
 struct RouteProcessorChange;
 
 class Session : public Kiln::StatefulDestructible

@@ -20,6 +20,10 @@
 #include "sorrel/session.h"
 #include "sorrel/session_render.h"
 
+namespace SORREL {
+struct PluginInfo;
+}
+
 namespace SorrelTest {
 
 /* A new folder under /tmp, removed with everything in it when the object
