@@ -355,6 +355,7 @@ lua_State* running = 0;
 void
 stop_chunk (lua_State* L, lua_Debug*)
 {
+	LuaState::set_stopped (L, true);
 	luaL_error (L, "interrupted");
 }
 
@@ -370,6 +371,7 @@ int
 run_chunk (std::string const& chunk)
 {
 	running = lua->getState ();
+	LuaState::set_stopped (running, false);
 	lua_Hook const hook = lua_gethook (running);
 	int const mask = lua_gethookmask (running);
 	int const count = lua_gethookcount (running);

@@ -200,6 +200,7 @@ hook (lua_State* L, lua_Debug*)
 		return;
 	}
 	if (r->stopped) {
+		LuaState::set_stopped (L, true);
 		luaL_error (L, "%s", why);
 	}
 	int const count = lua_gethookcount (L);
@@ -233,6 +234,7 @@ hook (lua_State* L, lua_Debug*)
 		return;
 	}
 	r->stopped = true;
+	LuaState::set_stopped (L, true);
 	/* from now on at every instruction: a pcall that caught the error
 	 * must not buy the script more time */
 	lua_sethook (L, &hook, LUA_MASKCOUNT, 1);
@@ -277,13 +279,23 @@ pcall (lua_State* L, int nargs, int nresults)
 	if (outer) {
 		outermost = &run;
 	}
+	/* a nested run may be another interpreter's, left stopped before */
+	LuaState::set_stopped (L, outermost->stopped);
 	current = &run;
 	lua_Hook const old = lua_gethook (L);
 	int const mask = lua_gethookmask (L);
 	int const count = lua_gethookcount (L);
 	lua_sethook (L, &hook, LUA_MASKCOUNT, hook_period);
-	int const rc = lua_pcall (L, nargs, nresults, 0);
+	int const base = lua_gettop (L) - nargs - 1;
+	int rc = lua_pcall (L, nargs, nresults, 0);
 	lua_sethook (L, old, mask, count);
+	if (rc == LUA_OK && run.stopped) {
+		/* a coroutine caught the bound's error and the run ended: it was
+		 * stopped all the same */
+		lua_settop (L, base);
+		lua_pushstring (L, why);
+		rc = LUA_ERRRUN;
+	}
 	current = run.outer;
 	if (outer) {
 		outermost = nullptr;

@@ -312,16 +312,18 @@ expect_err_has "has regions but no session range" "no session range"
 [ "$before" = "$(tree_digest "$N")" ] || fail "no session range: session changed"
 
 # Session scripts in the state file that never end, at loading or in every
-# cycle, are refused or removed with a message; the export still ends,
+# cycle, also in a message handler, are refused or removed with a message; the export still ends,
 # whole, as the session sounds without them.
 rm -rf "$WORK/Spin" && cp -r "$S" "$WORK/Spin"
-sed -i 's|<Scripts/>|<Scripts><Script name="Load"><Code>function factory () while true do end end</Code></Script><Script name="Cycle"><Code>function factory () return function () while true do pcall (function () while true do end end) end end end</Code></Script><Script name="Pattern"><Code>string.find ((\x27a\x27):rep (200), (\x27.-\x27):rep (5) .. \x27b\x27)</Code></Script></Scripts>|' "$WORK/Spin/Tone.sorrel"
+sed -i 's|<Scripts/>|<Scripts><Script name="Load"><Code>function factory () while true do end end</Code></Script><Script name="Cycle"><Code>function factory () return function () while true do pcall (function () while true do end end) end end end</Code></Script><Script name="Pattern"><Code>string.find ((\x27a\x27):rep (200), (\x27.-\x27):rep (5) .. \x27b\x27)</Code></Script><Script name="Handler"><Code>local function h () while true do end end xpcall (error, h)</Code></Script><Script name="CycleHandler"><Code>function factory () return function () xpcall (function () while true do end end, function () while true do end end) end end</Code></Script></Scripts>|' "$WORK/Spin/Tone.sorrel"
 grep -q 'name="Cycle"' "$WORK/Spin/Tone.sorrel" || fail "no session scripts in $WORK/Spin/Tone.sorrel"
 run timeout 120 "$BIN/martenzeta6-export" -b float -o "$WORK/spin.wav" "$WORK/Spin" Tone
 expect_status 0 "endless session scripts"
 expect_err_has "Session script 'Load' could not be loaded: it runs too long" "endless session script at loading"
 expect_err_has "Session script 'Cycle' raised an error and was removed: it runs too long" "endless session script in a cycle"
 expect_err_has "Session script 'Pattern' could not be loaded: it runs too long" "one endless call of the library at loading"
+expect_err_has "Session script 'Handler' could not be loaded: it runs too long" "an endless message handler at loading"
+expect_err_has "Session script 'CycleHandler' raised an error and was removed: it runs too long" "an endless message handler in a cycle"
 [ "$(soxi -s "$WORK/spin.wav" 2>/dev/null)" = 96000 ] || fail "endless session scripts: length $(soxi -s "$WORK/spin.wav")"
 
 finish

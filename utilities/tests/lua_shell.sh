@@ -217,6 +217,15 @@ for _ in $(seq 600); do
 done
 [ -e "$WORK/matching" ] || fail "the long call did not start: $(cat "$WORK/busy.out")"
 kill -INT $lpid
+# and inside a message handler, which Lua runs with the hooks off
+printf 'local f = io.open ("%s", "w") f:close () xpcall (function () while true do end end, function () while true do end end)\n' \
+	"$WORK/handling" >&7
+for _ in $(seq 600); do
+	[ -e "$WORK/handling" ] && break
+	sleep 0.1
+done
+[ -e "$WORK/handling" ] || fail "the chunk with a handler did not start: $(cat "$WORK/busy.out")"
+kill -INT $lpid
 printf 'print ("after", Session:name ())\nprint ("saved", Session:save_state (""))\n' >&7
 exec 7>&-
 wait $lpid
@@ -224,7 +233,7 @@ status=$?
 out=$(cat "$WORK/busy.out")
 expect_status 0 "the shell after Ctrl-C"
 expect_out_has "interrupted" "Ctrl-C in a busy chunk"
-[ "$(grep -c interrupted "$WORK/busy.out")" = 2 ] || fail "Ctrl-C in one long call of the library: $out"
+[ "$(grep -c interrupted "$WORK/busy.out")" = 3 ] || fail "Ctrl-C in one long call of the library or a handler: $out"
 expect_out_has "after	Busy" "the session stays after Ctrl-C"
 expect_out_has "saved	0" "the session saves after Ctrl-C"
 [ -e "$WORK/Busy/.lock" ] && fail "the shell left its lock behind"
@@ -234,7 +243,7 @@ expect_status 0 "export once the shell is done"
 # A session script in the state file that never ends while it loads is
 # refused with a message; the shell loads the session and goes on.
 rm -rf "$WORK/Spin" && cp -r "$S" "$WORK/Spin"
-sed -i 's|<Scripts/>|<Scripts><Script name="Spin"><Code>while true do end</Code></Script><Script name="Pattern"><Code>string.find ((\x27a\x27):rep (200), (\x27.-\x27):rep (5) .. \x27b\x27)</Code></Script></Scripts>|' "$WORK/Spin/Built.sorrel"
+sed -i 's|<Scripts/>|<Scripts><Script name="Spin"><Code>while true do end</Code></Script><Script name="Pattern"><Code>string.find ((\x27a\x27):rep (200), (\x27.-\x27):rep (5) .. \x27b\x27)</Code></Script><Script name="Handler"><Code>local function h () while true do end end xpcall (error, h)</Code></Script></Scripts>|' "$WORK/Spin/Built.sorrel"
 grep -q 'name="Spin"' "$WORK/Spin/Built.sorrel" || fail "no session script in $WORK/Spin/Built.sorrel"
 run timeout 120 "$LUA" <<EOF
 print ("loaded", load_session ("$WORK/Spin", "Built"):name ())
@@ -242,6 +251,7 @@ EOF
 expect_status 0 "an endless session script"
 expect_out_has "Session script 'Spin' could not be loaded: it runs too long" "an endless session script"
 expect_out_has "Session script 'Pattern' could not be loaded: it runs too long" "one endless call of the library"
+expect_out_has "Session script 'Handler' could not be loaded: it runs too long" "an endless message handler"
 expect_out_has "loaded	Built" "the session loads without its endless script"
 
 # A lock left by a process that is gone is taken over, with a warning.

@@ -83,6 +83,7 @@ void
 out_of_budget (lua_State* L, lua_Debug*)
 {
 	limits_of (L)->budget_spent = true;
+	LuaState::set_stopped (L, true);
 	/* from now on at every instruction: a pcall caught the first error,
 	 * it must not buy the script another budget */
 	lua_sethook (L, &out_of_budget, LUA_MASKCOUNT, 1);

@@ -191,10 +191,14 @@ TEST_F (LuaScriptingTest, AScriptThatWouldHangOrExhaustTheScanIsSkippedWithAWarn
 		/* each refusal is caught, and the script asks again */
 		{ "g_caught.lua", "for i = 1, 40 do pcall (string.rep, 'x', 1 << 28) end error ('gave up')", "memory" },
 		{ "h_good.lua", "", 0 },
-		/* finalizers run outside the budget: only the time limit ends
-		 * this one, and a new scanner goes on with the rest */
-		{ "i_finalizer.lua", "setmetatable ({}, { __gc = function () while true do end end })", "in time" },
-		{ "j_good.lua", "", 0 },
+		/* a message handler, which Lua runs with the hooks off after
+		 * the budget's error */
+		{ "i_handler.lua", "xpcall (function () while true do end end, function () while true do end end)",
+		  "too long" },
+		/* a finalizer would run outside the budget: it is refused, the
+		 * rest of the script runs */
+		{ "j_finalizer.lua", "pcall (setmetatable, {}, { __gc = function () while true do end end })", 0 },
+		{ "k_good.lua", "", 0 },
 	};
 	std::vector<std::string> want;
 	for (Case const& c : cases) {

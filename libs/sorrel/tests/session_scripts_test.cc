@@ -351,8 +351,10 @@ TEST_F (SessionScriptsTest, ADamagedScriptInTheFileIsReportedAndTheRestLoads)
 
 /* Scripts without end while they load (a loop at the top level, in the
  * factory, inside pcall or a coroutine, memory without end, a finalizer
- * the collector would run unbounded) are refused with the bound they
- * passed, and the interpreter serves the next script. */
+ * the collector would run unbounded, a message handler, which Lua runs
+ * with the hooks off when the bound's error comes from the hook) are
+ * refused with the bound they passed, and the interpreter serves the next
+ * script. */
 TEST_F (SessionScriptsTest, AScriptWithoutEndIsRefusedWhileItLoads)
 {
 	std::unique_ptr<Session> s = make_session ("Endless");
@@ -373,6 +375,39 @@ TEST_F (SessionScriptsTest, AScriptWithoutEndIsRefusedWhileItLoads)
 		/* one call of the library that would take minutes */
 		{ "Pattern", "string.find (('a'):rep (200), ('.-'):rep (5) .. 'b')", "runs too long" },
 		{ "Gsub", "local s = ('a'):rep (200) s:gsub (('a?'):rep (20) .. 'b', '')", "runs too long" },
+		{ "HandlerOfAnError", "local function h () while true do end end xpcall (error, h)", "runs too long" },
+		{ "HandlerOfTheBound", "xpcall (function () while true do end end, function () while true do end end)",
+		  "runs too long" },
+		{ "HandlerInAHandler",
+		  "xpcall (error, function () xpcall (error, function () while true do end end) while true do end end)",
+		  "runs too long" },
+		{ "PcallInAHandler",
+		  "xpcall (error, function () while true do pcall (function () while true do end end) end end)",
+		  "runs too long" },
+		{ "HandlerInAFactory",
+		  "function factory () xpcall (function () while true do end end, function () while true do end end) "
+		  "end",
+		  "runs too long" },
+		{ "HandlerOfACoroutine",
+		  "local c = coroutine.wrap (function () while true do end end)\n"
+		  "xpcall (c, function () while true do end end)",
+		  "runs too long" },
+		{ "HandlerOfAGsubCallback",
+		  "xpcall (function () ('a'):rep (9):gsub ('a', function () while true do end end) end,\n"
+		  "        function () while true do end end)",
+		  "runs too long" },
+		{ "HandlerOfAComparator",
+		  "xpcall (function () table.sort ({ 3, 2, 1 }, function () while true do end end) end,\n"
+		  "        function () while true do end end)",
+		  "runs too long" },
+		{ "HandlerOfAMetamethod",
+		  "local t = setmetatable ({}, { __index = function () while true do end end })\n"
+		  "xpcall (function () return t.x end, function () return t.y end)",
+		  "runs too long" },
+		{ "MemoryInAHandler",
+		  "xpcall (function () while true do end end,\n"
+		  "        function () local t = {} while true do t[#t + 1] = ('x'):rep (4096) end end)",
+		  "runs too long" },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
@@ -405,6 +440,9 @@ TEST_F (SessionScriptsTest, ACycleWithoutEndOrWithACallUnsafeThereRemovesTheScri
 		{ "Pcall", "while true do pcall (function () while true do end end) end", "runs too long" },
 		{ "Pattern", "string.find (('a'):rep (200), ('.-'):rep (5) .. 'b')", "runs too long" },
 		{ "Memory", "local t = {} while true do t[#t + 1] = string.rep ('x', 4096) end", "memory" },
+		{ "Handler", "xpcall (function () while true do end end, function () while true do end end)",
+		  "runs too long" },
+		{ "HandlerOfAnError", "xpcall (error, function () while true do end end)", "runs too long" },
 		{ "Track", "Session:new_audio_track (1, 2, 1, 'Made')", "new_audio_track is not for session scripts" },
 		{ "Remove", "Session:remove_route (Session:master_out ())", "remove_route is not for session scripts" },
 		{ "Save", "Session:save_state ('')", "save_state is not for session scripts" },

@@ -75,6 +75,36 @@ TEST_F (ScriptBoundsTest, ScriptsThatDoNotEndAreStoppedWhereverTheGuiRunsThem)
 	LuaState lua;
 	EXPECT_EQ (-1, lua.do_command ("local n = 0 while true do n = n + 1 end"));
 	EXPECT_TRUE (ScriptRunBounds::last_run_stopped ());
+
+	/* message handlers, which Lua runs with the hooks off after the
+	 * bound's error, and a coroutine that caught it: stopped all the same */
+	lua.sandbox (false);
+	for (char const* endless :
+	     { "xpcall (error, function () while true do end end)",
+	       "xpcall (function () while true do end end, function () while true do end end)",
+	       "local c = coroutine.wrap (function () while true do end end) pcall (c) x = 1",
+	       "xpcall (function () ('a'):rep (9):gsub ('a', function () while true do end end) end,\n"
+	       "        function () while true do end end)" }) {
+		SCOPED_TRACE (endless);
+		EXPECT_EQ (-1, lua.do_command (endless));
+		EXPECT_TRUE (ScriptRunBounds::last_run_stopped ());
+	}
+	/* finalizers, which the collector runs with the hooks off, also one
+	 * given after the table's metatable was set, and the collection the
+	 * program makes after a run */
+	EXPECT_EQ (-1, lua.do_command ("setmetatable ({}, { __gc = function () while true do end end })\n"
+				       "collectgarbage ()"));
+	EXPECT_TRUE (ScriptRunBounds::last_run_stopped ());
+	EXPECT_EQ (0, lua.do_command ("local t = setmetatable ({}, { __gc = true })\n"
+				      "getmetatable (t).__gc = function () while true do end end"));
+	lua.collect_garbage ();
+	EXPECT_TRUE (ScriptRunBounds::last_run_stopped ());
+	ASSERT_TRUE (li->set_lua_action (
+		5, "Handler",
+		"function factory () return function () xpcall (error, function () while true do end end) end end"));
+	li->call_action (5);
+	EXPECT_TRUE (ScriptRunBounds::last_run_stopped ());
+	EXPECT_FALSE (li->lua_action_name (5, name));
 	EXPECT_TRUE (SORREL::LuaScriptParams::script_params (
 			     "while true do end function action_params () return {} end", "action_params", false)
 			     .empty ());

@@ -203,6 +203,7 @@ count_hook (lua_State* L, lua_Debug*)
 		return;
 	}
 	b.budget_spent = true;
+	LuaState::set_stopped (L, true);
 	/* from now on at every instruction of this thread: a pcall that
 	 * caught the error must not buy the script more time */
 	lua_sethook (L, &count_hook, LUA_MASKCOUNT, 1);
@@ -222,6 +223,7 @@ bounded_pcall (lua_State* L, int nargs, int nresults, long budget, char* why, si
 	b.spent = 0;
 	b.deadline_ns = thread_ns () + (budget == cycle_budget ? cycle_time_ns : load_time_ns);
 	b.budget_spent = false;
+	LuaState::set_stopped (L, false);
 	b.capped = true;
 	lua_sethook (L, &count_hook, LUA_MASKCOUNT, hook_period);
 	int const rc = lua_pcall (L, nargs, nresults, 0);
@@ -229,8 +231,14 @@ bounded_pcall (lua_State* L, int nargs, int nresults, long budget, char* why, si
 	lua_sethook (L, &count_hook, LUA_MASKCOUNT, hook_period);
 	b.budget = LONG_MAX;
 	b.deadline_ns = INT64_MAX;
-	if (rc == LUA_OK) {
+	if (rc == LUA_OK && !b.budget_spent) {
 		return true;
+	}
+	if (rc == LUA_OK) {
+		/* a coroutine caught the bound's error and the call ended: it
+		 * passed its bound all the same, and what it left goes */
+		lua_pop (L, nresults);
+		lua_pushnil (L);
 	}
 	if (b.budget_spent) {
 		snprintf (why, why_size, "it runs too long (over %ld instructions at once)", budget);
@@ -303,25 +311,6 @@ session_print (lua_State* L)
 	} catch (...) {
 	}
 	return 0;
-}
-
-/* a finalizer runs where the collector runs (in a cycle, too) and
- * without hooks, so no budget would end it: scripts get none */
-int
-setmetatable_without_finalizer (lua_State* L)
-{
-	if (lua_istable (L, 2)) {
-		lua_getfield (L, 2, "__gc");
-		bool const gc = !lua_isnil (L, -1);
-		lua_pop (L, 1);
-		if (gc) {
-			return luaL_error (L, "session scripts cannot give a table a finalizer (__gc)");
-		}
-	}
-	lua_pushvalue (L, lua_upvalueindex (1));
-	lua_insert (L, 1);
-	lua_call (L, lua_gettop (L) - 1, LUA_MULTRET);
-	return lua_gettop (L);
 }
 
 std::string
@@ -410,9 +399,6 @@ SessionScripts::register_lua_function (std::string const& name, std::string cons
 			b.budget = LONG_MAX;
 			lua_setallocf (L, &capped_alloc, &b);
 			lua_sethook (L, &count_hook, LUA_MASKCOUNT, hook_period);
-			lua_getglobal (L, "setmetatable");
-			lua_pushcclosure (L, &setmetatable_without_finalizer, 1);
-			lua_setglobal (L, "setmetatable");
 			LuaBindings::stddef (L);
 			LuaBindings::process (L);
 			LuaBindings::set_session (L, &_session);
