@@ -59,6 +59,27 @@ quit_with_ctrl_q "$main" || fail "Ctrl+Q hung on a JACK server that does not ans
 [ "$status" = 0 ] || fail "quit ended with status $status"
 ends "$server" || fail "the stopped JACK server outlived the program's quit"
 
+# a server of someone else's that stops answering holds up the quit
+# neither: the program only asks it, in the time any request has
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+outside=$!
+server=$outside
+end=$((SECONDS + limit))
+until jack_lsp >/dev/null 2>&1; do
+	kill -0 "$outside" 2>/dev/null || fail "the outside JACK server did not start"
+	[ $SECONDS -lt $end ] || fail "the outside JACK server does not answer"
+	sleep 0.1
+done
+"$prog" -a -n "$tmp/Demo" >"$tmp/out.log" 2>&1 &
+pid=$!
+main=$(window_named '^Demo - MartenZeta$') || fail "no main window on the outside server"
+kill -STOP "$outside"
+quit_with_ctrl_q "$main" || fail "Ctrl+Q hung on an outside JACK server that does not answer"
+[ "$status" = 0 ] || fail "quit ended with status $status"
+kill "$outside" && kill -CONT "$outside"
+ends "$outside" || fail "the outside JACK server did not end"
+server=
+
 # a program that is killed leaves no server behind either
 start -n "$tmp/Demo"
 kill -KILL "$pid"

@@ -68,21 +68,6 @@ now_ns ()
 
 thread_local bool in_jack_shutdown = false;
 
-/* a server that runs can fail a client's first word while other servers
- * of the machine come and go: a communication error, not a missing
- * server, and asked again it answers */
-jack_client_t*
-open_client (std::string const& name, jack_status_t& st)
-{
-	for (int attempt = 0;; ++attempt) {
-		jack_client_t* c = jack_client_open (name.c_str (), JackNoStartServer, &st);
-		if (c || !(st & JackServerError) || attempt == 50) {
-			return c;
-		}
-		std::this_thread::sleep_for (std::chrono::milliseconds (10));
-	}
-}
-
 std::string
 server_name ()
 {
@@ -100,6 +85,13 @@ struct Request {
 	bool done = false;
 	int rv = -1;
 };
+
+bool
+answered (Request& r)
+{
+	std::lock_guard<std::mutex> lm (r.lock);
+	return r.done;
+}
 
 /* the threads of requests a server did not answer in time: each is
  * joined once it has its answer (the server woke or went), so that what
@@ -123,6 +115,18 @@ struct Unanswered {
 	{
 		std::lock_guard<std::mutex> lm (lock);
 		links.push_back (link);
+	}
+
+	/* a request a server keeps: that server is stopped or hangs, and
+	 * libjack's opens of clients wait for each other, so none is tried
+	 * until it has its answer */
+	bool any_kept ()
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		return std::any_of (threads.begin (), threads.end (),
+				    [] (std::pair<std::shared_ptr<Request>, std::thread> const& t) {
+					    return !answered (*t.first);
+				    });
 	}
 
 	void join_answered ()
@@ -153,6 +157,100 @@ unanswered_requests ()
 {
 	static Unanswered* u = new Unanswered;
 	return *u;
+}
+
+/* a server that runs can fail a client's first word while other servers
+ * of the machine come and go: a communication error, not a missing
+ * server, and asked again it answers */
+jack_client_t*
+open_client_now (std::string const& name)
+{
+	for (int attempt = 0;; ++attempt) {
+		jack_status_t st;
+		jack_client_t* c = jack_client_open (name.c_str (), JackNoStartServer, &st);
+		if (c || !(st & JackServerError) || attempt == 50) {
+			return c;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	}
+}
+
+struct OpenRequest : public Request {
+	jack_client_t* client = nullptr;
+	/* the asker gave up waiting: the client is the request's to close */
+	bool abandoned = false;
+};
+
+/* A client of the server, within the time any request has. Unanswered
+ * (false) when the server keeps the open, or another it kept: the thread
+ * stays with the unanswered requests and closes what it gets at last. */
+bool
+open_client (std::string const& name, jack_client_t*& client)
+{
+	client = nullptr;
+	if (unanswered_requests ().any_kept ()) {
+		return false;
+	}
+	auto r = std::make_shared<OpenRequest> ();
+	auto run = [r, name] () {
+		jack_client_t* const c = open_client_now (name);
+		std::lock_guard<std::mutex> lm (r->lock);
+		if (r->abandoned && c) {
+			jack_client_close (c);
+		} else {
+			r->client = c;
+		}
+		r->done = true;
+		r->answered.notify_all ();
+	};
+	std::thread t;
+	try {
+		t = std::thread (run);
+	} catch (std::system_error const&) {
+		run ();
+	}
+	std::unique_lock<std::mutex> lm (r->lock);
+	if (r->answered.wait_for (lm, answer_time, [&] { return r->done; })) {
+		client = r->client;
+		lm.unlock ();
+		if (t.joinable ()) {
+			t.join ();
+		}
+		return true;
+	}
+	r->abandoned = true;
+	lm.unlock ();
+	unanswered_requests ().keep (r, std::move (t));
+	return false;
+}
+
+/* a probe's client, closed within the time any request has */
+void
+close_probe (jack_client_t* c)
+{
+	auto r = std::make_shared<Request> ();
+	auto run = [r, c] () {
+		jack_client_close (c);
+		std::lock_guard<std::mutex> lm (r->lock);
+		r->done = true;
+		r->answered.notify_all ();
+	};
+	std::thread t;
+	try {
+		t = std::thread (run);
+	} catch (std::system_error const&) {
+		run ();
+	}
+	std::unique_lock<std::mutex> lm (r->lock);
+	if (r->answered.wait_for (lm, answer_time, [&] { return r->done; })) {
+		lm.unlock ();
+		if (t.joinable ()) {
+			t.join ();
+		}
+		return;
+	}
+	lm.unlock ();
+	unanswered_requests ().keep (r, std::move (t));
 }
 
 } // namespace
@@ -264,8 +362,11 @@ JackBackend::server_running () const
 	if (_jack) {
 		return true;
 	}
-	jack_status_t st;
-	jack_client_t* c = open_client (_client_name + "-probe", st);
+	jack_client_t* c;
+	if (!open_client (_client_name + "-probe", c)) {
+		/* there, but stopped or hung: asking again would only wait again */
+		return true;
+	}
 	if (!c) {
 		_probed_block.store (0);
 		return false;
@@ -273,7 +374,7 @@ JackBackend::server_running () const
 	/* what a server that runs has, to be told before we connect */
 	_probed_rate.store ((float) jack_get_sample_rate (c));
 	_probed_block.store (jack_get_buffer_size (c));
-	jack_client_close (c);
+	close_probe (c);
 	return true;
 }
 
@@ -633,8 +734,11 @@ JackBackend::start (bool)
 	if (!server_running () && launch_server ()) {
 		return -1;
 	}
-	jack_status_t st;
-	_jack = open_client (_client_name, st);
+	if (!open_client (_client_name, _jack)) {
+		set_error ("the JACK server \"" + server_name () + "\" does not answer");
+		stop_server ();
+		return -1;
+	}
 	if (!_jack) {
 		set_error ("cannot connect to the JACK server \"" + server_name () + "\"");
 		stop_server ();

@@ -509,13 +509,43 @@ ends_while_stopped (pid_t server, std::function<void ()> what)
 TEST_F (JackTest, AServerThatStopsAnsweringHoldsNeitherSessionNorEngine)
 {
 	auto s = make_session ("stopped");
+	boost::shared_ptr<AudioBackend> b = engine->current_backend ();
+	/* and what the GUI asks once the engine stopped: whether the server
+	 * needs setting up, and a start again */
+	int started = 0;
 	ASSERT_TRUE (ends_while_stopped (server.pid (), [&] {
 		s.reset ();
 		engine->stop ();
+		engine->setup_required ();
+		b->requires_driver_selection ();
+		started = engine->start ();
 	}));
 	EXPECT_FALSE (engine->running ());
+	EXPECT_NE (started, 0);
 	EXPECT_NE (engine->last_backend_error ().find ("does not answer"), std::string::npos)
 		<< engine->last_backend_error ();
+	/* the server answers again: the engine runs on it */
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return engine->start () == 0; })) << engine->last_backend_error ();
+}
+
+/* a server stopped while the engine does not run: each probe of the
+ * GUI's ends, and a start says why it fails */
+TEST_F (JackTest, AServerStoppedWhileTheEngineRestsHoldsNoProbe)
+{
+	ASSERT_EQ (engine->stop (), 0);
+	boost::shared_ptr<AudioBackend> b = engine->current_backend ();
+	int started = 0;
+	ASSERT_TRUE (ends_while_stopped (server.pid (), [&] {
+		for (int i = 0; i < 3; ++i) {
+			b->requires_driver_selection ();
+			engine->setup_required ();
+		}
+		started = engine->start ();
+	}));
+	EXPECT_NE (started, 0);
+	EXPECT_NE (engine->last_backend_error ().find ("does not answer"), std::string::npos)
+		<< engine->last_backend_error ();
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return engine->start () == 0; })) << engine->last_backend_error ();
 }
 
 TEST_F (JackTest, AServerOfItsOwnThatStopsAnsweringEndsWithTheEngine)
