@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "sorrel/midi_buffer.h"
+#include "sorrel/midi_event_rules.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/route.h"
 
@@ -88,7 +89,7 @@ private:
 	std::vector<SampleBuffer> _scratch;
 	std::vector<Sample*> _scratch_ptrs;
 	MidiBuffer _block_midi;
-	uint8_t _sounding[16][128] = {};
+	MidiEventRules::SoundingNotes _sounding;
 	void play_audio (pframes_t nframes) noexcept;
 	void play_midi (pframes_t nframes) noexcept;
 	/* the notes sounding end at the block's start */

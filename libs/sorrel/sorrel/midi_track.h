@@ -1,8 +1,13 @@
 /* MidiTrack: a track of MIDI regions. While the transport rolls forward
  * its regions' events go to its instrument with the MIDI that comes in at
  * its input; a stop, a locate or a loop's wrap ends the notes they left
- * sounding. Its MIDI output port ("<name>/midi_out 1") carries what the
- * track sends out: the panic.
+ * sounding. Its MIDI output port ("<name>/midi_out 1") carries the MIDI
+ * its processors hand on past the last of them (all of it when it has no
+ * instrument or one that passes MIDI on): its regions, what comes in at
+ * its input, the editor's auditions and patch changes, as late as the
+ * audio of the same moment leaves the master (the master's output
+ * latency); nothing while the track is muted (what it left sounding
+ * ends); and the panic, at once.
  *
  * The events are laid out on the timeline in sample time (from the
  * regions, their sources and the tempo map) whenever one of those changes,
@@ -28,6 +33,8 @@
 
 #include "sorrel/channel_mode.h"
 #include "sorrel/midi_buffer.h"
+#include "sorrel/midi_delay_line.h"
+#include "sorrel/midi_event_rules.h"
 #include "sorrel/note_mode.h"
 #include "sorrel/rcu.h"
 #include "sorrel/track.h"
@@ -185,9 +192,15 @@ private:
 	Kiln::ScopedConnectionList _source_connections;
 	MidiBuffer _playback_buf;
 	MidiBuffer _merge_buf;
-	uint8_t _sounding[16][128] = {}; // notes on per channel, by count
-	samplepos_t _rt_next = -1;       // where the last rolling block ended
+	MidiEventRules::SoundingNotes _sounding;
+	samplepos_t _rt_next = -1; // where the last rolling block ended
 	boost::shared_ptr<MidiPort> _midi_out;
+	/* audio thread: what goes out, held back to leave with the audio */
+	MidiEventRules::SoundingNotes _out_sounding;
+	MidiBuffer _out_buf;
+	MidiBuffer _out_delayed;
+	MidiDelayLine _out_line;
+	std::atomic<samplecnt_t> _out_delay { 0 };
 	std::atomic<bool> _panic_pending { false };
 	struct ImmediateEvent {
 		uint8_t size;

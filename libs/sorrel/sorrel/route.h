@@ -605,6 +605,10 @@ protected:
 	RouteGroup* _route_group = nullptr;
 	boost::shared_ptr<MidiPort> _midi_input;
 	MidiBuffer _midi_buf;
+	/* audio thread, after process (): the MIDI the processors handed on
+	 * past the last of them (held by the route or one of its inserts),
+	 * null when they passed none or the block was not processed */
+	MidiBuffer const* _rt_midi_out = nullptr;
 	std::atomic<gain_t> _vca_gain { 1.f };
 	std::atomic<bool> _denormal_protection { false };
 	gain_t _vca_gain_rt = 1.f; // smoothed in the audio thread

@@ -6,6 +6,7 @@
 #include <kiln/xml++.h>
 #include <tessera/smf.h>
 
+#include "sorrel/midi_event_rules.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
@@ -332,47 +333,19 @@ MidiRegion::do_export (std::string const& path, std::string* error) const
 		Horolog::Beats::from_double (map.quarter_note_at_sample (_position + _length) - origin);
 
 	std::vector<Tessera::SMF::MidiEvent> out;
-	bool on[16][128] = {};
-	auto note_off = [&out, to, from] (uint8_t chn, uint8_t note) {
-		const uint8_t b[] = { (uint8_t) (0x80 | chn), note, 0 };
-		out.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, to - from, 3, b));
+	auto put = [&out, from] (Horolog::Beats at, uint32_t size, uint8_t const* b) {
+		out.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, at - from, size, b));
 	};
+	MidiEventRules::RegionClip<Horolog::Beats> clip (from, to, to);
 	{
 		Glib::Threads::Mutex::Lock lm (src->mutex ());
 		for (MidiModel::Event const& e : src->model ().events ()) {
-			if (e.size () == 0) {
-				continue;
-			}
-			uint8_t const* b = e.buffer ();
-			const uint8_t status = b[0] & 0xf0, chn = b[0] & 0x0f;
-			const uint8_t note = e.size () >= 2 ? (b[1] & 0x7f) : 0;
-			const bool is_on = status == 0x90 && e.size () == 3 && b[2] > 0;
-			const bool is_off =
-				(status == 0x80 || (status == 0x90 && e.size () == 3 && b[2] == 0)) && e.size () >= 2;
-			if (e.time () < from || e.time () >= to) {
-				if (is_off && e.time () >= to && on[chn][note]) {
-					on[chn][note] = false;
-					note_off (chn, note);
-				}
-				continue;
-			}
-			if (is_off && !on[chn][note]) {
-				continue; // its note-on lies before the region
-			}
-			if (is_on || is_off) {
-				on[chn][note] = is_on;
-			}
-			out.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, e.time () - from,
-								e.size (), e.buffer ()));
-		}
-	}
-	for (uint8_t c = 0; c < 16; ++c) {
-		for (uint8_t n = 0; n < 128; ++n) {
-			if (on[c][n]) {
-				note_off (c, n);
+			if (e.size () > 0) {
+				clip.add (e.time (), e.size (), e.buffer (), put);
 			}
 		}
 	}
+	clip.finish (put);
 	try {
 		/* another program plays the region at the session's tempo and meter */
 		/* the file lasts as long as the region, its silence after the

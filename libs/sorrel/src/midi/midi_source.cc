@@ -13,6 +13,7 @@
 
 #include "sorrel/event_type_map.h"
 #include "sorrel/file_source.h"
+#include "sorrel/midi_event_rules.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_undo.h"
@@ -155,8 +156,11 @@ MidiModel::erase_patch_change (PatchChangePtr const& p)
 void
 MidiModel::edited_contents ()
 {
-	/* at one time: note-offs, the other events, patch changes, note-ons,
-	 * then the offs of notes of no length, so every note pairs again */
+	/* at one time as everything plays (note-offs, the other events and
+	 * patch changes in that order, note-ons), then the offs of notes of
+	 * no length, so every note pairs again */
+	using namespace MidiEventRules;
+	const int no_length_off = OnsLast + 1;
 	struct Timed {
 		Horolog::Beats time;
 		int rank;
@@ -171,20 +175,21 @@ MidiModel::edited_contents ()
 	{
 		Glib::Threads::RWLock::WriterLock lm (_notes_lock);
 		for (Event const& e : _other_events) {
-			all.push_back (Timed { e.time (), 1, all.size (), e });
+			all.push_back (Timed { e.time (), OthersBetween, all.size (), e });
 		}
 		for (PatchChangePtr const& p : _patch_changes) {
 			const uint8_t ch = p->channel ();
 			if (p->bank () >= 0) {
-				put (p->time (), 2, { uint8_t (0xb0 | ch), 0, p->bank_msb () });
-				put (p->time (), 2, { uint8_t (0xb0 | ch), 32, p->bank_lsb () });
+				put (p->time (), OthersBetween, { uint8_t (0xb0 | ch), 0, p->bank_msb () });
+				put (p->time (), OthersBetween, { uint8_t (0xb0 | ch), 32, p->bank_lsb () });
 			}
-			put (p->time (), 2, { uint8_t (0xc0 | ch), p->program () });
+			put (p->time (), OthersBetween, { uint8_t (0xc0 | ch), p->program () });
 		}
 		for (NotePtr const& n : _notes) {
 			const uint8_t ch = n->channel ();
-			put (n->time (), 3, { uint8_t (0x90 | ch), n->note (), std::max<uint8_t> (n->velocity (), 1) });
-			put (n->end_time (), n->length () > Horolog::Beats () ? 0 : 4,
+			put (n->time (), OnsLast,
+			     { uint8_t (0x90 | ch), n->note (), std::max<uint8_t> (n->velocity (), 1) });
+			put (n->end_time (), n->length () > Horolog::Beats () ? OffsFirst : no_length_off,
 			     { uint8_t (0x80 | ch), n->note (), n->off_velocity () });
 		}
 		note_range ();

@@ -19,11 +19,14 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_event_rules.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
+#include "sorrel/mute_master.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/tempo.h"
@@ -51,6 +54,9 @@ MidiTrack::MidiTrack (Session& s, std::string const& name, uint32_t n_channels)
 							      [this] (boost::weak_ptr<MidiSource> w) {
 								      DataRecorded (w); /* EMIT SIGNAL */
 							      });
+	s.latency ().LatencyUpdated.connect_same_thread (
+		_midi_connections, [this] () { _out_delay.store (_session.latency ().worst_output_latency ()); });
+	_out_delay.store (s.latency ().worst_output_latency ());
 	/* bars and beats move with the tempo map, and the notes with them */
 	s.tempo_map ().PropertyChanged.connect_same_thread (
 		_layout_connections, [this] (Kiln::PropertyChange const&) { lay_out_playback (); });
@@ -82,13 +88,11 @@ MidiTrack::PlaybackEvents::put (samplepos_t at, uint32_t size, uint8_t const* b)
 void
 MidiTrack::PlaybackEvents::sort ()
 {
-	/* note-offs before note-ons at one time, so that a repeated note sounds */
-	std::stable_sort (events.begin (), events.end (), [] (PlaybackEvent const& a, PlaybackEvent const& b) {
+	std::stable_sort (events.begin (), events.end (), [this] (PlaybackEvent const& a, PlaybackEvent const& b) {
 		if (a.time != b.time) {
 			return a.time < b.time;
 		}
-		auto is_off = [] (PlaybackEvent const& x) { return x.size <= 3 && (x.bytes[0] & 0xf0) == 0x80; };
-		return is_off (a) && !is_off (b);
+		return MidiEventRules::off_goes_first (bytes_of (a), a.size, bytes_of (b), b.size);
 	});
 }
 
@@ -132,7 +136,8 @@ MidiTrack::lay_out_region (Session& session, MidiRegion const& r, PlaybackEvents
 	/* the source's beats count from where the source starts on the timeline */
 	const double origin = map.quarter_note_at_sample (r.position () - r.start ());
 	const std::map<Tessera::Parameter, MidiModel::ControlSettings> settings = model.changed_control_settings ();
-	bool on[16][128] = {};
+	/* a note that sounds at the region's end stops there */
+	MidiEventRules::RegionClip<samplepos_t> clip (from, to, to - 1);
 	Glib::Threads::Mutex::Lock lm (src->mutex ());
 	for (MidiModel::Event const& e : model.events ()) {
 		/* a system-exclusive message plays whole; stray data does not */
@@ -150,38 +155,9 @@ MidiTrack::lay_out_region (Session& session, MidiRegion const& r, PlaybackEvents
 		}
 		const samplepos_t at =
 			(samplepos_t) std::llround (map.sample_at_quarter_note (origin + e.time ().to_double ()));
-		uint8_t const* b = e.buffer ();
-		const uint8_t status = b[0] & 0xf0, chn = b[0] & 0x0f;
-		const bool note_on = status == 0x90 && e.size () == 3 && b[2] > 0;
-		const bool note_off =
-			(status == 0x80 || (status == 0x90 && e.size () == 3 && b[2] == 0)) && e.size () >= 2;
-		if (at < from || at >= to) {
-			/* a note that sounds at the region's end stops there */
-			if (note_off && at >= to && on[chn][b[1] & 0x7f]) {
-				on[chn][b[1] & 0x7f] = false;
-				const uint8_t off[3] = { (uint8_t) (0x80 | chn), (uint8_t) (b[1] & 0x7f), 0 };
-				put (to - 1, 3, off);
-			}
-			continue;
-		}
-		if (note_off && !on[chn][b[1] & 0x7f]) {
-			continue; // its note-on lies before the region
-		}
-		if (note_on) {
-			on[chn][b[1] & 0x7f] = true;
-		} else if (note_off) {
-			on[chn][b[1] & 0x7f] = false;
-		}
-		put (at, e.size (), b);
+		clip.add (at, e.size (), e.buffer (), put);
 	}
-	for (uint8_t c = 0; c < 16; ++c) {
-		for (uint8_t n = 0; n < 128; ++n) {
-			if (on[c][n]) {
-				const uint8_t off[3] = { (uint8_t) (0x80 | c), n, 0 };
-				put (to - 1, 3, off);
-			}
-		}
-	}
+	clip.finish (put);
 	for (auto const& cs : settings) {
 		if (cs.second.state != Off && cs.second.style != Tessera::ControlList::Discrete) {
 			lay_out_ramps (session, model, cs.first, origin, from, to, put);
@@ -226,14 +202,7 @@ MidiTrack::lay_out_ramps (Session& session, MidiModel const& model, Tessera::Par
 void
 MidiTrack::end_sounding_notes (pframes_t at)
 {
-	for (uint8_t c = 0; c < 16; ++c) {
-		for (uint8_t n = 0; n < 128; ++n) {
-			for (; _sounding[c][n] > 0; --_sounding[c][n]) {
-				const uint8_t off[3] = { (uint8_t) (0x80 | c), n, 0 };
-				_playback_buf.push_back (at, 3, off);
-			}
-		}
-	}
+	_sounding.end_all ([this, at] (uint8_t const* off) { _playback_buf.push_back (at, 3, off); });
 }
 
 bool
@@ -279,14 +248,7 @@ MidiTrack::play_span (PlaybackEvents const& pe, samplepos_t from, samplepos_t to
 			continue;
 		}
 		/* what sounds is counted on the channel it sounds on */
-		const uint8_t status = bytes[0] & 0xf0, chn = bytes[0] & 0x0f, note = bytes[1] & 0x7f;
-		if (status == 0x90 && i->bytes[2] > 0) {
-			if (_sounding[chn][note] < 255) {
-				++_sounding[chn][note];
-			}
-		} else if ((status == 0x80 || status == 0x90) && _sounding[chn][note] > 0) {
-			--_sounding[chn][note];
-		}
+		_sounding.sent (bytes, i->size);
 		_playback_buf.push_back (at, i->size, bytes);
 	}
 }
@@ -506,6 +468,8 @@ MidiTrack::get_state ()
 	node.set_property ("playback-channel-mask", (int) playback_channel_mask ());
 	node.set_property ("capture-channel-mode", (int) capture_channel_mode ());
 	node.set_property ("capture-channel-mask", (int) capture_channel_mask ());
+	/* where the track's MIDI goes: an external instrument */
+	node.add_child ("MidiOutput")->add_child_nocopy (_midi_out->get_state ());
 	for (auto const& c : _midi_controls) {
 		XMLNode* n = node.add_child ("MidiControl");
 		n->set_property ("type", (int) c.first.type ());
@@ -546,6 +510,11 @@ MidiTrack::set_state (XMLNode const& node, int version)
 		    node.get_property (std::string (side.first) + "-channel-mask", mask) && mode >= AllChannels &&
 		    mode <= ForceChannel) {
 			side.second->store (((uint32_t) mode << 16) | (uint16_t) mask);
+		}
+	}
+	if (XMLNode const* out = node.child ("MidiOutput")) {
+		if (!out->children ().empty ()) {
+			_midi_out->set_state (*out->children ().front (), version);
 		}
 	}
 	/* the instrument gets the saved bank and program again; values out
@@ -617,21 +586,42 @@ MidiTrack::publish_outputs (pframes_t nframes)
 	if (!buf) {
 		return;
 	}
+	/* what the track plays goes out as its instrument hears it, unless
+	 * the chain stops it or the track is muted: then what it left
+	 * sounding ends */
+	_out_buf.clear ();
+	MidiBuffer const* out = _rt_midi_out;
+	if (out && _mute_master->mute_gain_at (MuteMaster::Main) > 0.f) {
+		out->for_each ([this] (pframes_t t, uint32_t size, uint8_t const* d) {
+			if (_out_buf.push_back (t, size, d)) {
+				_out_sounding.sent (d, size);
+			}
+		});
+	} else {
+		_out_sounding.end_all ([this] (uint8_t const* off) { _out_buf.push_back (0, 3, off); });
+	}
+	/* as late as the audio of the same moment leaves the master */
+	_out_line.process (&_out_buf, _out_delay.load (std::memory_order_relaxed), nframes, _out_delayed);
 	/* an output's events are the cycle's own */
 	pe->midi_clear (buf);
-	if (!_panic_pending.exchange (false, std::memory_order_acq_rel)) {
+	if (_panic_pending.exchange (false, std::memory_order_acq_rel)) {
+		/* at once, and nothing held back plays after it; the messages
+		 * resolve whatever a receiver still sounds, what came from
+		 * elsewhere too, and the controller reset lifts the sustain
+		 * pedal */
+		_out_line.clear ();
+		_out_sounding.forget ();
+		static const uint8_t controllers[] = { 123, 120, 121 };
+		for (uint8_t chn = 0; chn < 16; ++chn) {
+			for (uint8_t cc : controllers) {
+				const uint8_t msg[3] = { (uint8_t) (0xb0 | chn), cc, 0 };
+				pe->midi_event_put (buf, 0, msg, 3);
+			}
+		}
 		return;
 	}
-	/* the track holds no notes of its own (nothing plays MIDI through
-	 * it), so the messages alone resolve what a receiver still sounds;
-	 * the controller reset also lifts the sustain pedal */
-	static const uint8_t controllers[] = { 123, 120, 121 };
-	for (uint8_t chn = 0; chn < 16; ++chn) {
-		for (uint8_t cc : controllers) {
-			const uint8_t msg[3] = { (uint8_t) (0xb0 | chn), cc, 0 };
-			pe->midi_event_put (buf, 0, msg, 3);
-		}
-	}
+	_out_delayed.for_each (
+		[pe, buf] (pframes_t t, uint32_t size, uint8_t const* d) { pe->midi_event_put (buf, t, d, size); });
 }
 
 /* The session's MIDI parts. */

@@ -172,14 +172,7 @@ Auditioner::seek (samplecnt_t pos)
 void
 Auditioner::end_notes () noexcept
 {
-	for (uint8_t c = 0; c < 16; ++c) {
-		for (uint8_t n = 0; n < 128; ++n) {
-			for (; _sounding[c][n] > 0; --_sounding[c][n]) {
-				const uint8_t off[3] = { (uint8_t) (0x80 | c), n, 0 };
-				_block_midi.push_back (0, 3, off);
-			}
-		}
-	}
+	_sounding.end_all ([this] (uint8_t const* off) { _block_midi.push_back (0, 3, off); });
 }
 
 void
@@ -212,12 +205,7 @@ Auditioner::play_midi (pframes_t nframes) noexcept
 			continue;
 		}
 		uint8_t const* b = m.events.bytes_of (e);
-		const uint8_t status = b[0] & 0xf0, chn = b[0] & 0x0f, note = e.size > 1 ? b[1] & 0x7f : 0;
-		if (status == 0x90 && e.size == 3 && b[2] > 0) {
-			_sounding[chn][note] += _sounding[chn][note] < 255;
-		} else if ((status == 0x80 || status == 0x90) && e.size == 3 && _sounding[chn][note] > 0) {
-			--_sounding[chn][note];
-		}
+		_sounding.sent (b, e.size);
 		_block_midi.push_back ((pframes_t) (e.time - at), e.size, b);
 	}
 	_pos.store (end, std::memory_order_relaxed);

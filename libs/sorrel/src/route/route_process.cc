@@ -218,6 +218,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	_pre_send_gain_start = _pre_send_gain_end;
 	_pre_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PreFader);
 	const bool pre_tap = rt_any_pre_fader_send () || _pre_listen_tap.load (std::memory_order_relaxed);
+	_rt_midi_out = nullptr;
 	auto silence = [&] () {
 		for (auto* l : { &_bufs, &_pre_bufs, &_spread_bufs }) {
 			for (auto& b : *l) {
@@ -283,6 +284,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 			run_disk_io (position, nframes, rolling);
 		}
 		run_meter (MeterOutput, bs, position, nframes);
+		_rt_midi_out = bs.midi ();
 		_processor_lock.reader_unlock ();
 		return;
 	}
@@ -376,6 +378,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	/* the masters' gain, glided like the trim */
 	glide_gain (_bufs, _vca_gain_rt, _vca_gain.load (std::memory_order_relaxed), nframes, &_spread_bufs);
 	run_meter (MeterOutput, bs, position, nframes);
+	_rt_midi_out = bs.midi ();
 	processed (position, nframes);
 	_processor_lock.reader_unlock ();
 }
