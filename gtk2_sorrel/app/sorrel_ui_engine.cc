@@ -54,7 +54,6 @@
 #include "session_dialogs/ambiguous_file_dialog.h"
 #include "session_dialogs/missing_file_dialog.h"
 #include "transport/main_clock.h"
-#include "transport/transport_requests.h"
 
 using namespace SORREL;
 
@@ -210,6 +209,25 @@ SORREL_UI::post_engine ()
 	}
 	check_memory_locking ();
 
+	/* A listing that cannot be made is told and the program goes on,
+	 * without the rest of this set-up. */
+	if (SORREL_COMMAND_LINE::show_key_actions) {
+		std::string const html = Guikit::Bindings::save_all_bindings_as_html ();
+		if (html.empty ()) {
+			Kiln::error << _ ("There are no key bindings to list") << endmsg;
+			return;
+		}
+		if (write_listing_and_open (html, "skprintXXXXXX.html")) {
+			end_start (0);
+		}
+		return;
+	} else if (SORREL_COMMAND_LINE::show_actions) {
+		if (write_listing_and_open (menu_actions_html (), "list-of-menu-actionsXXXXXX.html")) {
+			end_start (0);
+		}
+		return;
+	}
+
 	/* the editor's waveforms are drawn from the sources' peak files */
 	AudioSource::_build_peakfiles = true;
 	AudioSource::_build_missing_peakfiles = true;
@@ -230,18 +248,6 @@ SORREL_UI::post_engine ()
 		boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
 		SORREL::Config->map_parameters (pc);
 		UIConfiguration::instance ().map_parameters (pc);
-	}
-
-	if (SORREL_COMMAND_LINE::show_key_actions) {
-		/* nobody waits for a window after a listing: one that fails ends too */
-		std::string const html = Guikit::Bindings::save_all_bindings_as_html ();
-		if (html.empty ()) {
-			Kiln::error << _ ("There are no key bindings to list") << endmsg;
-			end_start (1);
-		}
-		end_start (write_listing_and_open (html, "skprintXXXXXX.html") ? 0 : 1);
-	} else if (SORREL_COMMAND_LINE::show_actions) {
-		end_start (write_listing_and_open (menu_actions_html (), "list-of-menu-actionsXXXXXX.html") ? 0 : 1);
 	}
 }
 
@@ -680,8 +686,9 @@ SORREL_UI::session_parameter_changed (std::string key)
 void
 SORREL_UI::every_point_one_seconds ()
 {
-	/* the editor rebuilds its region-boundary cache when a snap needs it
-	 * and the regions changed since: nothing to do on the timer */
+	if (editor) {
+		editor->build_region_boundary_cache ();
+	}
 }
 
 void
@@ -727,10 +734,13 @@ SORREL_UI::xrun_handler (samplepos_t where)
 		/* its connection always delivers here */
 		abort ();
 	}
-	if (SORREL::Config->get_create_xrun_marker () && _session->record ().actively_recording ()) {
+	/* the engine may have ended the recording since it told of the xrun */
+	bool const recording =
+		_session->record ().actively_recording () || _session->record ().recording_at_last_xrun ();
+	if (SORREL::Config->get_create_xrun_marker () && recording) {
 		create_xrun_marker (where);
 	}
-	if (SORREL::Config->get_stop_recording_on_xrun () && _session->record ().actively_recording ()) {
+	if (SORREL::Config->get_stop_recording_on_xrun () && recording) {
 		halt_on_xrun_message ();
 	}
 }
@@ -748,11 +758,6 @@ SORREL_UI::create_xrun_marker (samplepos_t where)
 void
 SORREL_UI::halt_on_xrun_message ()
 {
-	/* the message says recording stopped: make it so before it shows */
-	if (_session && _session->record ().actively_recording ()) {
-		_session->record ().disable_record (false, true);
-		TransportRequests::halt (_session);
-	}
 	std::cerr << "HALT on xrun\n";
 	SorrelMessageDialog msg (_main_window, _ ("Recording was stopped because your system could not keep up."),
 				 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);

@@ -436,7 +436,7 @@ public:
 	SORREL::samplecnt_t get_nudge_distance (SORREL::samplepos_t pos, SORREL::samplecnt_t& next);
 	/* region starts, ends and sync points of the lanes' playlists, ascending:
 	 * editor_actions_snap.cc */
-	void build_region_boundary_cache ();
+	void build_region_boundary_cache () override;
 	void mark_region_boundary_cache_dirty () override;
 
 	/* grid type and snap mode: editor_actions_snap.cc; their commands:

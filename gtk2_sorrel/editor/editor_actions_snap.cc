@@ -169,8 +169,8 @@ Editor::snap_mode_button_press (GdkEventButton* ev)
 	}
 	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		if (RCOptionEditor* p = ui->preferences_ptr ()) {
-			/* the preferences have no pages to turn to yet */
 			ui->show_tabbable (p);
+			p->set_current_page (_ ("Editor/Snap"));
 		}
 	}
 	return true;

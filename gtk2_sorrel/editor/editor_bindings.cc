@@ -115,12 +115,24 @@ Editor::region_selection_changed ()
 		_side_panel->region_list ()->block_selection_handler (false);
 	}
 	_region_actions->sensitize_the_right_actions (false);
+	if (_session) {
+		if (_selection->regions.empty ()) {
+			_session->ranges ().clear_object_selection ();
+		} else {
+			_session->ranges ().set_object_selection (_selection->regions.start (),
+								  _selection->regions.end_sample ());
+		}
+	}
 	track_selection_changed ();
 	/* the nudge buttons look live only when they would nudge a region */
 	char const* look =
 		_selection->regions.empty () && !_pointer->entered_regionview () ? "transport button" : "nudge button";
 	_toolbar->nudge_forward_button ().set_name (look);
 	_toolbar->nudge_backward_button ().set_name (look);
+	/* regions are worked on in object mode */
+	if (!_selection->regions.empty ()) {
+		set_mouse_mode (Editing::MouseObject, false);
+	}
 }
 
 void

@@ -36,8 +36,7 @@ Editor::set_edit_point_preference (EditPoint ep, bool force)
 	if (!force && was == ep) {
 		return;
 	}
-	if (Glib::RefPtr<Gtk::RadioAction> a = ActionManager::get_radio_action (
-		    "Editor", ep == EditAtMouse ? "edit-at-mouse" : "edit-at-playhead", false)) {
+	if (Glib::RefPtr<Gtk::RadioAction> a = edit_point_action (ep)) {
 		a->set_active (true);
 	}
 	samplepos_t where;

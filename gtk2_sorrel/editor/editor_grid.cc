@@ -10,6 +10,8 @@
 
 #include "controls/sorrel_dropdown.h"
 #include "guikit/action_manager.h"
+#include "kiln/compose.h"
+#include "kiln/error.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
@@ -51,16 +53,30 @@ grid_type_action (GridType g)
 	if ((size_t) g >= n_grids) {
 		return Glib::RefPtr<Gtk::RadioAction> ();
 	}
-	return ActionManager::get_radio_action ("Snap", grids[g].action, false);
+	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Snap", grids[g].action, false);
+	if (!a) {
+		Kiln::error << string_compose (_ ("programming error: %1"),
+					       "Editor::grid_type_chosen could not find action to match type.")
+			    << endmsg;
+	}
+	return Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (a);
 }
 
 Glib::RefPtr<Gtk::RadioAction>
 snap_mode_action (SnapMode m)
 {
 	for (SnapInfo const& s : snaps) {
-		if (s.mode == m) {
-			return ActionManager::get_radio_action ("Editor", s.action, false);
+		if (s.mode != m) {
+			continue;
 		}
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", s.action, false);
+		if (!a) {
+			Kiln::error << string_compose (_ ("programming error: %1: %2"),
+						       "Editor::snap_mode_chosen could not find action to match mode.",
+						       s.action)
+				    << endmsg;
+		}
+		return Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (a);
 	}
 	return Glib::RefPtr<Gtk::RadioAction> ();
 }
@@ -80,8 +96,7 @@ snap_mode_chosen (EditorContext& ed, SnapMode m)
 {
 	Glib::RefPtr<Gtk::RadioAction> a = snap_mode_action (m);
 	if (a && a->get_active ()) {
-		/* "Grid" pulls like "Magnetic": one snapping that honours the threshold */
-		ed.public_editor ().set_snap_mode (m == SnapNormal ? SnapMagnetic : m);
+		ed.public_editor ().set_snap_mode (m);
 	}
 }
 

@@ -168,6 +168,8 @@ public:
 	virtual void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const = 0;
 	virtual void get_regions_after (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const = 0;
 	virtual void mark_region_boundary_cache_dirty () = 0;
+	/* rebuilt only when marked dirty since */
+	virtual void build_region_boundary_cache () = 0;
 	/* the video lane's timeline */
 	virtual VideoTimeLine* video_timeline () const = 0;
 };

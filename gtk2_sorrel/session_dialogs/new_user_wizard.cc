@@ -121,7 +121,7 @@ NewUserWizard::setup_new_user_page ()
 	Guikit::add_volume_shortcuts (default_dir_chooser);
 	string const folder = SORREL::poor_mans_glob (SORREL::Config->get_default_session_parent_dir ());
 	default_dir_chooser.set_current_folder (folder);
-	Kiln::debug << "set default folder to " << folder << endmsg;
+	std::cerr << "set default folder to " << folder << std::endl;
 	default_dir_chooser.signal_current_folder_changed ().connect (
 		sigc::mem_fun (*this, &NewUserWizard::default_dir_changed));
 
@@ -241,8 +241,6 @@ NewUserWizard::setup_final_page ()
 	vbox->show_all ();
 	append_page (*vbox);
 	set_page_type (*vbox, Gtk::ASSISTANT_PAGE_CONFIRM);
-	/* the header bar shows the page's title: without one it stands empty */
-	set_page_title (*vbox, PROGRAM_NAME);
 	set_page_header_image (*vbox, icon_pixbuf);
 	set_page_complete (*vbox, true);
 }

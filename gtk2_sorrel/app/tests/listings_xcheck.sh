@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command line's listings: -A and -b write their HTML into a temporary
-# file, open it and end with status 0 without a window staying up, or with
-# status 1 when the file cannot be written; a missing or damaged menu
+# file, open it and end with status 0 without a window staying up, or tell
+# that the file cannot be written and go on; a missing or damaged menu
 # definition ends the program with status 1 and its messages; a damaged
 # key-binding file is named, the default keys are used, and the file is
 # left as it was.
@@ -70,11 +70,24 @@ case "$file" in */skprint*.html) ;; *) fail "-b wrote $file" ;; esac
 grep -q 'Ctrl+Q</kbd></td><td>Quit</td><td>Common/Quit' "$file" || fail "-b: Ctrl+Q is not listed"
 [ ! -e "$tmp/actions" ] && [ ! -e "$tmp/bindings" ] || fail "a listing made a session"
 
-# a listing that cannot be written is told and ends: nobody waits for a window
+# a listing that cannot be written is told and the program goes on to its
+# session's window
 export TMPDIR="$tmp/nowhere"
-run_prog -a -n -b --new "$tmp/unwritten"
+timeout 180 "$prog" -a -n -b --new "$tmp/unwritten" >"$tmp/out.log" 2>&1 &
+pid=$! end=$((SECONDS + 180)) main=
+while kill -0 $pid 2>/dev/null && [ $SECONDS -lt $end ] && [ -z "$main" ]; do
+	w=$(xdotool search --onlyvisible --name '^Audio/MIDI Setup$' 2>/dev/null | head -1)
+	if [ -n "$w" ]; then
+		xdotool key --window "$w" Return >/dev/null 2>&1
+		xdotool keyup Return >/dev/null 2>&1
+	fi
+	main=$(xdotool search --onlyvisible --name '^unwritten - MartenZeta$' 2>/dev/null | head -1)
+	sleep 0.1
+done
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
 export TMPDIR="$tmp/t"
-[ "$status" = 1 ] || fail "a listing that could not be written ended with status $status"
+[ -n "$main" ] || fail "the program did not go on after a listing that could not be written"
 grep -q 'Could not open temporary file' "$tmp/out.log" || fail "no message for the unwritten listing"
 
 # a damaged key-binding file: named, the default keys instead, left alone

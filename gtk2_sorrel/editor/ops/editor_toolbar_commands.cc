@@ -8,6 +8,7 @@
 #include "controls/sorrel_dropdown.h"
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
@@ -64,14 +65,27 @@ build_edit_mode_menu (EditorContext& ed)
 	selector.set_sizing_texts (strings);
 }
 
-void
-edit_point_chosen (EditorContext& ed, EditPoint ep)
+Glib::RefPtr<Gtk::RadioAction>
+edit_point_action (EditPoint ep)
 {
 	char const* const names[] = { "edit-at-playhead", "edit-at-selected-marker", "edit-at-mouse" };
 	if ((unsigned) ep > EditAtMouse) {
-		return;
+		return Glib::RefPtr<Gtk::RadioAction> ();
 	}
-	Glib::RefPtr<Gtk::RadioAction> a = ActionManager::get_radio_action ("Editor", names[ep], false);
+	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", names[ep], false);
+	if (!a) {
+		Kiln::error << string_compose (_ ("programming error: %1: %2"),
+					       "Editor::edit_point_action could not find action to match edit point.",
+					       names[ep])
+			    << endmsg;
+	}
+	return Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (a);
+}
+
+void
+edit_point_chosen (EditorContext& ed, EditPoint ep)
+{
+	Glib::RefPtr<Gtk::RadioAction> a = edit_point_action (ep);
 	if (a && a->get_active ()) {
 		ed.set_edit_point_preference (ep, false);
 	}

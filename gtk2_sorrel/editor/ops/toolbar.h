@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <glibmm/refptr.h>
+
 #include "sorrel/types.h"
 
 #include "config/editing.h"
@@ -15,8 +17,11 @@ class XMLNode;
 
 namespace Gtk {
 class MenuItem;
-}
+class RadioAction;
+} // namespace Gtk
 
+/* the action that chooses it, null for none (a missing one is reported) */
+Glib::RefPtr<Gtk::RadioAction> edit_point_action (Editing::EditPoint);
 void edit_point_selection_done (EditorContext&, Editing::EditPoint);
 /* the radio action's toggle: only the one that became active counts */
 void edit_point_chosen (EditorContext&, Editing::EditPoint);

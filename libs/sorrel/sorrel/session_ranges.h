@@ -52,13 +52,21 @@ public:
 	void set_range_selection (samplepos_t start, samplepos_t end);
 	void clear_range_selection ();
 	bool get_range_selection (samplepos_t& start, samplepos_t& end) const;
+	/* the span of the editor's selected regions, the same way */
+	void set_object_selection (samplepos_t start, samplepos_t end);
+	void clear_object_selection ();
+	bool get_object_selection (samplepos_t& start, samplepos_t& end) const;
 
 private:
+	struct Span {
+		bool set = false;
+		samplepos_t start = 0;
+		samplepos_t end = 0;
+	};
 	Session& _session;
 	std::atomic<bool> _session_range_is_free { true };
-	bool _have_range_selection = false;
-	samplepos_t _range_selection_start = 0;
-	samplepos_t _range_selection_end = 0;
+	Span _range_selection;
+	Span _object_selection;
 };
 
 } // namespace SORREL

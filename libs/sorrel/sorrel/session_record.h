@@ -51,6 +51,11 @@ public:
 	Kiln::Signal0<void> RecordArmStateChanged;
 	/* any thread but the audio thread: whether a track is record-enabled */
 	bool have_rec_enabled_track () const;
+	/* whether the session was recording when the engine told of its last
+	 * xrun: with "stop-recording-on-xrun" the engine ends the recording
+	 * right after telling, before a listener in another thread looks */
+	bool recording_at_last_xrun () const { return _recording_at_last_xrun.load (); }
+	void set_recording_at_last_xrun (bool yn) { _recording_at_last_xrun.store (yn); }
 
 	/* Recording with a run-up: arms, rolls from rec_in - preroll (0 at
 	 * the earliest) and records from rec_in on. */
@@ -100,6 +105,7 @@ private:
 
 	Session& _session;
 	std::atomic<int> _record_status { Disabled };
+	std::atomic<bool> _recording_at_last_xrun { false };
 	/* captured only from here (-1: from where the roll starts) */
 	std::atomic<samplepos_t> _record_from { -1 };
 	/* count-in: asked (any thread), then counted down in the process thread */

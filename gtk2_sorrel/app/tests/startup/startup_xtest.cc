@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -157,17 +158,34 @@ TEST (StartupPhase, FirstRun)
 	if (!in_phase ("FirstRun")) {
 		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
 	}
+	/* the wizard tells on standard error which folder its chooser starts in */
+	std::string const err_file = Glib::build_filename (Glib::get_home_dir (), "wizard-stderr");
+	int const saved_err = dup (2);
+	int const err_fd = open (err_file.c_str (), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	ASSERT_GE (err_fd, 0);
+	dup2 (err_fd, 2);
 	SORREL_UI* ui = start_program ();
+	dup2 (saved_err, 2);
+	close (saved_err);
+	close (err_fd);
 	StartupFSM* m = ui->startup_machine ();
 	ASSERT_TRUE (m);
 	EXPECT_EQ (m->state (), StartupFSM::WaitingForNewUser);
 	NewUserWizard* w = m->new_user_wizard ();
 	ASSERT_TRUE (w);
+	std::string const err_text = Glib::file_get_contents (err_file);
+	EXPECT_NE (std::string::npos,
+		   err_text.find ("set default folder to " +
+				  SORREL::poor_mans_glob (SORREL::Config->get_default_session_parent_dir ()) + "\n"))
+		<< err_text;
 	ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
 	screenshot ("wizard");
+	/* every page has its title but the last, which only has its header image */
 	for (int page = 0; page < w->get_n_pages (); ++page) {
-		EXPECT_FALSE (w->get_page_title (*w->get_nth_page (page)).empty ())
-			<< "page " << page << " leaves the header bar empty";
+		Gtk::Widget& p = *w->get_nth_page (page);
+		EXPECT_EQ (page == w->get_n_pages () - 1, w->get_page_title (p).empty ()) << "page " << page;
+		/* gtkmm's own getter gives back a reference it does not hold */
+		EXPECT_TRUE (gtk_assistant_get_page_header_image (w->gobj (), p.gobj ())) << "page " << page;
 	}
 	w->set_current_page (w->get_n_pages () - 1);
 	screenshot ("wizard_last");

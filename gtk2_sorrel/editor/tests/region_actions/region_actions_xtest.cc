@@ -37,6 +37,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_ranges.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
@@ -46,6 +47,7 @@
 #include "config/gui_paths.h"
 #include "editor/editor.h"
 #include "editor/editor_side_panel.h"
+#include "editor/editor_toolbar.h"
 #include "editor/pointer_dispatch.h"
 #include "editor/region_actions.h"
 #include "guikit/bindings.h"
@@ -769,6 +771,41 @@ TEST_F (RegionActionsTest, SensitivityFollowsTheRegionContext)
 	EXPECT_FALSE (on ("raise-region")) << "the selection's alone";
 	pointer_away ();
 	EXPECT_FALSE (on ("remove-region"));
+}
+
+/* Selecting regions goes over to object mode and tells the session the
+ * selection's span; clearing the selection keeps the mode. */
+TEST_F (RegionActionsTest, ARegionSelectionIsWorkedOnInObjectModeAndSpansForTheSession)
+{
+	/* the toolbar's buttons: Smart, Grab, Range, ... */
+	SorrelWidgets::SorrelButton& object = ed->toolbar ().mouse_mode_button (1);
+	SorrelWidgets::SorrelButton& range = ed->toolbar ().mouse_mode_button (2);
+	samplepos_t start = -1, end = -1;
+
+	ed->set_mouse_mode (MouseRange, true);
+	ed->get_selection ().set (lane ("Audio"));
+	ActionManager::get_action ("Editor", "select-all-objects")->activate ();
+	run_pending ();
+	ASSERT_EQ (2u, ed->get_selection ().regions.size ());
+	EXPECT_EQ (MouseObject, ed->current_mouse_mode ());
+	EXPECT_EQ (SorrelWidgets::Off, range.active_state ());
+	EXPECT_EQ (SorrelWidgets::ExplicitActive, object.active_state ());
+	ASSERT_TRUE (s->ranges ().get_object_selection (start, end));
+	EXPECT_EQ (48000, start);
+	EXPECT_EQ (167999, end);
+
+	select ({ regions[1] });
+	ASSERT_TRUE (s->ranges ().get_object_selection (start, end));
+	EXPECT_EQ (120000, start);
+	EXPECT_EQ (167999, end);
+
+	ed->set_mouse_mode (MouseRange, true);
+	run_pending ();
+	ed->get_selection ().clear_regions ();
+	run_pending ();
+	EXPECT_EQ (MouseRange, ed->current_mouse_mode ());
+	EXPECT_FALSE (s->ranges ().get_object_selection (start, end));
+	ed->set_mouse_mode (MouseObject, true);
 }
 
 /* The editor's selection, range and playback actions are in the "Editor"

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include <filesystem>
+#include <functional>
 
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -30,13 +31,16 @@
 #include "editor/editor_toolbar.h"
 #include "editor/lane_heights.h"
 #include "editor/ops/follow.h"
+#include "editor/ops/grid.h"
 #include "editor/ops/view_nav.h"
 #include "editor/scroll_controls.h"
 #include "editor/view_history.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "preferences/rc_option_editor.h"
 #include "tests/app_fixture.h"
+#include "tests/fixture.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -218,8 +222,12 @@ TEST_F (EditorToolbarTest, SnapModeButtonAndActions)
 	EXPECT_EQ (SnapOff, ed->snap_mode ());
 	EXPECT_EQ (SorrelWidgets::Off, ed->toolbar ().snap_mode_button ().active_state ());
 	activate ("Editor", "snap-normal");
-	EXPECT_EQ (SnapMagnetic, ed->snap_mode ()) << "grid snapping pulls as magnetic";
+	EXPECT_EQ (SnapNormal, ed->snap_mode ());
+	EXPECT_TRUE (ActionManager::get_radio_action ("Editor", "snap-normal")->get_active ());
 	EXPECT_EQ (SorrelWidgets::ExplicitActive, ed->toolbar ().snap_mode_button ().active_state ());
+	/* the toggle never lands on "Grid": from it, magnetic; from magnetic, off */
+	activate ("Editor", "cycle-snap-mode");
+	EXPECT_EQ (SnapMagnetic, ed->snap_mode ());
 	activate ("Editor", "cycle-snap-mode");
 	EXPECT_EQ (SnapOff, ed->snap_mode ());
 
@@ -231,6 +239,19 @@ TEST_F (EditorToolbarTest, SnapModeButtonAndActions)
 	ASSERT_TRUE (ed->toolbar ().snap_mode_button ().event ((GdkEvent*) &press));
 	EXPECT_EQ (SnapMagnetic, ed->snap_mode ());
 
+	/* the third button: the preferences, at the page of snapping */
+	RCOptionEditor* prefs = ui->preferences_ptr ();
+	ASSERT_TRUE (prefs);
+	ASSERT_TRUE (prefs->pages ().count ("Editor/Snap"));
+	press.button = 3;
+	ASSERT_TRUE (ed->toolbar ().snap_mode_button ().event ((GdkEvent*) &press));
+	ASSERT_TRUE (run_until ([&] { return prefs->window_visible (); }));
+	EXPECT_EQ (prefs->notebook ().page_num (prefs->pages ().at ("Editor/Snap")->box),
+		   prefs->notebook ().get_current_page ());
+	EXPECT_EQ (SnapMagnetic, ed->snap_mode ()) << "the mode stays";
+	ActionManager::get_action ("Common", "hide-preferences")->activate ();
+	run_pending ();
+
 	/* the mode of object editing stays while editing inside regions */
 	ed->set_mouse_mode (MouseDraw, true);
 	ed->set_snap_mode (SnapOff);
@@ -238,6 +259,42 @@ TEST_F (EditorToolbarTest, SnapModeButtonAndActions)
 	EXPECT_EQ (SnapMagnetic, ed->grid ().pre_internal_snap_mode ());
 	ed->set_mouse_mode (MouseObject, true);
 	ed->set_snap_mode (SnapMagnetic);
+}
+
+TEST_F (EditorToolbarTest, AChoiceWhoseActionIsMissingIsReported)
+{
+	struct {
+		char const* group;
+		char const* name;
+		std::function<void ()> look_up;
+		char const* message;
+	} const cases[] = {
+		{ "Editor", "snap-magnetic", [] { snap_mode_selection_done (SnapMagnetic); },
+		  "programming error: Editor::snap_mode_chosen could not find action to match mode.: snap-magnetic" },
+		{ "Snap", "grid-type-bar", [] { grid_type_selection_done (GridTypeBar); },
+		  "programming error: Editor::grid_type_chosen could not find action to match type." },
+		{ "Editor", "edit-at-mouse", [] { ed->set_edit_point_preference (EditAtMouse, true); },
+		  "programming error: Editor::edit_point_action could not find action to match edit point.: "
+		  "edit-at-mouse" },
+	};
+	ed->set_snap_mode (SnapOff);
+	ed->set_grid_to (GridTypeBeat);
+	ed->set_edit_point_preference (EditAtPlayhead, true);
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.name);
+		Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (c.group);
+		Glib::RefPtr<Gtk::Action> a = g->get_action (c.name);
+		ASSERT_TRUE (a);
+		g->remove (a);
+		Messages log;
+		c.look_up ();
+		g->add (a);
+		EXPECT_TRUE (log.has (Transmitter::Error, c.message));
+	}
+	/* nothing was chosen through a missing action */
+	EXPECT_EQ (SnapOff, ed->snap_mode ());
+	EXPECT_EQ (GridTypeBeat, ed->grid_type ());
+	ed->set_edit_point_preference (EditAtPlayhead, true);
 }
 
 TEST_F (EditorToolbarTest, EditPointAndEditMode)

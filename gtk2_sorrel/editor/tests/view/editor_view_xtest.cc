@@ -354,8 +354,8 @@ TEST_F (EditorViewTest, BoundarySearchesFollowTheLaneSwitchesAndTheSnapCacheItsO
 		<< "where each region ends, the hidden lane's too, and no 0";
 	u.set_snap_to_region_end (false);
 	ed->mark_region_boundary_cache_dirty ();
-	ed->build_region_boundary_cache ();
-	EXPECT_TRUE (ed->grid ().region_boundary_cache ().empty ());
+	/* the program's rapid timer rebuilds it, before any snap asks */
+	EXPECT_TRUE (run_until ([&] { return ed->grid ().region_boundary_cache ().empty (); }));
 	ed->show_track_in_display (la);
 	u.set_snap_to_region_start (st);
 	u.set_snap_to_region_end (en);

@@ -497,7 +497,14 @@ AudioEngine::emit_pending_xruns ()
 	if (_xruns_reported.exchange (n) != n && n > 0) {
 		Xrun (_last_xrun_at.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
 		if (_notice_session) {
+			SessionRecord& rec = _notice_session->record ();
+			bool const recording = rec.actively_recording ();
+			rec.set_recording_at_last_xrun (recording);
 			_notice_session->Xrun (_last_xrun_position.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
+			/* the take so far is kept, as when the disk writer falls behind */
+			if (recording && Config && Config->get_stop_recording_on_xrun ()) {
+				rec.disable_record (false, true);
+			}
 		}
 	}
 	/* late disk data is noted by the process thread the same way */

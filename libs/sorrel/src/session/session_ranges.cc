@@ -106,30 +106,65 @@ SessionRanges::set_auto_punch_location (Location* loc)
 	auto_punch_location_changed (loc); /* EMIT SIGNAL */
 }
 
+namespace {
+
+template <typename Span>
+void
+set_span (Span& s, samplepos_t start, samplepos_t end)
+{
+	s.start = std::min (start, end);
+	s.end = std::max (start, end);
+	s.set = true;
+}
+
+template <typename Span>
+bool
+get_span (Span const& s, samplepos_t& start, samplepos_t& end)
+{
+	if (!s.set) {
+		return false;
+	}
+	start = s.start;
+	end = s.end;
+	return true;
+}
+
+} // namespace
+
 void
 SessionRanges::set_range_selection (samplepos_t start, samplepos_t end)
 {
-	_range_selection_start = std::min (start, end);
-	_range_selection_end = std::max (start, end);
-	_have_range_selection = true;
+	set_span (_range_selection, start, end);
 }
 
 void
 SessionRanges::clear_range_selection ()
 {
-	_have_range_selection = false;
-	_range_selection_start = _range_selection_end = 0;
+	_range_selection = Span ();
 }
 
 bool
 SessionRanges::get_range_selection (samplepos_t& start, samplepos_t& end) const
 {
-	if (!_have_range_selection) {
-		return false;
-	}
-	start = _range_selection_start;
-	end = _range_selection_end;
-	return true;
+	return get_span (_range_selection, start, end);
+}
+
+void
+SessionRanges::set_object_selection (samplepos_t start, samplepos_t end)
+{
+	set_span (_object_selection, start, end);
+}
+
+void
+SessionRanges::clear_object_selection ()
+{
+	_object_selection = Span ();
+}
+
+bool
+SessionRanges::get_object_selection (samplepos_t& start, samplepos_t& end) const
+{
+	return get_span (_object_selection, start, end);
 }
 
 } // namespace SORREL
