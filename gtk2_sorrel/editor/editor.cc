@@ -306,6 +306,18 @@ Editor::Editor ()
 	_content_hbox.show ();
 	toolbar_box->show ();
 
+	/* the GUI lock: activity anywhere in the window that holds the
+	 * editor, tabbed or its own; the timing starts once the editor shows */
+	_gui_lock.watch_windows ([this] (GtkWidget* top) {
+		return gtk_widget_get_toplevel (GTK_WIDGET (_content_hbox.gobj ())) == top;
+	});
+	_content_hbox.signal_realize ().connect ([this] () {
+		if (UIConfiguration::instance ().get_lock_gui_after_seconds () && !_gui_lock.timing () &&
+		    !_gui_lock.locked ()) {
+			_gui_lock.start_timing ();
+		}
+	});
+
 	load_bindings ();
 	register_actions ();
 	register_mouse_mode_actions ();

@@ -129,8 +129,11 @@ Editor::region_selection_changed ()
 		_selection->regions.empty () && !_pointer->entered_regionview () ? "transport button" : "nudge button";
 	_toolbar->nudge_forward_button ().set_name (look);
 	_toolbar->nudge_backward_button ().set_name (look);
-	/* regions are worked on in object mode */
-	if (!_selection->regions.empty ()) {
+	/* regions are worked on in object mode. The modes whose click selects
+	 * the region it then works on (stretch, audition, draw, content) keep
+	 * theirs: the press selects before its drag starts. */
+	Editing::MouseMode const m = current_mouse_mode ();
+	if (!_selection->regions.empty () && (m == Editing::MouseRange || m == Editing::MouseCut)) {
 		set_mouse_mode (Editing::MouseObject, false);
 	}
 }

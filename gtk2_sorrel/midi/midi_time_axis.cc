@@ -11,6 +11,7 @@
 
 #include "guikit/gtk_ui.h"
 #include "kiln/enumwriter.h"
+#include "kiln/file_utils.h"
 #include "kiln/string_convert.h"
 #include "notewire/midnam.h"
 #include "sorrel/instrument_info.h"
@@ -318,35 +319,21 @@ MidiTimeAxisView::add_region (SORREL::samplepos_t start, SORREL::samplecnt_t len
 	if (!_session || !pl || length < 1) {
 		return none;
 	}
-	/* a file name no source of the session has, written or not */
-	std::set<std::string> taken;
-	for (auto const& s : _session->media ().sources ()) {
-		if (boost::shared_ptr<SORREL::MidiSource> m =
-			    boost::dynamic_pointer_cast<SORREL::MidiSource> (s.second)) {
-			taken.insert (m->path ());
-		}
-	}
-	std::string const base = route () ? route ()->name () : std::string ("MIDI");
-	std::string path;
-	for (int n = 1;; ++n) {
-		path = Glib::build_filename (_session->midi_path (), base + "-" + std::to_string (n) + ".mid");
-		if (!taken.count (path) && !Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
-			break;
-		}
-	}
-	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*_session, path);
+	SORREL::MusicSample pos (start, 0);
+	editor.snap_to (pos, SORREL::RoundNearest, SORREL::SnapToAny_Visual, false);
+	/* a name none of the track's takes can come to */
+	boost::shared_ptr<SORREL::MidiSource> src = _session->media ().create_midi_source_by_stealing_name (track ());
 	if (!src) {
 		return none;
 	}
 	boost::shared_ptr<SORREL::Region> r = SORREL::MidiRegion::create (
-		*_session, SORREL::Region::SourceList (1, src),
-		Glib::path_get_basename (path).substr (0, Glib::path_get_basename (path).size () - 4), 0, length);
+		*_session, SORREL::Region::SourceList (1, src), Kiln::basename_nosuffix (src->name ()), 0, length);
 	if (!r) {
 		return none;
 	}
 	if (!commit) {
 		/* the caller records the change */
-		pl->add_region (r, start);
+		pl->add_region (r, pos.sample);
 		return r;
 	}
 	/* the playlist's own change record leaves out its regions: its state
@@ -354,7 +341,7 @@ MidiTimeAxisView::add_region (SORREL::samplepos_t start, SORREL::samplecnt_t len
 	PlaylistUndoRecorder undo;
 	undo.record (pl);
 	editor.begin_reversible_command (SORREL::Operations::create_region);
-	pl->add_region (r, start);
+	pl->add_region (r, pos.sample);
 	undo.add_commands (*_session);
 	editor.commit_reversible_command ();
 	return r;

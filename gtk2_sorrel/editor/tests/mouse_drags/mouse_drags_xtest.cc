@@ -522,6 +522,19 @@ TEST_F (MouseDragsTest, DrawingOnAMidiTrackMakesAnEmptyRegion)
 		EXPECT_EQ (depth, s->undo ().undo_depth ());
 	}
 
+	/* with the grid on, a click a little after a beat starts the region on
+	 * it, on a source named after the track */
+	ed->set_grid_to (GridTypeBeat);
+	ed->set_snap_mode (SnapNormal);
+	mouse_drag (on_keys (48000 + 4 * spp), on_keys (48000 + 4 * spp));
+	EXPECT_EQ ((Places { { 48000, 24000 } }), places ());
+	ASSERT_EQ (1u, pl->region_list ().size ());
+	EXPECT_EQ (0u, pl->region_list ().front ()->name ().find ("Keys-")) << pl->region_list ().front ()->name ();
+	ActionManager::get_action ("Editor", "undo")->activate ();
+	run_pending ();
+	ed->set_snap_mode (SnapOff);
+	ed->set_grid_to (GridTypeNone);
+
 	uint32_t const depth = s->undo ().undo_depth ();
 	size_t const sources = s->media ().sources ().size ();
 	mouse_drag (on_keys (48000), on_keys (48000 + 100 * spp), "", true);

@@ -984,8 +984,10 @@ TEST_F (RegionDragsTest, DuplicatingRegionsOnceOrAsOftenAsAsked)
 	}
 	EXPECT_EQ (144000, playlist (0)->region_list ().back ()->position ()) << "three more after the copy";
 
+	/* a region selected goes over to object mode: range mode holds no region */
 	ed->set_mouse_mode (Editing::MouseRange, true);
-	ed->get_selection ().set (a);
+	run_pending ();
+	ASSERT_TRUE (ed->get_selection ().regions.empty ());
 	ActionManager::get_action ("Editor", "duplicate")->activate ();
 	run_pending ();
 	EXPECT_EQ (5u, playlist (0)->n_regions ()) << "range mode without a range";

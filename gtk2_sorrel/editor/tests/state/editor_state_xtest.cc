@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -46,6 +47,7 @@
 #include "lanes/time_axis_view.h"
 #include "mixer/mixer_strip.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 
 using namespace Editing;
 using SORREL::Location;
@@ -61,6 +63,11 @@ protected:
 		if (!fresh_folders ("/tmp/mz-edstate-XXXXXX")) {
 			return;
 		}
+		/* a user who has the GUI locked after an hour without activity */
+		std::filesystem::create_directories (home + "/cfg/martenzeta/6");
+		std::ofstream (home + "/cfg/martenzeta/6/ui_config")
+			<< "<?xml version=\"1.0\"?>\n<Sorrel><UI><Option name=\"lock-gui-after-seconds\" "
+			   "value=\"3600\"/></UI></Sorrel>\n";
 		start_ui ();
 		start_session ();
 		ui->session ()->routes ().new_audio_track (1, 2, nullptr, 12, "Track");
@@ -230,6 +237,34 @@ TEST_F (EditorStateTest, MissingAndOddValuesGetTheirDefaults)
 	EXPECT_FALSE (ed->side_panel ().the_notebook ().get_parent ()->get_visible ());
 }
 
+/* In the tabbed layout the lock is timed from the start, and the pointer
+ * moving over the canvas is activity: the check does not lock. */
+TEST_F (EditorStateTest, TheGuiLockIsTimedFromTheStartAndCountsWorkInTheTabbedEditor)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (ed->tabbed ());
+	EXPECT_TRUE (ed->gui_lock ().timing ()) << "timed once the editor showed";
+
+	Gtk::Widget& canvas = *ed->track_canvas ();
+	int x = 0, y = 0;
+	ASSERT_TRUE (centre_of (canvas, x, y));
+	int64_t const before = ed->gui_lock ().last_activity_time ();
+	for (int step = 0; step < 4 && ed->gui_lock ().last_activity_time () == before; ++step) {
+		ASSERT_TRUE (move_pointer (x + 10 * step, y));
+		run_until ([&] { return ed->gui_lock ().last_activity_time () > before; });
+	}
+	int64_t const seen = ed->gui_lock ().last_activity_time ();
+	EXPECT_GT (seen, before) << "the pointer over the canvas is activity";
+	EXPECT_TRUE (ed->gui_lock ().check (seen + 30 * G_USEC_PER_SEC));
+	EXPECT_FALSE (ed->gui_lock ().locked ());
+
+	/* turned off meanwhile: a check neither locks nor goes on */
+	UIConfiguration::instance ().set_lock_gui_after_seconds (0);
+	EXPECT_FALSE (ed->gui_lock ().check (seen + int64_t (7200) * G_USEC_PER_SEC));
+	EXPECT_FALSE (ed->gui_lock ().locked ());
+	UIConfiguration::instance ().set_lock_gui_after_seconds (3600);
+}
+
 TEST_F (EditorStateTest, TheGuiLocksOnlyAfterMoreThanTheSetTimeWithoutActivity)
 {
 	Editor* ed = editor ();
@@ -277,7 +312,7 @@ TEST_F (EditorStateTest, TheGuiLocksOnlyAfterMoreThanTheSetTimeWithoutActivity)
 	EXPECT_EQ (w->get_title ().substr (0, name.size () + 9), name + " - Editor");
 	ActionManager::get_action ("Common", "attach-editor")->activate ();
 	run_pending ();
-	UIConfiguration::instance ().set_lock_gui_after_seconds (0);
+	UIConfiguration::instance ().set_lock_gui_after_seconds (3600);
 }
 
 TEST_F (EditorStateTest, LoopAndPunchRangesAreMadeOnceMovedAfterAndUndoneInOneStep)

@@ -97,11 +97,10 @@ TEST_F (SelectionTest, TheSelectionClocksFollowTheSelectionAndTheMouseMode)
 	run_pending ();
 	sel->set (48000, 96000);
 	EXPECT_EQ ((std::vector<samplepos_t> { 48000, 96000, 48000 }), shown ());
+	/* regions are worked on in object mode, where the box shows them */
 	sel->set (rv);
-	EXPECT_EQ (off, shown ()) << "regions count in range mode only in smart mode";
-
-	ed->set_mouse_mode (Editing::MouseObject);
 	run_pending ();
+	EXPECT_EQ (Editing::MouseObject, ed->current_mouse_mode ());
 	EXPECT_EQ ((std::vector<samplepos_t> { 1000, 1499, 499 }), shown ());
 	/* a change of the selected region's playlist shows without a selection change */
 	rv->region ()->set_position (2000);
