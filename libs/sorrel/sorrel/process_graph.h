@@ -136,13 +136,16 @@ public:
 		/* the loop-closing feeds into this route, a block late */
 		std::vector<LateFeed const*> late_incoming;
 		/* a bus's input ports connected to output ports of routes played
-		 * before it: the channel, the route and the index of its port */
+		 * before it: the channel, the route and the index of its port
+		 * (what a render hears of them, off the device) */
 		struct PortFeed {
 			uint32_t channel;
 			boost::shared_ptr<Route> from;
 			uint32_t port;
 		};
 		std::vector<PortFeed> port_incoming;
+		/* a bus that hears what its input ports are connected to */
+		bool hears_ports = false;
 	};
 
 	std::vector<Node> nodes;

@@ -666,6 +666,7 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 			g.master = r.get ();
 		}
 		/* a bus hears the ports of the routes played before it */
+		node.hears_ports = hears_its_ports (*r);
 		for (PortLink const& l : links) {
 			if (l.bus == r.get () && placed_routes.count (l.from.get ())) {
 				node.port_incoming.push_back ({ l.channel, l.from, l.port });
@@ -1102,8 +1103,19 @@ SessionGraph::run_route (ProcessGraph const&, ProcessGraph::Node const& n, sampl
 			r.mix_into_input (in->ptrs.data (), in->n, 1.f, nframes);
 		}
 	}
-	for (auto const& in : n.port_incoming) {
-		r.mix_into_input (in.channel, in.from->output_buffer (in.port), nframes);
+	if (n.hears_ports && AudioEngine::in_process_callback () && !_session._engine.freewheeling ()) {
+		/* on the device a bus hears its ports as a track does: the back
+		 * end's mix of all that is connected to them, other programs and
+		 * the sound card too. The routes of ours played before it have
+		 * written theirs into it already, so they are not added again. */
+		IO const& in = *r.input ();
+		for (uint32_t c = 0, all = in.n_audio_rt (); c < all; ++c) {
+			r.mix_into_input (c, in.audio_rt (c)->backend_input (nframes), nframes);
+		}
+	} else {
+		for (auto const& in : n.port_incoming) {
+			r.mix_into_input (in.channel, in.from->output_buffer (in.port), nframes);
+		}
 	}
 	for (LateFeed const* in : n.late_incoming) {
 		/* the loop's send as it was a block before */

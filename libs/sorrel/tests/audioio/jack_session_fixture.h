@@ -2,6 +2,7 @@
  * JACK client of the test's own whose one output plays what it is given. */
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -85,6 +86,56 @@ private:
 		return 0;
 	}
 	std::function<float ()> _next;
+};
+
+/* "<name>:in" keeps what reaches it from a moment asked for, until full */
+class EarClient
+{
+public:
+	EarClient (char const* name, size_t capacity)
+		: _got (capacity, 0.f)
+	{
+		jack_status_t st;
+		client = jack_client_open (name, JackNoStartServer, &st);
+		if (!client) {
+			return;
+		}
+		in = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+		jack_set_process_callback (client, &EarClient::process, this);
+		jack_activate (client);
+	}
+	~EarClient ()
+	{
+		if (client) {
+			jack_deactivate (client);
+			jack_client_close (client);
+		}
+	}
+	EarClient (EarClient const&) = delete;
+	EarClient& operator= (EarClient const&) = delete;
+
+	void listen () { _n.store (0, std::memory_order_release); }
+	bool full () const { return _n.load (std::memory_order_acquire) == _got.size (); }
+	/* what it kept; only once full () */
+	std::vector<float> const& got () const { return _got; }
+
+	jack_client_t* client = nullptr;
+	jack_port_t* in = nullptr;
+
+private:
+	__attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t n, void* arg)
+	{
+		EarClient* self = static_cast<EarClient*> (arg);
+		float const* b = static_cast<float const*> (jack_port_get_buffer (self->in, n));
+		size_t k = self->_n.load (std::memory_order_acquire);
+		for (jack_nframes_t i = 0; i < n && k < self->_got.size (); ++i) {
+			self->_got[k++] = b[i];
+		}
+		self->_n.store (k, std::memory_order_release);
+		return 0;
+	}
+	std::vector<float> _got;
+	std::atomic<size_t> _n { 0 };
 };
 
 } // namespace SorrelTest
