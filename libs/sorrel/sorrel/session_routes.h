@@ -167,6 +167,9 @@ public:
 	void set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff, bool flip_others = false);
 
 private:
+	/* the route out of the session, the latencies of the rest not yet
+	 * made anew */
+	void take_out (boost::shared_ptr<Route>);
 	/* the session loads the routes and makes the master bus; the monitor
 	 * part adds and removes its bus */
 	friend class Session;

@@ -11,20 +11,26 @@
 
 #include <kiln/xml++.h>
 
+#include "sorrel/audio_backend.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/io.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/route_processor_change.h"
 #include "sorrel/send.h"
 #include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_routes.h"
+#include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
 
@@ -332,4 +338,64 @@ TEST_F (SessionTest, AnLv2PluginsLatencyIsOnThePortItsDescriptionMarks)
 		}
 		engine->remove_session ();
 	}
+}
+
+/* The dummy device's systemic latencies reach the ports connected to its
+ * ports, as a server carries them: a take from the device is placed that
+ * much earlier (and by what the way out adds, the material it was played
+ * against), and the session's I/O latency counts the way in until the
+ * only track that hears the device goes. */
+TEST_F (SessionTest, TheDevicesLatenciesReachItsConnectionsTheTakesAndTheIOLatency)
+{
+	auto s = make_session ("device-latency");
+	AudioBackend& device = *engine->current_backend ();
+	ASSERT_EQ (0, device.set_systemic_input_latency (300));
+	ASSERT_EQ (0, device.set_systemic_output_latency (200));
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voice").front ();
+	boost::shared_ptr<Route> m = s->routes ().master_out ();
+	t->input ()->disconnect (nullptr);
+	ASSERT_EQ (0, t->input ()->connect (0, "system:capture_1"));
+	m->output ()->disconnect (nullptr);
+	for (uint32_t c = 0; c < 2; ++c) {
+		ASSERT_EQ (0, m->output ()->connect (c, "system:playback_" + std::to_string (c + 1)));
+	}
+	EXPECT_EQ (300u, t->input ()->audio (0)->public_latency_range (false).max);
+	EXPECT_EQ (200u, m->output ()->audio (0)->public_latency_range (true).max);
+	EXPECT_EQ (300 + s->latency ().worst_output_latency (), s->latency ().worst_latency_preroll ());
+
+	t->rec_enable_control ()->set_value (1.0);
+	ASSERT_EQ (engine->stop (), 0);
+	/* a cycle another thread holds the engine in is skipped: cycles until
+	 * the transport is where it should be */
+	auto run_until = [&] (samplepos_t at) {
+		for (int i = 0; i < 100000 && s->transport ().transport_sample () < at; ++i) {
+			engine->process_callback (block);
+		}
+	};
+	s->transport ().request_locate (rate);
+	run_until (rate);
+	s->record ().maybe_enable_record ();
+	EXPECT_EQ (500, t->capture_latency ());
+	const samplepos_t from = s->transport ().transport_sample ();
+	s->transport ().request_transport_speed (1.0);
+	run_until (from + 8 * block);
+	s->transport ().request_stop ();
+	engine->process_callback (block);
+	s->record ().finish_capture (); // no process thread runs to do it
+	/* or the butler, which the stop woke */
+	ASSERT_TRUE (eventually ([&] { return t->playlist ()->n_regions () == 1; }));
+	EXPECT_EQ (t->playlist ()->region_list ().front ()->position (), from - 500);
+	ASSERT_EQ (engine->start (), 0);
+
+	/* what the transport bar shows: the I/O latency when last told */
+	std::atomic<samplecnt_t> shown { -1 };
+	Kiln::ScopedConnection c;
+	s->latency ().LatencyUpdated.connect_same_thread (
+		c, [&] () { shown.store (s->latency ().worst_latency_preroll ()); });
+	s->latency ().update_latency_compensation ();
+	EXPECT_EQ (300 + s->latency ().worst_output_latency (), shown.load ());
+	s->routes ().remove_route (t);
+	EXPECT_EQ (s->latency ().worst_output_latency (), shown.load ()) << "the transport bar is told";
+	device.set_systemic_input_latency (0);
+	device.set_systemic_output_latency (0);
 }

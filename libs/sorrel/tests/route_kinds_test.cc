@@ -2,7 +2,9 @@
 #include <atomic>
 #include <cmath>
 
+#include "sorrel/audio_backend.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/session_graph.h"
@@ -304,12 +306,9 @@ TEST_F (SessionTest, TheAlignmentChoiceSetsHowFarTakesMoveBack)
 	{
 		auto s = make_session ("align");
 		auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voice").front ();
-		/* a playback path the take would be lined up past */
-		for (uint32_t c = 0; c < s->routes ().master_out ()->output ()->n_ports ().n_audio (); ++c) {
-			LatencyRange l;
-			l.min = l.max = 512;
-			s->routes ().master_out ()->output ()->audio (c)->set_public_latency_range (l, true);
-		}
+		/* a playback path the take would be lined up past: the device's
+		 * way out, which its ports pass on to the master's */
+		ASSERT_EQ (0, engine->current_backend ()->set_systemic_output_latency (512));
 		t->update_capture_latency ();
 		EXPECT_EQ (Automatic, t->alignment_choice ());
 		EXPECT_EQ (ExistingMaterial, t->alignment_style ()) << "the device's input";
@@ -321,6 +320,7 @@ TEST_F (SessionTest, TheAlignmentChoiceSetsHowFarTakesMoveBack)
 		t->set_align_choice (UseExistingMaterial);
 		EXPECT_EQ (existing, t->capture_latency ());
 		t->set_align_choice (UseCaptureTime);
+		engine->current_backend ()->set_systemic_output_latency (0);
 		ASSERT_EQ (0, s->state ().save_state ());
 	}
 	auto s = load_session ("align");

@@ -60,6 +60,13 @@ public:
 	int set_period_size (uint32_t) override;
 	uint32_t period_size () const override { return _nperiods; }
 	bool can_change_systemic_latency_when_running () const override { return true; }
+	/* as a sound card's driver gives them: a period on the way in, the
+	 * periods queued ahead of the one being written on the way out */
+	uint32_t device_capture_latency () const override { return _block + systemic_input_latency (); }
+	uint32_t device_playback_latency () const override
+	{
+		return (_nperiods > 1 ? _nperiods - 1 : 1) * _block + systemic_output_latency ();
+	}
 	uint32_t systemic_hw_input_latency () const override { return 0; }
 	uint32_t systemic_hw_output_latency () const override { return 0; }
 

@@ -1,6 +1,7 @@
 #include "port_graph_backend.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <regex>
 
@@ -469,7 +470,20 @@ PortGraphBackend::get_latency_range (PortHandle h, bool for_playback) const
 		return LatencyRange ();
 	}
 	GraphPort* p = static_cast<GraphPort*> (h);
-	return for_playback ? p->playback_latency : p->capture_latency;
+	/* as a server does: the capture latency of an input and the playback
+	 * latency of an output are those of the ports at the other end, the
+	 * widest range of them (a device's port keeps its own) */
+	const bool carried = for_playback == p->is_output () && !(p->flags & IsPhysical);
+	if (!carried || p->connections.empty ()) {
+		return for_playback ? p->playback_latency : p->capture_latency;
+	}
+	LatencyRange r { UINT32_MAX, 0 };
+	for (GraphPort const* o : p->connections) {
+		LatencyRange const& l = for_playback ? o->playback_latency : o->capture_latency;
+		r.min = std::min (r.min, l.min);
+		r.max = std::max (r.max, l.max);
+	}
+	return r;
 }
 
 void
@@ -481,6 +495,41 @@ PortGraphBackend::set_latency_range (PortHandle h, bool for_playback, LatencyRan
 	}
 	GraphPort* p = static_cast<GraphPort*> (h);
 	(for_playback ? p->playback_latency : p->capture_latency) = r;
+}
+
+void
+PortGraphBackend::set_device_latencies ()
+{
+	const uint32_t in = device_capture_latency ();
+	const uint32_t out = device_playback_latency ();
+	for (GraphPort* p : _capture) {
+		p->capture_latency.min = p->capture_latency.max = in;
+	}
+	for (GraphPort* p : _playback) {
+		p->playback_latency.min = p->playback_latency.max = out;
+	}
+}
+
+int
+PortGraphBackend::set_systemic_input_latency (uint32_t n)
+{
+	if (AudioBackend::set_systemic_input_latency (n)) {
+		return -1;
+	}
+	std::lock_guard<std::mutex> lm (_lock);
+	set_device_latencies ();
+	return 0;
+}
+
+int
+PortGraphBackend::set_systemic_output_latency (uint32_t n)
+{
+	if (AudioBackend::set_systemic_output_latency (n)) {
+		return -1;
+	}
+	std::lock_guard<std::mutex> lm (_lock);
+	set_device_latencies ();
+	return 0;
 }
 
 void
@@ -529,14 +578,12 @@ PortGraphBackend::make_physical_ports (uint32_t n_in, uint32_t n_out, std::strin
 		for (uint32_t i = 0; i < _capture.size (); ++i) {
 			_capture[i]->pretty =
 				in_pretty.empty () ? std::string () : in_pretty + " " + std::to_string (i + 1);
-			_capture[i]->capture_latency.min = _capture[i]->capture_latency.max = _systemic_input_latency;
 		}
 		for (uint32_t i = 0; i < _playback.size (); ++i) {
 			_playback[i]->pretty =
 				out_pretty.empty () ? std::string () : out_pretty + " " + std::to_string (i + 1);
-			_playback[i]->playback_latency.min = _playback[i]->playback_latency.max =
-				_systemic_output_latency;
 		}
+		set_device_latencies ();
 	}
 	/* the device's ports are seen at the next look, as before any naming */
 	tell (false);

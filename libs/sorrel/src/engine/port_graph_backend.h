@@ -62,6 +62,9 @@ public:
 	void* get_buffer (PortHandle, pframes_t) override;
 	LatencyRange get_latency_range (PortHandle, bool for_playback) const override;
 	void set_latency_range (PortHandle, bool for_playback, LatencyRange) override;
+	/* the device's ports take them at once, stopped or running */
+	int set_systemic_input_latency (uint32_t) override;
+	int set_systemic_output_latency (uint32_t) override;
 	uint32_t get_midi_event_count (void*) override;
 	int midi_event_get (pframes_t&, size_t&, uint8_t const**, void*, uint32_t) override;
 	int midi_event_put (void*, pframes_t, uint8_t const*, size_t) override;
@@ -88,6 +91,12 @@ protected:
 	void make_physical_ports (uint32_t n_in, uint32_t n_out, std::string const& in_pretty,
 				  std::string const& out_pretty, uint32_t max_block);
 	void drop_physical_ports ();
+	/* what the device adds on its way in and out: the systemic latencies,
+	 * and what a back end's buffering adds to them */
+	virtual uint32_t device_capture_latency () const { return systemic_input_latency (); }
+	virtual uint32_t device_playback_latency () const { return systemic_output_latency (); }
+	/* holding _lock: the device's audio ports take those */
+	void set_device_latencies ();
 
 	/* Process thread: false when the graph is being changed (the cycle
 	 * then runs without the engine). */

@@ -6,6 +6,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_graph.h"
+#include "sorrel/session_latency.h"
 #include "sorrel/session_loader.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_route_groups.h"
@@ -125,6 +126,15 @@ SessionRoutes::remove_route (boost::shared_ptr<Route> r)
 	if (!r || r == _master_out) {
 		return;
 	}
+	take_out (r);
+	/* its paths are gone, and the latencies they set (the transport
+	 * bar's I/O latency among them) */
+	_session._latency->update_latency_compensation ();
+}
+
+void
+SessionRoutes::take_out (boost::shared_ptr<Route> r)
+{
 	{
 		boost::shared_ptr<RouteList> w = _routes.write_copy ();
 		w->remove (r);
@@ -175,8 +185,15 @@ SessionRoutes::remove_routes (boost::shared_ptr<RouteList> routes)
 	if (!routes || routes->empty ()) {
 		return;
 	}
+	bool gone = false;
 	for (boost::shared_ptr<Route> const& r : *routes) {
-		remove_route (r);
+		if (r && r != _master_out) {
+			take_out (r);
+			gone = true;
+		}
+	}
+	if (gone) {
+		_session._latency->update_latency_compensation ();
 	}
 	_session._state->save_state ();
 }
