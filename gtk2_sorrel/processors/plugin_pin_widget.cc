@@ -303,9 +303,10 @@ void
 PluginPinWidget::read_counts ()
 {
 	const boost::shared_ptr<Plugin> p = _insert->plugin ();
-	/* a plug-in that takes MIDI takes the route's, which its maps lead
-	 * into its first MIDI pin and on past it */
-	const uint32_t midi_in = p && p->has_midi_input () ? 1 : 0;
+	/* a plug-in that takes or sends MIDI has the route's MIDI at the
+	 * insert's input and one MIDI output after it, which its maps lead
+	 * from its pins or past it */
+	const uint32_t midi_in = p && (p->has_midi_input () || p->has_midi_output ()) ? 1 : 0;
 	_instance_count = _insert->get_count ();
 	_in_count = _insert->input_streams ();
 	_in_count.set_midi (midi_in);
@@ -315,7 +316,7 @@ PluginPinWidget::read_counts ()
 	_internal_count.set_midi (midi_in + _insert->n_sidechain_ports ().n_midi ());
 	_pin_in_count = _insert->natural_input_streams ();
 	_pin_out_count = _insert->natural_output_streams ();
-	_pin_in_count.set_midi (p ? std::max (midi_in, count_ports (*p, true, true)) : 0);
+	_pin_in_count.set_midi (p ? std::max (p->has_midi_input () ? 1u : 0u, count_ports (*p, true, true)) : 0);
 	_pin_out_count.set_midi (p ? count_ports (*p, false, true) : 0);
 }
 
@@ -403,10 +404,12 @@ PluginPinWidget::plugin_reconfigured ()
 				in.set (DataType::AUDIO, i, c);
 			}
 		}
-		/* the route's MIDI into the first MIDI pin, as the insert's map says */
+		/* the route's or a side-chain port's MIDI into the first MIDI
+		 * pin, as the insert's map says */
 		bool v;
-		if (_in_count.n_midi () > 0 && from.get (DataType::MIDI, 0, &v) == 0 && v) {
-			in.set (DataType::MIDI, 0, 0);
+		const uint32_t k = from.get (DataType::MIDI, 0, &v);
+		if (_pin_in_count.n_midi () > 0 && v && k < _internal_count.n_midi ()) {
+			in.set (DataType::MIDI, 0, k);
 		}
 		_input_maps[n] = in;
 		_output_maps[n] = _insert->output_map (n);

@@ -228,12 +228,13 @@ PluginPinWidget::connect (CtrlElemPtr const& from, CtrlElemPtr const& to)
 bool
 PluginPinWidget::mappable (_CtrlElem const& e)
 {
-	/* the insert carries one MIDI stream, the route's, into the first
-	 * MIDI pin and on past it; a plug-in's MIDI output is not played here */
+	/* a plug-in has one MIDI pin each way and the insert one MIDI
+	 * output; its MIDI inputs (the route's, then the side chain's) feed
+	 * them */
 	if (e.data_type.symbol () == DataType::AUDIO) {
 		return true;
 	}
-	return e.data_type.symbol () == DataType::MIDI && e.index == 0 && e.ctrl_type != PluginOutput;
+	return e.data_type.symbol () == DataType::MIDI && e.index == 0;
 }
 
 void

@@ -3,7 +3,9 @@
  * the session rate with the URID map and the block-length options, and
  * runs it: audio and control ports as every plug-in's, and the first
  * MIDI event input, which reads the route's MIDI of the block as an atom
- * sequence. Other atom ports get a buffer of their own.
+ * sequence, and the first MIDI event output, whose events of the block
+ * the insert leads on (midi_output ()). Other atom ports get a buffer of
+ * their own.
  *
  * A writable property of the plug-in whose range is a path is a file
  * setting: a file handed to it is sent as a set message into the
@@ -41,6 +43,7 @@
 #include <vector>
 
 #include "kiln/ringbuffer.h"
+#include "sorrel/midi_buffer.h"
 #include "sorrel/midnam_provider.h"
 #include "sorrel/path_properties.h"
 #include "sorrel/plugin.h"
@@ -93,6 +96,9 @@ public:
 	uint32_t unique_id () const override { return 0; }
 	std::string type_name () const override { return "lv2"; }
 	bool has_midi_input () const override { return _midi_port >= 0; }
+	/* its first atom output that takes MIDI events */
+	bool has_midi_output () const override { return _midi_out_port >= 0; }
+	MidiBuffer const* midi_output () const noexcept override { return _midi_out_port >= 0 ? &_midi_out : nullptr; }
 	/* the control output the description marks (lv2:reportsLatency or
 	 * the designation lv2:latency), whatever its name */
 	int latency_port () const override { return _latency_port; }
@@ -164,6 +170,9 @@ private:
 	bool _inplace_broken = false;
 	bool _display_in_editor = false;
 	int _midi_port = -1;
+	int _midi_out_port = -1;
+	MidiBuffer _midi_out; // audio thread: the MIDI of the last run
+	void read_midi_output (pframes_t nframes) noexcept;
 	int _latency_port = -1;
 	MidiBuffer const* _midi = nullptr;
 	/* one per atom port; 64-bit words keep the atoms aligned */

@@ -112,6 +112,11 @@ public:
 	virtual bool has_midi_input () const { return false; }
 	/* Audio thread: the events the next run() reads (null: none). */
 	virtual void connect_midi (MidiBuffer const*) noexcept {}
+	/* A MIDI effect and the like: it sends MIDI of its own, which the
+	 * insert's maps lead on past it. */
+	virtual bool has_midi_output () const { return false; }
+	/* Audio thread, after run(): what it sent in that block (null: none). */
+	virtual MidiBuffer const* midi_output () const noexcept { return nullptr; }
 	/* A small picture of the plug-in's state that it draws itself (GUI
 	 * thread): 32-bit ARGB pixels in cairo's image layout, the plug-in's
 	 * until its next render call; null when it has none now. */

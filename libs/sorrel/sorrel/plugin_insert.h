@@ -167,8 +167,9 @@ public:
 
 	/* Side chain: inputs of the insert's own. Its audio ports follow the
 	 * route's channels among the insert's inputs (pins take them like any
-	 * input); the events of its MIDI ports join the route's MIDI for the
-	 * plug-in. A port is fed by another route, post fader: one channel of
+	 * input); the events of its MIDI ports join the route's MIDI for a
+	 * plug-in's MIDI pin that reads the insert's MIDI input 0, or reach a
+	 * pin connected to that port alone. A port is fed by another route, post fader: one channel of
 	 * it, or all its channels summed (all_channels), or its MIDI of the
 	 * block for a MIDI port; or by nothing (silence). Sources are played
 	 * first in the graph, their audio delayed to meet the signal at the
@@ -446,9 +447,19 @@ private:
 	MidiBuffer _key_midi[2];
 	MidiBuffer _no_midi { 16 };
 	/* each MIDI port's events held back by its source's delay, as the
-	 * audio ports' lines do; swapped in under the process lock */
-	std::vector<std::unique_ptr<MidiDelayLine>> _midi_lines;
-	MidiBuffer _key_delayed;
+	 * audio ports' lines do, and what of them is due this block (a pin
+	 * connected to that port reads it alone); swapped in under the
+	 * process lock */
+	struct MidiKeyLine {
+		MidiDelayLine line;
+		MidiBuffer due;
+		void clear () noexcept
+		{
+			line.clear ();
+			due.clear ();
+		}
+	};
+	std::vector<std::unique_ptr<MidiKeyLine>> _midi_lines;
 	void size_midi_key_lines ();
 	/* the key's delay lines, up to a second long */
 	std::vector<std::vector<Sample>> _key_line;
@@ -459,6 +470,16 @@ private:
 	void default_maps (std::vector<ChanMapping>& in, std::vector<ChanMapping>& out, ChanMapping& thru) const;
 	void size_mapped_buffers ();
 	void run_mapped (BufferSet&, MidiBuffer const*, pframes_t) noexcept;
+	/* audio thread: what a plug-in's MIDI pin reads by its input map (the
+	 * insert's MIDI input 0 is the route's MIDI with the side chain's
+	 * joined, input k a side-chain MIDI port alone) */
+	MidiBuffer const* midi_for_pin (ChanMapping const& in_map, MidiBuffer const* joined) const noexcept;
+	/* what of a side-chain MIDI port is due this block */
+	MidiBuffer const* key_midi (uint32_t port) const noexcept;
+	/* audio thread, after the plug-ins ran: what follows hears on the
+	 * insert's MIDI output, from the pin that writes it or else the
+	 * input the thru map passes */
+	void lead_midi_on (BufferSet&, MidiBuffer const* route_midi, bool by_map) noexcept;
 	bool mapped () const { return _custom || _n_key > 0 || _preset_out > 0 || _n_out > 0; }
 	std::vector<SampleBuffer> _buffers; // what the pins' `own` point into
 	Sample* _silence = nullptr;

@@ -4,6 +4,7 @@
  * them; a mute ends what it left sounding, and the output's connections
  * are kept with the session. The engine's cycles are run by the tests. */
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -226,4 +227,153 @@ TEST_F (MidiOutputTest, TheOutputsConnectionsAreKeptWithTheSession)
 	t = boost::dynamic_pointer_cast<MidiTrack> (s->routes ().route_by_name ("Ext"));
 	ASSERT_TRUE (t);
 	EXPECT_TRUE (t->midi_output ().connected_to (probe_name));
+}
+
+namespace {
+
+/* An instrument that keeps the notes it is handed. */
+class NoteKeeper : public Plugin
+{
+public:
+	NoteKeeper ()
+	{
+		PortInfo out;
+		out.is_audio = true;
+		_ports.assign (2, out);
+		_controls.assign (2, 0.f);
+		seen.reserve (64);
+	}
+	std::string name () const override { return "keeper"; }
+	std::string label () const override { return "keeper"; }
+	std::string maker () const override { return ""; }
+	uint32_t unique_id () const override { return 7; }
+	bool has_midi_input () const override { return true; }
+	void connect_midi (MidiBuffer const* b) noexcept override { _in = b; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, Sample*) noexcept override {}
+	void run (pframes_t) noexcept override
+	{
+		if (_in) {
+			_in->for_each ([this] (pframes_t, uint32_t size, uint8_t const* d) {
+				if (seen.size () < seen.capacity ()) {
+					seen.push_back (Bytes (d, d + size));
+				}
+			});
+		}
+	}
+	std::vector<Bytes> seen;
+
+private:
+	MidiBuffer const* _in = nullptr;
+};
+
+} // namespace
+
+/* A MIDI effect's own MIDI is what the instrument after it plays and what
+ * the track sends on; its pins decide, and are kept with the session. */
+TEST_F (MidiOutputTest, AMidiEffectChangesWhatTheInstrumentAndTheOutputGet)
+{
+	std::shared_ptr<PluginInfo> shift_info = lv2_plugin ("urn:martenzeta:test:midi-shift");
+	ASSERT_TRUE (shift_info) << "the test MIDI effect is not installed";
+	add_region (60);
+	boost::shared_ptr<PluginInsert> shift (
+		new PluginInsert (*s, "shift", PluginInsert::factory_for (*shift_info, rate), t->n_buffers ()));
+	ASSERT_TRUE (shift->plugin ()->has_midi_output ());
+	ASSERT_EQ (t->add_processor (shift, 0), 0);
+	NoteKeeper* keeper = new NoteKeeper;
+	boost::shared_ptr<Plugin> kp (keeper);
+	boost::shared_ptr<PluginInsert> synth (new PluginInsert (
+		*s, "keeper", [kp] () { return kp; }, 2));
+	ASSERT_EQ (t->add_processor (synth, 1), 0);
+	EXPECT_EQ (t->the_instrument (), synth) << "a MIDI effect makes no sound";
+
+	struct Case {
+		char const* how;
+		std::function<void ()> pins;
+		uint8_t note;
+	} const cases[] = {
+		{ "as the effect comes", [] () {}, 72 },
+		{ "the effect's output taken off and the route's MIDI passed instead",
+		  [&] () {
+			  ChanMapping out = shift->output_map (0), thru = shift->thru_map ();
+			  out.unset (DataType::MIDI, 0);
+			  thru.set (DataType::MIDI, 0, 0);
+			  shift->set_output_map (0, out);
+			  shift->set_thru_map (thru);
+		  },
+		  60 },
+		{ "and back on",
+		  [&] () {
+			  ChanMapping out = shift->output_map (0), thru = shift->thru_map ();
+			  out.set (DataType::MIDI, 0, 0);
+			  thru.unset (DataType::MIDI, 0);
+			  shift->set_output_map (0, out);
+			  shift->set_thru_map (thru);
+		  },
+		  72 },
+	};
+	for (Case const& c : cases) {
+		c.pins ();
+		keeper->seen.clear ();
+		EXPECT_EQ (bytes_of (roll_over_note ()),
+			   (std::vector<Bytes> { { 0x90, c.note, 100 }, { 0x80, c.note, 0 } }))
+			<< c.how << ": the track's output";
+		EXPECT_EQ (keeper->seen, (std::vector<Bytes> { { 0x90, c.note, 100 }, { 0x80, c.note, 0 } }))
+			<< c.how << ": the instrument";
+	}
+
+	/* the custom pins come back with the insert's state */
+	std::unique_ptr<XMLNode> const state (&shift->get_state ());
+	shift->reset_map ();
+	ChanMapping out = shift->output_map (0);
+	out.unset (DataType::MIDI, 0);
+	shift->set_output_map (0, out);
+	ASSERT_EQ (shift->set_state (*state, Kiln::Stateful::current_state_version), 0);
+	bool v;
+	EXPECT_EQ (shift->output_map (0).get (DataType::MIDI, 0, &v), 0u);
+	EXPECT_TRUE (v) << "the effect's MIDI output is kept";
+	shift->thru_map ().get (DataType::MIDI, 0, &v);
+	EXPECT_FALSE (v);
+}
+
+/* A pin connected to a side-chain MIDI port hears that port alone. */
+TEST_F (MidiOutputTest, APinConnectedToASideChainMidiPortHearsThatPort)
+{
+	std::shared_ptr<PluginInfo> shift_info = lv2_plugin ("urn:martenzeta:test:midi-shift");
+	ASSERT_TRUE (shift_info);
+	add_region (60);
+	boost::shared_ptr<MidiTrack> other = s->routes ().new_midi_track (1, "Other").front ();
+	boost::shared_ptr<MidiSource> src =
+		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "other.mid"));
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		const uint8_t on[] = { 0x90, 40, 90 }, off[] = { 0x80, 40, 0 };
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (1, 0), 3, on));
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (2, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+	}
+	other->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), "o", 0, 3 * rate), 0);
+	boost::shared_ptr<PluginInsert> shift (
+		new PluginInsert (*s, "shift", PluginInsert::factory_for (*shift_info, rate), t->n_buffers ()));
+	ASSERT_EQ (t->add_processor (shift, 0), 0);
+	ASSERT_TRUE (shift->add_sidechain ());
+	ASSERT_TRUE (shift->add_sidechain_port (DataType::MIDI));
+	ASSERT_TRUE (shift->set_sidechain_port_source (DataType::MIDI, 0, other, 0, t.get ()));
+	cycles (2);
+	EXPECT_EQ (bytes_of (roll_over_note ()),
+		   (std::vector<Bytes> { { 0x90, 72, 100 }, { 0x90, 52, 90 }, { 0x80, 72, 0 }, { 0x80, 52, 0 } }))
+		<< "the route's MIDI input takes the side chain's with it";
+
+	ChanMapping in = shift->input_map (0);
+	in.set (DataType::MIDI, 0, 1); // the first side-chain MIDI input
+	shift->set_input_map (0, in);
+	EXPECT_EQ (bytes_of (roll_over_note ()), (std::vector<Bytes> { { 0x90, 52, 90 }, { 0x80, 52, 0 } }));
+	std::unique_ptr<XMLNode> const state (&shift->get_state ());
+	shift->reset_map ();
+	ASSERT_EQ (shift->set_state (*state, Kiln::Stateful::current_state_version), 0);
+	bool v;
+	EXPECT_EQ (shift->input_map (0).get (DataType::MIDI, 0, &v), 1u);
+	EXPECT_TRUE (v) << "kept with the insert";
 }

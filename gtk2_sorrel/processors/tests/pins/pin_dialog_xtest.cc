@@ -157,6 +157,32 @@ public:
 	void run (pframes_t) noexcept override {}
 };
 
+/* a MIDI effect: MIDI in and out, no audio */
+class MidiFx : public Plugin
+{
+public:
+	MidiFx ()
+	{
+		PortInfo in, out;
+		in.name = "notes in";
+		in.is_event = in.is_input = true;
+		out.name = "notes out";
+		out.is_event = true;
+		_ports = { in, out };
+		_controls.assign (2, 0.f);
+	}
+	std::string name () const override { return "MidiFx"; }
+	std::string label () const override { return "midifx"; }
+	std::string maker () const override { return "test"; }
+	uint32_t unique_id () const override { return 0; }
+	bool has_midi_input () const override { return true; }
+	bool has_midi_output () const override { return true; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, Sample*) noexcept override {}
+	void run (pframes_t) noexcept override {}
+};
+
 /* the same, set up with any of these output counts */
 class FlexibleTenfold : public Tenfold
 {
@@ -1605,6 +1631,66 @@ TEST_F (PinDialogTest, TheRoutesMidiIsConnectedAndDisconnectedByHand)
 			differing_pixels (before, after, PixelBox { 0, 0, after->get_width (), after->get_height () }),
 			20);
 	}
+}
+
+/* A MIDI effect's MIDI output and a side chain's MIDI input take
+ * connections as the route's MIDI does: a right click takes the effect's
+ * output away, a drag makes it again, and a drag from the side chain's
+ * MIDI input leads that port into the effect's pin. */
+TEST_F (PinDialogTest, AMidiOutputAndASideChainsMidiInputTakeConnections)
+{
+	dialog.reset ();
+	insert.reset (new PluginInsert (
+		*session, "MidiFx", [] () { return boost::shared_ptr<Plugin> (new MidiFx); }, 2));
+	boost::shared_ptr<Route> own = session->routes ().new_midi_track (1, "Fx").front ();
+	ASSERT_EQ (0, own->add_processor (insert));
+	ASSERT_TRUE (insert->add_sidechain ());
+	ASSERT_TRUE (insert->add_sidechain_port (DataType::MIDI));
+	ASSERT_NO_FATAL_FAILURE (show_dialog ());
+	/* the index a map leads MIDI to or from, -1 for none */
+	auto midi_of = [] (ChanMapping const& m) {
+		bool v;
+		const uint32_t k = m.get (DataType::MIDI, 0, &v);
+		return v ? (int) k : -1;
+	};
+	EXPECT_EQ (midi_of (insert->output_map (0)), 0) << "the effect's own MIDI goes on";
+	EXPECT_EQ (midi_of (insert->thru_map ()), -1) << "in place of the route's";
+	struct Step {
+		const char* what;
+		W::CtrlType k;
+		uint32_t index;
+		W::CtrlType to; // the drag's end, or the same kind for a right click
+		int in, out;
+	} const steps[] = {
+		{ "a right click on the effect's MIDI output", W::PluginOutput, 0, W::PluginOutput, 0, -1 },
+		{ "the effect's MIDI output dragged to the insert's", W::PluginOutput, 0, W::InsertOutput, 0, 0 },
+		{ "the side chain's MIDI input dragged to the effect's pin", W::InsertInput, 1, W::PluginInput, 1, 0 },
+	};
+	for (Step const& c : steps) {
+		SCOPED_TRACE (c.what);
+		Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (widget ().diagram ());
+		int x0, y0, x1, y1;
+		ASSERT_TRUE (point (c.k, 0, c.index, x0, y0, DataType::MIDI));
+		if (c.k == c.to) {
+			ASSERT_TRUE (click_at (x0, y0, 3));
+		} else {
+			ASSERT_TRUE (point (c.to, 0, 0, x1, y1, DataType::MIDI));
+			ASSERT_TRUE (drag_between (x0, y0, x1, y1));
+		}
+		EXPECT_TRUE (until ([&] {
+			return midi_of (insert->input_map (0)) == c.in && midi_of (insert->output_map (0)) == c.out;
+		}));
+		EXPECT_EQ (midi_of (insert->thru_map ()), -1);
+		settle ();
+		Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (widget ().diagram ());
+		EXPECT_GT (
+			differing_pixels (before, after, PixelBox { 0, 0, after->get_width (), after->get_height () }),
+			20);
+	}
+	dialog.reset ();
+	EXPECT_EQ (0, own->remove_processor (insert));
+	session->routes ().remove_route (own);
+	run_pending ();
 }
 
 TEST_F (PinDialogTest, WhileRecordingTheSidechainPanelOnlyWarns)

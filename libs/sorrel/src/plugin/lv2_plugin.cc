@@ -433,6 +433,8 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 			_atom_bufs.emplace_back (atom_capacity / sizeof (uint64_t), 0);
 			if (pi.is_input && _midi_port < 0 && lilv_port_supports_event (p, port, midi.n)) {
 				_midi_port = (int) i;
+			} else if (!pi.is_input && _midi_out_port < 0 && lilv_port_supports_event (p, port, midi.n)) {
+				_midi_out_port = (int) i;
 			}
 		} else {
 			throw Failed ("the LV2 plug-in \"" + _name + "\" has ports of a kind this program cannot feed");
@@ -684,6 +686,37 @@ LV2Plugin::read_ui_messages () noexcept
 	}
 }
 
+/* audio thread: the MIDI events the plug-in wrote on its MIDI output, in
+ * time order and within the block (a plug-in's slip is held at its edge) */
+void
+LV2Plugin::read_midi_output (pframes_t nframes) noexcept
+{
+	if (_midi_out_port < 0) {
+		return;
+	}
+	_midi_out.clear ();
+	uint8_t const* base = reinterpret_cast<uint8_t const*> (_atom_bufs[_atom_of_port[_midi_out_port]].data ());
+	LV2_Atom_Sequence const* seq = reinterpret_cast<LV2_Atom_Sequence const*> (base);
+	if (seq->atom.type != _sequence_urid || seq->atom.size > atom_capacity - sizeof (LV2_Atom)) {
+		return;
+	}
+	uint8_t const* end = base + sizeof (LV2_Atom) + seq->atom.size;
+	pframes_t last = 0;
+	LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+	{
+		uint8_t const* body = reinterpret_cast<uint8_t const*> (&ev->body);
+		if (body + sizeof (LV2_Atom) > end || ev->body.size > (uint32_t) (end - body - sizeof (LV2_Atom))) {
+			break;
+		}
+		if (ev->body.type != _midi_event_urid || ev->body.size == 0) {
+			continue;
+		}
+		const int64_t t = std::max<int64_t> (0, std::min<int64_t> (ev->time.frames, nframes ? nframes - 1 : 0));
+		last = std::max (last, (pframes_t) t);
+		_midi_out.push_back (last, ev->body.size, body + sizeof (LV2_Atom));
+	}
+}
+
 /* audio thread: what the plug-in wrote on its atom outputs, for the editor */
 void
 LV2Plugin::write_ui_messages () noexcept
@@ -919,6 +952,7 @@ LV2Plugin::run (pframes_t nframes) noexcept
 		});
 	}
 	lilv_instance_run (_impl->instance, nframes);
+	read_midi_output (nframes);
 	write_ui_messages ();
 	if (_notify_out >= 0 && !_impl->paths.empty ()) {
 		read_path_replies (reinterpret_cast<uint8_t const*> (_atom_bufs[_atom_of_port[_notify_out]].data ()));

@@ -384,7 +384,8 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 	if (_automation_cue->load (std::memory_order_relaxed)) {
 		run_automation (position, nframes);
 	}
-	MidiBuffer const* midi = bufs.midi ();
+	MidiBuffer const* const route_midi = bufs.midi ();
+	MidiBuffer const* midi = route_midi;
 	if (_immediate_events.read_space () > 0) {
 		_immediate_buf.clear ();
 		ImmediateEvent ev;
@@ -407,11 +408,12 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 		KeyFeed const& f = _midi_feeds[k];
 		Route const* const src = f.route.load (std::memory_order_acquire);
 		MidiBuffer const* from = src && !src->block_midi ().empty () ? &src->block_midi () : nullptr;
-		_midi_lines[k]->process (from, f.delay.load (std::memory_order_relaxed), nframes, _key_delayed);
-		if (_key_delayed.empty ()) {
+		MidiKeyLine& kl = *_midi_lines[k];
+		kl.line.process (from, f.delay.load (std::memory_order_relaxed), nframes, kl.due);
+		if (kl.due.empty ()) {
 			continue;
 		}
-		_key_midi[flip].merge (midi ? *midi : _no_midi, _key_delayed);
+		_key_midi[flip].merge (midi ? *midi : _no_midi, kl.due);
 		midi = &_key_midi[flip];
 		flip ^= 1;
 	}
@@ -455,6 +457,7 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 		pl.connect_midi (midi);
 		pl.run (nframes);
 	}
+	lead_midi_on (bufs, route_midi, by_map);
 	if (!by_map && _strict_io.load (std::memory_order_relaxed) && _plugins.size () == 1) {
 		std::vector<Pin> const& outs = _wiring.front ().out;
 		const uint32_t n = (uint32_t) outs.size ();

@@ -16,20 +16,23 @@ namespace SORREL {
 
 namespace {
 
-/* the insert carries one MIDI stream, the route's: into a plug-in's
- * first MIDI pin and on past the insert */
+/* a plug-in has one MIDI pin each way, and the insert one MIDI output:
+ * a map's MIDI is its pin 0 (or output 0) and the one index it names */
 bool
 midi_mapped (ChanMapping const& m)
 {
 	bool v;
-	return m.get (DataType::MIDI, 0, &v) == 0 && v;
+	m.get (DataType::MIDI, 0, &v);
+	return v;
 }
 
 void
 copy_midi (ChanMapping const& from, ChanMapping& to)
 {
-	if (midi_mapped (from)) {
-		to.set (DataType::MIDI, 0, 0);
+	bool v;
+	const uint32_t k = from.get (DataType::MIDI, 0, &v);
+	if (v) {
+		to.set (DataType::MIDI, 0, k);
 	}
 }
 
@@ -61,8 +64,10 @@ PluginInsert::input_map () const
 					m.set (DataType::AUDIO, i * n + j, c);
 				}
 			}
-			if (midi_mapped (_in_maps[i])) {
-				m.set (DataType::MIDI, i, 0);
+			bool v;
+			const uint32_t k = _in_maps[i].get (DataType::MIDI, 0, &v);
+			if (v) {
+				m.set (DataType::MIDI, i, k);
 			}
 		}
 		return m;
@@ -99,8 +104,14 @@ PluginInsert::output_map () const
 					m.set (DataType::AUDIO, i * n + j, c);
 				}
 			}
+			if (midi_mapped (_out_maps[i])) {
+				m.set (DataType::MIDI, i, 0);
+			}
 		}
 		return m;
+	}
+	if (_plugins.front ()->has_midi_output ()) {
+		m.set (DataType::MIDI, 0, 0);
 	}
 	uint32_t pin = 0;
 	for (Wiring const& w : _wiring) {
@@ -136,7 +147,8 @@ PluginInsert::thru_map () const
 			m.set (DataType::AUDIO, c, c);
 		}
 	}
-	if (_plugins.front ()->has_midi_input ()) {
+	/* the route's MIDI passes on, unless the plug-in sends its own */
+	if (_plugins.front ()->has_midi_input () && !_plugins.front ()->has_midi_output ()) {
 		m.set (DataType::MIDI, 0, 0);
 	}
 	return m;
@@ -206,12 +218,20 @@ PluginInsert::default_maps (std::vector<ChanMapping>& in, std::vector<ChanMappin
 			thru.set (DataType::AUDIO, c, c);
 		}
 	}
-	/* every instance hears the route's MIDI, which passes on past it */
-	if (_plugins.front ()->has_midi_input ()) {
+	/* every instance hears the route's MIDI, which passes on past it
+	 * unless the plug-in sends MIDI of its own: the first instance's
+	 * goes on in its place */
+	Plugin const& p = *_plugins.front ();
+	if (p.has_midi_input ()) {
 		for (ChanMapping& m : in) {
 			m.set (DataType::MIDI, 0, 0);
 		}
-		thru.set (DataType::MIDI, 0, 0);
+		if (!p.has_midi_output ()) {
+			thru.set (DataType::MIDI, 0, 0);
+		}
+	}
+	if (p.has_midi_output () && !out.empty ()) {
+		out.front ().set (DataType::MIDI, 0, 0);
 	}
 }
 
@@ -364,6 +384,7 @@ PluginInsert::set_channels (uint32_t channels)
 			in[i] = within (input_map (i), n_in, inputs);
 			copy_midi (input_map (i), in[i]);
 			out[i] = within (output_map (i), (uint32_t) _outs.size (), _n_out ? _n_out : channels);
+			copy_midi (output_map (i), out[i]);
 		}
 		thru = within (_thru, _n_out ? _n_out : channels, inputs);
 		copy_midi (_thru, thru);
@@ -483,8 +504,10 @@ PluginInsert::apply_pre_seed ()
 	ChanMapping seeded_thru = within (_seed_thru, _channels, _channels);
 	copy_midi (input_map (0), seeded_in);
 	copy_midi (thru_map (), seeded_thru);
+	ChanMapping seeded_out = within (_seed_out_map, natural_output_streams ().n_audio (), _channels);
+	copy_midi (output_map (0), seeded_out);
 	set_input_map (0, seeded_in);
-	set_output_map (0, within (_seed_out_map, natural_output_streams ().n_audio (), _channels));
+	set_output_map (0, seeded_out);
 	set_thru_map (seeded_thru);
 }
 
@@ -558,12 +581,8 @@ PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nfr
 		for (uint32_t j = 0; j < _outs.size (); ++j) {
 			pl.connect_audio (_outs[j], _scratch[i][j].data ());
 		}
-		pl.connect_midi (midi_mapped (_in_maps[i]) ? midi : &_no_midi);
+		pl.connect_midi (midi_for_pin (_in_maps[i], midi));
 		pl.run (nframes);
-	}
-	/* what follows hears the route's MIDI only where the thru map passes it */
-	if (_plugins.front ()->has_midi_input () && !midi_mapped (_thru)) {
-		bufs.set_midi (nullptr);
 	}
 	/* the insert's outputs, as many as there are buffers for; what it ran
 	 * on past them is silent after it, but for one output, which feeds
@@ -608,6 +627,54 @@ PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nfr
 	if (outs == 1 && _channels > 1) {
 		memcpy (bufs.channel (1), bufs.channel (0), sizeof (Sample) * nframes);
 	}
+}
+
+MidiBuffer const*
+PluginInsert::midi_for_pin (ChanMapping const& in_map, MidiBuffer const* joined) const noexcept
+{
+	bool v;
+	const uint32_t k = in_map.get (DataType::MIDI, 0, &v);
+	if (!v) {
+		return &_no_midi;
+	}
+	return k == 0 ? joined : key_midi (k - 1);
+}
+
+MidiBuffer const*
+PluginInsert::key_midi (uint32_t port) const noexcept
+{
+	const uint32_t n_key = std::min<uint32_t> (
+		{ _n_midi_key.load (std::memory_order_acquire), max_sidechain_ports, (uint32_t) _midi_lines.size () });
+	return port < n_key ? &_midi_lines[port]->due : &_no_midi;
+}
+
+void
+PluginInsert::lead_midi_on (BufferSet& bufs, MidiBuffer const* route_midi, bool by_map) noexcept
+{
+	Plugin const& first = *_plugins.front ();
+	if (!first.has_midi_input () && !first.has_midi_output ()) {
+		return; // the MIDI passes an audio plug-in untouched
+	}
+	if (!by_map) {
+		if (first.has_midi_output ()) {
+			bufs.set_midi (first.midi_output ());
+		}
+		return;
+	}
+	for (uint32_t i = 0; i < _plugins.size () && i < _out_maps.size (); ++i) {
+		if (midi_mapped (_out_maps[i]) && _plugins[i]->midi_output ()) {
+			bufs.set_midi (_plugins[i]->midi_output ());
+			return;
+		}
+	}
+	bool v;
+	const uint32_t k = _thru.get (DataType::MIDI, 0, &v);
+	if (!v) {
+		bufs.set_midi (nullptr);
+		return;
+	}
+	/* the route's MIDI as it came, or a side-chain port's alone */
+	bufs.set_midi (k == 0 ? route_midi : key_midi (k - 1));
 }
 
 } // namespace SORREL

@@ -101,11 +101,11 @@ PluginInsert::size_midi_key_lines ()
 {
 	/* made and freed outside the lock, moved in under it */
 	const size_t n = std::min<size_t> (_n_midi_key.load (), max_sidechain_ports);
-	std::vector<std::unique_ptr<MidiDelayLine>> lines;
+	std::vector<std::unique_ptr<MidiKeyLine>> lines;
 	lines.reserve (max_sidechain_ports);
-	std::vector<std::unique_ptr<MidiDelayLine>> made;
+	std::vector<std::unique_ptr<MidiKeyLine>> made;
 	for (size_t k = _midi_lines.size (); k < n; ++k) {
-		made.emplace_back (new MidiDelayLine);
+		made.emplace_back (new MidiKeyLine);
 	}
 	Kiln::TsanLock pl (_session.engine ().process_lock ());
 	for (size_t k = 0; k < n; ++k) {

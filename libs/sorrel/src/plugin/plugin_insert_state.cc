@@ -69,22 +69,35 @@ PluginInsert::get_state ()
 			}
 			return t;
 		};
-		/* the route's MIDI into each instance and on past the insert */
-		const bool midi = p->has_midi_input ();
-		bool v;
+		/* the MIDI each instance reads ("midi": the route's, "midi-input":
+		 * a side-chain port's) and writes on, and what passes the insert */
+		const bool midi_in = p->has_midi_input (), midi_out = p->has_midi_output ();
+		auto midi = [] (XMLNode& n, ChanMapping const& m) {
+			bool v;
+			const uint32_t k = m.get (DataType::MIDI, 0, &v);
+			n.set_property ("midi", v && k == 0);
+			if (v && k > 0) {
+				n.set_property ("midi-input", k);
+			}
+		};
 		for (uint32_t i = 0; i < _plugins.size (); ++i) {
 			XMLNode* m = node.add_child ("PinMap");
 			m->set_property ("instance", i);
 			m->set_property ("inputs", text (_in_maps[i], natural_input_streams ().n_audio ()));
 			m->set_property ("outputs", text (_out_maps[i], natural_output_streams ().n_audio ()));
-			if (midi) {
-				m->set_property ("midi", _in_maps[i].get (DataType::MIDI, 0, &v) == 0 && v);
+			if (midi_in) {
+				midi (*m, _in_maps[i]);
+			}
+			if (midi_out) {
+				bool v;
+				_out_maps[i].get (DataType::MIDI, 0, &v);
+				m->set_property ("midi-output", v);
 			}
 		}
 		XMLNode* thru = node.add_child ("ThruMap");
 		thru->set_property ("map", text (_thru, out_width ()));
-		if (midi) {
-			thru->set_property ("midi", _thru.get (DataType::MIDI, 0, &v) == 0 && v);
+		if (midi_in || midi_out) {
+			midi (*thru, _thru);
 		}
 	}
 	for (uint32_t i = 0; i < _controls.size (); ++i) {
@@ -199,11 +212,27 @@ PluginInsert::set_state (XMLNode const& node, int version)
 		return m;
 	};
 	const uint32_t inputs = _channels + std::max<uint32_t> (_n_key, (uint32_t) _keys.size ());
-	/* a map saved without its MIDI keeps the route's MIDI flowing */
-	auto with_midi = [this] (ChanMapping m, XMLNode const& n) {
+	/* a map saved without its MIDI keeps the route's MIDI flowing; a
+	 * side-chain port it names must be there */
+	auto with_midi = [this] (ChanMapping m, XMLNode const& n, bool thru) {
+		Plugin const& pl = *_plugins.front ();
+		if (!pl.has_midi_input () && !(thru && pl.has_midi_output ())) {
+			return m;
+		}
 		bool yn = true;
-		n.get_property ("midi", yn);
-		if (yn && _plugins.front ()->has_midi_input ()) {
+		uint32_t k = 0;
+		if (n.get_property ("midi-input", k) && k > 0) {
+			if (k <= n_sidechain_ports ().n_midi ()) {
+				m.set (DataType::MIDI, 0, k);
+			}
+		} else if (n.get_property ("midi", yn), yn) {
+			m.set (DataType::MIDI, 0, 0);
+		}
+		return m;
+	};
+	auto with_midi_out = [this] (ChanMapping m, XMLNode const& n) {
+		bool yn = false;
+		if (_plugins.front ()->has_midi_output () && n.get_property ("midi-output", yn) && yn) {
 			m.set (DataType::MIDI, 0, 0);
 		}
 		return m;
@@ -213,15 +242,17 @@ PluginInsert::set_state (XMLNode const& node, int version)
 		uint32_t i;
 		if (child->name () == "PinMap" && child->get_property ("instance", i) && i < get_count ()) {
 			if (child->get_property ("inputs", t)) {
-				set_input_map (
-					i, with_midi (parse (t, natural_input_streams ().n_audio (), inputs), *child));
+				set_input_map (i, with_midi (parse (t, natural_input_streams ().n_audio (), inputs),
+							     *child, false));
 			}
 			if (child->get_property ("outputs", t)) {
-				set_output_map (i, parse (t, natural_output_streams ().n_audio (), out_width ()));
+				set_output_map (
+					i, with_midi_out (parse (t, natural_output_streams ().n_audio (), out_width ()),
+							  *child));
 			}
 		} else if (child->name () == "ThruMap" && child->get_property ("map", t)) {
 			/* an output may copy a side-chain input as well */
-			set_thru_map (with_midi (parse (t, out_width (), inputs), *child));
+			set_thru_map (with_midi (parse (t, out_width (), inputs), *child, true));
 		}
 	}
 	for (XMLNode* child : node.children ()) {

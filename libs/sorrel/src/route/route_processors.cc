@@ -63,7 +63,9 @@ Route::the_instrument () const
 	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
 	for (auto const& p : _processors) {
 		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-		if (pi && !pi->is_channelstrip () && pi->plugin ()->has_midi_input ()) {
+		/* what makes sound of MIDI: a MIDI effect before it is none */
+		if (pi && !pi->is_channelstrip () && pi->plugin ()->has_midi_input () &&
+		    pi->natural_output_streams ().n_audio () > 0) {
 			return pi;
 		}
 	}
