@@ -18,6 +18,7 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
+#include "sorrel/control_protocol.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/disk_writer.h"
 #include "sorrel/file_source.h"
@@ -151,6 +152,8 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	keyboard->setup_keybindings ();
 
 	ActionManager::init ();
+	/* surfaces ask from their own threads */
+	SORREL::BasicUI::set_action_finder (&ActionManager::known_action);
 	global_bindings = Guikit::Bindings::get_bindings ("Global");
 	if (!global_bindings) {
 		Kiln::error << _ ("Global keybindings are missing") << endmsg;

@@ -11,11 +11,12 @@ using SorrelSurfaces::OSCControlProtocol;
 OSCGUI::OSCGUI (OSCControlProtocol& s)
 	: Gtk::VBox (false, 6)
 	, _surface (s)
-	, _table (4, 2)
+	, _table (5, 2)
 	, _port_adjustment (s.port (), 0, 65535, 1, 100)
 	, _reply_adjustment (s.reply_port (), 0, 65535, 1, 100)
 	, _port (_port_adjustment)
 	, _reply_port (_reply_adjustment)
+	, _network (_ ("Other computers on the network may control the program"))
 {
 	set_border_width (6);
 	_table.set_row_spacings (4);
@@ -27,6 +28,7 @@ OSCGUI::OSCGUI (OSCControlProtocol& s)
 	} const rows[] = {
 		{ _ ("UDP port (0: any free one):"), &_port },
 		{ _ ("Status:"), &_status },
+		{ _ ("Network:"), &_network },
 		{ _ ("Reply to port (0: the sender's):"), &_reply_port },
 		{ _ ("Clients told of changes:"), &_clients },
 	};
@@ -50,6 +52,7 @@ OSCGUI::OSCGUI (OSCControlProtocol& s)
 	show_status ();
 	_port.signal_value_changed ().connect (sigc::mem_fun (*this, &OSCGUI::port_changed));
 	_reply_port.signal_value_changed ().connect (sigc::mem_fun (*this, &OSCGUI::reply_port_changed));
+	_network.signal_toggled ().connect (sigc::mem_fun (*this, &OSCGUI::network_changed));
 	_surface.StatusChanged.connect (
 		_connections, MISSING_INVALIDATOR, [this] () { show_status (); }, Guikit::UI::instance ());
 	show_all ();
@@ -73,6 +76,17 @@ OSCGUI::port_changed ()
 }
 
 void
+OSCGUI::network_changed ()
+{
+	if (_ignore) {
+		return;
+	}
+	std::string why;
+	_surface.set_network (_network.get_active (), why);
+	show_status ();
+}
+
+void
 OSCGUI::reply_port_changed ()
 {
 	if (!_ignore) {
@@ -86,10 +100,18 @@ OSCGUI::show_status ()
 	++_ignore;
 	_port.set_value (_surface.port ());
 	_reply_port.set_value (_surface.reply_port ());
+	_network.set_active (_surface.network ());
 	--_ignore;
 	std::string const url = _surface.url ();
-	_status.set_text (url.empty () ? string_compose (_ ("Not listening: %1"), _surface.error ())
-				       : string_compose (_ ("Listening at %1"), url));
+	if (url.empty ()) {
+		_status.set_text (string_compose (_ ("Not listening: %1"), _surface.error ()));
+	} else if (_surface.network ()) {
+		_status.set_text (string_compose (_ ("Listening at %1, open to the network: any computer that reaches "
+						     "the port can control the program"),
+						  url));
+	} else {
+		_status.set_text (string_compose (_ ("Listening at %1, on this computer only"), url));
+	}
 	std::string c;
 	for (std::string const& u : _surface.clients ()) {
 		c += (c.empty () ? "" : "\n") + u;

@@ -1,6 +1,8 @@
 #include "guikit/action_manager.h"
 
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "guikit/bindings.h"
 
@@ -21,6 +23,22 @@ groups ()
 {
 	static std::map<std::string, Group> g;
 	return g;
+}
+
+/* the registered actions' paths, read from any thread */
+std::mutex known_lock;
+std::set<std::string>&
+known ()
+{
+	static std::set<std::string> k;
+	return k;
+}
+
+void
+remember (Glib::RefPtr<Gtk::ActionGroup> const& group, std::string const& name)
+{
+	std::lock_guard<std::mutex> lm (known_lock);
+	known ().insert (group->get_name () + "/" + name);
 }
 
 /* what disable_active_actions switched off, so only those come back */
@@ -85,6 +103,7 @@ register_action (Glib::RefPtr<Gtk::ActionGroup> group, std::string const& name, 
 {
 	Glib::RefPtr<Gtk::Action> act = Gtk::Action::create (name, label);
 	group->add (act, slot);
+	remember (group, name);
 	return act;
 }
 
@@ -93,6 +112,7 @@ register_action (Glib::RefPtr<Gtk::ActionGroup> group, std::string const& name, 
 {
 	Glib::RefPtr<Gtk::Action> act = Gtk::Action::create (name, label);
 	group->add (act);
+	remember (group, name);
 	return act;
 }
 
@@ -102,6 +122,7 @@ register_toggle_action (Glib::RefPtr<Gtk::ActionGroup> group, std::string const&
 {
 	Glib::RefPtr<Gtk::ToggleAction> act = Gtk::ToggleAction::create (name, label);
 	group->add (act, slot);
+	remember (group, name);
 	return act;
 }
 
@@ -111,6 +132,7 @@ register_radio_action (Glib::RefPtr<Gtk::ActionGroup> group, Gtk::RadioAction::G
 {
 	Glib::RefPtr<Gtk::RadioAction> act = Gtk::RadioAction::create (radio_group, name, label);
 	group->add (act, slot);
+	remember (group, name);
 	return act;
 }
 
@@ -123,6 +145,7 @@ register_radio_action (Glib::RefPtr<Gtk::ActionGroup> group, Gtk::RadioAction::G
 	act->property_value () = value;
 	Glib::RefPtr<Gtk::Action> base = act;
 	group->add (act, sigc::bind (slot, base, value));
+	remember (group, name);
 	return act;
 }
 
@@ -138,6 +161,13 @@ get_action (std::string const& group, std::string const& name, bool or_die)
 		throw MissingActionException (group + "/" + name);
 	}
 	return act;
+}
+
+bool
+known_action (std::string const& group, std::string const& name)
+{
+	std::lock_guard<std::mutex> lm (known_lock);
+	return known ().count (group + "/" + name) > 0;
 }
 
 Glib::RefPtr<Gtk::Action>
@@ -281,6 +311,8 @@ clear ()
 	}
 	groups ().clear ();
 	disabled_actions ().clear ();
+	std::lock_guard<std::mutex> lm (known_lock);
+	known ().clear ();
 }
 
 } // namespace ActionManager

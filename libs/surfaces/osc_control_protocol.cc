@@ -1,8 +1,17 @@
 #include "surfaces/osc_control_protocol.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/errqueue.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 #include <kiln/compose.h>
 #include <kiln/error.h>
@@ -25,12 +34,22 @@ namespace {
 
 /* messages taken at one wake; the rest after the other requests */
 int const messages_per_wake = 1000;
-/* the dB that stands for silence */
+/* the dB that stands for silence, and the least a client may give:
+ * below it no number is a level (a float's smallest is near -900 dB) */
 double const silence_dB = -200.0;
+double const lowest_dB = -1000.0;
+/* what one UDP datagram carries at most */
+size_t const max_datagram = 65507;
+/* bundles inside bundles taken */
+int const max_bundle_depth = 8;
 
-/* the surface whose server is receiving, for liblo's error handler */
-thread_local OSCControlProtocol* receiving = nullptr;
-thread_local std::string* receive_error = nullptr;
+int64_t
+monotonic_ns ()
+{
+	timespec t;
+	clock_gettime (CLOCK_MONOTONIC, &t);
+	return (int64_t) t.tv_sec * 1000000000LL + t.tv_nsec;
+}
 
 enum What { Fader, Gain, Pan, Mute, Solo, RecEnable, Name };
 
@@ -140,13 +159,29 @@ gain_dB (double coefficient)
 	return std::max (silence_dB, (double) accurate_coefficient_to_dB ((float) coefficient));
 }
 
-std::string
-url_of (lo_address a)
+/* a name (after a strip's number, unless 0) cut at a character so
+ * that its message fits a datagram */
+lo_message
+name_message (int32_t ssid, std::string const& name, char const* path)
 {
-	char* u = lo_address_get_url (a);
-	std::string s = u ? u : "";
-	free (u);
-	return s;
+	std::string n = name;
+	for (;;) {
+		lo_message m = lo_message_new ();
+		if (ssid > 0) {
+			lo_message_add_int32 (m, ssid);
+		}
+		lo_message_add_string (m, n.c_str ());
+		size_t const len = lo_message_length (m, path);
+		if (len <= max_datagram || n.empty ()) {
+			return m;
+		}
+		lo_message_free (m);
+		size_t cut = n.size () - std::min (n.size (), len - max_datagram);
+		while (cut > 0 && ((unsigned char) n[cut] & 0xc0) == 0x80) {
+			--cut;
+		}
+		n.resize (cut);
+	}
 }
 
 } // namespace
@@ -170,6 +205,7 @@ OSCControlProtocol::get_state ()
 	XMLNode& node = Surface::get_state ();
 	node.set_property ("port", _port.load ());
 	node.set_property ("reply-port", _reply_port.load ());
+	node.set_property ("network", _network.load ());
 	return node;
 }
 
@@ -179,6 +215,15 @@ OSCControlProtocol::set_state (XMLNode const& node, int)
 	int rp = 0;
 	if (node.get_property ("reply-port", rp) && rp >= 0 && rp <= 65535) {
 		set_reply_port (rp);
+	}
+	bool net;
+	if (node.get_property ("network", net) && net != _network.load ()) {
+		std::string why;
+		if (!set_network (net, why)) {
+			Kiln::warning << string_compose ("%1: not listening on UDP port %2: %3", name (), _port.load (),
+							 why)
+				      << endmsg;
+		}
 	}
 	int p;
 	if (node.get_property ("port", p) && p != _port.load ()) {
@@ -199,6 +244,19 @@ OSCControlProtocol::set_port (int p, std::string& why)
 		return false;
 	}
 	_port.store (p);
+	bool ok = false;
+	run_in_thread ([this, &ok, &why] () {
+		close_server ();
+		_opened = true;
+		ok = open_server (why);
+	});
+	return ok;
+}
+
+bool
+OSCControlProtocol::set_network (bool yn, std::string& why)
+{
+	_network.store (yn);
 	bool ok = false;
 	run_in_thread ([this, &ok, &why] () {
 		close_server ();
@@ -236,125 +294,290 @@ OSCControlProtocol::clients () const
 }
 
 bool
+OSCControlProtocol::open_socket (int family, int port, bool any_host, std::string& why)
+{
+	int const fd = socket (family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	if (fd < 0) {
+		why = strerror (errno);
+		return false;
+	}
+	int const one = 1, zero = 0;
+	sockaddr_storage at {};
+	socklen_t len;
+	if (family == AF_INET6) {
+		/* the network's socket takes IPv4 too; the loopback's only ::1 */
+		setsockopt (fd, IPPROTO_IPV6, IPV6_V6ONLY, any_host ? &zero : &one, sizeof (int));
+		setsockopt (fd, IPPROTO_IPV6, IPV6_RECVERR, &one, sizeof one);
+		sockaddr_in6& a = reinterpret_cast<sockaddr_in6&> (at);
+		a.sin6_family = AF_INET6;
+		a.sin6_port = htons (port);
+		a.sin6_addr = any_host ? in6addr_any : in6addr_loopback;
+		len = sizeof a;
+	} else {
+		sockaddr_in& a = reinterpret_cast<sockaddr_in&> (at);
+		a.sin_family = AF_INET;
+		a.sin_port = htons (port);
+		a.sin_addr.s_addr = htonl (any_host ? INADDR_ANY : INADDR_LOOPBACK);
+		len = sizeof a;
+	}
+	/* the hosts tell a port that is closed to us: that client goes */
+	setsockopt (fd, IPPROTO_IP, IP_RECVERR, &one, sizeof one);
+	if (bind (fd, reinterpret_cast<sockaddr*> (&at), len) != 0) {
+		why = strerror (errno);
+		close (fd);
+		return false;
+	}
+	Glib::RefPtr<Glib::IOSource> w = Glib::IOSource::create (fd, Glib::IO_IN | Glib::IO_ERR);
+	w->connect ([this, fd] (Glib::IOCondition c) { return readable (fd, c); });
+	w->attach (home_context ());
+	_sockets.push_back (Socket { fd, w });
+	return true;
+}
+
+/* the port of a socket */
+static int
+bound_port (int fd)
+{
+	sockaddr_storage at {};
+	socklen_t len = sizeof at;
+	if (getsockname (fd, reinterpret_cast<sockaddr*> (&at), &len) != 0) {
+		return 0;
+	}
+	return ntohs (at.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&> (at).sin6_port
+					       : reinterpret_cast<sockaddr_in&> (at).sin_port);
+}
+
+bool
 OSCControlProtocol::open_server (std::string& why)
 {
 	int const p = _port.load ();
-	std::string const port = string_compose ("%1", p);
+	bool const any_host = _network.load ();
 	std::string err;
-	receive_error = &err;
-	/* port 0: liblo picks a free one */
-	_server = lo_server_new_with_proto (p ? port.c_str () : nullptr, LO_UDP, &OSCControlProtocol::liblo_error);
-	receive_error = nullptr;
-	if (!_server) {
-		why = err.empty () ? string_compose ("UDP port %1 cannot be opened", p) : err;
+	bool ok;
+	if (any_host) {
+		/* one socket for both families where the host has IPv6 */
+		ok = open_socket (AF_INET6, p, true, err) || open_socket (AF_INET, p, true, err);
+	} else {
+		ok = open_socket (AF_INET, p, false, err);
+		std::string v6;
+		/* ::1 too where there is one, on the same port; without, 127.0.0.1 serves */
+		if (ok && !open_socket (AF_INET6, bound_port (_sockets.front ().fd), false, v6)) {
+		}
+	}
+	if (!ok) {
+		why = string_compose ("UDP port %1 cannot be opened: %2", p, err);
 		std::lock_guard<std::mutex> lm (_status_lock);
 		_url.clear ();
 		_error = why;
 	} else {
-		lo_server_add_method (_server, nullptr, nullptr, &OSCControlProtocol::message_handler, this);
-		_watch = Glib::IOSource::create (lo_server_get_socket_fd (_server), Glib::IO_IN);
-		_watch->connect (sigc::mem_fun (*this, &OSCControlProtocol::readable));
-		_watch->attach (home_context ());
-		char* u = lo_server_get_url (_server);
+		std::string host = "127.0.0.1";
+		if (any_host) {
+			char h[256] = "";
+			if (gethostname (h, sizeof h - 1) == 0 && h[0]) {
+				host = h;
+			}
+		}
 		std::lock_guard<std::mutex> lm (_status_lock);
-		_url = u ? u : "";
-		free (u);
+		_url = string_compose ("osc.udp://%1:%2/", host, bound_port (_sockets.front ().fd));
 		_error.clear ();
 	}
 	StatusChanged (); /* EMIT SIGNAL */
-	return _server != nullptr;
+	return ok;
 }
 
 void
 OSCControlProtocol::close_server ()
 {
-	if (_watch) {
-		_watch->destroy ();
-		_watch.reset ();
+	for (Socket& k : _sockets) {
+		k.watch->destroy ();
+		close (k.fd);
 	}
-	for (Client& c : _clients) {
-		lo_address_free (c.address);
-	}
+	_sockets.clear ();
 	_clients.clear ();
 	_told.clear ();
-	if (_server) {
-		lo_server_free (_server);
-		_server = nullptr;
-	}
 	std::lock_guard<std::mutex> lm (_status_lock);
 	_url.clear ();
 	_client_urls.clear ();
 }
 
 bool
-OSCControlProtocol::readable (Glib::IOCondition)
+OSCControlProtocol::readable (int fd, Glib::IOCondition)
 {
-	receiving = this;
-	std::string err;
-	receive_error = &err;
-	int n = 0;
-	while (_server && n < messages_per_wake && lo_server_recv_noblock (_server, 0) > 0) {
-		++n;
-		if (!err.empty ()) {
-			warn_limited ("malformed", string_compose ("a message that is no OSC was dropped (%1)", err));
-			err.clear ();
+	/* an error left in the queue would wake the loop for ever */
+	take_errors (fd);
+	_datagram.resize (max_datagram + 1);
+	for (int n = 0; n < messages_per_wake; ++n) {
+		Peer from;
+		from.length = sizeof from.address;
+		from.fd = fd;
+		ssize_t const got = recvfrom (fd, _datagram.data (), _datagram.size (), MSG_DONTWAIT,
+					      reinterpret_cast<sockaddr*> (&from.address), &from.length);
+		if (got < 0) {
+			if (errno == EAGAIN || errno == EWOULDBLOCK) {
+				break;
+			}
+			/* a host's word on an earlier datagram, told once more */
+			take_errors (fd);
+			continue;
 		}
+		_from = from;
+		std::string const sender = url_of (from);
+		for (Client& c : _clients) {
+			if (c.sender == sender) {
+				c.heard_ns = monotonic_ns ();
+			}
+		}
+		dispatch_datagram (_datagram.data (), (size_t) got, 0);
 	}
-	if (!err.empty ()) {
-		warn_limited ("malformed", string_compose ("a message that is no OSC was dropped (%1)", err));
-	}
-	receive_error = nullptr;
-	receiving = nullptr;
 	/* more may wait; the source calls again while the socket is readable */
 	return true;
 }
 
 void
-OSCControlProtocol::liblo_error (int num, char const* msg, char const* where)
+OSCControlProtocol::take_errors (int fd)
 {
-	if (receive_error) {
-		*receive_error = string_compose ("%1%2%3 (%4)", msg ? msg : "error", where ? " at " : "",
-						 where ? where : "", num);
+	for (int n = 0; n < messages_per_wake; ++n) {
+		char data[64];
+		char control[512];
+		sockaddr_storage to {};
+		iovec iov { data, sizeof data };
+		msghdr mh {};
+		mh.msg_name = &to;
+		mh.msg_namelen = sizeof to;
+		mh.msg_iov = &iov;
+		mh.msg_iovlen = 1;
+		mh.msg_control = control;
+		mh.msg_controllen = sizeof control;
+		if (recvmsg (fd, &mh, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
+			return;
+		}
+		for (cmsghdr* c = CMSG_FIRSTHDR (&mh); c; c = CMSG_NXTHDR (&mh, c)) {
+			bool const v4 = c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR;
+			bool const v6 = c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_RECVERR;
+			if (!v4 && !v6) {
+				continue;
+			}
+			sock_extended_err e;
+			memcpy (&e, CMSG_DATA (c), sizeof e);
+			if (e.ee_errno != ECONNREFUSED && e.ee_errno != EHOSTUNREACH && e.ee_errno != ENETUNREACH &&
+			    e.ee_errno != EHOSTDOWN) {
+				continue;
+			}
+			Peer gone;
+			gone.address = to;
+			gone.length = mh.msg_namelen;
+			std::string const u = url_of (gone);
+			for (auto i = _clients.begin (); i != _clients.end (); ++i) {
+				if (i->url == u) {
+					drop_client (i, strerror (e.ee_errno));
+					break;
+				}
+			}
+		}
 	}
-}
-
-int
-OSCControlProtocol::message_handler (char const* path, char const* types, lo_arg** argv, int argc, lo_message msg,
-				     void* self)
-{
-	static_cast<OSCControlProtocol*> (self)->dispatch (path ? path : "", types ? types : "", argv, argc, msg);
-	return 0;
-}
-
-lo_address
-OSCControlProtocol::reply_address (lo_message m) const
-{
-	lo_address src = lo_message_get_source (m);
-	if (!src) {
-		return nullptr;
-	}
-	int const rp = _reply_port.load ();
-	char const* host = lo_address_get_hostname (src);
-	std::string const port = rp ? string_compose ("%1", rp) : std::string (lo_address_get_port (src));
-	return lo_address_new_with_proto (LO_UDP, host, port.c_str ());
 }
 
 void
-OSCControlProtocol::send (lo_address to, std::string const& path, lo_message m)
+OSCControlProtocol::dispatch_datagram (char* data, size_t size, int depth)
 {
-	if (to && _server) {
-		lo_send_message_from (to, _server, path.c_str (), m);
+	if (size >= 16 && memcmp (data, "#bundle", 8) == 0) {
+		if (depth >= max_bundle_depth) {
+			warn_limited ("malformed", "a bundle nested too deep was dropped");
+			return;
+		}
+		/* after the time tag, elements of a size and as many bytes */
+		for (size_t at = 16; at + 4 <= size;) {
+			uint32_t n;
+			memcpy (&n, data + at, 4);
+			n = ntohl (n);
+			at += 4;
+			if (n > size - at) {
+				warn_limited ("malformed", "a bundle whose element overruns it was dropped");
+				return;
+			}
+			dispatch_datagram (data + at, n, depth + 1);
+			at += n;
+		}
+		return;
 	}
+	int result = 0;
+	lo_message m = size ? lo_message_deserialise (data, size, &result) : nullptr;
+	if (!m) {
+		warn_limited ("malformed", string_compose ("a message that is no OSC was dropped (error %1)", result));
+		return;
+	}
+	char const* path = lo_get_path (data, (ssize_t) size);
+	char const* types = lo_message_get_types (m);
+	dispatch (path ? path : "", types ? types : "", lo_message_get_argv (m), lo_message_get_argc (m), m);
+	lo_message_free (m);
+}
+
+std::string
+OSCControlProtocol::url_of (Peer const& p)
+{
+	char host[NI_MAXHOST] = "";
+	char port[NI_MAXSERV] = "";
+	if (getnameinfo (reinterpret_cast<sockaddr const*> (&p.address), p.length, host, sizeof host, port, sizeof port,
+			 NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+		return std::string ();
+	}
+	std::string h = host;
+	if (h.compare (0, 7, "::ffff:") == 0 && h.find ('.') != std::string::npos) {
+		h = h.substr (7);
+	}
+	if (h.find (':') != std::string::npos) {
+		h = "[" + h + "]";
+	}
+	return string_compose ("osc.udp://%1:%2/", h, port);
+}
+
+OSCControlProtocol::Peer
+OSCControlProtocol::reply_peer () const
+{
+	Peer to = _from;
+	if (int const rp = _reply_port.load ()) {
+		if (to.address.ss_family == AF_INET6) {
+			reinterpret_cast<sockaddr_in6&> (to.address).sin6_port = htons (rp);
+		} else {
+			reinterpret_cast<sockaddr_in&> (to.address).sin_port = htons (rp);
+		}
+	}
+	return to;
+}
+
+bool
+OSCControlProtocol::send (Peer const& to, std::string const& path, lo_message m)
+{
+	if (to.fd < 0 || _sockets.empty ()) {
+		return false;
+	}
+	size_t len = lo_message_length (m, path.c_str ());
+	if (len > max_datagram) {
+		warn_limited (
+			"too long:" + path,
+			string_compose ("%1: a reply too long for a datagram (%2 bytes) was not sent", path, len));
+		return false;
+	}
+	_datagram.resize (std::max (len, max_datagram + 1));
+	lo_message_serialise (m, path.c_str (), _datagram.data (), &len);
+	for (int attempt = 0; attempt < 2; ++attempt) {
+		if (sendto (to.fd, _datagram.data (), len, MSG_DONTWAIT,
+			    reinterpret_cast<sockaddr const*> (&to.address), to.length) == (ssize_t) len) {
+			return true;
+		}
+		/* the host's word on an earlier datagram (to another client)
+		 * comes back here once, and this one was not sent */
+		if (errno != ECONNREFUSED && errno != EHOSTUNREACH && errno != ENETUNREACH && errno != EHOSTDOWN) {
+			break;
+		}
+	}
+	return false;
 }
 
 void
-OSCControlProtocol::reply (lo_message from, lo_message m, std::string const& path)
+OSCControlProtocol::reply (lo_message, lo_message m, std::string const& path)
 {
-	lo_address to = reply_address (from);
-	send (to, path, m);
-	if (to) {
-		lo_address_free (to);
-	}
+	send (reply_peer (), path, m);
 	lo_message_free (m);
 }
 
@@ -371,13 +594,14 @@ OSCControlProtocol::reply_error (lo_message from, std::string const& path, std::
 lo_message
 OSCControlProtocol::message_of (Value const& v)
 {
+	if (v.is_text) {
+		return name_message (v.ssid, v.text, v.path.c_str ());
+	}
 	lo_message m = lo_message_new ();
 	if (v.ssid > 0) {
 		lo_message_add_int32 (m, v.ssid);
 	}
-	if (v.is_text) {
-		lo_message_add_string (m, v.text.c_str ());
-	} else if (v.is_int) {
+	if (v.is_int) {
 		lo_message_add_int32 (m, (int32_t) v.number);
 	} else {
 		lo_message_add_float (m, (float) v.number);
@@ -440,6 +664,10 @@ set_control (What w, AutomationControl& c, double x, std::string& why)
 		double const top = gain_dB (c.upper ());
 		if (x > top + 0.005) {
 			why = string_compose ("%1 dB is above the fader's top (%2 dB)", x, top);
+			return false;
+		}
+		if (x < lowest_dB) {
+			why = string_compose ("%1 dB is below %2 dB, the least a gain is given", x, lowest_dB);
 			return false;
 		}
 		c.set_value (x <= silence_dB ? 0.0 : std::min (c.upper (), (double) dB_to_coefficient ((float) x)),
@@ -562,6 +790,9 @@ OSCControlProtocol::dispatch_request (Session& s, std::string const& path, std::
 		if (slash == std::string::npos || slash == 0 || slash + 1 == a.size ()) {
 			return fail ("expects an action as \"Group/Name\"");
 		}
+		if (!BasicUI::has_action (a.substr (0, slash), a.substr (slash + 1))) {
+			return fail (string_compose ("the program has no action \"%1\"", a));
+		}
 		BasicUI::AccessAction (a.substr (0, slash), a.substr (slash + 1)); /* EMIT SIGNAL */
 		return true;
 	}
@@ -614,10 +845,7 @@ OSCControlProtocol::dispatch_request (Session& s, std::string const& path, std::
 		lo_message_add_int32 (m, (int32_t) all.size ());
 		reply (msg, m, "/strip/count");
 		for (size_t i = 0; i < all.size (); ++i) {
-			lo_message n = lo_message_new ();
-			lo_message_add_int32 (n, (int32_t) i + 1);
-			lo_message_add_string (n, all[i]->name ().c_str ());
-			reply (msg, n, "/strip/name");
+			reply (msg, name_message ((int32_t) i + 1, all[i]->name (), "/strip/name"), "/strip/name");
 		}
 		return true;
 	}
@@ -710,31 +938,38 @@ OSCControlProtocol::dispatch_strip (Session& s, std::string const& path, std::st
 }
 
 void
-OSCControlProtocol::add_client (lo_message from)
+OSCControlProtocol::add_client (lo_message)
 {
-	lo_address a = reply_address (from);
-	if (!a) {
-		return;
-	}
-	std::string const u = url_of (a);
-	for (Client const& c : _clients) {
+	Peer const to = reply_peer ();
+	std::string const u = url_of (to);
+	for (Client& c : _clients) {
 		if (c.url == u) {
-			lo_address_free (a);
-			tell_all (c.address);
+			tell_all (c.to);
 			return;
 		}
 	}
 	if (_clients.size () >= max_clients) {
-		lo_address_free (a);
-		return reply_error (from, "/feedback", string_compose ("%1 clients are told already", max_clients));
+		/* a client that went without a word must not keep the others out */
+		auto oldest =
+			std::min_element (_clients.begin (), _clients.end (),
+					  [] (Client const& a, Client const& b) { return a.heard_ns < b.heard_ns; });
+		lo_message m = lo_message_new ();
+		lo_message_add_string (m, "/feedback");
+		lo_message_add_string (m, string_compose ("%1 clients are told already: a newer one took the place "
+							  "of this one, heard from longest ago",
+							  max_clients)
+						  .c_str ());
+		send (oldest->to, "/error", m);
+		lo_message_free (m);
+		drop_client (oldest, "a newer client took its place");
 	}
 	bool const first = _clients.empty ();
-	_clients.push_back (Client { a, u });
+	_clients.push_back (Client { to, u, url_of (_from), monotonic_ns () });
 	{
 		std::lock_guard<std::mutex> lm (_status_lock);
 		_client_urls.push_back (u);
 	}
-	std::map<std::string, Value> told = tell_all (a);
+	std::map<std::string, Value> told = tell_all (to);
 	/* the others were told up to now already; the first must not be told
 	 * it all again at the next look */
 	if (first) {
@@ -744,23 +979,32 @@ OSCControlProtocol::add_client (lo_message from)
 }
 
 void
-OSCControlProtocol::remove_client (lo_message from)
+OSCControlProtocol::remove_client (lo_message)
 {
-	lo_address a = reply_address (from);
-	if (!a) {
-		return;
-	}
-	std::string const u = url_of (a);
-	lo_address_free (a);
+	std::string const u = url_of (reply_peer ());
 	for (auto c = _clients.begin (); c != _clients.end (); ++c) {
 		if (c->url == u) {
-			lo_address_free (c->address);
 			_clients.erase (c);
 			std::lock_guard<std::mutex> lm (_status_lock);
 			_client_urls.erase (std::find (_client_urls.begin (), _client_urls.end (), u));
 			break;
 		}
 	}
+	StatusChanged (); /* EMIT SIGNAL */
+}
+
+void
+OSCControlProtocol::drop_client (std::vector<Client>::iterator c, std::string const& why)
+{
+	Kiln::info << string_compose ("%1: %2 is told of changes no more: %3", name (), c->url, why) << endmsg;
+	{
+		std::lock_guard<std::mutex> lm (_status_lock);
+		auto u = std::find (_client_urls.begin (), _client_urls.end (), c->url);
+		if (u != _client_urls.end ()) {
+			_client_urls.erase (u);
+		}
+	}
+	_clients.erase (c);
 	StatusChanged (); /* EMIT SIGNAL */
 }
 
@@ -809,7 +1053,7 @@ OSCControlProtocol::current_values (std::map<std::string, Value>& values)
 }
 
 std::map<std::string, OSCControlProtocol::Value>
-OSCControlProtocol::tell_all (lo_address to)
+OSCControlProtocol::tell_all (Peer const& to)
 {
 	std::map<std::string, Value> now;
 	current_values (now);
@@ -846,7 +1090,7 @@ OSCControlProtocol::periodic ()
 		}
 		lo_message m = message_of (v.second);
 		for (Client const& c : _clients) {
-			send (c.address, v.second.path, m);
+			send (c.to, v.second.path, m);
 		}
 		lo_message_free (m);
 	}

@@ -70,6 +70,9 @@ Glib::RefPtr<Gtk::Action> register_radio_action (Glib::RefPtr<Gtk::ActionGroup> 
  * taking two texts have overloads for literals: a literal name would
  * otherwise convert to the bool of the path form. */
 Glib::RefPtr<Gtk::Action> get_action (std::string const& path, bool or_die = true);
+/* whether an action of that group and name was registered: for any
+ * thread, where the actions themselves are out of reach */
+bool known_action (std::string const& group, std::string const& name);
 Glib::RefPtr<Gtk::Action> get_action (std::string const& group, std::string const& name, bool or_die = true);
 Glib::RefPtr<Gtk::ToggleAction> get_toggle_action (std::string const& group, std::string const& name,
 						   bool or_die = true);

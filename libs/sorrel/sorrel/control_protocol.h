@@ -128,6 +128,13 @@ class BasicUI
 {
 public:
 	static Kiln::Signal2<void, std::string, std::string> AccessAction;
+
+	/* whether the program has an action, for a surface to answer a
+	 * request for one it has not (any thread): the program sets how it
+	 * is found; until then every action is taken */
+	typedef bool (*ActionFinder) (std::string const& group, std::string const& name);
+	static void set_action_finder (ActionFinder);
+	static bool has_action (std::string const& group, std::string const& name);
 };
 
 } // namespace SORREL

@@ -4,7 +4,10 @@
  * wrong (unknown addresses, wrong arguments, out-of-range values, bytes
  * that are no OSC) with nothing changed. */
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -97,6 +100,8 @@ private:
 			lo_message_add_int32 (m, (int32_t) v);
 		} else if (*types == 'f') {
 			lo_message_add_float (m, (float) v);
+		} else if (*types == 'd') {
+			lo_message_add_double (m, (double) v);
 		}
 		add (m, types + 1, rest...);
 	}
@@ -230,6 +235,8 @@ TEST_F (OSCTest, WhatCannotBeDoneIsAnsweredWithWhyAndChangesNothing)
 		{ "/strip/fader", "iff", 1, 0.5, "expects a strip's number and a position" },
 		{ "/strip/gain", "if", 1, 20, "above the fader's top" },
 		{ "/strip/gain", "if", 1, NAN, "not nan" },
+		/* as absurd as +1e308, which is above the top */
+		{ "/strip/gain", "id", 1, -1e308, "below -1000 dB" },
 		{ "/strip/mute", "ii", 1, 2, "neither 0 nor 1" },
 		{ "/strip/name", "if", 1, 2, "expects a strip's number and no value" },
 		{ "/master/pan", "f", 0.5, 0, "unknown address" },
@@ -298,11 +305,20 @@ TEST_F (OSCTest, TheTransportGoesThroughTheProgramsActionsAndIsRead)
 			       "/loop_toggle", "/rec_enable_toggle" }) {
 		client.send (p, "");
 	}
+	/* the program says which actions it has: one it has not is an error */
+	BasicUI::set_action_finder (
+		[] (std::string const& g, std::string const& n) { return g == "Editor" && n == "zoom-to-session"; });
+	client.send ("/access_action", "s", "Editor/no-such-action");
 	client.send ("/access_action", "s", "Editor/zoom-to-session");
+	Got g;
+	EXPECT_TRUE (client.wait_for ({ "/error", "/access_action" }, &g));
+	ASSERT_EQ (3u, g.size ());
+	EXPECT_EQ ("the program has no action \"Editor/no-such-action\"", g[2]);
 	EXPECT_TRUE (eventually ([&] {
 		std::lock_guard<std::mutex> lm (m);
 		return seen.size () == 8;
 	}));
+	BasicUI::set_action_finder (nullptr);
 	{
 		std::lock_guard<std::mutex> lm (m);
 		EXPECT_EQ ((std::vector<std::string> { "Transport/Roll", "Transport/Stop", "Transport/ToggleRoll",
@@ -413,4 +429,129 @@ TEST_F (OSCTest, AFloodOfMessagesIsTakenInBatchesAndEndsAtTheLastValue)
 	}));
 	client.send ("/strip/name", "i", 2);
 	EXPECT_TRUE (client.wait_for ({ "/strip/name", "2", "Two" }));
+}
+
+namespace {
+
+/* the local addresses (as the kernel lists them, in hex) that UDP
+ * sockets on this port are bound to */
+std::set<std::string>
+bound_addresses (int port)
+{
+	std::set<std::string> r;
+	char want[8];
+	snprintf (want, sizeof want, "%04X", port);
+	for (char const* table : { "/proc/net/udp", "/proc/net/udp6" }) {
+		std::ifstream f (table);
+		std::string line;
+		std::getline (f, line);
+		while (std::getline (f, line)) {
+			std::istringstream is (line);
+			std::string slot, local;
+			is >> slot >> local;
+			std::string::size_type const colon = local.rfind (':');
+			if (colon != std::string::npos && local.substr (colon + 1) == want) {
+				r.insert (local.substr (0, colon));
+			}
+		}
+	}
+	return r;
+}
+
+} // namespace
+
+/* Only this computer reaches the server unless its settings open it to
+ * the network, which is kept with them. */
+TEST_F (OSCTest, TheServerListensOnTheLoopbackUnlessOpenedToTheNetwork)
+{
+	int const port = port_of (surface->url ());
+	EXPECT_FALSE (surface->network ());
+	EXPECT_EQ (0u, surface->url ().find ("osc.udp://127.0.0.1:")) << surface->url ();
+	std::set<std::string> const loopback = bound_addresses (port);
+	EXPECT_TRUE (loopback.count ("0100007F")) << "127.0.0.1";
+	for (std::string const& a : loopback) {
+		EXPECT_TRUE (a == "0100007F" || a == "00000000000000000000000001000000") << a << " is no loopback";
+	}
+
+	std::string why;
+	ASSERT_TRUE (surface->set_network (true, why)) << why;
+	int const open = port_of (surface->url ());
+	std::set<std::string> const any = bound_addresses (open);
+	EXPECT_TRUE (any.count ("00000000") || any.count ("00000000000000000000000000000000"));
+	client.aim (open);
+	client.send ("/strip/name", "i", 1);
+	EXPECT_TRUE (client.wait_for ({ "/strip/name", "1", "One" })) << "the loopback still reaches it";
+
+	XMLNode& state = surface->get_state ();
+	OSCControlProtocol again;
+	again.set_state (state, 0);
+	EXPECT_TRUE (again.network ());
+	delete &state;
+	ASSERT_TRUE (surface->set_network (false, why)) << why;
+	EXPECT_TRUE (bound_addresses (port_of (surface->url ())).count ("0100007F"));
+}
+
+/* Clients that asked for feedback and went (their socket closed) lose
+ * their places, and clients that keep their places without a word are
+ * made room for, the one heard from longest ago told so: no number of
+ * datagrams keeps a new client out. */
+TEST_F (OSCTest, NoClientsThatWentOrKeepSilentLockTheOthersOut)
+{
+	{
+		std::vector<std::unique_ptr<Client>> gone;
+		for (size_t i = 0; i < OSCControlProtocol::max_clients; ++i) {
+			gone.emplace_back (new Client);
+			gone.back ()->aim (port_of (surface->url ()));
+			gone.back ()->send ("/feedback", "i", 1);
+		}
+		EXPECT_TRUE (
+			eventually ([&] { return surface->clients ().size () == OSCControlProtocol::max_clients; }));
+	}
+	/* what is told them next, their hosts answer that no one listens */
+	strip (1)->mute_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (eventually ([&] { return surface->clients ().empty (); })) << "their hosts said they are gone";
+	client.send ("/feedback", "i", 1);
+	EXPECT_TRUE (client.wait_for ({ "/strip/name", "2", "Two" }));
+
+	std::vector<std::unique_ptr<Client>> silent;
+	for (size_t i = 1; i < OSCControlProtocol::max_clients; ++i) {
+		silent.emplace_back (new Client);
+		silent.back ()->aim (port_of (surface->url ()));
+		silent.back ()->send ("/feedback", "i", 1);
+		ASSERT_TRUE (silent.back ()->wait_for ({ "/strip/name", "2", "Two" }));
+	}
+	/* the first client speaks again: the second oldest is heard from longest ago */
+	client.send ("/strip/name", "i", 1);
+	ASSERT_TRUE (client.wait_for ({ "/strip/name", "1", "One" }));
+	Client late;
+	late.aim (port_of (surface->url ()));
+	late.send ("/feedback", "i", 1);
+	EXPECT_TRUE (late.wait_for ({ "/strip/name", "2", "Two" }));
+	Got g;
+	EXPECT_TRUE (silent.front ()->wait_for ({ "/error", "/feedback" }, &g));
+	EXPECT_EQ (OSCControlProtocol::max_clients, surface->clients ().size ());
+	client.pump ();
+	EXPECT_EQ (0, std::count_if (client.got.begin (), client.got.end (),
+				     [] (Got const& x) { return x[0] == "/error"; }));
+}
+
+/* A name too long for one datagram is told cut to what fits, in replies,
+ * the list and feedback alike. */
+TEST_F (OSCTest, AStripsNameTooLongForADatagramIsToldCut)
+{
+	std::string const name (100000, 'n');
+	boost::shared_ptr<Route> one = strip (1);
+	ASSERT_TRUE (one->set_name (name));
+	ASSERT_EQ (name.size (), one->name ().size ());
+	Got g;
+	client.send ("/strip/name", "i", 1);
+	ASSERT_TRUE (client.wait_for ({ "/strip/name", "1" }, &g));
+	ASSERT_EQ (3u, g.size ());
+	EXPECT_GT (g[2].size (), 60000u);
+	EXPECT_EQ (0u, name.find (g[2]));
+	client.forget ();
+	client.send ("/strip/list", "");
+	EXPECT_TRUE (client.wait_for ({ "/strip/name", "2", "Two" }));
+	EXPECT_TRUE (client.wait_for ({ "/strip/name", "1" }, &g));
+	EXPECT_EQ (0u, name.find (g[2]));
 }

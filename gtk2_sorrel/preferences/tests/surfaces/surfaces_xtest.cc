@@ -295,6 +295,18 @@ TEST_F (SurfacesTest, BothProtocolsAreListedAndStartedSetUpAndStoppedFromThePage
 	og->port_spin ().set_value (0);
 	EXPECT_TRUE (run_until ([&] { return og->status ().get_text ().find ("Listening at osc.udp://") == 0; }))
 		<< og->status ().get_text ();
+	/* this computer only, unless the user opens it to the network, which
+	 * the window says */
+	EXPECT_FALSE (og->network_button ().get_active ());
+	EXPECT_NE (og->status ().get_text ().find ("on this computer only"), std::string::npos);
+	og->network_button ().set_active (true);
+	EXPECT_TRUE (run_until ([&] {
+		return static_cast<OSCControlProtocol*> (oi->protocol)->network () &&
+		       og->status ().get_text ().find ("open to the network") != std::string::npos;
+	})) << og->status ().get_text ();
+	og->network_button ().set_active (false);
+	EXPECT_TRUE (run_until (
+		[&] { return og->status ().get_text ().find ("on this computer only") != std::string::npos; }));
 	click_enable (osc);
 	ASSERT_TRUE (run_until ([&] { return !oi->protocol; }));
 	EXPECT_TRUE (run_until ([&] { return shown_windows ("Control Protocol Settings").empty (); }));

@@ -1,5 +1,6 @@
 #include "sorrel/control_protocol.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <kiln/xml++.h>
@@ -29,6 +30,23 @@ Kiln::Signal1<void, boost::shared_ptr<Stripable>> ControlProtocol::SetStripableS
 Kiln::Signal0<void> ControlProtocol::ClearStripableSelection;
 
 Kiln::Signal2<void, std::string, std::string> BasicUI::AccessAction;
+
+namespace {
+std::atomic<BasicUI::ActionFinder> action_finder { nullptr };
+}
+
+void
+BasicUI::set_action_finder (ActionFinder f)
+{
+	action_finder.store (f);
+}
+
+bool
+BasicUI::has_action (std::string const& group, std::string const& name)
+{
+	ActionFinder const f = action_finder.load ();
+	return !f || f (group, name);
+}
 
 XMLNode&
 ControlProtocol::get_state ()
