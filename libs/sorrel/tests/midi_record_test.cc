@@ -5,23 +5,27 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "sorrel/import_status.h"
 #include "sorrel/location.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
+#include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 #include "tessera/smf.h"
 
@@ -449,4 +453,109 @@ TEST_F (SessionTest, AMidiTakeRoundALoopGivesARegionPerPass)
 	}
 	pe->unregister_port (feeder);
 	engine->start ();
+}
+
+/* Every take gets a file of its own: beside a source drawn before it
+ * whose file is not written yet, after a MIDI file's import and after an
+ * undone take; after a save and a reload each region has its notes. */
+TEST_F (SessionTest, EveryMidiTakeGetsAFileOfItsOwn)
+{
+	auto s = make_session ("midi-takes");
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
+	t->rec_enable_control ()->set_value (1.0);
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
+	ASSERT_TRUE (feeder);
+	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
+	/* a take of one note from where the last one ended */
+	samplepos_t at = rate;
+	auto take = [&] (uint8_t note) {
+		s->record ().maybe_enable_record ();
+		s->transport ().request_locate (at, true);
+		for (int b = 0; b < 40; ++b) {
+			void* buf = pe->get_buffer (feeder, block);
+			pe->midi_clear (buf);
+			const uint8_t on[] = { 0x90, note, 100 }, off[] = { 0x80, note, 0 };
+			if (b == 5 || b == 20) {
+				pe->midi_event_put (buf, 0, b == 5 ? on : off, 3);
+			}
+			engine->process_callback (block);
+		}
+		pe->midi_clear (pe->get_buffer (feeder, block));
+		s->transport ().request_stop ();
+		s->record ().finish_capture ();
+		at += rate;
+	};
+	auto put_region = [&] (boost::shared_ptr<MidiSource> src, std::string const& name) {
+		t->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), name, 0, rate / 2),
+					    at);
+		at += rate;
+	};
+
+	/* drawn: a note in a source whose file the save writes, under the
+	 * name the track's first take would get */
+	boost::shared_ptr<MidiSource> drawn =
+		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "Keys-1.mid"));
+	{
+		Glib::Threads::Mutex::Lock lm (drawn->mutex ());
+		const uint8_t on[] = { 0x90, 50, 100 }, off[] = { 0x80, 50, 0 };
+		drawn->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (0, 0), 3, on));
+		drawn->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (0, 960), 3, off));
+	}
+	drawn->model ().rebuild_notes ();
+	ASSERT_FALSE (Glib::file_test (drawn->path (), Glib::FILE_TEST_EXISTS));
+	put_region (drawn, "drawn");
+	take (60);
+
+	/* imported, under the name the track's next take would get */
+	const std::string file = folder ("Keys-2.mid");
+	{
+		const uint8_t on[] = { 0x90, 52, 100 }, off[] = { 0x80, 52, 0 };
+		std::vector<Tessera::SMF::MidiEvent> ev = {
+			Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (0, 0), 3, on),
+			Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (0, 960), 3, off),
+		};
+		Tessera::SMF::write (file, ev, Horolog::Beats (1, 0));
+	}
+	ImportStatus st;
+	st.paths.push_back (file);
+	s->media ().import_files (st);
+	ASSERT_EQ (st.sources.size (), 1u);
+	put_region (boost::dynamic_pointer_cast<MidiSource> (st.sources.front ()), "imported");
+	take (62);
+
+	/* a take undone, then another */
+	take (64);
+	s->undo ().undo (1);
+	take (65);
+
+	std::set<std::string> paths;
+	size_t n_sources = 0;
+	for (auto const& src : s->media ().sources ()) {
+		if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (src.second)) {
+			paths.insert (m->path ());
+			++n_sources;
+		}
+	}
+	EXPECT_EQ (paths.size (), n_sources) << "two sources share a file";
+
+	pe->unregister_port (feeder);
+	engine->start ();
+	ASSERT_EQ (s->state ().save_state (), 0);
+	t.reset ();
+	s.reset ();
+	auto again = load_session ("midi-takes");
+	boost::shared_ptr<Track> back = boost::dynamic_pointer_cast<Track> (again->routes ().route_by_name ("Keys"));
+	ASSERT_TRUE (back);
+	std::multiset<int> notes;
+	for (auto const& r : back->playlist ()->region_list ()) {
+		boost::shared_ptr<MidiRegion> mr = boost::dynamic_pointer_cast<MidiRegion> (r);
+		ASSERT_TRUE (mr && mr->midi_source ());
+		MidiModel::ReadLock lm = mr->midi_source ()->model ().read_lock ();
+		for (MidiModel::NotePtr const& n : mr->midi_source ()->model ().notes ()) {
+			notes.insert (n->note ());
+		}
+	}
+	EXPECT_EQ (notes, (std::multiset<int> { 50, 52, 60, 62, 65 })) << "each region's notes, the undone take's gone";
 }

@@ -15,6 +15,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_media.h"
 #include "sorrel/tape_writer.h"
 #include "sorrel/tempo.h"
 #include "sorrel/write_source.h"
@@ -172,7 +173,7 @@ DiskWriter::new_write_sources ()
 		 * one that is not there keeps the source empty */
 		const std::string base = file_base (name) + "-" + std::to_string (_take_count + 1);
 		std::string path = Glib::build_filename (_session.midi_path (), base + ".mid");
-		for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
+		for (int n = 1; !_session.media ().midi_path_free (path); ++n) {
 			path = Glib::build_filename (_session.midi_path (), base + "." + std::to_string (n) + ".mid");
 		}
 		m.reset (new MidiSource (_session, path, MidiSource::Writable | MidiSource::Removable));
@@ -747,8 +748,10 @@ DiskWriter::open_midi_file ()
 	const std::string dir = _session.midi_path ();
 	++_take_count;
 	const std::string base = name + "-" + std::to_string (_take_count);
+	/* every take a file of its own, also beside a source whose file is
+	 * not written yet */
 	std::string path = Glib::build_filename (dir, base + ".mid");
-	for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
+	for (int n = 1; !_session.media ().midi_path_free (path); ++n) {
 		path = Glib::build_filename (dir, base + "." + std::to_string (n) + ".mid");
 	}
 	if (!Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {

@@ -364,7 +364,7 @@ smf_source (Session& session, std::string const& path, std::string const& name,
 	    std::vector<Tessera::SMF::MidiEvent> const& events, Horolog::Beats end)
 {
 	std::string file = Glib::build_filename (session.midi_path (), name + ".mid");
-	for (int n = 1; Glib::file_test (file, Glib::FILE_TEST_EXISTS); ++n) {
+	for (int n = 1; !session.media ().midi_path_free (file); ++n) {
 		file = Glib::build_filename (session.midi_path (), name + "-" + std::to_string (n) + ".mid");
 	}
 	boost::shared_ptr<MidiSource> src;

@@ -151,6 +151,24 @@ SessionMedia::unknown_processors () const
 	return _unknown_processors;
 }
 
+bool
+SessionMedia::midi_path_free (std::string const& path) const
+{
+	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		return false;
+	}
+	/* a source's file may not be written yet (a drawn region before the
+	 * save) */
+	for (auto const& s : sources ()) {
+		if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (s.second)) {
+			if (m->path () == path) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
 boost::shared_ptr<MidiSource>
 SessionMedia::create_midi_source_by_stealing_name (boost::shared_ptr<Track> track)
 {
@@ -166,15 +184,9 @@ SessionMedia::create_midi_source_by_stealing_name (boost::shared_ptr<Track> trac
 	/* takes are "<name>-<n>.mid" or "<name>-<n>.<m>.mid": a letter
 	 * after the dash keeps these apart from every one of them */
 	const std::string dir = _session.midi_path ();
-	std::set<std::string> held;
-	for (auto const& s : sources ()) {
-		if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (s.second)) {
-			held.insert (m->path ());
-		}
-	}
 	for (uint32_t n = 1; n < 100000; ++n) {
 		const std::string path = Glib::build_filename (dir, base + "-u" + std::to_string (n) + ".mid");
-		if (!held.count (path) && !Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		if (midi_path_free (path)) {
 			boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (_session, path);
 			if (src) {
 				src->set_name (Glib::path_get_basename (path));

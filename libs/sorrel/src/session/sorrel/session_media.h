@@ -78,6 +78,9 @@ public:
 	 * the track, named after it; its name is one that no take of the
 	 * track's recording can come to; null when the folder cannot take it. */
 	boost::shared_ptr<MidiSource> create_midi_source_by_stealing_name (boost::shared_ptr<Track>);
+	/* Whether a new MIDI source may take this file: none is there and no
+	 * source of the session has it, written yet or not. */
+	bool midi_path_free (std::string const& path) const;
 	/* Copies every audio and MIDI file the session uses from outside its
 	 * folder into its media folders (under a free name) and has the
 	 * sources use the copies; copying is told the number of each file
