@@ -559,3 +559,91 @@ TEST_F (SessionTest, EveryMidiTakeGetsAFileOfItsOwn)
 	}
 	EXPECT_EQ (notes, (std::multiset<int> { 50, 52, 60, 62, 65 })) << "each region's notes, the undone take's gone";
 }
+
+/* A system-exclusive message that comes in pieces (its start without its
+ * end, then data bytes, as a JACK port carries a long one) is joined and
+ * kept whole among the notes around it; one that never ends is left out
+ * alone, told once, and the take keeps everything else. */
+TEST_F (SessionTest, ASystemExclusiveMessageInPiecesIsJoinedOrDroppedAlone)
+{
+	auto s = make_session ("midi-record-pieces");
+	boost::shared_ptr<MidiTrack> t = s->routes ().new_midi_track (1, "Keys").front ();
+	t->rec_enable_control ()->set_value (1.0);
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
+	ASSERT_TRUE (feeder);
+	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
+	typedef std::vector<uint8_t> Bytes;
+	/* 50,000 bytes in 8 pieces of 7,000 or less, two pieces a block */
+	Bytes dump = { 0xf0, 0x7d };
+	while (dump.size () < 49999) {
+		dump.push_back ((uint8_t) (dump.size () % 128));
+	}
+	dump.push_back (0xf7);
+	struct Case {
+		const char* what;
+		bool ends;
+	} const cases[] = { { "joined", true }, { "never ends", false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::vector<std::pair<int, Bytes>> put;
+		int b = 1;
+		for (int n = 0; n < 20; ++n, ++b) {
+			put.push_back ({ b, { 0x90, (uint8_t) (40 + n), 100 } });
+			put.push_back ({ b, { 0x80, (uint8_t) (40 + n), 0 } });
+		}
+		const size_t pieces = (dump.size () + 6999) / 7000;
+		for (size_t k = 0; k < pieces; ++k) {
+			Bytes piece (dump.begin () + k * 7000, dump.begin () + std::min (dump.size (), (k + 1) * 7000));
+			if (!c.ends && k + 1 == pieces) {
+				piece.pop_back (); // no end byte
+			}
+			put.push_back ({ b + (int) k / 2, piece });
+			put.push_back ({ b + (int) k / 2, { 0xf8 } }); // a clock between the pieces
+		}
+		b += (int) pieces / 2 + 1;
+		for (int n = 0; n < 20; ++n, ++b) {
+			put.push_back ({ b, { 0x90, (uint8_t) (80 + n), 100 } });
+			put.push_back ({ b, { 0x80, (uint8_t) (80 + n), 0 } });
+		}
+		Messages told;
+		s->record ().maybe_enable_record ();
+		s->transport ().request_locate (rate, true);
+		for (int blk = 0; blk < b + 2; ++blk) {
+			void* buf = pe->get_buffer (feeder, block);
+			pe->midi_clear (buf);
+			pframes_t at = 0;
+			for (auto const& p : put) {
+				if (p.first == blk) {
+					ASSERT_EQ (pe->midi_event_put (buf, at++, p.second.data (), p.second.size ()),
+						   0);
+				}
+			}
+			engine->process_callback (block);
+		}
+		pe->midi_clear (pe->get_buffer (feeder, block));
+		s->transport ().request_stop ();
+		s->record ().finish_capture ();
+		ASSERT_EQ (t->playlist ()->n_regions (), 1u) << "the take is kept";
+		boost::shared_ptr<MidiRegion> r =
+			boost::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
+		ASSERT_TRUE (r);
+		size_t notes = 0, sysex = 0;
+		for (Tessera::SMF::MidiEvent const& e : Tessera::SMF::read (r->midi_source ()->path ())) {
+			if (e.size () == 3) {
+				++notes;
+			} else {
+				EXPECT_EQ (Bytes (e.buffer (), e.buffer () + e.size ()), dump)
+					<< "whole, as it was sent";
+				++sysex;
+			}
+		}
+		EXPECT_EQ (notes, 80u) << "every note around it";
+		EXPECT_EQ (sysex, c.ends ? 1u : 0u);
+		EXPECT_EQ (told.count ("never ended"), c.ends ? 0 : 1);
+		t->playlist ()->clear ();
+	}
+	pe->unregister_port (feeder);
+	engine->start ();
+}

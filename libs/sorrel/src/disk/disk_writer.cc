@@ -8,6 +8,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <kiln/error.h>
 #include <kiln/tsan_lock.h>
 
 #include "sorrel/audioengine.h"
@@ -785,6 +786,54 @@ DiskWriter::take_midi_event (MidiHeader& h)
 	return _midi_ring->read (_midi_chunk.data (), h.size) == h.size;
 }
 
+bool
+DiskWriter::join_sysex (MidiHeader& h, std::vector<uint8_t> const*& bytes)
+{
+	uint8_t const* d = _midi_chunk.data ();
+	if (h.size == 0) {
+		return false;
+	}
+	/* a piece of data bytes (or the end byte alone) goes on the message */
+	if (_sysex_open && (d[0] < 0x80 || d[0] == 0xf7)) {
+		_sysex.insert (_sysex.end (), d, d + h.size);
+		if (d[h.size - 1] != 0xf7) {
+			return false;
+		}
+		_sysex_open = false;
+		h.time = _sysex_time;
+		h.size = (uint32_t) _sysex.size ();
+		bytes = &_sysex;
+		return true;
+	}
+	/* a status byte before the end: that message never ends */
+	drop_unended_sysex ();
+	if (d[0] == 0xf0 && d[h.size - 1] != 0xf7) {
+		_sysex.assign (d, d + h.size);
+		_sysex_time = h.time;
+		_sysex_open = true;
+		return false;
+	}
+	/* data bytes with no message to go on */
+	if (d[0] < 0x80) {
+		return false;
+	}
+	bytes = &_midi_chunk;
+	return true;
+}
+
+void
+DiskWriter::drop_unended_sysex ()
+{
+	if (!_sysex_open) {
+		return;
+	}
+	_sysex_open = false;
+	Kiln::warning << "a system-exclusive message of " << _sysex.size ()
+		      << " bytes that never ended was left out of the take" << endmsg;
+	_sysex.clear ();
+	_sysex.shrink_to_fit ();
+}
+
 void
 DiskWriter::flush_midi (int st)
 {
@@ -803,16 +852,17 @@ DiskWriter::flush_midi (int st)
 		Glib::Threads::Mutex::Lock lm (src->mutex ());
 		/* what the ring holds now, under one hold of the locks */
 		for (; more; more = take_midi_event (h)) {
-			if (_failed) {
+			std::vector<uint8_t> const* bytes = nullptr;
+			if (_failed || !join_sysex (h, bytes)) {
 				continue;
 			}
 			const int64_t at = origin + h.time;
 			const Horolog::Beats b = Horolog::Beats::from_double (map.quarter_note_at_sample (at) - q0);
-			src->append_event_beats (lm, MidiModel::Event (1, b, h.size, _midi_chunk.data ()));
+			src->append_event_beats (lm, MidiModel::Event (1, b, h.size, bytes->data ()));
 			uint8_t t[sizeof (at)];
 			memcpy (t, &at, sizeof (at));
 			feed.insert (feed.end (), t, t + sizeof (at));
-			feed.insert (feed.end (), _midi_chunk.data (), _midi_chunk.data () + h.size);
+			feed.insert (feed.end (), bytes->data (), bytes->data () + h.size);
 			++wrote;
 		}
 	}
@@ -827,6 +877,7 @@ DiskWriter::flush_midi (int st)
 	if (st != Ending) {
 		return;
 	}
+	drop_unended_sysex ();
 	bool kept = false;
 	if (_midi_open) {
 		Glib::Threads::Mutex::Lock lm (src->mutex ());

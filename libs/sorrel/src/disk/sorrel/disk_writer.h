@@ -257,6 +257,16 @@ private:
 	void put_midi_event (MidiHeader const&, uint8_t const* bytes);
 	/* disk-writer thread: the next whole event out of the ring */
 	bool take_midi_event (MidiHeader&);
+	/* disk-writer thread: a system-exclusive message that came in pieces
+	 * (a piece without its end, then pieces of data bytes) is joined here
+	 * and kept at its first piece's time once its end comes; one that a
+	 * status byte or the take's end cuts is dropped alone. Whether the
+	 * event (or the message it ended) goes into the take, in `bytes`. */
+	bool join_sysex (MidiHeader& h, std::vector<uint8_t> const*& bytes);
+	void drop_unended_sysex ();
+	std::vector<uint8_t> _sysex;
+	samplecnt_t _sysex_time = 0;
+	bool _sysex_open = false;
 	std::mutex _feed_lock;
 	std::vector<uint8_t> _feed;
 	bool open_midi_file ();

@@ -191,7 +191,7 @@ private:
 	/* the played sources' edits */
 	Kiln::ScopedConnectionList _source_connections;
 	MidiBuffer _playback_buf;
-	MidiBuffer _merge_buf;
+	MidiBuffer _merge_buf { Route::midi_block_bytes + 8192 };
 	MidiEventRules::SoundingNotes _sounding;
 	samplepos_t _rt_next = -1; // where the last rolling block ended
 	boost::shared_ptr<MidiPort> _midi_out;

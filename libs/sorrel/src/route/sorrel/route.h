@@ -604,7 +604,10 @@ protected:
 	void fan_out_if_asked (int added);
 	RouteGroup* _route_group = nullptr;
 	boost::shared_ptr<MidiPort> _midi_input;
-	MidiBuffer _midi_buf;
+	/* a block's MIDI at the input: as much as a JACK port's buffer holds
+	 * (a system-exclusive message comes in pieces that fill it) */
+	static constexpr size_t midi_block_bytes = 65536;
+	MidiBuffer _midi_buf { midi_block_bytes };
 	/* audio thread, after process (): the MIDI the processors handed on
 	 * past the last of them (held by the route or one of its inserts),
 	 * null when they passed none or the block was not processed */
