@@ -326,11 +326,15 @@ MidiTimeAxisView::add_region (SORREL::samplepos_t start, SORREL::samplecnt_t len
 	if (!src) {
 		return none;
 	}
-	boost::shared_ptr<SORREL::Region> r = SORREL::MidiRegion::create (
-		*_session, SORREL::Region::SourceList (1, src), Kiln::basename_nosuffix (src->name ()), 0, length);
+	SORREL::Region::SourceList const sl (1, src);
+	std::string const name = Kiln::basename_nosuffix (src->name ());
+	boost::shared_ptr<SORREL::Region> r = SORREL::MidiRegion::create (*_session, sl, name, 0, length);
 	if (!r) {
 		return none;
 	}
+	/* the new source is listed among the session's sources, as an
+	 * imported or recorded one is */
+	_session->media ().add_whole_file_region (SORREL::MidiRegion::create (*_session, sl, name, 0, length));
 	if (!commit) {
 		/* the caller records the change */
 		pl->add_region (r, pos.sample);

@@ -44,6 +44,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
+#include "midi/midi_time_axis.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
@@ -559,4 +560,30 @@ TEST_F (CutPasteTest, EachTrackTakesTheNextCopiedPlaylistOfItsOwnKind)
 	}
 	std::sort (got.begin (), got.end ());
 	EXPECT_EQ ((std::vector<samplepos_t> { 14000, sec + 4000 }), got);
+}
+
+/* A region drawn on a MIDI lane puts its new source in the sources list. */
+TEST_F (CutPasteTest, ARegionDrawnOnAMidiLaneListsItsSource)
+{
+	boost::shared_ptr<SORREL::MidiTrack> synth = s->routes ().new_midi_track (1, "Synth").front ();
+	ASSERT_TRUE (synth);
+	MidiTimeAxisView* mlane = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		mlane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (synth));
+		return mlane && mlane->view ();
+	}));
+	boost::shared_ptr<SORREL::Region> drawn = mlane->add_region (2 * sec, sec / 2, true);
+	ASSERT_TRUE (drawn);
+	EditorSources* list = ed->side_panel ().source_list ();
+	ASSERT_TRUE (list);
+	ASSERT_TRUE (run_until ([&] {
+		bool listed = false;
+		list->model ()->foreach_iter ([&] (Gtk::TreeModel::iterator const& i) {
+			boost::shared_ptr<SORREL::Region> r = (*i)[list->columns ().region];
+			listed = listed || (r && r->source (0) == drawn->source (0));
+			return listed;
+		});
+		return listed;
+	})) << "the drawn region's source \""
+	    << drawn->source (0)->name () << "\" is not listed";
 }
