@@ -2,7 +2,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console/marten_vca_strips.h"
 #include "console/marten_widgets.h"
+#include "guikit/keyboard.h"
+#include "strip/strip_view.h"
 
 using namespace SORREL;
 
@@ -113,6 +116,15 @@ void
 MartenPanKnob::slate_conversion_func (char* buf, float v)
 {
 	snprintf (buf, 64, "%2.1f", v * 180.0 - 90.0);
+}
+
+bool
+MartenPanKnob::own_press (GdkEventButton* ev)
+{
+	/* the strip's panner has no place in the console: the knob leads to it */
+	MartenStrip* section = dynamic_cast<MartenStrip*> (parent ());
+	return Guikit::Keyboard::is_edit_event (ev) && section && section->mixer_strip () &&
+	       section->mixer_strip ()->pan_menu_press (ev);
 }
 
 /* Marten_EQ_Knob */

@@ -391,7 +391,7 @@ MartenKnob::on_motion (GdkEventMotion* ev)
 bool
 MartenKnob::on_press (GdkEventButton* ev)
 {
-	if (_binding_proxy.button_press_handler (ev)) {
+	if (own_press (ev) || _binding_proxy.button_press_handler (ev)) {
 		return true;
 	}
 	boost::shared_ptr<AutomationControl> target = _ctrl;

@@ -177,6 +177,8 @@ protected:
 	/* a gain fader writes values through the control's mapping, with the
 	 * route group taking part unless tertiary is held */
 	virtual bool is_fader () const { return false; }
+	/* a press a kind takes for itself before any drag (true: taken) */
+	virtual bool own_press (GdkEventButton*) { return false; }
 	void connect_control ();
 
 private:
@@ -223,6 +225,10 @@ class MartenPanKnob : public MartenKnob
 public:
 	explicit MartenPanKnob (SorrelCanvas::Container* parent);
 	void slate_conversion_func (char* buf, float value) override;
+
+protected:
+	/* an edit click opens the strip's panner menu */
+	bool own_press (GdkEventButton*) override;
 };
 
 class Marten_EQ_Knob : public MartenKnob

@@ -817,6 +817,17 @@ MixerStrip::ctrls_switcher_press (GdkEventButton* ev)
 	return true;
 }
 
+bool
+MixerStrip::pan_menu_press (GdkEventButton* ev)
+{
+	/* shown while the route has audio outputs, or a send's panner */
+	if (!panner_ui.get_visible () || !panner_ui.panner ()) {
+		return false;
+	}
+	/* the edit click is a right click: the menu the panner's own gives */
+	return panner_ui.pan_button_event (ev);
+}
+
 /* ---- slate ---- */
 
 void

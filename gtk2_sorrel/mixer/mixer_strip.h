@@ -171,6 +171,9 @@ public:
 	bool bus_switcher_press (GdkEventButton*) override;
 	bool eq_switcher_press (GdkEventButton*) override;
 	bool ctrls_switcher_press (GdkEventButton*) override;
+	/* The panner holder has no place in the console's layout: the pan
+	 * knob's edit click opens its menu, as a click on the panner would */
+	bool pan_menu_press (GdkEventButton*) override;
 	/* the master, monitor and foldback busses, mix busses and the
 	 * auditioner keep their sections */
 	bool switch_exempt () const;

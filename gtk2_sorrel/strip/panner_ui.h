@@ -104,9 +104,11 @@ public:
 	void pan_reset ();
 	void pan_edit ();
 	void pan_set_custom_type (std::string const& uri);
+	/* a click on the panner: its menu (button 3), the window (a double
+	 * click on the two-dimensional one); true when taken */
+	bool pan_button_event (GdkEventButton*);
 
 private:
-	bool pan_button_event (GdkEventButton*);
 	bool pan_automation_state_button_event (GdkEventButton*);
 	void drop_widgets ();
 	void build_stereo_widget (int height);

@@ -32,6 +32,10 @@ public:
 	virtual bool bus_switcher_press (GdkEventButton*) = 0;
 	virtual bool eq_switcher_press (GdkEventButton*) = 0;
 	virtual bool ctrls_switcher_press (GdkEventButton*) = 0;
+	/* an edit click on the fader section's pan knob: the menu of the
+	 * strip's panner (its bypass, reset, editor and kinds); true when the
+	 * strip has a panner to show it for */
+	virtual bool pan_menu_press (GdkEventButton*) { return false; }
 
 	/* the delivery the fader and meter show, for the processor box */
 	Kiln::Signal1<void, boost::weak_ptr<SORREL::Delivery>> DeliveryChanged;

@@ -811,6 +811,74 @@ TEST_F (MixerStripTest, AStripWhoseTrackHasFourOutputsPansWithTheSpeakerPanner)
 	az->set_value (0.5, Kiln::Controllable::NoGroup);
 }
 
+/* The console has no place for the strip's panner holder: an edit click
+ * (Ctrl and the right button) on the pan knob opens the holder's menu
+ * without turning the knob, and its "Edit..." opens the editor; a route
+ * panned over four outputs gets the two-dimensional window with a width. */
+TEST_F (MixerStripTest, AnEditClickOnThePanKnobOpensThePannersMenuAndItsWindow)
+{
+	MixerStrip* s = show ({ stereo });
+	PannerUI& p = s->panner ();
+	MartenStripFader* section = s->fader_section ()->fader_section ();
+	boost::shared_ptr<AutomationControl> az = stereo->pan_azimuth_control ();
+	auto edit_click = [&] () -> Gtk::Menu* {
+		int x, y;
+		EXPECT_TRUE (centre_of (*section->pan_knob, x, y));
+		EXPECT_TRUE (move_pointer (x, y));
+		EXPECT_TRUE (xdo ({ "keydown", "ctrl" }));
+		EXPECT_TRUE (xdo ({ "click", "3" }));
+		EXPECT_TRUE (xdo ({ "keyup", "ctrl" }));
+		settle (10);
+		Gtk::Menu* m = 0;
+		EXPECT_TRUE (until ([&] {
+			m = open_menu ();
+			return m && m->get_window () && m->get_window ()->is_viewable ();
+		})) << "the panner's menu";
+		settle (5);
+		return m;
+	};
+	const double was = az->get_value ();
+	Gtk::Menu* m = edit_click ();
+	ASSERT_TRUE (m);
+	EXPECT_TRUE (item_named (m, "Bypass") && item_named (m, "Reset") && item_named (m, "Edit..."));
+	EXPECT_EQ (was, az->get_value ()) << "the knob did not turn";
+	item_named (m, "Edit...")->activate ();
+	m->popdown ();
+	ASSERT_TRUE (until ([&] { return p.pan_widget () && p.pan_widget ()->current_editor_window (); }))
+		<< "the balance's numbers";
+	p.pan_widget ()->current_editor_window ()->hide ();
+
+	for (int i = 0; i < 2; ++i) {
+		ASSERT_EQ (0, stereo->output ()->add_port (std::string (), nullptr, DataType (DataType::AUDIO)));
+	}
+	ASSERT_TRUE (until ([&] { return p.panner () == stereo->panner () && p.panner_2d (); }));
+	m = edit_click ();
+	ASSERT_TRUE (m);
+	ASSERT_TRUE (item_named (m, "Edit..."));
+	item_named (m, "Edit...")->activate ();
+	m->popdown ();
+	ASSERT_TRUE (until ([&] { return p.panner_2d_window () && p.panner_2d_window ()->is_visible (); }));
+	Panner2dWindow* win = p.panner_2d_window ();
+	EXPECT_TRUE (win->width_box ().is_sensitive ()) << "two inputs have a width";
+	Panner2d& big = win->panner ();
+	ASSERT_TRUE (until ([&] { return big.get_window () && big.get_window ()->is_viewable (); }));
+	settle ();
+	pointer_to_corner ();
+	PixelBox const box = { 0, 0, big.get_allocation ().get_width (), big.get_allocation ().get_height () };
+	Glib::RefPtr<Gdk::Pixbuf> const wide = grab_pixels (big);
+	boost::shared_ptr<AutomationControl> wd = stereo->pannable ()->pan_width_control ();
+	wd->set_value (0.25, Kiln::Controllable::NoGroup);
+	pump_events ();
+	settle (10);
+	EXPECT_GT (differing_pixels (wide, grab_pixels (big), box), 100) << "the strip's panner drawn narrower";
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+	win->hide ();
+	for (uint32_t n = 3; n >= 2; --n) {
+		ASSERT_EQ (0, stereo->output ()->remove_port (stereo->output ()->audio (n).get (), nullptr));
+	}
+	EXPECT_TRUE (until ([&] { return !p.panner_2d (); }));
+}
+
 TEST_F (MixerStripTest, TheStripFollowsTheRoutesActiveStateNameColourAndComment)
 {
 	MixerStrip* s = show ({ mono });
