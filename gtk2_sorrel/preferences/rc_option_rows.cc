@@ -17,6 +17,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/rc_configuration.h"
+#include "surfaces/osc_control_protocol.h"
 
 #include "config/i18n.h"
 #include "config/program_name.h"
@@ -263,8 +264,10 @@ ControlSurfacesOptions::view_changed (Gtk::TreeModel::Path const&, Gtk::TreeMode
 	 * once the engine announces it */
 	if (wanted != (cpi->protocol != nullptr)) {
 		if (cpi->protocol) {
+			_ticked.erase (cpi);
 			SORREL::ControlProtocolManager::instance ().deactivate (*cpi);
 		} else {
+			_ticked.insert (cpi);
 			SORREL::ControlProtocolManager::instance ().activate (*cpi);
 		}
 	}
@@ -282,8 +285,73 @@ ControlSurfacesOptions::protocol_status_changed (SORREL::ControlProtocolInfo* cp
 		(*i)[_model.enabled] = cpi->protocol != nullptr;
 		--_ignore_view_change;
 		set_edit_sensitivity ();
+		if (_ticked.erase (cpi) && cpi->protocol) {
+			watch_listening (cpi);
+		}
 		return;
 	}
+}
+
+void
+ControlSurfacesOptions::watch_listening (SORREL::ControlProtocolInfo* cpi)
+{
+	SorrelSurfaces::OSCControlProtocol* osc = dynamic_cast<SorrelSurfaces::OSCControlProtocol*> (cpi->protocol);
+	if (!osc) {
+		return;
+	}
+	_listen_connections.drop_connections ();
+	/* it tries in its own thread, at once for a port of its settings or
+	 * at its first round */
+	osc->StatusChanged.connect (
+		_listen_connections, invalidator (*this), [this, cpi] () { check_listening (cpi); },
+		Guikit::UI::instance ());
+	check_listening (cpi);
+}
+
+void
+ControlSurfacesOptions::check_listening (SORREL::ControlProtocolInfo* cpi)
+{
+	SorrelSurfaces::OSCControlProtocol* osc = dynamic_cast<SorrelSurfaces::OSCControlProtocol*> (cpi->protocol);
+	if (!osc) {
+		_listen_connections.drop_connections ();
+		return;
+	}
+	std::string const why = osc->error ();
+	if (!osc->url ().empty ()) {
+		_listen_connections.drop_connections ();
+		return;
+	}
+	if (why.empty ()) {
+		/* not tried yet */
+		return;
+	}
+	_listen_connections.drop_connections ();
+	Gtk::Window* top = dynamic_cast<Gtk::Window*> (_view.get_toplevel ());
+	std::string const text =
+		string_compose (_ ("%1 is not listening: it cannot use UDP port %2."), cpi->name, osc->port ());
+	if (top && top->get_is_toplevel ()) {
+		_listen_message.reset (
+			new Gtk::MessageDialog (*top, text, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE));
+	} else {
+		_listen_message.reset (new Gtk::MessageDialog (text, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE));
+	}
+	_listen_message->set_title (_ ("Control Surfaces"));
+	_listen_message->set_secondary_text (
+		string_compose (_ ("%1\n\nAnother program may hold the port. Choose another one in the protocol's "
+				   "settings."),
+				why));
+	_listen_message->add_button (_ ("Show Protocol Settings"), Gtk::RESPONSE_ACCEPT);
+	_listen_message->add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
+	_listen_message->set_default_response (Gtk::RESPONSE_ACCEPT);
+	_listen_message->signal_response ().connect ([this, cpi] (int r) {
+		_listen_message->hide ();
+		if (r == Gtk::RESPONSE_ACCEPT) {
+			show_settings (cpi);
+		}
+		/* gone once the handler returns */
+		Glib::signal_idle ().connect_once ([this] () { _listen_message.reset (); });
+	});
+	_listen_message->present ();
 }
 
 bool
@@ -302,7 +370,12 @@ ControlSurfacesOptions::edit_btn_clicked ()
 	if (!i || !(*i)[_model.enabled]) {
 		return;
 	}
-	SORREL::ControlProtocolInfo* cpi = (*i)[_model.protocol_info];
+	show_settings ((*i)[_model.protocol_info]);
+}
+
+void
+ControlSurfacesOptions::show_settings (SORREL::ControlProtocolInfo* cpi)
+{
 	if (!cpi || !cpi->protocol || !cpi->protocol->has_editor ()) {
 		return;
 	}

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
 
@@ -313,6 +316,9 @@ public:
 	void edit_btn_clicked ();
 	bool edit_clicked (GdkEventButton*);
 	void protocol_status_changed (SORREL::ControlProtocolInfo*);
+	/* the message that a surface ticked here cannot listen (null while
+	 * none is shown) */
+	Gtk::MessageDialog* listen_message () const { return _listen_message.get (); }
 
 private:
 	struct ControlSurfacesModelColumns : public Gtk::TreeModelColumnRecord {
@@ -328,6 +334,12 @@ private:
 	};
 
 	void set_edit_sensitivity ();
+	void show_settings (SORREL::ControlProtocolInfo*);
+	/* a surface ticked here that listens on a port of its own: whether it
+	 * could, once it tried; when not, a message says so where the user
+	 * looks, naming the port and offering the settings */
+	void watch_listening (SORREL::ControlProtocolInfo*);
+	void check_listening (SORREL::ControlProtocolInfo*);
 
 	ControlSurfacesModelColumns _model;
 	Glib::RefPtr<Gtk::ListStore> _store;
@@ -337,6 +349,10 @@ private:
 	 * change is not sent back */
 	int32_t _ignore_view_change;
 	Gtk::Button* _edit_button;
+	/* the protocols ticked on here and not yet announced running */
+	std::set<SORREL::ControlProtocolInfo*> _ticked;
+	Kiln::ScopedConnectionList _listen_connections;
+	std::unique_ptr<Gtk::MessageDialog> _listen_message;
 };
 
 /* the video server's address and folder, its dialogs and the video monitor */

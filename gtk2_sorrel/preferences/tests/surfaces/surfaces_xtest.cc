@@ -18,6 +18,7 @@
 #include <jack/jack.h>
 #include <lo/lo.h>
 
+#include "kiln/xml++.h"
 #include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/control_protocol_manager.h"
@@ -396,6 +397,67 @@ TEST_F (SurfacesTest, CtrlMiddleClickLearnsTheNextControllerAndTheBindingIsKeptA
 	}
 	EXPECT_GT (mute->get_value (), 0) << "the controller drives nothing now";
 	EXPECT_TRUE (gm->bindings ().empty ());
+}
+
+/* OSC ticked on the page while another program holds its UDP port: a
+ * message names the port and opens the protocol's settings; on a free
+ * port no message comes. */
+TEST_F (SurfacesTest, OSCTickedOnAPortAnotherProgramHoldsSaysSoAndOffersTheSettings)
+{
+	show_page ();
+	int const osc = row_of (OSCControlProtocol::protocol_name);
+	ASSERT_GE (osc, 0);
+	ControlProtocolInfo* oi =
+		ControlProtocolManager::instance ().protocol_info_by_name (OSCControlProtocol::protocol_name);
+	std::shared_ptr<XMLNode> const was = oi->state;
+	lo_server holder = lo_server_new (nullptr, nullptr);
+	ASSERT_TRUE (holder);
+	int const held = lo_server_get_port (holder);
+	for (int port : { 0, held }) {
+		SCOPED_TRACE (port);
+		oi->state.reset (new XMLNode ("Protocol"));
+		oi->state->set_property ("port", port);
+		click_enable (osc);
+		ASSERT_TRUE (run_until ([&] { return oi->protocol && ticked (osc); }));
+		OSCControlProtocol* o = dynamic_cast<OSCControlProtocol*> (oi->protocol);
+		ASSERT_TRUE (o);
+		if (port == 0) {
+			ASSERT_TRUE (run_until ([&] { return !o->url ().empty (); }));
+			pump (100);
+			EXPECT_FALSE (page->listen_message ()) << "it listens";
+			click_enable (osc);
+			ASSERT_TRUE (run_until ([&] { return !oi->protocol; }));
+			continue;
+		}
+		ASSERT_TRUE (run_until ([&] {
+			return page->listen_message () && page->listen_message ()->get_window () &&
+			       page->listen_message ()->get_window ()->is_viewable ();
+		})) << "said where the user looks";
+		Gtk::MessageDialog* m = page->listen_message ();
+		EXPECT_EQ ("Control Surfaces", m->get_title ());
+		EXPECT_NE (std::string::npos,
+			   m->property_text ().get_value ().find ("UDP port " + std::to_string (held)))
+			<< m->property_text ().get_value ();
+		Gtk::Button* settings = nullptr;
+		for (Gtk::Widget* w : m->get_action_area ()->get_children ()) {
+			Gtk::Button* b = dynamic_cast<Gtk::Button*> (w);
+			if (b && b->get_label () == "Show Protocol Settings") {
+				settings = b;
+			}
+		}
+		ASSERT_TRUE (settings);
+		ASSERT_TRUE (click (*settings));
+		ASSERT_TRUE (run_until ([&] { return !shown_windows ("Control Protocol Settings").empty (); }));
+		EXPECT_TRUE (run_until ([&] { return !page->listen_message (); })) << "the message went";
+		OSCGUI* og = find_below<OSCGUI> (shown_windows ("Control Protocol Settings").front ());
+		ASSERT_TRUE (og);
+		EXPECT_EQ (0u, og->status ().get_text ().find ("Not listening")) << og->status ().get_text ();
+		EXPECT_EQ (held, og->port_spin ().get_value_as_int ());
+		click_enable (osc);
+		ASSERT_TRUE (run_until ([&] { return !oi->protocol; }));
+	}
+	oi->state = was;
+	lo_server_free (holder);
 }
 
 TEST_F (SurfacesTest, AnOSCClientMovesAFaderAndRollsTheTransport)
