@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -52,6 +53,21 @@ TempDir::TempDir (std::string const& prefix)
 TempDir::~TempDir ()
 {
 	nftw (_path.c_str (), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+FileSizeLimit::FileSizeLimit (rlim_t bytes)
+{
+	getrlimit (RLIMIT_FSIZE, &_old);
+	_handler = signal (SIGXFSZ, SIG_IGN);
+	struct rlimit l = _old;
+	l.rlim_cur = bytes;
+	EXPECT_EQ (setrlimit (RLIMIT_FSIZE, &l), 0) << strerror (errno);
+}
+
+FileSizeLimit::~FileSizeLimit ()
+{
+	setrlimit (RLIMIT_FSIZE, &_old);
+	signal (SIGXFSZ, _handler);
 }
 
 std::string

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <kiln/error.h>
@@ -45,6 +47,21 @@ void write_file (std::string const& path, std::string const& content);
 
 /* A mono or stereo sine file at the given rate (amplitude per channel). */
 void write_tone (std::string const& path, int rate, int channels, double freq, double amplitude, int frames);
+
+/* A full disk for this process: no file grows past bytes while it lives
+ * (a write there fails with EFBIG; SIGXFSZ is ignored meanwhile). */
+class FileSizeLimit
+{
+public:
+	explicit FileSizeLimit (rlim_t bytes);
+	~FileSizeLimit ();
+	FileSizeLimit (FileSizeLimit const&) = delete;
+	FileSizeLimit& operator= (FileSizeLimit const&) = delete;
+
+private:
+	struct rlimit _old;
+	void (*_handler) (int);
+};
 
 /* The warnings and errors told while it lives, one line each. */
 class Messages : public Receiver

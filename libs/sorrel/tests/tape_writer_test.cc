@@ -1,8 +1,9 @@
 /* A tape track's tape: its file is written in place and grows at its end
  * in every sample format the engine writes, a take of the engine's own
  * writer stays whole when written over, layouts it could not keep whole
- * are refused, and a pass crossfades with what was on the tape at both of
- * its ends. */
+ * are refused, a pass crossfades with what was on the tape at both of its
+ * ends, what takes went over is kept and given back byte for byte, and a
+ * full disk leaves a tape whole. */
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,10 @@
 #include <sndfile.h>
 
 #include "sorrel/sndfile_file.h"
+#include "sorrel/tape_keep.h"
 #include "sorrel/tape_writer.h"
+
+#include "session_fixture.h"
 
 using namespace SORREL;
 
@@ -37,6 +41,48 @@ protected:
 		EXPECT_EQ (system (cmd.c_str ()), 0);
 	}
 	std::string file (char const* name) const { return dir + "/" + name; }
+	std::string file (std::string const& name) const { return dir + "/" + name; }
+
+	/* a float tape of n samples of a wave from at on */
+	static void make_tape (std::string const& path, SampleFormat format, samplepos_t at, samplecnt_t n)
+	{
+		std::string why;
+		std::unique_ptr<TapeFile> t = TapeFile::create (path, 48000, format, why);
+		ASSERT_TRUE (t) << why;
+		std::vector<float> v ((size_t) n);
+		for (samplecnt_t i = 0; i < n; ++i) {
+			v[i] = (float) (i % 997) / 997.f - 0.5f;
+		}
+		ASSERT_TRUE (t->write (v.data (), at, n, why)) << why;
+	}
+
+	/* a take's passes of one value over the tape at path, kept; false
+	 * (with why) once a write fails */
+	static bool take_over (std::string const& path, std::vector<std::pair<samplepos_t, samplecnt_t>> const& passes,
+			       float value, std::string& why, samplepos_t* written_to = nullptr)
+	{
+		std::vector<std::unique_ptr<TapeFile>> files;
+		files.push_back (TapeFile::open (path, why));
+		if (!files[0] || !files[0]->keep (why)) {
+			return false;
+		}
+		TapeWriter w (std::move (files), 0, 480);
+		std::vector<float> v (4096, value);
+		Sample const* ch[1] = { v.data () };
+		bool ok = true;
+		for (auto const& p : passes) {
+			ok = ok && w.begin (p.first, why);
+			for (samplecnt_t done = 0; ok && done < p.second; done += 4096) {
+				ok = w.write (ch, std::min<samplecnt_t> (4096, p.second - done), why);
+			}
+		}
+		std::string w2;
+		const bool closed = w.close (w2);
+		if (written_to) {
+			*written_to = w.written_to ();
+		}
+		return ok && closed;
+	}
 
 	/* what libsndfile reads of a mono file */
 	static std::vector<float> read_back (std::string const& path, int* format = nullptr)
@@ -245,6 +291,9 @@ TEST_F (TapeTest, APassCrossfadesWithTheTapeAtBothEnds)
 		{ "shorter than two crossfades", 0, { { 400, 60 } }, 400, 460, 0 },
 		{ "past the tape's end", 0, { { 950, 200 } }, 950, 1150, 0 },
 		{ "before the tape's start", 1000, { { 900, 300 } }, 1000, 1200, 100 },
+		/* latency compensation puts a take's start there on any track */
+		{ "before the timeline's start: not counted", 0, { { -100, 300 } }, 0, 200, 0 },
+		{ "before both", 1000, { { -50, 1250 } }, 1000, 1200, 1000 },
 		{ "two loop rounds", 0, { { 100, 120 }, { 100, 80 } }, 100, 220, 0 },
 	};
 	for (Row const& r : rows) {
@@ -292,5 +341,112 @@ TEST_F (TapeTest, APassCrossfadesWithTheTapeAtBothEnds)
 			const double got = i < v.size () ? v[i] : 0.0;
 			ASSERT_NEAR (got, want[i], 1e-6) << "sample " << i;
 		}
+	}
+}
+
+/* What the takes of a capture went over (a hole, samples, loop passes over
+ * each other, growth past the end, one take after another) is given back
+ * byte for byte when the capture is forgotten, also from the keep and the
+ * tape as a crash in the middle of a take leaves them; a record a crash
+ * left unfinished is never written back. A kept capture drops its keep. */
+TEST_F (TapeTest, AForgottenCaptureGivesTheTapeBackByteForByte)
+{
+	for (SampleFormat format : { FormatFloat, FormatInt24 }) {
+		SCOPED_TRACE (format);
+		/* an odd length: a 24-bit tape ends on a pad byte */
+		const std::string path = file ("k" + std::to_string (format) + ".wav");
+		ASSERT_NO_FATAL_FAILURE (make_tape (path, format, 48000, 3 * 48000 + 1));
+		const std::string before = SorrelTest::read_file (path);
+		const std::string keep = TapeKeep::path_of (path);
+		std::string why;
+		ASSERT_TRUE (take_over (path, { { 24000, 48000 }, { 30000, 20000 } }, 0.5f, why)) << why;
+		EXPECT_EQ (TapeKeep::tape_of (keep), path);
+
+		/* the disk as a crash in the middle of the next take leaves it */
+		const std::string crashed = file ("crashed" + std::to_string (format) + ".wav");
+		{
+			std::vector<std::unique_ptr<TapeFile>> files;
+			files.push_back (TapeFile::open (path, why));
+			ASSERT_TRUE (files[0] && files[0]->keep (why)) << why;
+			TapeWriter w (std::move (files), 0, 480);
+			std::vector<float> v (96000, -0.25f);
+			Sample const* ch[1] = { v.data () };
+			ASSERT_TRUE (w.begin (3 * 48000, why) && w.write (ch, 96000, why)) << why;
+			SorrelTest::write_file (crashed, SorrelTest::read_file (path));
+			SorrelTest::write_file (TapeKeep::path_of (crashed), SorrelTest::read_file (keep));
+			ASSERT_TRUE (w.write (ch, 96000, why) && w.close (why)) << "past the end: " << why;
+		}
+		EXPECT_FALSE (SorrelTest::read_file (path) == before);
+		/* half a record, its checksum not yet right: it is never written back */
+		{
+			std::string junk (24 + 64, '\x7f');
+			memset (&junk[0], 0, 16);
+			junk[8] = 64;
+			std::ofstream (keep, std::ios::app | std::ios::binary) << junk;
+		}
+		ASSERT_TRUE (TapeKeep::restore (keep, why)) << why;
+		EXPECT_TRUE (SorrelTest::read_file (path) == before) << "byte for byte";
+		EXPECT_FALSE (g_file_test (keep.c_str (), G_FILE_TEST_EXISTS));
+		ASSERT_TRUE (TapeKeep::restore (TapeKeep::path_of (crashed), why)) << why;
+		EXPECT_TRUE (SorrelTest::read_file (crashed) == before) << "after a crash";
+
+		/* kept: the take stays, its keep goes */
+		ASSERT_TRUE (take_over (path, { { 0, 1000 } }, 0.5f, why)) << why;
+		ASSERT_TRUE (TapeKeep::drop (keep, why)) << why;
+		EXPECT_FALSE (g_file_test (keep.c_str (), G_FILE_TEST_EXISTS));
+		EXPECT_NEAR (read_back (path)[500], 0.5f, 1e-6);
+	}
+}
+
+/* A disk that fills in the middle of a take: the tape is as long as what
+ * was written (nothing half written after it), the next take can use it,
+ * and forgetting the take gives it back, the disk still full. Where the
+ * keep has no room, the take stops before it writes over what it could
+ * not keep. */
+TEST_F (TapeTest, AFullDiskLeavesTheTapeWholeAndGivesItBack)
+{
+	struct Row {
+		char const* what;
+		samplecnt_t tape;
+		samplepos_t from;
+		samplecnt_t take;
+		rlim_t room;
+		char const* why;
+		samplepos_t at_least; // the room less a write or two
+	} const rows[] = {
+		{ "the tape grows past the room", 24000, 12000, 96000, 200000, "cannot write the tape", 45000 },
+		{ "no room to keep what it goes over", 12 * 48000, 0, 10 * 48000, 1536 * 1024,
+		  "cannot keep what the take goes over", 250000 },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.what);
+		const std::string path = file (std::string ("full-") + std::to_string (r.tape) + ".wav");
+		ASSERT_NO_FATAL_FAILURE (make_tape (path, FormatFloat, 0, r.tape));
+		const std::string before = SorrelTest::read_file (path);
+		std::string why;
+		samplepos_t to = 0;
+		{
+			SorrelTest::FileSizeLimit full (r.room);
+			EXPECT_FALSE (take_over (path, { { r.from, r.take } }, 0.5f, why, &to));
+			EXPECT_EQ (why.find ("cannot write the tape \"" + path + "\""), 0u) << why;
+			EXPECT_NE (why.find (r.why), std::string::npos) << why;
+			EXPECT_NE (why.find ("File too large"), std::string::npos) << why;
+			EXPECT_GT (to, r.at_least) << "written until the disk was full";
+			EXPECT_LT (to, r.from + r.take);
+
+			std::unique_ptr<TapeFile> t = TapeFile::open (path, why);
+			ASSERT_TRUE (t) << "the next take can use it: " << why;
+			EXPECT_EQ (t->length (), std::max<samplecnt_t> (r.tape, to));
+			t.reset ();
+			std::vector<float> v = read_back (path);
+			ASSERT_EQ ((samplecnt_t) v.size (), std::max<samplecnt_t> (r.tape, to));
+			EXPECT_NEAR (v[to - 1000], 0.5f, 1e-6);
+			if (to < r.tape) {
+				EXPECT_NEAR (v[to + 1000], (float) ((to + 1000) % 997) / 997.f - 0.5f, 1e-6)
+					<< "not written over";
+			}
+			ASSERT_TRUE (TapeKeep::restore (TapeKeep::path_of (path), why)) << why;
+		}
+		EXPECT_TRUE (SorrelTest::read_file (path) == before);
 	}
 }

@@ -24,10 +24,13 @@
 namespace SORREL {
 
 Kiln::Signal0<void> DiskWriter::Overrun;
+Kiln::Signal1<void, std::string> DiskWriter::WriteFailed;
 
 namespace {
 
 std::atomic<bool> overrun_noted { false };
+std::mutex write_failures_lock;
+std::string write_failures;
 
 /* the session's header format as libsndfile's, with the file ending */
 int
@@ -127,6 +130,27 @@ DiskWriter::emit_pending ()
 	}
 	Overrun (); /* EMIT SIGNAL */
 	return true;
+}
+
+void
+DiskWriter::note_write_failure (std::string const& why)
+{
+	{
+		std::lock_guard<std::mutex> lm (write_failures_lock);
+		write_failures += (write_failures.empty () ? "" : "\n") + why;
+	}
+	if (AudioEngine* e = AudioEngine::instance ()) {
+		e->wake_notifier ();
+	}
+}
+
+std::string
+DiskWriter::take_write_failures ()
+{
+	std::lock_guard<std::mutex> lm (write_failures_lock);
+	std::string w;
+	w.swap (write_failures);
+	return w;
 }
 
 DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples, bool midi,
@@ -496,7 +520,12 @@ DiskWriter::flush ()
 		return;
 	}
 	if (_files.empty () && !_tape && !_failed && !(tape () ? open_tape () : open_files ())) {
-		_failed = true;
+		std::string why;
+		{
+			std::lock_guard<std::mutex> lm (_takes_lock);
+			why = _error;
+		}
+		fail (why);
 	}
 	if (_chunk.empty ()) {
 		/* this thread's, made once it writes */
@@ -528,9 +557,9 @@ DiskWriter::flush ()
 		for (uint32_t c = 0; c < _rings.size (); ++c) {
 			_rings[c]->read (_chunk.data (), n);
 			if (!_failed && sf_writef_float (_files[c], _chunk.data (), n) != (sf_count_t) n) {
-				std::lock_guard<std::mutex> lm (_takes_lock);
-				_error = "cannot write to \"" + _paths[c] + "\" (disk full?)";
-				_failed = true;
+				const int e = _file_io[c]->error ();
+				fail ("cannot write to \"" + _paths[c] +
+				      "\": " + (e ? strerror (e) : sf_strerror (_files[c])));
 			}
 			if (!_failed && c < _take_sources.size ()) {
 				_take_sources[c]->append (_chunk.data (), n);
@@ -564,6 +593,17 @@ DiskWriter::flush ()
 		}
 	}
 	take_done ();
+}
+
+void
+DiskWriter::fail (std::string const& why)
+{
+	_failed = true;
+	{
+		std::lock_guard<std::mutex> lm (_takes_lock);
+		_error = why;
+	}
+	note_write_failure (why);
 }
 
 void
@@ -612,6 +652,16 @@ DiskWriter::open_tape ()
 	if (target.paths.size () == _rings.size ()) {
 		for (std::string const& p : target.paths) {
 			std::unique_ptr<TapeFile> f = TapeFile::open (p, why);
+			if (f && !f->keep (why)) {
+				f.reset ();
+			}
+			if (f) {
+				/* the session keeps or forgets it, whatever this take becomes */
+				std::lock_guard<std::mutex> lm (_takes_lock);
+				if (std::find (_keeps.begin (), _keeps.end (), f->keep_path ()) == _keeps.end ()) {
+					_keeps.push_back (f->keep_path ());
+				}
+			}
 			if (!f) {
 				std::lock_guard<std::mutex> lm (_takes_lock);
 				_error = "the tape \"" + p + "\" cannot be written (" + why +
@@ -695,9 +745,7 @@ DiskWriter::write_tape (samplecnt_t n)
 		done = upto;
 	}
 	if (!ok) {
-		std::lock_guard<std::mutex> lm (_takes_lock);
-		_error = why;
-		_failed = true;
+		fail (why);
 	}
 }
 
@@ -706,8 +754,7 @@ DiskWriter::close_tape ()
 {
 	std::string why;
 	if (!_tape->close (why) && !_failed) {
-		std::lock_guard<std::mutex> lm (_takes_lock);
-		_error = why;
+		fail (why);
 	}
 	Take t;
 	t.paths = _paths;
@@ -910,6 +957,15 @@ DiskWriter::flush_midi (int st)
 	_failed = false;
 	new_write_sources ();
 	_state.store (Idle, std::memory_order_release);
+}
+
+std::vector<std::string>
+DiskWriter::finished_keeps ()
+{
+	std::vector<std::string> k;
+	std::lock_guard<std::mutex> lm (_takes_lock);
+	k.swap (_keeps);
+	return k;
 }
 
 std::vector<DiskWriter::Take>

@@ -109,19 +109,39 @@ SndfileFile::write (void const* buf, sf_count_t n)
 			patch (4, le32 (b + (4 - _pos)) + 2);
 		}
 		patch (_fmt_size_at, 18);
-		if (!pwrite_all (_fd, h.data (), (size_t) head, (off_t) (_origin + _pos))) {
+		if (!put (h.data (), (size_t) head, (off_t) (_origin + _pos))) {
 			return 0;
 		}
 		static const unsigned char no_extension[2] = { 0, 0 };
-		if (_pos + head == _widen_at && !pwrite_all (_fd, no_extension, 2, (off_t) (_origin + _widen_at))) {
+		if (_pos + head == _widen_at && !put (no_extension, 2, (off_t) (_origin + _widen_at))) {
 			return 0;
 		}
 	}
-	if (n > head && !pwrite_all (_fd, b + head, (size_t) (n - head), (off_t) in_file (_pos + head))) {
+	if (n > head && !put (b + head, (size_t) (n - head), (off_t) in_file (_pos + head))) {
 		return 0;
 	}
 	_pos += n;
 	return n;
+}
+
+bool
+SndfileFile::put (void const* b, size_t n, off_t at)
+{
+	if (_size < 0) {
+		struct stat st;
+		_size = fstat (_fd, &st) == 0 ? st.st_size : 0;
+	}
+	errno = 0;
+	if (pwrite_all (_fd, b, n, at)) {
+		_size = std::max<off_t> (_size, at + (off_t) n);
+		return true;
+	}
+	_error = errno ? errno : EIO;
+	/* what got past the end goes again (a file made smaller takes no room) */
+	if (at + (off_t) n > _size) {
+		(void) !ftruncate (_fd, _size);
+	}
+	return false;
 }
 
 sf_count_t

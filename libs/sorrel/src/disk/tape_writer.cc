@@ -1,6 +1,7 @@
 #include "sorrel/tape_writer.h"
 
 #include "file_bytes.h"
+#include "sorrel/tape_keep.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -254,12 +255,47 @@ TapeFile::write (Sample const* src, samplecnt_t at, samplecnt_t n, std::string& 
 		}
 	}
 	/* a write past the end leaves a hole before it, which reads as silence */
-	if (!pwrite_all (_fd, _bytes_buf.data (), _bytes_buf.size (), _data + at * _bytes)) {
-		why = strerror (errno);
+	if (!put_bytes (_bytes_buf.data (), _bytes_buf.size (), _data + at * _bytes, why)) {
+		if (at + n > _frames) {
+			/* what got past the end goes: nothing may follow the
+			 * samples, or the next take could not use the tape (the
+			 * pad byte of an odd length is what may follow) */
+			const int64_t data_bytes = _frames * _bytes;
+			if (::ftruncate (_fd, _data + data_bytes + (data_bytes & 1)) != 0) {
+				why += std::string (" (") + strerror (errno) + ")";
+			}
+		}
 		return false;
 	}
 	_frames = end;
 	return true;
+}
+
+bool
+TapeFile::put_bytes (unsigned char const* b, size_t n, int64_t at, std::string& why)
+{
+	if (_keep && !_keep->cover (at, (int64_t) n, why)) {
+		why = "cannot keep what the take goes over: " + why;
+		return false;
+	}
+	if (!pwrite_all (_fd, b, n, at)) {
+		why = strerror (errno);
+		return false;
+	}
+	return true;
+}
+
+bool
+TapeFile::keep (std::string& why)
+{
+	_keep = TapeKeep::open (_fd, _path, why);
+	return (bool) _keep;
+}
+
+std::string
+TapeFile::keep_path () const
+{
+	return _keep ? _keep->path () : std::string ();
 }
 
 bool
@@ -268,22 +304,20 @@ TapeFile::sync (std::string& why)
 	if (_synced != _frames) {
 		const int64_t data_bytes = _frames * _bytes;
 		unsigned char v[4];
-		bool ok = true;
-		if (data_bytes & 1) {
-			/* the pad byte after an odd-sized chunk */
-			static const unsigned char pad = 0;
-			ok = pwrite_all (_fd, &pad, 1, _data + data_bytes);
-		}
+		/* the pad byte after an odd-sized chunk; a full disk may refuse
+		 * it, and the file reads the same without it */
+		static const unsigned char pad = 0;
+		std::string w;
+		const bool padded = (data_bytes & 1) && put_bytes (&pad, 1, _data + data_bytes, w);
 		put_le32 (v, (uint32_t) data_bytes);
-		ok = ok && pwrite_all (_fd, v, 4, _data_size_at);
-		put_le32 (v, (uint32_t) (_data + data_bytes + (data_bytes & 1) - 8));
-		ok = ok && pwrite_all (_fd, v, 4, _riff_size_at);
+		bool ok = put_bytes (v, 4, _data_size_at, why);
+		put_le32 (v, (uint32_t) (_data + data_bytes + (padded ? 1 : 0) - 8));
+		ok = ok && put_bytes (v, 4, _riff_size_at, why);
 		if (_fact_at >= 0) {
 			put_le32 (v, (uint32_t) _frames);
-			ok = ok && pwrite_all (_fd, v, 4, _fact_at);
+			ok = ok && put_bytes (v, 4, _fact_at, why);
 		}
 		if (!ok) {
-			why = strerror (errno);
 			return false;
 		}
 		_synced = _frames;
@@ -324,8 +358,12 @@ bool
 TapeWriter::begin (samplepos_t position, std::string& why)
 {
 	const bool ok = end (why);
+	if (_broken) {
+		return ok;
+	}
 	_open = true;
 	_done = 0;
+	_next = position;
 	const samplepos_t off = position - _origin;
 	_skip = off < 0 ? -off : 0;
 	_at = std::max<samplepos_t> (0, off);
@@ -335,12 +373,14 @@ TapeWriter::begin (samplepos_t position, std::string& why)
 bool
 TapeWriter::write (Sample const* const* chans, samplecnt_t n, std::string& why)
 {
-	if (!_open || n <= 0) {
+	if (!_open || _broken || n <= 0) {
 		return true;
 	}
 	const samplecnt_t k = std::min (_skip, n);
 	_skip -= k;
-	_left_out += k;
+	/* before the timeline's start no track records */
+	_left_out += std::max<samplecnt_t> (0, _next + k - std::max<samplepos_t> (_next, 0));
+	_next += n;
 	for (size_t c = 0; c < _files.size (); ++c) {
 		_held[c].insert (_held[c].end (), chans[c] + k, chans[c] + n);
 	}
@@ -360,9 +400,12 @@ TapeWriter::flush_held (bool all, std::string& why)
 		return true;
 	}
 	const samplecnt_t length = all ? _done + h : -1;
-	bool ok = true;
 	for (uint32_t c = 0; c < _files.size (); ++c) {
-		ok = ok && put (c, _held[c].data (), m, _done, length, why);
+		if (!put (c, _held[c].data (), m, _done, length, why)) {
+			/* the span written stays what it was */
+			_broken = true;
+			return false;
+		}
 		_held[c].erase (_held[c].begin (), _held[c].begin () + m);
 	}
 	const samplepos_t from = _origin + _at, to = from + m;
@@ -375,7 +418,7 @@ TapeWriter::flush_held (bool all, std::string& why)
 	}
 	_at += m;
 	_done += m;
-	return ok;
+	return true;
 }
 
 bool
@@ -406,7 +449,8 @@ TapeWriter::put (uint32_t c, Sample const* data, samplecnt_t n, samplecnt_t firs
 bool
 TapeWriter::end (std::string& why)
 {
-	if (!_open) {
+	if (!_open || _broken) {
+		_open = false;
 		return true;
 	}
 	_open = false;

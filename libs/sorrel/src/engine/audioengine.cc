@@ -515,6 +515,14 @@ AudioEngine::emit_pending_xruns ()
 	if (DiskWriter::emit_pending () && _notice_session) {
 		_notice_session->record ().disable_record (false, true);
 	}
+	/* and so does a file that cannot be written: what went into it is kept */
+	const std::string failed = DiskWriter::take_write_failures ();
+	if (!failed.empty ()) {
+		if (_notice_session) {
+			_notice_session->record ().disable_record (false, true);
+		}
+		DiskWriter::WriteFailed (failed); /* EMIT SIGNAL */
+	}
 	const int fw = _pending_freewheel.exchange (-1);
 	if (fw >= 0 && _backend) {
 		_backend->freewheel (fw == 1);

@@ -303,6 +303,9 @@ Track::current_capture_end () const
 int
 Track::use_new_playlist ()
 {
+	if (destructive () && _playlist) {
+		return -1;
+	}
 	std::string base = name ();
 	std::string n = base;
 	for (int i = 1; _session.playlists ().by_name (n); ++i) {

@@ -30,6 +30,7 @@
 #include "sorrel/session_directory.h"
 #include "sorrel/session_route_groups.h"
 #include "sorrel/silent_file_source.h"
+#include "sorrel/tape_keep.h"
 #include "sorrel/template_utils.h"
 #include "sorrel/unknown_processor.h"
 #include "sorrel/vca_manager.h"
@@ -254,6 +255,7 @@ SessionLoader::load_state_file (std::string const& snapshot)
 			Session::NotifyAboutSampleRateMismatch (file_rate, engine_rate); /* EMIT SIGNAL */
 		}
 	}
+	give_back_tapes ();
 	_repairs.clear ();
 	_loading = true;
 	try {
@@ -273,6 +275,35 @@ SessionLoader::load_state_file (std::string const& snapshot)
 	_repairs.clear ();
 	if (version < Session::state_format_version) {
 		keep_older_state_file (file, version);
+	}
+}
+
+void
+SessionLoader::give_back_tapes ()
+{
+	const std::string folder = _session.audio_path ();
+	std::vector<std::string> keeps;
+	try {
+		Glib::Dir d (folder);
+		for (std::string const& n : d) {
+			if (!TapeKeep::tape_of (n).empty ()) {
+				keeps.push_back (Glib::build_filename (folder, n));
+			}
+		}
+	} catch (Glib::Error const&) {
+		return; // no audio folder: no tapes
+	}
+	std::sort (keeps.begin (), keeps.end ());
+	for (std::string const& k : keeps) {
+		std::string why;
+		if (TapeKeep::restore (k, why)) {
+			_load_repairs.push_back ("The tape \"" + TapeKeep::tape_of (k) +
+						 "\" got back what a take that did not end went over");
+		} else {
+			_load_repairs.push_back ("The tape \"" + TapeKeep::tape_of (k) +
+						 "\" cannot get back what a take that did not end went over: " + why);
+		}
+		Kiln::warning << _load_repairs.back () << endmsg;
 	}
 }
 

@@ -45,6 +45,7 @@
 #include "sorrel/region_factory.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/source_factory.h"
+#include "sorrel/tape_keep.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -363,6 +364,44 @@ finish_tape_take (Session& s, AudioTrack& t, Playlist& pl, DiskWriter::Take cons
 	return changed;
 }
 
+/* A forgotten capture: the tapes its takes went over get back what they
+ * held (TapeKeep); what the track's reader and the tape's sources read of
+ * them is read again. */
+void
+give_back_tapes (Session& s, Track& t, std::vector<std::string> const& keeps)
+{
+	if (keeps.empty ()) {
+		return;
+	}
+	const std::map<Kiln::ID, boost::shared_ptr<Source>> all = s.media ().sources ();
+	for (std::string const& k : keeps) {
+		std::string why;
+		if (!TapeKeep::restore (k, why)) {
+			Kiln::error << "The tape \"" << TapeKeep::tape_of (k) << "\" of \"" << t.name ()
+				    << "\" cannot be given back what the forgotten take went over: " << why
+				    << " (it is kept in \"" << k
+				    << "\" and given back when the session is opened again)" << endmsg;
+			continue;
+		}
+		for (auto const& e : all) {
+			boost::shared_ptr<AudioFileSource> f = boost::dynamic_pointer_cast<AudioFileSource> (e.second);
+			if (!f || f->path () != TapeKeep::tape_of (k)) {
+				continue;
+			}
+			try {
+				f->reload ();
+			} catch (std::exception const& x) {
+				Kiln::error << "The tape of \"" << t.name () << "\" cannot be read back: " << x.what ()
+					    << endmsg;
+			}
+		}
+	}
+	if (AudioTrack* at = dynamic_cast<AudioTrack*> (&t)) {
+		at->disk_reader ()->contents_changed ();
+		s.butler ().wake_butler ();
+	}
+}
+
 } // namespace
 
 int
@@ -396,6 +435,11 @@ SessionRecord::finish_capture (bool discard)
 		wake_disk_writer ();
 		std::this_thread::sleep_for (std::chrono::milliseconds (1));
 	}
+	/* without the engine's notifier (a stopped engine) they are told here */
+	const std::string failed = DiskWriter::take_write_failures ();
+	if (!failed.empty ()) {
+		DiskWriter::WriteFailed (failed); /* EMIT SIGNAL */
+	}
 	int made = 0;
 	bool begun = false;
 	std::vector<boost::weak_ptr<Region>> last;
@@ -405,15 +449,23 @@ SessionRecord::finish_capture (bool discard)
 		if (!err.empty ()) {
 			Kiln::error << err << endmsg;
 		}
+		const std::vector<std::string> keeps = t->disk_writer ()->finished_keeps ();
 		if (discard) {
 			for (DiskWriter::Take const& take : takes) {
-				/* a tape is written over in place: only a new one goes */
+				/* a tape written over gets back what it held; a new one goes */
 				for (auto const& p :
 				     take.tape && !take.made ? std::vector<std::string> () : take.paths) {
 					::unlink (p.c_str ());
 				}
 			}
+			give_back_tapes (_session, *t, keeps);
 			continue;
+		}
+		for (std::string const& k : keeps) {
+			std::string why;
+			if (!TapeKeep::drop (k, why)) {
+				Kiln::warning << why << endmsg;
+			}
 		}
 		if (takes.empty () || !t->playlist ()) {
 			continue;

@@ -4,7 +4,7 @@
  * punch range with a crossfade at both ends, the rest of the tape as it
  * was; the tape's region grows only when a take goes past it, and only
  * that is an undo step; the tape's peaks are made again; a take stopped
- * and forgotten leaves the tape. */
+ * and forgotten gives the tape back what it went over. */
 #include <atomic>
 
 #include <glibmm/fileutils.h>
@@ -23,6 +23,7 @@
 #include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 #include "sorrel/session_undo.h"
+#include "sorrel/tape_keep.h"
 #include "sorrel/tape_writer.h"
 
 #include "jack_session_fixture.h"
@@ -160,12 +161,14 @@ TEST_F (TapeJackTest, TakesGoOverTheTapeInPlaceWithCrossfades)
 	s->undo ().redo ();
 	EXPECT_EQ (tape->position () + tape->length (), f);
 
-	/* a take stopped and forgotten cannot give back what it went over,
-	 * but the tape stays */
-	ASSERT_NO_FATAL_FAILURE (take (*s, *t, sending, 0.75f, a, a + rate / 4, true));
-	EXPECT_TRUE (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR));
-	EXPECT_EQ (file_samples (path).size (), (size_t) f);
+	/* a take stopped and forgotten gives the tape back what it went over,
+	 * sample for sample, also past its end */
+	got = file_samples (path);
+	ASSERT_NO_FATAL_FAILURE (take (*s, *t, sending, 0.75f, a, f + rate / 4, true));
+	EXPECT_TRUE (file_samples (path) == got);
+	EXPECT_FALSE (Glib::file_test (TapeKeep::path_of (path), Glib::FILE_TEST_EXISTS));
 	EXPECT_EQ (t->tape_region (), tape);
+	EXPECT_EQ (tape->position () + tape->length (), f);
 
 	/* one file for the track's channel, whatever the takes */
 	int files = 0;

@@ -19,14 +19,21 @@
  * time the transport goes round, a new pass of the take begins, and the
  * session makes one region of each pass (SessionRecord::finish_capture).
  *
+ * A file that cannot be made or written (a full disk) ends the take
+ * there: what was written before stays in its files, closed whole, and the
+ * class-wide WriteFailed tells why, from the engine's notifier thread,
+ * which also stops the session recording.
+ *
  * A tape-mode track's writer (set_tape) writes its takes over the track's
  * tape, one file per channel whose first sample lies at a known place on
  * the timeline, each pass at its place with a crossfade at both ends
  * ("destructive-xfade-msecs", TapeWriter); a track without a tape gets one
- * made at its first take, starting at the timeline's start. A tape that
- * cannot be written (gone, in a layout it could not keep whole) is left
- * as it is and the take goes to a new tape instead, which take_error
- * tells.
+ * made at its first take, starting at the timeline's start. What a take
+ * goes over on an existing tape is kept first (TapeKeep) until the session
+ * keeps or forgets the capture (finished_keeps). A tape that cannot be
+ * written (gone, in a layout it could not keep whole, no room to keep what
+ * it holds) is left as it is and the take goes to a new tape instead,
+ * which take_error tells.
  *
  * A MIDI track's writer has no channels but one ring of events: each take
  * goes into a new writable MIDI source (a Standard MIDI File of the
@@ -71,6 +78,13 @@ public:
 	static void note_overrun ();
 	/* non-audio threads: emits Overrun when one was noted; true when it did */
 	static bool emit_pending ();
+	/* a take's file could not be made or written: why, naming the file */
+	static Kiln::Signal1<void, std::string> WriteFailed;
+	/* disk-writer thread: a write failed (wakes the engine's notifier) */
+	static void note_write_failure (std::string const& why);
+	/* non-audio threads: the failures noted since the last call, one
+	 * line each; the caller tells them (WriteFailed) */
+	static std::string take_write_failures ();
 
 	/* one loop pass of a take (the whole take when it did not loop) */
 	struct Pass {
@@ -154,6 +168,9 @@ public:
 	/* non-audio: the takes finished since the last call; the passes
 	 * below count from 0 again after it */
 	std::vector<Take> take_finished ();
+	/* non-audio: the keeps (TapeKeep) of the tapes written over since the
+	 * last call, to be restored (the capture forgotten) or dropped */
+	std::vector<std::string> finished_keeps ();
 	/* any thread: the source that channel n of the take being captured,
 	 * or else of the next one, is written to; null past the channels */
 	boost::shared_ptr<WriteSource> write_source (uint32_t n) const;
@@ -225,7 +242,10 @@ private:
 
 	std::mutex mutable _takes_lock;
 	std::vector<Take> _takes;
+	std::vector<std::string> _keeps;
 	std::string _error;
+	/* disk-writer thread: the take cannot go on (why, told) */
+	void fail (std::string const& why);
 	std::vector<Pass> _passes;
 
 	/* the passes after the first of the take being captured: written by

@@ -14,6 +14,10 @@
  * writes (an MP3's ID3v2 tag, which libsndfile cannot write right):
  * libsndfile then sees the file from that origin on.
  *
+ * A write that fails (a full disk) leaves the file as long as it was:
+ * libsndfile is told nothing was written, and the header it writes when
+ * it closes tells what was, with no half sample after it.
+ *
  * Plain blocking file I/O: never for the process thread. One thread at a
  * time. */
 #pragma once
@@ -40,6 +44,8 @@ public:
 	SNDFILE* open_for_writing (SF_INFO& info);
 
 	int fd () const { return _fd; }
+	/* why the last write failed (an errno value), 0 when none did */
+	int error () const { return _error; }
 	/* the descriptor is the caller's from now on */
 	int release ();
 
@@ -52,12 +58,15 @@ private:
 	int _fd;
 	sf_count_t _origin;
 	sf_count_t _pos = 0;
+	int _error = 0;
+	off_t _size = -1; // as far as it was written; -1: not looked at yet
 	/* where libsndfile's format chunk ends, and its size field; -1: not widened */
 	sf_count_t _widen_at = -1;
 	sf_count_t _fmt_size_at = -1;
 
 	sf_count_t in_file (sf_count_t v) const { return _origin + (_widen_at >= 0 && v >= _widen_at ? v + 2 : v); }
 	void look_at (unsigned char const* h, sf_count_t n);
+	bool put (void const* b, size_t n, off_t at);
 	sf_count_t write (void const* buf, sf_count_t n);
 	sf_count_t read (void* buf, sf_count_t n);
 	sf_count_t length () const;

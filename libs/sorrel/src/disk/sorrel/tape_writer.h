@@ -9,7 +9,12 @@
  * layouts this engine writes (PCM of 16, 24 or 32 bits, 32-bit float, a
  * format chunk of any of its lengths) and refuses any other (another
  * format, more channels, something after the samples, a file too long for
- * RIFF), so a file it cannot keep whole is never written to.
+ * RIFF), so a file it cannot keep whole is never written to. A write that
+ * fails leaves the file as long as it was (nothing half written past its
+ * end), so the next take can use it.
+ *
+ * What a take writes over can be kept (keep (), TapeKeep) so that a
+ * forgotten capture gives it back.
  *
  * TapeWriter puts one take on a tape: pass after pass (a loop round each),
  * each at its place on the timeline, the tape's first sample lying at
@@ -17,7 +22,10 @@
  * material crossfades (linear, equal gain) with what was on the tape, so a
  * punch in and a punch out make no click; a pass shorter than two
  * crossfades fades in and out at once. What a pass holds before the tape's
- * first sample cannot be written and is left out (counted).
+ * first sample cannot be written and is left out (counted when it lies on
+ * the timeline; latency compensation may put a take's start before it, as
+ * any track's). Once a write failed, nothing more is written: what was
+ * written before stays.
  *
  * Plain blocking file I/O, allocation: the disk-writer thread. One thread
  * at a time. */
@@ -30,6 +38,8 @@
 #include "sorrel/types.h"
 
 namespace SORREL {
+
+class TapeKeep;
 
 class TapeFile
 {
@@ -52,6 +62,11 @@ public:
 	bool write (Sample const* src, samplecnt_t at, samplecnt_t n, std::string& why);
 	/* the header's sizes as the file is now, on disk; false with why */
 	bool sync (std::string& why);
+	/* what is written over from now on is kept first (TapeKeep); false
+	 * with why when it cannot be */
+	bool keep (std::string& why);
+	/* the keep's path; empty without one */
+	std::string keep_path () const;
 
 private:
 	TapeFile (int fd, std::string const& path);
@@ -68,6 +83,9 @@ private:
 	samplecnt_t _frames = 0;
 	samplecnt_t _synced = -1; // the frames the header tells
 	std::vector<unsigned char> _bytes_buf;
+	std::unique_ptr<TapeKeep> _keep;
+	/* bytes at at are written, what they went over kept first */
+	bool put_bytes (unsigned char const* b, size_t n, int64_t at, std::string& why);
 };
 
 class TapeWriter
@@ -110,6 +128,8 @@ private:
 	samplecnt_t _at = 0;   // the file offset of the pass's next sample to write
 	samplecnt_t _done = 0; // samples of the pass written
 	samplecnt_t _skip = 0; // samples still to leave out before the tape's start
+	samplepos_t _next = 0; // where the pass's next sample lies on the timeline
+	bool _broken = false;  // a write failed
 	/* the last xfade samples of each channel, held until the pass's end is known */
 	std::vector<std::vector<Sample>> _held;
 	std::vector<Sample> _old;

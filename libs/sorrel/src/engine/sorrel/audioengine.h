@@ -99,8 +99,9 @@ public:
 	/* Emits, in the calling thread and in this order, what the process
 	 * thread noted since the last call: Xrun and the current session's Xrun
 	 * with the transport position of the last xrun (once for any number of
-	 * xruns), the disk reader's Underrun, the session's record and
-	 * transport changes, and Halted. The notifier thread calls it; stop()
+	 * xruns), the disk reader's Underrun, the disk writers' Overrun and
+	 * WriteFailed (each stopping the session's recording), the session's
+	 * record and transport changes, and Halted. The notifier thread calls it; stop()
 	 * and start() flush with it first. Non-audio threads; may block on a
 	 * session change. */
 	void emit_pending_xruns ();

@@ -47,7 +47,9 @@ public:
 	boost::shared_ptr<Playlist> playlist () const { return _playlist; }
 	/* Switches to another playlist (in the session's list). */
 	int use_playlist (boost::shared_ptr<Playlist>);
-	/* A new empty playlist named after the track. */
+	/* A new empty playlist named after the track: a tape track's first
+	 * one, never another (its tape region would be left behind); -1
+	 * then. */
 	int use_new_playlist ();
 	/* emitted (in the switching thread) after use_playlist changed it */
 	Kiln::Signal0<void> PlaylistChanged;
@@ -94,6 +96,8 @@ public:
 	 * change. */
 	TrackMode mode () const { return _mode; }
 	void set_mode (TrackMode);
+	/* a tape track: its playlist stays (no new one, no rename, no clear) */
+	bool destructive () const { return _mode == Destructive; }
 	Kiln::Signal0<void> TrackModeChanged;
 
 	/* the speed the track plays at took a new value (the session's

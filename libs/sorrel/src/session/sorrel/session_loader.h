@@ -54,6 +54,9 @@ public:
 	std::string ask_for_missing_file (std::string const& path, DataType);
 	/* before the routes, which join them by name and number */
 	void load_groups_and_vcas (XMLNode const&, int version);
+	/* before the sources: tapes that takes which never ended went over
+	 * (the program or the computer stopped) get back what they held */
+	void give_back_tapes ();
 
 	/* see Session::note_repair and Session::load_repairs */
 	void note_repair (std::string const& kind);
