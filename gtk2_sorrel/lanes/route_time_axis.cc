@@ -1064,7 +1064,7 @@ RouteTimeAxisView::use_new_playlist (bool prompt, std::vector<boost::shared_ptr<
 {
 	boost::shared_ptr<SORREL::Track> t = track ();
 	boost::shared_ptr<SORREL::Playlist> old = t ? t->playlist () : boost::shared_ptr<SORREL::Playlist> ();
-	if (!old || !_session) {
+	if (!old || !_session || t->destructive ()) {
 		return;
 	}
 	std::string name = old->name ();
@@ -1109,7 +1109,7 @@ void
 RouteTimeAxisView::rename_current_playlist ()
 {
 	boost::shared_ptr<SORREL::Playlist> pl = playlist ();
-	if (!pl || !_session) {
+	if (!pl || !_session || !track () || track ()->destructive ()) {
 		return;
 	}
 	std::string name = pl->name ();
@@ -1122,8 +1122,9 @@ RouteTimeAxisView::rename_current_playlist ()
 void
 RouteTimeAxisView::clear_playlist ()
 {
-	if (boost::shared_ptr<SORREL::Playlist> pl = playlist ()) {
-		editor.clear_playlist (pl);
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (t && !t->destructive () && t->playlist ()) {
+		editor.clear_playlist (t->playlist ());
 	}
 }
 

@@ -5,6 +5,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/session_routes.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
@@ -21,6 +22,13 @@ clear_playlist (EditorContext& ed, boost::shared_ptr<Playlist> pl)
 {
 	if (!ed.session () || !pl) {
 		return;
+	}
+	/* a tape track's playlist holds its tape, whoever asks (a script) */
+	for (boost::shared_ptr<Route> const& r : *ed.session ()->routes ().get_routes ()) {
+		boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
+		if (t && t->destructive () && t->playlist () == pl) {
+			return;
+		}
 	}
 	PlaylistUndoRecorder undo;
 	undo.record (pl);

@@ -1,6 +1,9 @@
 /* A track lane's playlist menu, opened with the real pointer: its items,
- * new, copied and cleared playlists as undoable steps, renaming, and
- * takes shared by the tracks of a group that shares selection. */
+ * new, copied and cleared playlists as undoable steps, renaming, takes
+ * shared by the tracks of a group that shares selection, and a tape
+ * track that keeps its playlist through all of them. */
+#include <functional>
+
 #include <gtkmm/radiomenuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
@@ -200,4 +203,76 @@ TEST_F (LaneMenuTest, AGroupSharingSelectionMakesAndSwitchesTakes)
 	s->groups ().remove_route_group (g);
 	s->routes ().remove_route (kick);
 	s->routes ().remove_route (snare);
+}
+
+/* A tape track keeps its one playlist, its name and its regions whatever
+ * asks: the group's new, copied and cleared takes from another lane's
+ * menu, the editor's playlist commands on its own lane (no question is
+ * asked), and the editor's clearing of its playlist as a script asks. */
+TEST_F (LaneMenuTest, ATapeTrackKeepsItsPlaylistThroughEveryPlaylistCommand)
+{
+	boost::shared_ptr<SORREL::AudioTrack> plain = new_track ("Plain");
+	boost::shared_ptr<SORREL::AudioTrack> tape =
+		s->routes ()
+			.new_audio_track (1, 2, nullptr, 1, "Tape", SORREL::PresentationInfo::max_order,
+					  SORREL::Destructive)
+			.front ();
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Band");
+	s->groups ().add_route_group (g);
+	g->add (plain);
+	g->add (tape);
+	g->set_active (true);
+	g->set_select (true);
+	SORREL::Region::SourceList const src = tone ("band");
+	add_region (plain, src, "p", 0, 48000);
+	add_region (tape, src, "t", 48000, 48000);
+	AudioTimeAxisView* pl = lane_for (plain);
+	AudioTimeAxisView* tl = lane_for (tape);
+	ASSERT_TRUE (pl && tl);
+	boost::shared_ptr<SORREL::Playlist> const kept = tape->playlist ();
+	std::string const name = kept->name ();
+	auto unchanged = [&] {
+		EXPECT_EQ (kept, tape->playlist ());
+		EXPECT_EQ (name, kept->name ());
+		EXPECT_EQ (1u, kept->n_regions ());
+	};
+
+	/* the tape lane shows no playlist button: its commands come from the
+	 * editor (its actions, a script) */
+	auto menu = [&] (char const* item) {
+		return [this, pl, item] {
+			playlist_menu_items (*pl);
+			choose (*pl, item);
+		};
+	};
+	struct Row {
+		char const* what;
+		bool group;
+		std::function<void ()> act;
+	} const rows[] = {
+		{ "the plain lane's New Take", true, menu ("New Take") },
+		{ "the plain lane's Copy Take", true, menu ("Copy Take") },
+		{ "the plain lane's Clear Current", true, menu ("Clear Current") },
+		{ "new playlists on the tape lane", true, [&] { ed->new_playlists (tl); } },
+		{ "cleared playlists on the tape lane", true, [&] { ed->clear_playlists (tl); } },
+		{ "a new playlist on the tape lane alone", false, [&] { ed->new_playlists (tl); } },
+		{ "a copied playlist on the tape lane alone", false, [&] { ed->copy_playlists (tl); } },
+		{ "the tape lane's rename", false, [&] { tl->rename_current_playlist (); } },
+		{ "the editor's clearing of the tape's playlist", false, [&] { ed->clear_playlist (kept); } },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.what);
+		g->set_select (r.group);
+		Answers a { { { false, GTK_RESPONSE_ACCEPT } } };
+		a.start ();
+		r.act ();
+		run_pending ();
+		EXPECT_EQ (0u, a.done) << "no question for the tape";
+		unchanged ();
+	}
+	EXPECT_NE (std::string::npos, plain->playlist ()->name ().find ("Band")) << "the plain track took the takes";
+
+	s->groups ().remove_route_group (g);
+	s->routes ().remove_route (plain);
+	s->routes ().remove_route (tape);
 }
