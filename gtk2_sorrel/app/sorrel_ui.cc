@@ -214,6 +214,9 @@ SORREL_UI::connect_engine_signals ()
 		forever_connections, MISSING_INVALIDATOR, [this] () { disk_overrun_handler (); }, this);
 	DiskReader::Underrun.connect (
 		forever_connections, MISSING_INVALIDATOR, [this] () { disk_underrun_handler (); }, this);
+	DiskWriter::WriteFailed.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] (std::string why) { disk_write_failed_handler (why); },
+		this);
 	Session::VersionMismatch.connect (
 		forever_connections, MISSING_INVALIDATOR,
 		[this] (std::string x, std::string b) { session_format_mismatch (x, b); }, this);

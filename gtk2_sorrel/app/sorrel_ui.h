@@ -232,6 +232,9 @@ public:
 	void disk_underrun_handler ();
 	void disk_speed_dialog_gone (int response, Gtk::MessageDialog*);
 	bool disk_speed_dialog_shown () const { return disk_speed_dialog_active; }
+	/* a take's file could not be written (the recording stopped): why,
+	 * shown in one dialog that gathers the failures until it is closed */
+	void disk_write_failed_handler (std::string const& why);
 	void display_insufficient_ports_message ();
 	void gui_idle_handler ();
 	void xrun_handler (SORREL::samplepos_t where);
@@ -676,6 +679,8 @@ private:
 
 	bool _feedback_exists;
 	bool disk_speed_dialog_active;
+	Gtk::MessageDialog* write_failed_dialog = nullptr;
+	std::string write_failed_text;
 	uint32_t rec_enabled_streams;
 	uint32_t engine_starts;
 	bool post_engine_done;

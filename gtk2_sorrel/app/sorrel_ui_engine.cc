@@ -434,6 +434,31 @@ SORREL_UI::disk_speed_dialog_gone (int, Gtk::MessageDialog* msg)
 }
 
 void
+SORREL_UI::disk_write_failed_handler (std::string const& why)
+{
+	if (!caller_is_ui_thread ()) {
+		abort ();
+	}
+	write_failed_text += (write_failed_text.empty () ? "" : "\n") + why;
+	const std::string text = write_failed_text + _ ("\n\nWhat was recorded until then is kept.");
+	if (write_failed_dialog) {
+		write_failed_dialog->set_secondary_text (text);
+		return;
+	}
+	write_failed_dialog =
+		new Gtk::MessageDialog (_main_window, _ ("Recording stopped: a take could not be written"), false,
+					Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
+	write_failed_dialog->set_secondary_text (text);
+	write_failed_dialog->signal_response ().connect ([this] (int) {
+		write_failed_text.clear ();
+		/* not from inside its own response emission */
+		delete_when_idle (write_failed_dialog);
+		write_failed_dialog = nullptr;
+	});
+	write_failed_dialog->show ();
+}
+
+void
 SORREL_UI::display_insufficient_ports_message ()
 {
 	SorrelMessageDialog msg (_main_window,

@@ -234,6 +234,42 @@ TEST_F (AppTest, OneDiskMessageAtATime)
 	run_pending ();
 }
 
+/* Takes that could not be written: one dialog, not waited for, names
+ * each file and why; failures told while it is open join it, and once it
+ * is closed the next one shows again. */
+TEST_F (AppTest, WriteFailuresGatherInOneDialog)
+{
+	ASSERT_TRUE (visible_message_boxes ().empty ());
+	auto secondary = [] (GtkWidget* d) {
+		gchar* t = nullptr;
+		g_object_get (d, "secondary-text", &t, NULL);
+		std::string const s (t ? t : "");
+		g_free (t);
+		return s;
+	};
+	ui->disk_write_failed_handler ("cannot write to \"/s/Voice-1.wav\": No space left on device");
+	ui->disk_write_failed_handler ("cannot write the tape \"/s/Tape-tape.wav\": No space left on device");
+	run_pending ();
+	std::vector<GtkWidget*> shown = visible_message_boxes ();
+	ASSERT_EQ (1u, shown.size ());
+	EXPECT_EQ ("cannot write to \"/s/Voice-1.wav\": No space left on device\n"
+		   "cannot write the tape \"/s/Tape-tape.wav\": No space left on device\n\n"
+		   "What was recorded until then is kept.",
+		   secondary (shown[0]));
+	gtk_dialog_response (GTK_DIALOG (shown[0]), GTK_RESPONSE_OK);
+	run_pending ();
+	EXPECT_TRUE (visible_message_boxes ().empty ());
+
+	ui->disk_write_failed_handler ("cannot write to \"/s/Voice-2.wav\": Input/output error");
+	run_pending ();
+	shown = visible_message_boxes ();
+	ASSERT_EQ (1u, shown.size ());
+	EXPECT_EQ (0u, secondary (shown[0]).find ("cannot write to \"/s/Voice-2.wav\": Input/output error\n\n"))
+		<< "only the new one";
+	gtk_dialog_response (GTK_DIALOG (shown[0]), GTK_RESPONSE_OK);
+	run_pending ();
+}
+
 namespace {
 
 /* answers the first message box shown, from inside its modal loop */
