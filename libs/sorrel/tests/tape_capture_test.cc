@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -92,6 +93,20 @@ protected:
 			sf_close (sf);
 		}
 		return sf ? info.frames : -1;
+	}
+
+	/* where a WAV file's samples end, as its chunks tell; -1 without them */
+	static off_t samples_end (std::string const& b)
+	{
+		for (size_t at = 12; at + 8 <= b.size ();) {
+			uint32_t len = 0;
+			memcpy (&len, b.data () + at + 4, 4);
+			if (b.compare (at, 4, "data") == 0) {
+				return (off_t) (at + 8 + len + (len & 1));
+			}
+			at += 8 + len + (len & 1);
+		}
+		return -1;
 	}
 
 	boost::shared_ptr<AudioTrack> tone;
@@ -220,6 +235,7 @@ TEST_F (TapeCaptureTest, AFullDiskStopsTheTakeAndKeepsWhatWasWritten)
 		struct stat st;
 		ASSERT_EQ (stat (path.c_str (), &st), 0);
 		EXPECT_LE (st.st_size, (off_t) room);
+		EXPECT_EQ (samples_end (read_file (path)), st.st_size) << "nothing half written after the samples";
 		/* the file's end: the take's (a tape holds the timeline from 0) */
 		const samplecnt_t frames = frames_of (path);
 		EXPECT_EQ (frames, r.mode == Destructive ? kept->position () + kept->length () : kept->length ());
