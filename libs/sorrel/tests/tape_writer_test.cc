@@ -5,6 +5,8 @@
  * ends, what takes went over is kept and given back byte for byte, and a
  * full disk leaves a tape whole. */
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -67,13 +69,14 @@ protected:
 			return false;
 		}
 		TapeWriter w (std::move (files), 0, 480);
-		std::vector<float> v (4096, value);
+		/* blocks as the disk writer's */
+		std::vector<float> v (512, value);
 		Sample const* ch[1] = { v.data () };
 		bool ok = true;
 		for (auto const& p : passes) {
 			ok = ok && w.begin (p.first, why);
-			for (samplecnt_t done = 0; ok && done < p.second; done += 4096) {
-				ok = w.write (ch, std::min<samplecnt_t> (4096, p.second - done), why);
+			for (samplecnt_t done = 0; ok && done < p.second; done += 512) {
+				ok = w.write (ch, std::min<samplecnt_t> (512, p.second - done), why);
 			}
 		}
 		std::string w2;
@@ -415,12 +418,15 @@ TEST_F (TapeTest, AFullDiskLeavesTheTapeWholeAndGivesItBack)
 		samplepos_t at_least; // the room less a write or two
 	} const rows[] = {
 		{ "the tape grows past the room", 24000, 12000, 96000, 200000, "cannot write the tape", 45000 },
+		/* its header's sizes were kept before: the close needs no room */
+		{ "the room ends soon after the tape's end", 24000, 23000, 48000, 100000, "cannot write the tape",
+		  23900 },
 		{ "no room to keep what it goes over", 12 * 48000, 0, 10 * 48000, 1536 * 1024,
 		  "cannot keep what the take goes over", 250000 },
 	};
 	for (Row const& r : rows) {
 		SCOPED_TRACE (r.what);
-		const std::string path = file (std::string ("full-") + std::to_string (r.tape) + ".wav");
+		const std::string path = file ("full-" + std::to_string (&r - rows) + ".wav");
 		ASSERT_NO_FATAL_FAILURE (make_tape (path, FormatFloat, 0, r.tape));
 		const std::string before = SorrelTest::read_file (path);
 		std::string why;
@@ -440,7 +446,7 @@ TEST_F (TapeTest, AFullDiskLeavesTheTapeWholeAndGivesItBack)
 			t.reset ();
 			std::vector<float> v = read_back (path);
 			ASSERT_EQ ((samplecnt_t) v.size (), std::max<samplecnt_t> (r.tape, to));
-			EXPECT_NEAR (v[to - 1000], 0.5f, 1e-6);
+			EXPECT_NEAR (v[to - 100], 0.5f, 1e-6);
 			if (to < r.tape) {
 				EXPECT_NEAR (v[to + 1000], (float) ((to + 1000) % 997) / 997.f - 0.5f, 1e-6)
 					<< "not written over";
@@ -449,4 +455,89 @@ TEST_F (TapeTest, AFullDiskLeavesTheTapeWholeAndGivesItBack)
 		}
 		EXPECT_TRUE (SorrelTest::read_file (path) == before);
 	}
+}
+
+namespace {
+
+/* A take that fills a real disk (ENOSPC for every file, its keep too):
+ * the tape is closed whole, the next take can use it, and forgetting the
+ * take gives it back on the full disk. */
+void
+take_on_a_full_disk (std::string const& disk)
+{
+	const std::string path = disk + "/tape.wav";
+	std::string why;
+	{
+		std::unique_ptr<TapeFile> t = TapeFile::create (path, 48000, FormatFloat, why);
+		ASSERT_TRUE (t) << why;
+		std::vector<float> v (24000, 0.25f);
+		ASSERT_TRUE (t->write (v.data (), 0, 24000, why)) << why;
+	}
+	const std::string before = SorrelTest::read_file (path);
+	/* what is left: 64 kB */
+	struct statvfs st;
+	ASSERT_EQ (statvfs (disk.c_str (), &st), 0);
+	const int64_t fill = (int64_t) st.f_bavail * (int64_t) st.f_frsize - 65536;
+	ASSERT_GT (fill, 0);
+	SorrelTest::write_file (disk + "/filler", std::string ((size_t) fill, 'x'));
+
+	std::vector<std::unique_ptr<TapeFile>> files;
+	files.push_back (TapeFile::open (path, why));
+	ASSERT_TRUE (files[0] && files[0]->keep (why)) << why;
+	TapeWriter w (std::move (files), 0, 480);
+	std::vector<float> v (512, 0.5f);
+	Sample const* ch[1] = { v.data () };
+	bool ok = w.begin (20000, why);
+	for (int i = 0; ok && i < 1000; ++i) {
+		ok = w.write (ch, 512, why);
+	}
+	EXPECT_FALSE (ok) << "the disk filled";
+	EXPECT_NE (why.find ("No space left on device"), std::string::npos) << why;
+	std::string w2;
+	EXPECT_TRUE (w.close (w2)) << "closed whole: " << w2;
+	const samplepos_t to = w.written_to ();
+	EXPECT_GT (to, 24000 + 8000) << "it grew until the disk was full";
+
+	std::unique_ptr<TapeFile> t = TapeFile::open (path, why);
+	ASSERT_TRUE (t) << "the next take can use it: " << why;
+	EXPECT_EQ (t->length (), to);
+	t.reset ();
+	SF_INFO info = {};
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	ASSERT_TRUE (sf);
+	EXPECT_EQ (info.frames, to);
+	sf_close (sf);
+
+	ASSERT_TRUE (TapeKeep::restore (TapeKeep::path_of (path), why)) << why;
+	EXPECT_TRUE (SorrelTest::read_file (path) == before) << "given back on the full disk";
+}
+
+} // namespace
+
+/* On a small file system of its own (a tmpfs in a mount namespace of
+ * this program run again): skipped where none can be made. */
+TEST_F (TapeTest, AFullFileSystemLeavesTheTapeWholeAndGivesItBack)
+{
+	if (char const* small = getenv ("MZ_TEST_SMALL_DISK")) {
+		take_on_a_full_disk (small);
+		return;
+	}
+	char exe[4096];
+	const ssize_t n = readlink ("/proc/self/exe", exe, sizeof (exe) - 1);
+	ASSERT_GT (n, 0);
+	exe[n] = 0;
+	const std::string disk = file ("disk"), log = file ("disk.log");
+	ASSERT_EQ (mkdir (disk.c_str (), 0755), 0);
+	/* root needs no user namespace; the test's shard is not the child's */
+	const std::string cmd = std::string ("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX unshare ") +
+				(geteuid () == 0 ? "-m" : "-r -m") +
+				" --propagation private sh -c 'mount -t tmpfs -o size=1m tmpfs \"$0\" || exit 1; "
+				"MZ_TEST_SMALL_DISK=\"$0\" exec \"$1\" --gtest_filter=TapeTest.AFullFileSystem*' '" +
+				disk + "' '" + exe + "' > '" + log + "' 2>&1";
+	const int rc = system (cmd.c_str ());
+	const std::string said = SorrelTest::read_file (log);
+	if (said.find ("[ RUN      ]") == std::string::npos) {
+		GTEST_SKIP () << "no file system of its own here: " << said;
+	}
+	EXPECT_TRUE (WIFEXITED (rc) && WEXITSTATUS (rc) == 0) << said;
 }

@@ -224,7 +224,7 @@ TapeKeep::mark_covered (int64_t from, int64_t to)
 }
 
 bool
-TapeKeep::cover (int64_t at, int64_t n, std::string& why)
+TapeKeep::cover (int64_t at, int64_t n, std::string& why, bool ahead)
 {
 	int64_t from = std::max<int64_t> (0, at);
 	const int64_t to = std::min (at + n, _size);
@@ -237,9 +237,14 @@ TapeKeep::cover (int64_t at, int64_t n, std::string& why)
 		}
 		/* read ahead, up to what is kept already */
 		const int64_t stop = next == _covered.end () ? _size : next->first;
-		const int64_t upto = std::min (stop, std::max (to, from + chunk));
+		int64_t upto = std::min (stop, ahead && !_tight ? std::max (to, from + chunk) : to);
 		if (!add (from, upto, why)) {
-			return false;
+			/* a nearly full disk may still hold what is needed now */
+			if (upto <= std::min (stop, to) || !add (from, std::min (stop, to), why)) {
+				return false;
+			}
+			upto = std::min (stop, to);
+			_tight = true;
 		}
 		mark_covered (from, upto);
 		added = true;

@@ -289,6 +289,14 @@ bool
 TapeFile::keep (std::string& why)
 {
 	_keep = TapeKeep::open (_fd, _path, why);
+	/* the header's sizes and the pad byte are written at the end, when a
+	 * full disk may leave no room to keep them: they are kept now */
+	const int64_t end = _data + _frames * _bytes;
+	struct stat st;
+	if (_keep && (!_keep->cover (0, _data, why, false) || (::fstat (_fd, &st) == 0 && st.st_size > end &&
+							       !_keep->cover (end, st.st_size - end, why, false)))) {
+		_keep.reset ();
+	}
 	return (bool) _keep;
 }
 

@@ -46,9 +46,10 @@ public:
 	std::string const& path () const { return _path; }
 
 	/* bytes [at, at + n) of the tape are about to be written: what of them
-	 * the tape held is kept first, on the disk; false with why (nothing of
-	 * the tape may then be written there) */
-	bool cover (int64_t at, int64_t n, std::string& why);
+	 * the tape held is kept first, on the disk, with what follows when
+	 * ahead (less when the disk has no room for it); false with why
+	 * (nothing of the tape may then be written there) */
+	bool cover (int64_t at, int64_t n, std::string& why, bool ahead = true);
 
 	/* the tape given back what the keep holds and cut back to its length,
 	 * then the keep removed; false with why, the keep left */
@@ -66,8 +67,9 @@ private:
 	int _fd;
 	int const _tape_fd;
 	std::string const _path;
-	int64_t _size = 0; // the tape's, before the first take
-	int64_t _end = 0;  // of the keep's records
+	int64_t _size = 0;   // the tape's, before the first take
+	int64_t _end = 0;    // of the keep's records
+	bool _tight = false; // no room to read ahead
 	/* spans of the tape kept, start to end */
 	std::map<int64_t, int64_t> _covered;
 	std::vector<unsigned char> _buf;
