@@ -71,6 +71,7 @@ struct Run {
 Run* current = nullptr;
 Run* outermost = nullptr;
 bool last_stopped = false;
+unsigned stop_count = 0;
 /* why the outermost run was stopped, raised at every instruction after */
 char why[256];
 
@@ -89,6 +90,8 @@ public:
 		_box.pack_start (_text, false, false);
 		_box.pack_start (_stop, false, false);
 		add (_box);
+		_stop.set_can_default (true);
+		set_default (_stop);
 		_stop.signal_clicked ().connect ([] () {
 			if (outermost) {
 				outermost->stop_asked = true;
@@ -134,6 +137,7 @@ pump (Run& r)
 	}
 	if (!stop_window->get_visible ()) {
 		stop_window->show_all ();
+		stop_window->present ();
 		/* a modal dialog that ran the script must not take its clicks */
 		stop_window->add_modal_grab ();
 	}
@@ -141,7 +145,11 @@ pump (Run& r)
 		if (e->type == GDK_KEY_PRESS) {
 			guint const k = e->key.keyval;
 			bool const quit = (k == GDK_KEY_q || k == GDK_KEY_Q) && (e->key.state & GDK_CONTROL_MASK);
-			if (k == GDK_KEY_Escape || quit) {
+			/* Return presses the window's one button, wherever the
+			 * focus is: kept, it would reach the window that ran the
+			 * script once the run is over */
+			bool const enter = k == GDK_KEY_Return || k == GDK_KEY_KP_Enter;
+			if (k == GDK_KEY_Escape || quit || enter) {
 				r.stop_asked = true;
 				quit_asked = quit_asked || quit;
 				gdk_event_free (e);
@@ -155,6 +163,9 @@ pump (Run& r)
 		}
 		kept.push_back (e);
 	}
+	/* what the main loop's idle work would do: the window laid out
+	 * anew (a window manager may have resized it) and drawn */
+	stop_window->check_resize ();
 	if (Glib::RefPtr<Gdk::Window> w = stop_window->get_window ()) {
 		gdk_window_process_updates (w->gobj (), TRUE);
 	}
@@ -300,6 +311,7 @@ pcall (lua_State* L, int nargs, int nresults)
 	if (outer) {
 		outermost = nullptr;
 		last_stopped = run.stopped;
+		stop_count += run.stopped ? 1 : 0;
 		end_shown_run ();
 	}
 	return rc;
@@ -309,6 +321,18 @@ bool
 last_run_stopped ()
 {
 	return last_stopped;
+}
+
+std::string
+last_stop_reason ()
+{
+	return last_stopped ? std::string (why) : std::string ();
+}
+
+unsigned
+stops ()
+{
+	return stop_count;
 }
 
 void

@@ -6,7 +6,7 @@
  * the long calls of the string library included; past either it is
  * stopped with an error. Once a run has kept the GUI for a second, a
  * small window says which script runs and offers to stop it (its button,
- * or Escape); Ctrl+Q stops it too and then quits as asked.
+ * Return or Escape); Ctrl+Q stops it too and then quits as asked.
  *
  * Runs nest (a hook called from inside an action script): the bounds are
  * the outermost run's.
@@ -32,8 +32,13 @@ int pcall (lua_State*, int nargs, int nresults);
  * caller); once is enough */
 void install ();
 
-/* whether the last outermost run was stopped by a bound or the user */
+/* whether the last outermost run was stopped by a bound or the user,
+ * and why; how many outermost runs were stopped so far, for a caller
+ * whose one gesture makes several runs (a look at a script, then its
+ * run): a stop ends the gesture */
 bool last_run_stopped ();
+std::string last_stop_reason ();
+unsigned stops ();
 
 /* for tests: the time (seconds of Lua) and the instructions a run may
  * take, and when the stop window shows; each <= 0 for the built-in one */

@@ -467,7 +467,14 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 		LuaState lua;
 		lua.sandbox (false);
 		register_classes (lua.getState ());
+		unsigned const stops = ScriptRunBounds::stops ();
 		params = SORREL::LuaScriptParams::script_params (lua, spi->path, param_function, true);
+		if (ScriptRunBounds::stops () != stops) {
+			/* stopped while it was looked at: not added */
+			tell (string_compose (_ ("Script '%1' was not added: %2"), spi->name,
+					      ScriptRunBounds::last_stop_reason ()));
+			return false;
+		}
 	}
 	for (SORREL::LuaScriptParamPtr const& p : params) {
 		if (p->preseeded && p->name == "x-script-abort") {

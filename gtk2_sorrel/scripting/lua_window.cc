@@ -472,7 +472,24 @@ void
 LuaWindow::run_script ()
 {
 	std::string const script = script_view.get_buffer ()->get_text (true);
+	/* the look for a factory runs the script's top level: a stop there
+	 * (the user's, a bound's) is the stop of the run, not a cue for the
+	 * next one */
+	unsigned const stops = ScriptRunBounds::stops ();
+	auto stopped = [&] (bool say) {
+		if (ScriptRunBounds::stops () == stops) {
+			return false;
+		}
+		if (say) {
+			append_text (ScriptRunBounds::last_stop_reason ());
+		}
+		interpreter->collect_garbage ();
+		return true;
+	};
 	bool const factory = has_factory (script);
+	if (stopped (true)) {
+		return;
+	}
 	lua_State* L = interpreter->getState ();
 	try {
 		interpreter->do_command ("function sorrel () end");
@@ -482,9 +499,16 @@ LuaWindow::run_script ()
 			}
 		} else {
 			LuaScriptParamList params = LuaScriptParams::script_params (script, "action_param", false);
+			if (stopped (true)) {
+				return;
+			}
 			luabridge::LuaRef args (luabridge::LuaRef::newTable (L));
 			LuaScriptParams::params_to_ref (&args, params);
 			interpreter->do_command (script);
+			/* its print said why */
+			if (stopped (false)) {
+				return;
+			}
 			luabridge::LuaRef f = luabridge::getGlobal (L, "factory");
 			if (f.isFunction ()) {
 				luabridge::LuaRef action = f (args);

@@ -9,7 +9,9 @@
 #include <lua5.3/lua.hpp>
 
 #include "config/script_run_bounds.h"
+#include "guikit/action_manager.h"
 #include "scripting/lua_instance.h"
+#include "scripting/lua_window.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/luastate.h"
 #include "tests/fixture.h"
@@ -142,4 +144,50 @@ TEST_F (ScriptBoundsTest, TheUserStopsARunningScriptFromItsWindow)
 	ASSERT_TRUE (li->set_lua_action (4, "Fine", "function factory () return function () end end"));
 	li->call_action (4);
 	EXPECT_FALSE (ScriptRunBounds::last_run_stopped ());
+}
+
+/* The scripting window's Run, which looks at the script (for a factory)
+ * before it runs it: while it runs, the stop window is drawn, and its
+ * button, Return or Escape stops the run for good, the look and the run
+ * alike, at once: not at the bound. */
+TEST_F (ScriptBoundsTest, TheScriptingWindowsRunStopsAtOnceByButtonReturnOrEscape)
+{
+	/* no bound the test could meet */
+	ScriptRunBounds::set_limits (600, 1e15, 0.2);
+	LuaWindow* lw = LuaWindow::instance ();
+	ActionManager::get_action ("Common", "toggle-luawindow")->activate ();
+	ASSERT_TRUE (run_until ([&] { return lw->run_button_ref ().get_mapped (); }));
+	std::string const wait =
+		"w=$(timeout 120 xdotool search --sync --onlyvisible --name '^Script running$' | head -n 1) && "
+		"[ -n \"$w\" ] && sleep 0.5 && "
+		/* drawn: a blank window has one colour or a few */
+		"[ $(import -window $w png:- | convert - -format %k info:) -gt 20 ] && ";
+	struct Gesture {
+		char const* name;
+		char const* command;
+	} const gestures[] = {
+		{ "button", "eval $(xdotool getwindowgeometry --shell $w) && "
+			    "xdotool mousemove --sync --window $w $((WIDTH / 2)) $((HEIGHT - 24)) click 1" },
+		{ "Return", "xdotool key --window $w Return" },
+		{ "Escape", "xdotool key --window $w Escape" },
+	};
+	for (Gesture const& g : gestures) {
+		SCOPED_TRACE (g.name);
+		lw->clear ();
+		lw->script_view_ref ().get_buffer ()->set_text ("while true do end");
+		/* the last run's window gone first: the next one is the same */
+		ASSERT_EQ (0, system ("timeout 60 sh -c \"while xdotool search --onlyvisible --name '^Script running$' "
+				      ">/dev/null; do sleep 0.1; done\""));
+		int done = -1;
+		std::thread user ([&] { done = system ((wait + g.command).c_str ()); });
+		lw->run_button_ref ().signal_clicked ();
+		user.join ();
+		EXPECT_EQ (0, done) << "the window was shown and drawn, and the gesture made";
+		std::string const out = lw->output_view_ref ().get_buffer ()->get_text (true);
+		EXPECT_NE (out.find ("the script was stopped"), std::string::npos) << out;
+		EXPECT_EQ (out.find ("too long"), std::string::npos) << out;
+		run_pending ();
+	}
+	lw->hide_window (0);
+	run_pending ();
 }
