@@ -26,6 +26,13 @@ new_tone_session () { # dir [fixture options]: a stereo-master session playing t
 S=$WORK/Tone
 new_tone_session "$S"
 
+# A LADSPA_PATH of other plug-ins (the system's folder, say) hides the run
+# tree's channel strip no more than in the GUI.
+mkdir -p "$WORK/other-ladspa"
+run env LADSPA_PATH="$WORK/other-ladspa" "$BIN/martenzeta6-export" -o "$WORK/other-path.wav" "$S" Tone
+expect_status 0 "export with a LADSPA_PATH of other plug-ins"
+[ "$(soxi -s "$WORK/other-path.wav" 2>/dev/null)" = 96000 ] || fail "export with a LADSPA_PATH of other plug-ins: no whole file"
+
 # Defaults: 16-bit at the session rate, in the export folder, named "session".
 run "$BIN/martenzeta6-export" "$S" Tone
 expect_status 0 "export defaults"

@@ -44,6 +44,18 @@ tree_digest () {
 	(cd "$1" && find . -printf '%p %s %y\n' | sort && find . -type f -print0 | sort -z | xargs -0r md5sum)
 }
 
+# bare_tool NAME: a copy of the tool in a run tree of its own without the
+# channel-strip library (its resources and libraries those of the build),
+# for what a tool does when the strip cannot be found; prints its path
+bare_tool () {
+	local tree=$WORK/bare-tree
+	mkdir -p "$tree/bin"
+	[ -e "$tree/Resources" ] || ln -s "$BIN/../Resources" "$tree/Resources"
+	[ -e "$tree/lib" ] || ln -s "$BIN/../lib" "$tree/lib"
+	cp "$BIN/$1" "$tree/bin/$1"
+	echo "$tree/bin/$1"
+}
+
 finish () {
 	if [ "$fails" -ne 0 ]; then
 		echo "$fails check(s) failed"

@@ -141,7 +141,7 @@ expect_status 0 "lua from a plain shell"
 expect_out_has "master	true" "lua from a plain shell"
 
 # A creation that fails after making its folder removes it again.
-run env LADSPA_PATH="$WORK/nowhere" "$LUA" <<EOF
+run env LADSPA_PATH="$WORK/nowhere" "$(bare_tool martenzeta6-lua)" <<EOF
 print ("made", create_session ("$WORK/NoStrip/Deep", "Deep", 48000))
 EOF
 expect_out_has "made	nil" "creation without the channel strip"
@@ -253,6 +253,15 @@ expect_out_has "Session script 'Spin' could not be loaded: it runs too long" "an
 expect_out_has "Session script 'Pattern' could not be loaded: it runs too long" "one endless call of the library"
 expect_out_has "Session script 'Handler' could not be loaded: it runs too long" "an endless message handler"
 expect_out_has "loaded	Built" "the session loads without its endless script"
+
+# A LADSPA_PATH of other plug-ins hides the run tree's channel strip no
+# more than in the GUI: the session loads and is built.
+mkdir -p "$WORK/other-ladspa"
+run env LADSPA_PATH="$WORK/other-ladspa" "$LUA" <<EOF
+print ("loaded", load_session ("$S", "Built") ~= nil)
+EOF
+expect_status 0 "load_session with a LADSPA_PATH of other plug-ins"
+expect_out_has "loaded	true" "load_session with a LADSPA_PATH of other plug-ins"
 
 # A lock left by a process that is gone is taken over, with a warning.
 sh -c 'exit 0' &

@@ -157,7 +157,7 @@ EOT
 
 # Without the channel strip the master bus cannot be built: the folder
 # made for it goes again.
-run env LADSPA_PATH="$WORK/nowhere" "$BIN/martenzeta6-new_session" "$WORK/NoStrip/Deep"
+run env LADSPA_PATH="$WORK/nowhere" "$(bare_tool martenzeta6-new_session)" "$WORK/NoStrip/Deep"
 expect_status 1 "new_session without the channel strip"
 expect_err_has "Error: cannot build the channel strip of \"Master\"" "new_session without the channel strip"
 [ ! -e "$WORK/NoStrip" ] || fail "new_session without the channel strip left $(find "$WORK/NoStrip")"

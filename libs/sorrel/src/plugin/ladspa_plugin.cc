@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <sstream>
+
+#include "kiln/search_path.h"
 
 #include "sorrel/run_tree.h"
 
@@ -75,7 +78,17 @@ LadspaPlugin::search_path ()
 {
 	char const* env = getenv ("LADSPA_PATH");
 	if (env && *env) {
-		return env;
+		/* the program's own library (the channel strip), wherever the
+		 * user's path points */
+		std::string p = env;
+		std::string const tree = run_tree_folder ();
+		for (RunTreeFolder const* f = run_tree_folders; !tree.empty () && f->variable; ++f) {
+			if (strcmp (f->variable, "LADSPA_PATH") == 0 &&
+			    !Kiln::Searchpath (p).contains (tree + f->subfolder)) {
+				p += ":" + tree + f->subfolder;
+			}
+		}
+		return p;
 	}
 	/* without the variable: the run tree's, then where systems put them */
 	std::string p = search_path_or_run_tree ("LADSPA_PATH");
