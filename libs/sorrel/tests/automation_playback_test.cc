@@ -5,8 +5,11 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/mute_control.h"
+#include "sorrel/phase_control.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
+#include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -62,7 +65,88 @@ compare (std::vector<float> const& automated, std::vector<float> const& plain, A
 	return c;
 }
 
+/* the amplitude of one frequency over [from, to) */
+double
+level_at (std::vector<float> const& v, double freq, size_t from, size_t to)
+{
+	double re = 0.0, im = 0.0;
+	to = std::min (to, v.size ());
+	for (size_t i = from; i < to; ++i) {
+		re += v[i] * std::cos (2.0 * M_PI * freq * (double) i / 48000.0);
+		im += v[i] * std::sin (2.0 * M_PI * freq * (double) i / 48000.0);
+	}
+	return to > from ? 2.0 * std::sqrt (re * re + im * im) / (double) (to - from) : 0.0;
+}
+
 } // namespace
+
+/* A route's switches play their lanes as the gain does: from 0 to 1 at a
+ * block's start, the switch acts in that block (the mute, the polarity)
+ * or, handed to the session's solo bookkeeping, in the next one; an
+ * export hears it there, as the engine would in time. */
+TEST_F (SessionTest, SwitchAutomationActsAtTheBlockOfItsPoint)
+{
+	/* two tones whose periods fit the windows below */
+	const double fa = 375.0, fb = 750.0;
+	const samplepos_t at = 94 * block;
+	const int frames = 2 * at;
+	struct Case {
+		const char* what;
+		double freq_b;        // the second track's tone
+		bool vca;             // the first track is a VCA master's slave
+		int settled;          // blocks after the point until it has acted
+		double a_after;       // what remains of the first tone, of its level before
+		double b_after;       // what remains of the second
+		double sum_after_rms; // at most, for tones that cancel (0: not looked at)
+		std::function<boost::shared_ptr<AutomationControl> (Route&, VCA*)> control;
+	} const cases[] = {
+		{ "mute", fb, false, 1, 0.0, 1.0, 0.0, [] (Route& r, VCA*) { return r.mute_control (); } },
+		{ "solo", fb, false, 2, 1.0, 0.0, 0.0, [] (Route& r, VCA*) { return r.solo_control (); } },
+		/* the same tone twice: one turned over cancels the other */
+		{ "polarity", fa, false, 1, 0.0, 0.0, 1e-4, [] (Route& r, VCA*) { return r.phase_control (); } },
+		{ "VCA mute", fb, true, 2, 0.0, 1.0, 0.0, [] (Route&, VCA* v) { return v->mute_control (); } },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		auto s = make_session ("switch-" + std::to_string (n++));
+		auto a = add_tone_track (*s, 1, 0.25, frames, "A", fa);
+		auto b = add_tone_track (*s, 1, 0.25, frames, "B", c.freq_b);
+		ASSERT_TRUE (a && b);
+		boost::shared_ptr<VCA> v;
+		if (c.vca) {
+			v = s->vca_manager ().create_vca (1).front ();
+			a->vca_assign (v);
+		}
+		boost::shared_ptr<AutomationControl> ctl = c.control (*a, v.get ());
+		ASSERT_TRUE (ctl);
+		ctl->alist ()->add (0.0, 0.0, false, false);
+		ctl->alist ()->add ((double) at, 1.0, false, false);
+		ctl->set_automation_state (Play);
+
+		const Rendered out = render_from_reset (*s, frames);
+		ASSERT_FALSE (out.chans.empty ());
+		std::vector<float> const& o = out.chans[0];
+		ASSERT_GE (o.size (), (size_t) frames);
+		const size_t lat = (size_t) s->routes ().master_out ()->signal_latency ();
+		/* up to the point, from where it has acted: whole periods */
+		const size_t before_from = lat + 2 * block, before_to = lat + (size_t) at;
+		const size_t after_from = lat + (size_t) at + (size_t) c.settled * block;
+		const size_t after_to = after_from + 128 * ((o.size () - after_from - block) / 128);
+		const double a_before = level_at (o, fa, before_from, before_to);
+		ASSERT_GT (a_before, 0.1) << "the first tone plays up to the point";
+		if (c.sum_after_rms > 0.0) {
+			/* each at the centre's -3 dB: one alone would be 0.18 */
+			EXPECT_NEAR (2.0 * 0.25 * M_SQRT1_2, a_before, 0.01) << "the two tones add up before";
+			EXPECT_LT (rms (o, after_from, after_to), c.sum_after_rms) << "they cancel once it acted";
+			continue;
+		}
+		const double b_before = level_at (o, c.freq_b, before_from, before_to);
+		ASSERT_GT (b_before, 0.1) << "the second tone plays up to the point";
+		EXPECT_NEAR (c.a_after, level_at (o, fa, after_from, after_to) / a_before, 1e-3);
+		EXPECT_NEAR (c.b_after, level_at (o, c.freq_b, after_from, after_to) / b_before, 1e-3);
+	}
+}
 
 /* A ramp over one second from unity down to the control's bottom (silence
  * for the gain): the render follows the list's curve, the trim sample by

@@ -60,6 +60,21 @@ automating ()
 	return *r;
 }
 
+/* played values handed to the notifier, and those it has taken */
+std::atomic<uint64_t>&
+handovers_made ()
+{
+	static std::atomic<uint64_t> n { 0 };
+	return n;
+}
+
+std::atomic<uint64_t>&
+handovers_taken ()
+{
+	static std::atomic<uint64_t> n { 0 };
+	return n;
+}
+
 } // namespace
 
 struct AutomationControl::WriteNote {
@@ -508,9 +523,34 @@ AutomationControl::play_or_write (samplepos_t start, pframes_t nframes, bool rol
 	if (ok) {
 		const double nv = clamp (v);
 		if (_value.exchange (nv, std::memory_order_relaxed) != nv) {
+			played_rt (nv);
 			tell_watchers ();
 			_played_change.store (true, std::memory_order_release);
+			if (_played_through_notifier) {
+				handovers_made ().fetch_add (1, std::memory_order_release);
+				if (AudioEngine* e = AudioEngine::instance ()) {
+					e->wake_notifier ();
+				}
+			}
 		}
+	}
+}
+
+bool
+AutomationControl::handover_pending () noexcept
+{
+	return handovers_made ().load (std::memory_order_acquire) !=
+	       handovers_taken ().load (std::memory_order_acquire);
+}
+
+void
+AutomationControl::take_handovers ()
+{
+	/* counted before the flush: one made during it waits for the next */
+	const uint64_t made = handovers_made ().load (std::memory_order_acquire);
+	flush_all_rt ();
+	uint64_t taken = handovers_taken ().load (std::memory_order_relaxed);
+	while (taken < made && !handovers_taken ().compare_exchange_weak (taken, made, std::memory_order_acq_rel)) {
 	}
 }
 
@@ -535,7 +575,8 @@ AutomationControl::flush_rt ()
 		played = unlocked_flush_rt ();
 	}
 	if (played) {
-		Changed (false, NoGroup); /* EMIT SIGNAL */
+		/* the control's own value moved: the solo bookkeeping follows it */
+		Changed (true, NoGroup); /* EMIT SIGNAL */
 	}
 }
 
@@ -654,7 +695,8 @@ AutomationControl::finish_pass (samplepos_t when)
 		}
 	}
 	if (played) {
-		Changed (false, NoGroup); /* EMIT SIGNAL */
+		/* the control's own value moved: the solo bookkeeping follows it */
+		Changed (true, NoGroup); /* EMIT SIGNAL */
 	}
 }
 

@@ -35,6 +35,19 @@ PhaseControl::PhaseControl (uint32_t channels)
 	for (uint32_t w = 0; w < _words; ++w) {
 		_bits[w].store (0);
 	}
+	/* a set of channels between two points is one or the other */
+	alist ()->set_interpolation (Tessera::ControlList::Discrete);
+}
+
+void
+PhaseControl::played_rt (double v) noexcept
+{
+	const uint32_t n = std::min (_size.load (std::memory_order_relaxed), value_channels);
+	const uint64_t mask = n >= 64 ? ~uint64_t (0) : (uint64_t (1) << n) - 1;
+	const uint64_t played = (uint64_t) std::llround (std::max (0.0, v)) & mask;
+	uint64_t bits = _bits[0].load (std::memory_order_relaxed);
+	while (!_bits[0].compare_exchange_weak (bits, (bits & ~mask) | played, std::memory_order_relaxed)) {
+	}
 }
 
 void

@@ -247,6 +247,12 @@ Route::init ()
 			_rt_controls.push_back (c->get ());
 		}
 	}
+	for (AutomationControl* c : std::initializer_list<AutomationControl*> {
+		     _mute_control.get (), _solo_control.get (), _solo_isolate_control.get (),
+		     _solo_safe_control.get (), _phase_control.get () }) {
+		_rt_switches.push_back (c);
+		_rt_controls.push_back (c);
+	}
 	for (auto const& c : _panner_shell->pannable ()->own_controls ()) {
 		_rt_controls.push_back (c.get ());
 	}

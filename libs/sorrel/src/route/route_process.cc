@@ -121,12 +121,14 @@ thread_local bool Route::_rt_block_rolling = false;
 void
 Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) noexcept
 {
-	/* the route's own level controls, gain and pan among them, play here
-	 * and only here (the strip's insert leaves what it is bound to); the
-	 * strip's other controls play as their insert runs; mute, solo and
-	 * the other switches of the route do not play */
+	/* the route's own level controls, gain and pan among them, and its
+	 * switches play here and only here (the strip's insert leaves what it
+	 * is bound to); the strip's other controls play as their insert runs */
 	if (!_automation_cue->load (std::memory_order_relaxed)) {
 		return;
+	}
+	for (AutomationControl* c : _rt_switches) {
+		c->automation_run (position, nframes, rolling);
 	}
 	for (auto const* c : { &_trim_control, &_gain_control, &_pan_control, &_master_assign }) {
 		if (*c) {
@@ -212,11 +214,6 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	if (nframes > max_block) {
 		nframes = max_block;
 	}
-	/* what the sends take is muted (or not) from here to the block's end */
-	_send_gain_start = _send_gain_end;
-	_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PostFader);
-	_pre_send_gain_start = _pre_send_gain_end;
-	_pre_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PreFader);
 	const bool pre_tap = rt_any_pre_fader_send () || _pre_listen_tap.load (std::memory_order_relaxed);
 	_rt_midi_out = nullptr;
 	auto silence = [&] () {
@@ -238,6 +235,12 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	}
 	_rt_block_rolling = rolling;
 	automation_run (position, nframes, rolling);
+	/* what the sends take is muted (or not) from here to the block's end,
+	 * a mute the automation just played included */
+	_send_gain_start = _send_gain_end;
+	_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PostFader);
+	_pre_send_gain_start = _pre_send_gain_end;
+	_pre_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PreFader);
 	uint32_t disk_at = 0;
 	if (is_track ()) {
 		switch (_disk_io_point.load (std::memory_order_relaxed)) {

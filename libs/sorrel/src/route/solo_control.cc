@@ -9,12 +9,15 @@ namespace SORREL {
 SoloControl::SoloControl (boost::weak_ptr<Route> r)
 	: RouteAutomationControl ("solo", route_switch_descriptor (SoloAutomation), r)
 {
+	/* a solo acts through the session's solo bookkeeping */
+	set_played_through_notifier (true);
 }
 
 SoloControl::SoloControl (OfMaster)
 	: RouteAutomationControl ("solo", route_switch_descriptor (SoloAutomation), boost::weak_ptr<Route> ())
 	, _of_master (true)
 {
+	set_played_through_notifier (true);
 }
 
 bool

@@ -5,6 +5,7 @@ namespace SORREL {
 SoloIsolateControl::SoloIsolateControl (boost::weak_ptr<Route> r)
 	: RouteAutomationControl ("solo-iso", route_switch_descriptor (SoloIsolateAutomation), r)
 {
+	set_played_through_notifier (true);
 }
 
 bool

@@ -32,6 +32,8 @@ VCA::VCA (Session& s, int32_t number, std::string const& name)
 	, _mute_control (new MuteControl (boost::weak_ptr<Route> (), boost::shared_ptr<MuteMaster> (new MuteMaster)))
 	, _solo_control (new SoloControl (SoloControl::OfMaster ()))
 {
+	/* its slaves follow its mute when it changes */
+	_mute_control->set_played_through_notifier (true);
 }
 
 VCA::~VCA () {}

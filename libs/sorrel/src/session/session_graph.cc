@@ -908,7 +908,9 @@ SessionGraph::rebuild_process_graph (bool tell)
 				procs, old_stages);
 		}
 		for (boost::shared_ptr<VCA> const& v : _session.vca_manager ().vcas ()) {
-			g->vca_gains.push_back (v->gain_control ());
+			g->vca_controls.push_back (v->gain_control ());
+			g->vca_controls.push_back (v->mute_control ());
+			g->vca_controls.push_back (v->solo_control ());
 		}
 		_process_graph.update (g);
 	}
@@ -1221,7 +1223,7 @@ SessionGraph::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 		}
 	}
 	_session.rt_click_and_audition (nframes, pos, rolling);
-	for (auto const& c : g.vca_gains) {
+	for (auto const& c : g.vca_controls) {
 		c->automation_run (pos, nframes, rolling);
 	}
 	if (_process_pool && g.schedule && g.nodes.size () > 1 && nframes <= g.stage_frames &&

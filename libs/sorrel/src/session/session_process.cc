@@ -1,4 +1,5 @@
 #include "sorrel/async_midi_port.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/session.h"
 #include "sorrel/session_audition.h"
 #include "sorrel/session_butler.h"
@@ -91,7 +92,9 @@ Session::process (pframes_t nframes)
 		}
 		return;
 	}
-	if (rendering && _render->_render_hold.load ()) {
+	/* a played value the notifier has still to take over (a solo) holds
+	 * the render a block, as it would reach a block played in time */
+	if (rendering && (_render->_render_hold.load () || AutomationControl::handover_pending ())) {
 		if (_render->_render_cancel.load ()) {
 			_render->finish_render (false);
 			return;

@@ -8,6 +8,7 @@
 #include "sorrel/session_click.h"
 #include "sorrel/session_latency.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_render.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_scripts.h"
 #include "sorrel/session_state.h"
@@ -200,8 +201,13 @@ Session::emit_pending_rt_notices ()
 		_transport->TransportStateChange (); /* EMIT SIGNAL */
 	}
 	_timecode_out->apply_mmc_requests ();
-	/* written automation into its lists, played values to the widgets */
-	AutomationControl::flush_all_rt ();
+	/* written automation into its lists, played values to the widgets
+	 * and to the solo bookkeeping; a render held for them goes on */
+	const bool handed_over = AutomationControl::handover_pending ();
+	AutomationControl::take_handovers ();
+	if (handed_over) {
+		_render->wake_held_render ();
+	}
 	if (_latency->_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
 		_latency->update_latency_compensation ();
 	}

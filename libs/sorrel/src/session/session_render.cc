@@ -10,6 +10,7 @@
 #include <kiln/tsan_lock.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/io.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -150,6 +151,10 @@ SessionRender::render_here ()
 	const pframes_t block = std::min<pframes_t> (_session._engine.samples_per_cycle (), Route::max_block);
 	while (!_render_done_flag.load () && !(_render_hold.load () && _render_settled.load ())) {
 		_session.process (block);
+		/* no notifier runs for this thread's blocks */
+		if (AutomationControl::handover_pending ()) {
+			AutomationControl::take_handovers ();
+		}
 	}
 }
 
@@ -173,11 +178,12 @@ SessionRender::wait_while_render_held ()
 	/* freewheeling, the back end would only call again at once: wait for
 	 * the release a while instead. Never inside a block: whoever releases
 	 * may need the process lock or the back end's first. */
-	if (!_render_active.load () || !_render_hold.load ()) {
+	auto held = [this] () { return _render_hold.load () || AutomationControl::handover_pending (); };
+	if (!_render_active.load () || !held ()) {
 		return;
 	}
 	Glib::Threads::Mutex::Lock lm (_render_lock);
-	if (_render_hold.load () && !_render_cancel.load ()) {
+	if (held () && !_render_cancel.load ()) {
 		_render_cond.wait_until (_render_lock, g_get_monotonic_time () + 5000);
 	}
 }

@@ -159,6 +159,19 @@ public:
 
 	/* Audio thread: the control wants automation_run at the next block */
 	bool rt_cued () const noexcept { return _rt_writing || _rt_cue.load (std::memory_order_relaxed); }
+
+	/* A played value of this control acts through the session outside the
+	 * process thread (a solo through the solo bookkeeping, a VCA master's
+	 * switch through its slaves): the process thread hands it to the
+	 * notifier, and a render waits for the notifier before its next
+	 * block, so that an export hears it where it lies. Set before the
+	 * control plays. */
+	void set_played_through_notifier (bool yn) { _played_through_notifier = yn; }
+	/* any thread: a played value was handed over and not yet taken */
+	static bool handover_pending () noexcept;
+	/* not the audio thread: flush_all_rt, then what was handed over
+	 * before it counts as taken */
+	static void take_handovers ();
 	/* see AutomationList::set_rt_group_cue */
 	void set_rt_group_cue (std::shared_ptr<std::atomic<bool>> cue) { _list->set_rt_group_cue (std::move (cue)); }
 
@@ -184,6 +197,11 @@ public:
 	bool restore_state (XMLNode const&, int version);
 
 protected:
+	/* audio thread: playback gave the control this value; a control whose
+	 * value acts through state of its own puts it there (atomics only: no
+	 * lock, no allocation) */
+	virtual void played_rt (double) noexcept {}
+
 	double clamp (double) const;
 	void fill_steps ();
 
@@ -220,6 +238,7 @@ protected:
 	std::atomic<bool> _played_change { false };
 	/* the audio thread's own */
 	bool _rt_writing = false;
+	bool _played_through_notifier = false;
 	/* the list may need the audio thread (see AutomationList::set_rt_cue) */
 	std::atomic<bool> _rt_cue { true };
 	samplepos_t _rt_next = 0;       // where the last block ended

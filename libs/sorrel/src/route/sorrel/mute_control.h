@@ -36,6 +36,8 @@ public:
 
 protected:
 	void actually_set_value (double v, GroupControlDisposition gcd) override;
+	/* the master mutes from the block its automation says so */
+	void played_rt (double v) noexcept override { _mute_master->set_muted_by_self (v > 0.5); }
 
 private:
 	boost::shared_ptr<MuteMaster> _mute_master;

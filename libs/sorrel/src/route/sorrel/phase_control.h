@@ -43,6 +43,10 @@ public:
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
+protected:
+	/* the channels the value holds take their polarity from it */
+	void played_rt (double v) noexcept override;
+
 private:
 	/* the value from the bits, and Changed when it moved */
 	void bits_changed (GroupControlDisposition);

@@ -737,6 +737,8 @@ protected:
 	 * when its state changes or it is touched: clear while none of them
 	 * plays, records or was touched */
 	std::vector<AutomationControl*> _rt_controls;
+	/* mute, solo, isolate, solo safe and polarity, of those */
+	std::vector<AutomationControl*> _rt_switches;
 	std::shared_ptr<std::atomic<bool>> _automation_cue = AutomationList::make_group_cue ();
 	static thread_local bool _rt_block_rolling;
 	PluginInsert* _pan_insert = nullptr;

@@ -149,8 +149,9 @@ public:
 	};
 
 	std::vector<Node> nodes;
-	/* every VCA master's gain: their automation plays before the routes */
-	std::vector<boost::shared_ptr<AutomationControl>> vca_gains;
+	/* every VCA master's gain, mute and solo: their automation plays
+	 * before the routes */
+	std::vector<boost::shared_ptr<AutomationControl>> vca_controls;
 	Route* master = nullptr;
 	/* false when feeds formed a loop: the loop's routes come last and
 	 * their feeds back into earlier routes are left out */
