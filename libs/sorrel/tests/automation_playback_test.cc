@@ -65,19 +65,6 @@ compare (std::vector<float> const& automated, std::vector<float> const& plain, A
 	return c;
 }
 
-/* the amplitude of one frequency over [from, to) */
-double
-level_at (std::vector<float> const& v, double freq, size_t from, size_t to)
-{
-	double re = 0.0, im = 0.0;
-	to = std::min (to, v.size ());
-	for (size_t i = from; i < to; ++i) {
-		re += v[i] * std::cos (2.0 * M_PI * freq * (double) i / 48000.0);
-		im += v[i] * std::sin (2.0 * M_PI * freq * (double) i / 48000.0);
-	}
-	return to > from ? 2.0 * std::sqrt (re * re + im * im) / (double) (to - from) : 0.0;
-}
-
 } // namespace
 
 /* A route's switches play their lanes as the gain does: from 0 to 1 at a

@@ -10,11 +10,14 @@
 
 #include <kiln/xml++.h>
 
+#include "sorrel/audio_track.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
+#include "sorrel/session_state.h"
 
 #include "session_fixture.h"
 
@@ -722,4 +725,87 @@ TEST_F (SessionTest, AnLv2PortsUnitIsItsControlsUnit)
 		EXPECT_EQ (c.unit, ac->desc ().unit);
 		EXPECT_EQ (c.unit, AutomationControl ("copy", ac->range ()).desc ().unit) << "kept by the range";
 	}
+}
+
+/* An LV2 port whose bounds count in the sample rate runs in Hz: its bounds
+ * are the fractions times the rate, its default is read in the unit it is
+ * written in (a fraction within the bounds as written, else Hz, as plug-ins
+ * made from LADSPA ones give it), and a stored value inside the bounds
+ * comes back as it was, without a repair. What plays is that frequency. */
+TEST_F (SessionTest, AnLv2PortCountedInTheRateRunsInHertz)
+{
+	struct Case {
+		const char* uri;
+		double normal;
+	} const cases[] = {
+		{ "urn:martenzeta:test:tone", 440.0 },
+		{ "urn:martenzeta:test:tone-fraction", 0.01 * rate },
+	};
+	const int frames = rate / 2;
+	/* the oscillator's tone on a mono track, centred: -3 dB each side */
+	const double heard = 0.25 * M_SQRT1_2;
+	auto level = [this, frames] (Session& s, double freq) {
+		const Rendered out = render_from_reset (s, frames);
+		return out.chans.empty () ? 0.0 : level_at (out.chans[0], freq, frames / 4, frames);
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.uri);
+		std::shared_ptr<PluginInfo> info = lv2_plugin (c.uri);
+		ASSERT_TRUE (info) << "the test oscillator is not installed";
+		const std::string name = "srate-" + std::to_string (n++);
+		{
+			auto s = make_session (name);
+			auto tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Osc");
+			ASSERT_EQ (1u, tl.size ());
+			boost::shared_ptr<PluginInsert> pi (
+				new PluginInsert (*s, "tone", PluginInsert::factory_for (*info, rate), 1));
+			ASSERT_EQ (0, tl.front ()->add_processor (pi, 0));
+			boost::shared_ptr<AutomationControl> f = pi->control (2);
+			ASSERT_TRUE (f);
+			EXPECT_DOUBLE_EQ (0.0, f->lower ());
+			EXPECT_FLOAT_EQ (0.4f * rate, (float) f->upper ());
+			EXPECT_FLOAT_EQ ((float) c.normal, (float) f->normal ());
+			EXPECT_FLOAT_EQ ((float) c.normal, (float) f->get_value ()) << "a new insert starts at it";
+			EXPECT_NEAR (heard, level (*s, c.normal), 0.01) << "the default plays";
+			f->set_value (1000.0);
+			ASSERT_EQ (0, s->state ().save_state ());
+		}
+		auto s = load_session (name);
+		for (std::string const& r : s->load_repairs ()) {
+			ADD_FAILURE () << "repaired on loading: " << r;
+		}
+		boost::shared_ptr<Route> t = s->routes ().route_by_name ("Osc");
+		ASSERT_TRUE (t);
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (t->nth_plugin (0));
+		ASSERT_TRUE (pi);
+		EXPECT_DOUBLE_EQ (1000.0, pi->control (2)->get_value ());
+		EXPECT_NEAR (heard, level (*s, 1000.0), 0.01) << "the stored value plays";
+	}
+}
+
+/* A plug-in's toggle plays its lane as a route's switches do: off from
+ * the block its point starts. */
+TEST_F (SessionTest, APluginToggleActsAtTheBlockOfItsPoint)
+{
+	std::shared_ptr<PluginInfo> info = lv2_plugin ("urn:martenzeta:test:tone");
+	ASSERT_TRUE (info) << "the test oscillator is not installed";
+	auto s = make_session ("toggle");
+	auto tl = s->routes ().new_audio_track (1, 2, nullptr, 1, "Osc");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<PluginInsert> pi (new PluginInsert (*s, "tone", PluginInsert::factory_for (*info, rate), 1));
+	ASSERT_EQ (0, tl.front ()->add_processor (pi, 0));
+	/* a tone whose period fits the windows */
+	pi->control (2)->set_value (375.0);
+	boost::shared_ptr<AutomationControl> gate = pi->control (3);
+	ASSERT_TRUE (gate && gate->toggled ());
+	const samplepos_t at = 94 * block;
+	gate->alist ()->add (0.0, 1.0, false, false);
+	gate->alist ()->add ((double) at, 0.0, false, false);
+	gate->set_automation_state (Play);
+	const Rendered out = render_from_reset (*s, 2 * at);
+	ASSERT_FALSE (out.chans.empty ());
+	const size_t lat = (size_t) s->routes ().master_out ()->signal_latency ();
+	EXPECT_NEAR (0.25 * M_SQRT1_2, level_at (out.chans[0], 375.0, lat + 2 * block, lat + at), 0.01);
+	EXPECT_LT (rms (out.chans[0], lat + at + block, 2 * at - block), 1e-5) << "off from its point's block";
 }

@@ -88,6 +88,8 @@ struct Rendered {
 };
 
 double rms (std::vector<float> const& v, size_t from, size_t to);
+/* the amplitude of one frequency over [from, to) of a signal at 48 kHz */
+double level_at (std::vector<float> const& v, double freq, size_t from, size_t to);
 
 /* The LV2 plug-in of that URI found by a fresh scan, or null. */
 std::shared_ptr<SORREL::PluginInfo> lv2_plugin (std::string const& uri);

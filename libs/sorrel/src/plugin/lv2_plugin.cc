@@ -107,6 +107,20 @@ struct Node {
 
 const uint32_t atom_capacity = 8192; // bytes per atom port
 
+/* The default of a port whose bounds count in the rate (mult): one
+ * within the bounds as written is a fraction of the rate as they are; one
+ * beyond them is already in the port's units, as plug-ins made from LADSPA
+ * ones give a default of 440 (Hz) beside a maximum of 0.4. */
+float
+default_in_units (float def, float min, float max, float mult)
+{
+	if (mult == 1.f) {
+		return def;
+	}
+	const bool as_written = (std::isnan (min) || def >= min) && (std::isnan (max) || def <= max);
+	return as_written ? def * mult : def;
+}
+
 /* the name of the group the port belongs to (its label, else its name or
  * symbol, else its URI); empty for a port of no group */
 std::string
@@ -402,9 +416,12 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 			pi.logarithmic = lilv_port_has_property (p, port, logarithmic.n);
 			pi.bounded_below = !std::isnan (mins[i]);
 			pi.bounded_above = !std::isnan (maxs[i]);
-			pi.lower = pi.bounded_below ? mins[i] : 0.f;
-			pi.upper = pi.bounded_above ? maxs[i] : std::max (1.f, pi.lower + 1.f);
-			pi.normal = std::isnan (defs[i]) ? pi.lower : defs[i];
+			/* the bounds of such a port are fractions of the rate */
+			const float mult = pi.sample_rate ? (float) _rate : 1.f;
+			pi.lower = pi.bounded_below ? mins[i] * mult : 0.f;
+			pi.upper = pi.bounded_above ? maxs[i] * mult : std::max (1.f, pi.lower + 1.f);
+			pi.normal =
+				std::isnan (defs[i]) ? pi.lower : default_in_units (defs[i], mins[i], maxs[i], mult);
 			/* the editors offer notes for pitches and frequencies */
 			if (LilvNodes* u = lilv_port_get_value (p, port, unit_of.n)) {
 				pi.unit = lilv_nodes_contains (u, hz.n)          ? ParameterDescriptor::HZ

@@ -35,7 +35,7 @@ public:
 		bool toggled = false;
 		bool integer = false;
 		bool logarithmic = false;
-		bool sample_rate = false; // bounds are multiplied by the rate
+		bool sample_rate = false; // its bounds were given as fractions of the rate (lower and upper are in Hz)
 		bool sidechain = false;   // an audio input for a key signal, fed by no route channel
 		bool is_event = false;    // an event (MIDI) port: neither audio nor a control
 		bool enumeration = false; // only the named values are meant
