@@ -2,6 +2,9 @@
 
 #include <rubberband/RubberBandStretcher.h>
 
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 #include "sorrel/audio_file_source.h"
@@ -12,8 +15,25 @@
 namespace SORREL {
 
 namespace {
+
 samplecnt_t const chunk = 1024;
+
+/* The new length as the stretch dialog shows it: the source's length
+ * times the fraction, cut to a whole sample. The fraction came through
+ * single precision, which may leave the product a hair below the whole
+ * sample the dialog's percentage gives: within that it is the sample. */
+samplecnt_t
+stretched_length (samplecnt_t len, float fraction)
+{
+	double const exact = (double) len * (double) fraction;
+	double const nearest = std::round (exact);
+	if (std::fabs (exact - nearest) <= exact * 2.5e-7) {
+		return (samplecnt_t) nearest;
+	}
+	return (samplecnt_t) std::floor (exact);
 }
+
+} // namespace
 
 RBEffect::RBEffect (Session& s, TimeFXRequest& r, bool pitching)
 	: _session (s)
@@ -31,6 +51,7 @@ RBEffect::run (boost::shared_ptr<Region> r, Progress* progress)
 	}
 	uint32_t const nch = region->n_channels ();
 	samplecnt_t const len = region->length ();
+	samplecnt_t const target = std::max<samplecnt_t> (1, stretched_length (len, _request.time_fraction));
 
 	/* the sources' own samples, not the region's gain or fades, which the
 	 * new region takes over */
@@ -56,6 +77,7 @@ RBEffect::run (boost::shared_ptr<Region> r, Progress* progress)
 		op[c] = got[c].data ();
 	}
 
+	/* what is ready; -1 once the stretcher has given everything */
 	auto collect = [&] {
 		int avail;
 		while ((avail = rb.available ()) > 0) {
@@ -64,6 +86,7 @@ RBEffect::run (boost::shared_ptr<Region> r, Progress* progress)
 				out[c].insert (out[c].end (), got[c].begin (), got[c].begin () + (long) n);
 			}
 		}
+		return avail;
 	};
 
 	/* the study pass is the first half of the progress, processing the second */
@@ -88,10 +111,21 @@ RBEffect::run (boost::shared_ptr<Region> r, Progress* progress)
 			}
 		}
 	}
-	collect ();
+	/* the stretcher's own threads may still be at the last of it after
+	 * the final block: what they make is part of the stretch */
+	while (collect () == 0 && (samplecnt_t) out[0].size () < target) {
+		if (_request.cancel.load ()) {
+			return -1;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
 
 	if (out.empty () || out[0].empty ()) {
 		return -1;
+	}
+	/* the length asked, not the stretcher's rounding of it */
+	for (auto& o : out) {
+		o.resize ((size_t) target, 0.f);
 	}
 
 	std::string const name = region->name () + (_pitching ? ".pshift" : ".stretch");
