@@ -310,6 +310,42 @@ TEST (TempoMapTest, TheInitialAndAnExistingTempoChangeInPlace)
 	EXPECT_EQ (60, m.tempos ().front ()->note_types_per_minute ());
 }
 
+/* The first sections placed in audio time at a position (as an import
+ * places a file's map): the map's bar 1 and quarter 0 lie there, what
+ * follows in music time counts from there, the first tempo extends back
+ * before it, and the state keeps it. A move back to music time returns
+ * the map's start to the session's. */
+TEST (TempoMapTest, TheFirstSectionsGoWhereTheyArePlacedInAudioTime)
+{
+	const samplepos_t at = 480000;
+	TempoMap m (48000);
+	ASSERT_TRUE (m.replace_meter (*m.meters ().front (), Meter (3, 4), BBT_Time (1, 1, 0), at, AudioTime));
+	ASSERT_TRUE (m.replace_tempo (*m.tempos ().front (), Tempo (120, 4), 0.0, at, AudioTime));
+	ASSERT_TRUE (m.append_music_changes ({ { 8.0, Tempo (90, 4), false, Meter (3, 4) } }));
+	ASSERT_EQ (2u, m.n_tempos ());
+	EXPECT_EQ (at, m.tempos ()[0]->sample ());
+	EXPECT_EQ (at + 8 * 24000, m.tempos ()[1]->sample ()) << "eight quarters at 120 after it";
+	EXPECT_EQ (at, m.meters ()[0]->sample ());
+	EXPECT_DOUBLE_EQ (0.0, m.quarter_note_at_sample (at));
+	EXPECT_EQ (BBT_Time (1, 1, 0), m.bbt_at_sample (at));
+	EXPECT_EQ (BBT_Time (2, 1, 0), m.bbt_at_sample (at + 3 * 24000));
+	EXPECT_DOUBLE_EQ (-2.0, m.quarter_note_at_sample (at - 48000)) << "120 a minute before it";
+	EXPECT_DOUBLE_EQ (90.0, m.tempo_at_sample (at + 8 * 24000).note_types_per_minute ());
+
+	TempoMap back (48000);
+	ASSERT_EQ (0, back.set_state (m.get_state (), 0));
+	ASSERT_EQ (2u, back.n_tempos ());
+	EXPECT_EQ (at, back.tempos ()[0]->sample ());
+	EXPECT_EQ (at + 8 * 24000, back.tempos ()[1]->sample ());
+	EXPECT_EQ (at, back.meters ()[0]->sample ());
+
+	ASSERT_TRUE (m.replace_tempo (*m.tempos ().front (), Tempo (120, 4), 0.0, 0, MusicTime));
+	ASSERT_TRUE (m.replace_meter (*m.meters ().front (), Meter (3, 4), BBT_Time (1, 1, 0), 0, MusicTime));
+	EXPECT_EQ (0, m.tempos ()[0]->sample ());
+	EXPECT_EQ (0, m.meters ()[0]->sample ());
+	EXPECT_EQ (8 * 24000, m.tempos ()[1]->sample ());
+}
+
 /* Grid points: every beat, or the bar lines of every n-th bar, with their
  * bars and beats, across a meter change. */
 TEST (TempoMapTest, GridPointsOfBeatsAndBars)

@@ -1090,31 +1090,35 @@ TEST_F (ImportTest, AMidiFileImportedATrackPerChannelIsSplitByChannel)
 }
 
 /* MIDI files imported with their tempo map: the first that has one (the
- * second here) gives the session its tempos at their positions; without
- * the option the map stays. */
+ * second here) gives the session its tempos at their positions, its first
+ * tempo and meter at the import position in audio time; without the
+ * option the map stays. */
 TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
 {
 	struct Case {
 		SORREL::MidiTempoMapDisposition tempo;
 		char const* name;
+		samplepos_t at;
 		std::vector<std::pair<double, double>> want; // quarter, quarter notes a minute
 	} const cases[] = {
-		{ SORREL::SMFTempoUse, "used", { { 0.0, 120.0 }, { 4.0, 90.0 } } },
-		{ SORREL::SMFTempoIgnore, "ignored", { { 0.0, 100.0 } } },
+		{ SORREL::SMFTempoUse, "used", 0, { { 0.0, 120.0 }, { 4.0, 90.0 } } },
+		{ SORREL::SMFTempoUse, "used at ten seconds", 10 * sec, { { 0.0, 120.0 }, { 4.0, 90.0 } } },
+		{ SORREL::SMFTempoIgnore, "ignored", 0, { { 0.0, 100.0 } } },
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.name);
 		s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
 		ASSERT_TRUE (s->tempo_map ().add_tempo (0.0, 100.0, 4.0));
-		std::string const plain = home + "/plain-" + c.name + ".mid";
-		std::string const two = home + "/two-" + c.name + ".mid";
+		std::string const tag = std::to_string (&c - cases);
+		std::string const plain = home + "/plain-" + tag + ".mid";
+		std::string const two = home + "/two-" + tag + ".mid";
 		write_midi (plain, false);
 		write_midi (two, true);
 		std::set<std::string> before;
 		for (auto const& r : *s->routes ().get_routes ()) {
 			before.insert (r->name ());
 		}
-		samplepos_t pos = 0;
+		samplepos_t pos = c.at;
 		std::ostringstream said;
 		std::streambuf* const was = std::cerr.rdbuf (said.rdbuf ());
 		ed->do_import ({ plain, two }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcBest,
@@ -1128,10 +1132,11 @@ TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
 			EXPECT_NE (std::string::npos, said.str ().find ("@ 0 (0) Add T 120 (1/4) M 4/4\n"
 									"@ 4 (2) Add T 90.0001 (1/4) M 4/4\n"
 									"NEW MAP:\n"
-									"Meter 4/4 at bar 1 at quarter 0 sample 0"))
+									"Meter 4/4 at bar 1 at quarter 0 sample " +
+									std::to_string (c.at)))
 				<< said.str ();
-			EXPECT_NE (std::string::npos,
-				   said.str ().find ("Tempo 90.0001 (1/4) at quarter 4 sample 96000"))
+			EXPECT_NE (std::string::npos, said.str ().find ("Tempo 90.0001 (1/4) at quarter 4 sample " +
+									std::to_string (c.at + 2 * sec)))
 				<< said.str ();
 		} else {
 			EXPECT_EQ (std::string::npos, said.str ().find ("NEW MAP:")) << said.str ();
@@ -1142,8 +1147,12 @@ TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
 			EXPECT_NEAR (c.want[i].second, map.tempos ()[i]->quarter_notes_per_minute (), 0.001) << i;
 		}
 		if (c.tempo == SORREL::SMFTempoUse) {
-			/* four quarters at 120 a minute */
-			EXPECT_EQ (2 * sec, map.tempos ()[1]->sample ());
+			/* four quarters at 120 a minute after the file's start */
+			EXPECT_EQ (c.at, map.tempos ()[0]->sample ());
+			EXPECT_EQ (SORREL::AudioTime, map.tempos ()[0]->position_lock_style ());
+			EXPECT_EQ (c.at + 2 * sec, map.tempos ()[1]->sample ());
+			EXPECT_EQ (c.at, map.meters ()[0]->sample ());
+			EXPECT_EQ (SORREL::BBT_Time (1, 1, 0), map.bbt_at_sample (c.at));
 			ASSERT_EQ (1u, map.n_meters ());
 			EXPECT_EQ (4.0, map.meters ()[0]->divisions_per_bar ());
 		}

@@ -337,8 +337,13 @@ TempoMap::solve ()
 		t._initial = i == 0;
 		t._rate = _rate;
 		if (i == 0) {
+			/* the map starts at the session's start, or where it was
+			 * placed in audio time (an import puts a file's map at the
+			 * import position); before it the first tempo extends back */
 			t._quarter = 0.0;
-			t._minute = 0.0;
+			if (t._lock_style != AudioTime) {
+				t._minute = 0.0;
+			}
 			t._clamped = false;
 			continue;
 		}
@@ -373,8 +378,12 @@ TempoMap::solve ()
 		if (i == 0) {
 			m._bar = 1;
 			m._beat = 0.0;
-			m._quarter = 0.0;
-			m._minute = 0.0;
+			if (m._lock_style == AudioTime) {
+				m._quarter = quarter_note_at_minute (m._minute);
+			} else {
+				m._quarter = 0.0;
+				m._minute = minute_at_quarter_note (0.0);
+			}
 			continue;
 		}
 		MeterSection const& p = *_meters[i - 1];
@@ -596,7 +605,11 @@ TempoMap::replace_tempo (TempoSection& section, Tempo const& tempo, double pulse
 			});
 			_tempos.insert (j, &section);
 		} else {
+			/* the first stays first; in audio time it goes to sample */
 			section._lock_style = ls;
+			if (ls == AudioTime) {
+				section._minute = minute_at_sample (std::max<samplepos_t> (0, sample));
+			}
 		}
 		if (!finish (s, false)) {
 			return nullptr;
@@ -622,6 +635,10 @@ TempoMap::replace_meter (MeterSection& section, Meter const& meter, BBT_Time con
 		Saved s = save ();
 		static_cast<Meter&> (section) = meter;
 		section._lock_style = ls;
+		if (section.initial () && ls == AudioTime) {
+			/* the first stays bar 1, in audio time at sample */
+			section._minute = minute_at_sample (std::max<samplepos_t> (0, sample));
+		}
 		if (!section.initial ()) {
 			_meters.erase (i);
 			section._bar = where.bars;

@@ -268,6 +268,10 @@ public:
 		Meter meter;
 	};
 	bool append_music_changes (std::vector<MusicChange> const&);
+	/* A section's new values where the lock style puts it. The first
+	 * section stays first (quarter 0, bar 1): in audio time at sample,
+	 * the map's start then lying there, in music time at the session's
+	 * start. */
 	TempoSection* replace_tempo (TempoSection&, Tempo const&, double pulse, samplepos_t sample, PositionLockStyle);
 	MeterSection* replace_meter (MeterSection&, Meter const&, BBT_Time const& where, samplepos_t sample,
 				     PositionLockStyle);
