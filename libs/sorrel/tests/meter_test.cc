@@ -446,3 +446,46 @@ TEST_F (MeterTest, MeterPointAndTypeAreSavedAndDamagedValuesRefused)
 	EXPECT_EQ (r->meter_type (), MeterIEC2EBU) << "two types at once are refused";
 	EXPECT_EQ (said.count ("unknown meter type"), 1) << said.text;
 }
+
+/* The master's meter reads what leaves it: a mix whose peaks pass full
+ * scale is brought down by the master's limiter, which comes after the
+ * fader, and a new master meters at its output, so its highest peak is
+ * the output's. A point chosen before the limiter stays where it is. */
+TEST_F (MeterTest, TheMastersMeterReadsWhatLeavesIt)
+{
+	ASSERT_TRUE (add_tone_track (*s, 2, 0.9, rate, "Loud"));
+	ASSERT_TRUE (add_tone_track (*s, 2, 0.9, rate, "Louder"));
+	boost::shared_ptr<Route> master = s->routes ().master_out ();
+	ASSERT_TRUE (master);
+	EXPECT_EQ (MeterOutput, master->meter_point ());
+	boost::shared_ptr<PeakMeter> m = master->peak_meter ();
+	struct Case {
+		MeterPoint mp;
+		bool as_it_leaves;
+	} const cases[] = {
+		{ MeterOutput, true },
+		/* the sum before the limiter, some 5 dB over full scale */
+		{ MeterPostFader, false },
+	};
+	for (Case const& c : cases) {
+		master->set_meter_point (c.mp);
+		m->reset_max ();
+		float left = 0.f;
+		ASSERT_EQ (0, s->renderer ().render (
+				      0, rate / 2,
+				      [&left] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+					      for (pframes_t i = 0; n > 0 && i < nf; ++i) {
+						      left = std::max (left, std::fabs (ch[0][i]));
+					      }
+					      return 0;
+				      }));
+		ASSERT_GT (left, 0.5f);
+		ASSERT_LT (left, 1.f) << "the limiter holds what leaves below full scale";
+		const float read = m->meter_level (0, MeterMaxPeak);
+		if (c.as_it_leaves) {
+			EXPECT_NEAR (20.f * std::log10 (left), read, 0.1) << "point " << c.mp;
+		} else {
+			EXPECT_GT (read, 4.f) << "point " << c.mp;
+		}
+	}
+}

@@ -302,10 +302,11 @@ TEST_F (MixerStripTest, EachKindOfRouteShowsItsOwnButtons)
 	struct Want {
 		char const* name;
 		bool output, group, inputs, record, solo_iso, style_bus;
+		char const* meter_point; // the master meters what leaves it
 	} const want[] = {
-		{ "Vocal", false, true, true, true, true, false },
-		{ "Marten", false, true, false, false, true, true },
-		{ "Master", true, false, false, false, false, true },
+		{ "Vocal", false, true, true, true, true, false, "Post" },
+		{ "Marten", false, true, false, false, true, true, "Post" },
+		{ "Master", true, false, false, false, false, true, "Out" },
 	};
 	for (size_t i = 0; i < strips.size (); ++i) {
 		MixerStrip* s = strips[i];
@@ -324,7 +325,7 @@ TEST_F (MixerStripTest, EachKindOfRouteShowsItsOwnButtons)
 		EXPECT_EQ (SorrelWidgets::SorrelButton::led_default_elements, s->solo_safe_led->elements ());
 		EXPECT_EQ (w.style_bus ? "AudioBusStripBase" : "AudioTrackStripBase", s->get_name ());
 		EXPECT_EQ (string_compose ("strip %1", s->route ()->id ().to_s ()), s->state_id ());
-		EXPECT_EQ ("Post", s->meter_point_button.get_text ());
+		EXPECT_EQ (w.meter_point, s->meter_point_button.get_text ());
 		EXPECT_TRUE (s->name_button.is_drawable ()) << "the name is on screen";
 		/* the fader section at the bottom shows this route */
 		EXPECT_TRUE (s->fader_section ()->is_drawable ());

@@ -235,6 +235,11 @@ Route::init ()
 	}
 
 	build_strip ();
+	/* the master's limiter comes after its fader: its meter reads what
+	 * leaves the program */
+	if (is_master ()) {
+		_meter_point.store (MeterOutput);
+	}
 	setup_meter ();
 	_panner_shell.reset (
 		new PannerShell (boost::shared_ptr<Pannable> (new Pannable (_pan_control, stereo_width_control ())),
