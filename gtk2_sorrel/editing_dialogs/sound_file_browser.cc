@@ -348,8 +348,11 @@ SoundFileBox::setup_midi_labels ()
 		} else {
 			channels_value.set_text (string_compose ("%1%2", facts.tracks, _ ("(Tracks)")));
 		}
-		length_clock.set (_session->tempo_map ().sample_at_quarter_note_rounded (facts.end_quarter_note), false,
-				  0);
+		/* as long as it lasts from the map's start, wherever that is */
+		SORREL::TempoMap const& map = _session->tempo_map ();
+		length_clock.set (map.sample_at_quarter_note_rounded (facts.end_quarter_note) -
+					  map.sample_at_quarter_note_rounded (0.0),
+				  false, 0);
 		if (facts.tempos.empty ()) {
 			tempo_value.set_text (_ ("No tempo data"));
 		} else if (facts.tempos.size () == 1) {
@@ -398,8 +401,9 @@ SoundFileBox::audition ()
 	}
 	std::string name = Glib::path_get_basename (current_path);
 	name = name.substr (0, name.rfind ('.'));
-	const SORREL::samplecnt_t length =
-		_session->tempo_map ().sample_at_quarter_note_rounded (src->length_beats ().to_double ());
+	SORREL::TempoMap const& map = _session->tempo_map ();
+	const SORREL::samplecnt_t length = map.sample_at_quarter_note_rounded (src->length_beats ().to_double ()) -
+					   map.sample_at_quarter_note_rounded (0.0);
 	boost::shared_ptr<SORREL::Region> region =
 		SORREL::MidiRegion::create (*_session, SORREL::Region::SourceList (1, src), name, 0, length);
 	SORREL::samplepos_t position = 0;

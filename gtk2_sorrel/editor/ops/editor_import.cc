@@ -509,17 +509,6 @@ place_sources (EditorContext& ed, std::vector<boost::shared_ptr<SORREL::Source>>
 				(n_audio == 2 ? (channel == 0 ? "-L" : "-R") : string_compose ("-%1", channel + 1));
 			++channel;
 		}
-		if (midi) {
-			SORREL::samplecnt_t const len = ed.session ()->tempo_map ().sample_at_quarter_note_rounded (
-				midi->length_beats ().to_double ());
-			/* an empty file still gets a region to hold what is written in */
-			region = SORREL::MidiRegion::create (
-				*ed.session (), sl, unique_name (label), 0,
-				len > 0 ? len : (SORREL::samplecnt_t) (ed.session ()->sample_rate () * 0.5));
-		} else {
-			region = SORREL::AudioRegion::create (*ed.session (), sl, unique_name (label), 0,
-							      sl.front ()->length ());
-		}
 		if (at_timestamps) {
 			SORREL::samplepos_t const stamp = midi ? 0 : sl.front ()->natural_position ();
 			if (stamp != 0) {
@@ -529,6 +518,22 @@ place_sources (EditorContext& ed, std::vector<boost::shared_ptr<SORREL::Source>>
 			} else {
 				pos = ed.get_preferred_edit_position ();
 			}
+		}
+		if (midi) {
+			/* the file's beats as long as they last where the region goes:
+			 * the map need not start at the session's start */
+			SORREL::TempoMap const& map = ed.session ()->tempo_map ();
+			SORREL::samplecnt_t const len =
+				map.sample_at_quarter_note_rounded (map.quarter_note_at_sample (pos) +
+								    midi->length_beats ().to_double ()) -
+				pos;
+			/* an empty file still gets a region to hold what is written in */
+			region = SORREL::MidiRegion::create (
+				*ed.session (), sl, unique_name (label), 0,
+				len > 0 ? len : (SORREL::samplecnt_t) (ed.session ()->sample_rate () * 0.5));
+		} else {
+			region = SORREL::AudioRegion::create (*ed.session (), sl, unique_name (label), 0,
+							      sl.front ()->length ());
 		}
 		++k;
 		last_length = region->length ();

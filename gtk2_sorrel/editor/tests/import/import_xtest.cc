@@ -1105,6 +1105,7 @@ TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
 		{ SORREL::SMFTempoUse, "used at ten seconds", 10 * sec, { { 0.0, 120.0 }, { 4.0, 90.0 } } },
 		{ SORREL::SMFTempoIgnore, "ignored", 0, { { 0.0, 100.0 } } },
 	};
+	std::vector<std::pair<samplepos_t, SORREL::samplecnt_t>> used_at_zero;
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.name);
 		s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
@@ -1163,6 +1164,27 @@ TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
 			}
 		}
 		EXPECT_FALSE (made.empty ()) << "the files came in";
+		/* the regions last as long wherever the map starts, from there */
+		std::vector<std::pair<samplepos_t, SORREL::samplecnt_t>> placed;
+		for (auto const& r : made) {
+			if (boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r)) {
+				for (auto const& reg : t->playlist ()->region_list ()) {
+					placed.emplace_back (reg->position (), reg->length ());
+				}
+			}
+		}
+		std::sort (placed.begin (), placed.end ());
+		if (c.tempo == SORREL::SMFTempoUse) {
+			if (used_at_zero.empty ()) {
+				used_at_zero = placed;
+			} else {
+				ASSERT_EQ (used_at_zero.size (), placed.size ());
+				for (size_t i = 0; i < placed.size (); ++i) {
+					EXPECT_EQ (used_at_zero[i].first + c.at, placed[i].first) << i;
+					EXPECT_EQ (used_at_zero[i].second, placed[i].second) << i;
+				}
+			}
+		}
 		for (auto const& r : made) {
 			s->routes ().remove_route (r);
 		}
@@ -2895,6 +2917,18 @@ TEST_F (ImportTest, FilePaneRowsShowWhatTheFileIs)
 	ASSERT_TRUE (box.setup_labels (dir + "/one.mid"));
 	ASSERT_TRUE (box.setup_labels (home + "/take1.wav"));
 	EXPECT_EQ ("", box.tempo ().get_text ());
+
+	/* a map that starts later (as an imported one may) leaves a file
+	 * as long as it was */
+	{
+		SORREL::TempoMap& map = s->tempo_map ();
+		SORREL::TempoMap const kept = map;
+		ASSERT_TRUE (map.replace_tempo (*map.tempos ().front (), SORREL::Tempo (120, 4), 0.0, 10 * sec,
+						SORREL::AudioTime));
+		ASSERT_TRUE (box.setup_labels (dir + "/one.mid"));
+		EXPECT_EQ (quarter, box.length ().current_time ());
+		map = kept;
+	}
 
 	/* a MIDI file the reader refuses is still shown, with no data and
 	 * no play, and the reason is told */
