@@ -190,28 +190,41 @@ TEST_F (ImportFilesTest, MidiFileComesInAsMidiSource)
 
 /* A file that ends bars after its only note (a clip with its rest) comes
  * in as long as the file, and its copy in the session keeps that length
- * when read again. */
+ * when read again; a tempo map that starts later (as one imported with a
+ * file starts at the import position) makes it no longer. */
 TEST_F (ImportFilesTest, AMidiFileIsAsLongAsItsEndOfTrack)
 {
 	const uint8_t on[3] = { 0x90, 60, 100 }, off[3] = { 0x80, 60, 0 };
 	std::vector<Tessera::SMF::MidiEvent> evs;
 	evs.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (0, 0), 3, on));
 	evs.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (1, 0), 3, off));
-	Tessera::SMF::write (folder ("clip.mid"), evs, Horolog::Beats (16, 0));
+	/* sixteen quarters at 120 a minute */
+	const samplecnt_t sixteen = 16 * rate / 2;
+	for (samplepos_t map_start : { (samplepos_t) 0, (samplepos_t) 10 * rate }) {
+		SCOPED_TRACE (map_start);
+		TempoMap& map = s->tempo_map ();
+		ASSERT_TRUE (map.replace_tempo (*map.tempos ().front (), Tempo (120, 4), 0.0, map_start, AudioTime));
+		const std::string file = folder ("clip-" + std::to_string (map_start) + ".mid");
+		Tessera::SMF::write (file, evs, Horolog::Beats (16, 0));
+		const size_t regions = s->media ().whole_file_regions ().size ();
 
-	ImportStatus st;
-	st.paths.push_back (folder ("clip.mid"));
-	s->media ().import_files (st);
-	ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
-	ASSERT_EQ (1u, st.sources.size ());
-	boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (st.sources[0]);
-	ASSERT_TRUE (m);
-	EXPECT_EQ (Horolog::Beats (16, 0), m->length_beats ());
-	ASSERT_EQ (1u, s->media ().whole_file_regions ().size ());
-	EXPECT_EQ (s->tempo_map ().sample_at_quarter_note_rounded (16.0),
-		   s->media ().whole_file_regions ().front ()->length ());
-	MidiSource again (*s, m->path (), 0);
-	EXPECT_EQ (Horolog::Beats (16, 0), again.length_beats ()) << "the session's copy ends there too";
+		ImportStatus st;
+		st.paths.push_back (file);
+		s->media ().import_files (st);
+		ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
+		ASSERT_EQ (1u, st.sources.size ());
+		boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (st.sources[0]);
+		ASSERT_TRUE (m);
+		EXPECT_EQ (Horolog::Beats (16, 0), m->length_beats ());
+		ASSERT_EQ (regions + 1, s->media ().whole_file_regions ().size ());
+		for (auto const& r : s->media ().whole_file_regions ()) {
+			if (r->source (0) == m) {
+				EXPECT_EQ (sixteen, r->length ());
+			}
+		}
+		MidiSource again (*s, m->path (), 0);
+		EXPECT_EQ (Horolog::Beats (16, 0), again.length_beats ()) << "the session's copy ends there too";
+	}
 }
 
 namespace {

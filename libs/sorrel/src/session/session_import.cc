@@ -487,10 +487,13 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by, b
 		}
 		throw;
 	}
+	TempoMap const& map = session.tempo_map ();
 	for (auto const& src : made) {
 		session.media ().add_source (src);
-		const samplecnt_t len =
-			session.tempo_map ().sample_at_quarter_note_rounded (src->length_beats ().to_double ());
+		/* as long as its beats last from the map's start, which need not
+		 * be the session's */
+		const samplecnt_t len = map.sample_at_quarter_note_rounded (src->length_beats ().to_double ()) -
+					map.sample_at_quarter_note_rounded (0.0);
 		if (len > 0) {
 			Region::SourceList sl (1, src);
 			session.media ().add_whole_file_region (MidiRegion::create (session, sl, src->name (), 0, len));
