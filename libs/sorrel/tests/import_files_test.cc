@@ -397,6 +397,64 @@ TEST_F (ImportFilesTest, BadFilesAreRefusedWithAMessageAndLeaveNothing)
 	EXPECT_EQ (6u, all.total);
 }
 
+/* Files whose header gives no length or only a guess of it, as encoders
+ * write them: an MP3 without an Xing header (the guess is the first
+ * frame's bit rate times the file's size: tags make a constant rate one
+ * look longer) and a WAV written to a pipe (its sizes 0xFFFFFFFF). Each is
+ * read to the end of its data, as long as the encoder's own decoder finds
+ * it; a file cut short (above) is still refused. A variable rate MP3
+ * without one, whose decoder stops at a guess far short of its data, is
+ * refused saying so rather than cut short. */
+TEST_F (ImportFilesTest, FilesWhoseHeaderOnlyGuessesTheirLengthAreReadToTheEnd)
+{
+	write_tone (folder ("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 3.02);
+	struct Case {
+		char const* file;
+		char const* encode;
+		bool whole;
+	} const cases[] = {
+		{ "vbr.mp3", "-c:a libmp3lame -q:a 2 -write_xing 0 -id3v2_version 0", false },
+		{ "cbr-tagged.mp3", "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 3 -metadata title=Tagged",
+		  true },
+		{ "streamed.wav", "-c:a pcm_s16le", true },
+		/* a constant rate one, untagged: the guess is right */
+		{ "cbr.mp3", "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0", true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		/* a WAV through a pipe, as an encoder writes to one */
+		std::string const cmd = std::string ("ffmpeg -nostdin -loglevel error -threads 1 -y -i '") +
+					folder ("tone.wav") + "' " + c.encode + " -f " +
+					(std::string (c.file).find (".mp3") != std::string::npos ? "mp3" : "wav") +
+					" - > '" + folder (c.file) + "'";
+		ASSERT_EQ (0, system (cmd.c_str ())) << cmd;
+		/* what the encoder's decoder makes of it, in frames */
+		std::string const count = folder (c.file) + ".raw";
+		ASSERT_EQ (0, system ((std::string ("ffmpeg -nostdin -loglevel error -y -i '") + folder (c.file) +
+				       "' -f s16le -ac 1 -ar 48000 '" + count + "'")
+					      .c_str ()));
+		struct stat st;
+		ASSERT_EQ (0, stat (count.c_str (), &st));
+		samplecnt_t const decoded = st.st_size / 2;
+		ImportStatus one;
+		one.paths.push_back (folder (c.file));
+		s->media ().import_files (one);
+		if (!c.whole) {
+			ASSERT_EQ (1u, one.errors.size ());
+			EXPECT_NE (one.errors[0].find ("stops at that guess before the end of its data"),
+				   std::string::npos)
+				<< one.errors[0];
+			EXPECT_TRUE (one.sources.empty ());
+			expect_nothing_left ();
+			continue;
+		}
+		EXPECT_TRUE (one.errors.empty ()) << one.errors.front ();
+		ASSERT_EQ (1u, one.sources.size ());
+		/* the decoders may differ by a frame of the codec at each end */
+		EXPECT_NEAR ((double) decoded, (double) one.sources[0]->length (), 2 * 1152) << "decoded " << decoded;
+	}
+}
+
 /* A cancel while a file is being converted stops the worker soon, and
  * nothing of that file, nor of the files after it, is left. */
 TEST_F (ImportFilesTest, CancelLeavesNothing)

@@ -53,15 +53,94 @@ base_name_of (std::string const& path)
 }
 
 /* libsndfile shortens a header that claims more data than the file holds
- * and says so only in its log */
+ * and says so only in its log ("data : CLAIMED (should be FOUND)"). A
+ * claim of 0xFFFFFFFF (or 0) is no claim: a writer to a pipe, which cannot
+ * go back to the header, leaves the size so, and the data runs to the
+ * file's end, which libsndfile then reads. */
 bool
 data_cut_short (SNDFILE* sf)
 {
 	char log[4096];
 	log[0] = 0;
 	sf_command (sf, SFC_GET_LOG_INFO, log, sizeof (log));
-	return strstr (log, "should be") != nullptr;
+	for (char const* at = strstr (log, "(should be"); at; at = strstr (at + 1, "(should be")) {
+		char const* line = at;
+		while (line > log && line[-1] != '\n') {
+			--line;
+		}
+		char const* colon = strchr (line, ':');
+		unsigned long long claimed = 0;
+		if (!colon || colon > at || sscanf (colon + 1, "%llu", &claimed) != 1 ||
+		    (claimed != 0xffffffffULL && claimed != 0)) {
+			return true;
+		}
+	}
+	return false;
 }
+
+/* An MPEG file's length is the decoder's guess from the file's size and
+ * its first frame's bit rate unless an Xing or Info header gives it, and
+ * libsndfile reads no further than that guess: where tags fill the file,
+ * it looks cut though it is whole; where later frames have a lower bit
+ * rate than the first, reading stops before the data's end. Read through
+ * this, the file tells whether the decoder came to its end. */
+class LongerFile
+{
+public:
+	LongerFile (int fd, int64_t size)
+		: _fd (fd)
+		, _size (size)
+	{
+	}
+	~LongerFile () { ::close (_fd); }
+
+	static SF_VIRTUAL_IO io ()
+	{
+		SF_VIRTUAL_IO v;
+		v.get_filelen = [] (void* u) -> sf_count_t { return static_cast<LongerFile*> (u)->_size; };
+		v.seek = [] (sf_count_t off, int whence, void* u) -> sf_count_t {
+			LongerFile* f = static_cast<LongerFile*> (u);
+			const int64_t base = whence == SEEK_CUR ? f->_pos : whence == SEEK_END ? f->_size : 0;
+			if (base + off < 0) {
+				return -1;
+			}
+			f->_pos = base + off;
+			return f->_pos;
+		};
+		v.read = [] (void* ptr, sf_count_t n, void* u) -> sf_count_t {
+			LongerFile* f = static_cast<LongerFile*> (u);
+			if (f->_pos >= f->_size || n <= 0) {
+				return 0;
+			}
+			ssize_t got;
+			do {
+				got = ::pread (f->_fd, ptr, (size_t) std::min<int64_t> (n, f->_size - f->_pos),
+					       f->_pos);
+			} while (got < 0 && errno == EINTR);
+			if (got <= 0) {
+				return 0;
+			}
+			/* reads on from what was read: not a look at the tags at the end */
+			if (f->_pos <= f->_read_on) {
+				f->_read_on = std::max<int64_t> (f->_read_on, f->_pos + got);
+			}
+			f->_pos += got;
+			return got;
+		};
+		v.write = [] (void const*, sf_count_t, void*) -> sf_count_t { return 0; };
+		v.tell = [] (void* u) -> sf_count_t { return static_cast<LongerFile*> (u)->_pos; };
+		return v;
+	}
+
+	/* whether reading on from the start came to the file's end */
+	bool reached_end () const { return _read_on >= _size; }
+
+private:
+	int _fd;
+	int64_t _size;
+	int64_t _pos = 0;
+	int64_t _read_on = 0;
+};
 
 void
 drop_files (std::vector<boost::shared_ptr<AudioFileSource>> const& made)
@@ -124,10 +203,13 @@ public:
 			fail (why);
 		}
 		_sf.reset (sf);
+		if ((_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+			open_mpeg ();
+		}
 		if (_info.channels < 1 || _info.channels > 64 || _info.samplerate <= 0) {
 			fail ("unsupported channel count or rate");
 		}
-		if (data_cut_short (sf)) {
+		if (data_cut_short (_sf.get ())) {
 			fail ("the file is truncated");
 		}
 		/* libsndfile's word for a length it could not find: the end of
@@ -140,7 +222,7 @@ public:
 		const int plain = plain_sample_bytes (_info.format);
 		const sf_count_t most = plain > 0 ? (sf_count_t) size / ((sf_count_t) plain * _info.channels)
 						  : (sf_count_t) size * most_frames_per_byte;
-		if (_info.frames > most) {
+		if (_info.frames > most && !_estimated) {
 			fail (string_compose ("its header claims %1 frames, more than the file can hold",
 					      _info.frames));
 		}
@@ -191,8 +273,14 @@ public:
 		}
 		_read += n;
 		_end = n < _block;
-		if (_end && _read < _info.frames) {
+		if (_end && _read < _info.frames && !_estimated) {
 			fail ("the file ends before the length its header gives");
+		}
+		if (_end && _estimated && _read >= _info.frames && !_longer->reached_end ()) {
+			fail ("its header gives no length, only a guess, and its decoder stops at that guess before "
+			      "the end of its data (an MP3 file of a varying bit rate without an Xing header): convert "
+			      "it "
+			      "to another format first");
 		}
 		if (!_convert) {
 			take (_in.data (), (long) n);
@@ -216,7 +304,8 @@ public:
 			/* a converter of several channels gives a frame more at
 			 * the end than one of a single channel: none past the
 			 * length the file has at this rate */
-			const long room = (long) std::max<samplecnt_t> (0, _expected - _given);
+			const long room =
+				_estimated ? d.output_frames_gen : (long) std::max<samplecnt_t> (0, _expected - _given);
 			const long n_out = std::min (room, d.output_frames_gen);
 			take (_out.data (), n_out);
 			_given += n_out;
@@ -230,6 +319,30 @@ public:
 	}
 
 private:
+	/* opened again, its reads followed: its length only a guess */
+	void open_mpeg ()
+	{
+		struct stat st;
+		const int fd = ::open (_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+		if (fd < 0 || ::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode)) {
+			if (fd >= 0) {
+				::close (fd);
+			}
+			fail ("it cannot be opened again");
+		}
+		_longer.reset (new LongerFile (fd, st.st_size));
+		SF_VIRTUAL_IO io = LongerFile::io ();
+		SF_INFO info;
+		memset (&info, 0, sizeof (info));
+		SNDFILE* sf = sf_open_virtual (&io, SFM_READ, &info, _longer.get ());
+		if (!sf) {
+			fail (sf_strerror (nullptr));
+		}
+		_sf.reset (sf);
+		_info = info;
+		_estimated = true;
+	}
+
 	[[noreturn]] void fail (std::string const& why) const
 	{
 		throw Session::Failed (std::string ("Cannot ") + _what + " \"" + _path + "\": " + why);
@@ -238,6 +351,8 @@ private:
 	std::string _path;
 	char const* _what;
 	SF_INFO _info;
+	/* before _sf, which reads it until it is closed */
+	std::unique_ptr<LongerFile> _longer;
 	std::unique_ptr<SNDFILE, int (*) (SNDFILE*)> _sf;
 	std::unique_ptr<SRC_STATE, SRC_STATE* (*) (SRC_STATE*)> _src;
 	double _ratio = 1.0;
@@ -249,6 +364,8 @@ private:
 	samplecnt_t _expected = 0;
 	samplecnt_t _given = 0;
 	bool _end = false;
+	/* the length is the header's guess: the file is read to its end */
+	bool _estimated = false;
 };
 
 std::vector<boost::shared_ptr<AudioFileSource>>
