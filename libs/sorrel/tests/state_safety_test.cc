@@ -380,11 +380,13 @@ TEST_F (SessionTest, AStateFileAndABackupExistAtEveryInstantOfASave)
 						 "other" + std::string (statefile_suffix) + temp_suffix,
 						 "always" + std::string (pending_suffix) + temp_suffix,
 						 "always" + std::string (history_suffix) + temp_suffix,
-						 "always" + std::string (history_suffix) + temp_suffix + ".Ab12Cd" };
+						 "always" + std::string (history_suffix) + temp_suffix + ".Ab12Cd",
+						 /* as the history's own temporary is named */
+						 "always" + std::string (history_suffix) + ".Ab12Cd" + temp_suffix };
 	for (auto const& n : stale) {
 		write_file (f + n, "<?xml version=\"1.0\"?><Sess");
 	}
-	const std::vector<std::string> kept = { "notes.tmp", "notes.tmp.Ab12Cd",
+	const std::vector<std::string> kept = { "notes.tmp", "notes.tmp.Ab12Cd", "notes.Ab12Cd.tmp",
 						"always" + std::string (history_suffix) + ".Ab12Cd" };
 	for (auto const& n : kept) {
 		write_file (f + n, "mine");

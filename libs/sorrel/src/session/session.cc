@@ -908,17 +908,25 @@ Session::remove_stale_temporary_files ()
 		for (auto it = d.begin (); it != d.end (); ++it) {
 			std::string f = *it;
 			const std::string name = f;
+			/* six characters of mkstemp's and the dot before them */
+			auto unique_at_end = [] (std::string const& t) {
+				return t.size () > 7 && t[t.size () - 7] == '.' &&
+				       std::all_of (t.end () - 6, t.end (),
+						    [] (char c) { return isalnum ((unsigned char) c); });
+			};
 			/* the history's file is written through a temporary of its
-			 * own, named as mkstemp names it */
-			if (f.size () > 7 && f[f.size () - 7] == '.' &&
-			    std::all_of (f.end () - 6, f.end (), [] (char c) { return isalnum ((unsigned char) c); }) &&
-			    ends_with (f.substr (0, f.size () - 7), history_temp)) {
+			 * own, named as mkstemps names it, before its suffix
+			 * (<name>.history.XXXXXX.tmp); older saves put it after */
+			if (unique_at_end (f) && ends_with (f.substr (0, f.size () - 7), history_temp)) {
 				f.resize (f.size () - 7);
 			}
 			if (!ends_with (f, temp_suffix)) {
 				continue;
 			}
-			const std::string stem = f.substr (0, f.size () - strlen (temp_suffix));
+			std::string stem = f.substr (0, f.size () - strlen (temp_suffix));
+			if (unique_at_end (stem) && ends_with (stem.substr (0, stem.size () - 7), history_suffix)) {
+				stem.resize (stem.size () - 7);
+			}
 			if (stem.find (statefile_suffix) == std::string::npos && !ends_with (stem, pending_suffix) &&
 			    !ends_with (stem, history_suffix)) {
 				continue;
