@@ -64,20 +64,28 @@ per_type_equal (ChanCount const& a, ChanCount const& b)
 	return a.n_audio () == b.n_audio () && a.n_midi () == b.n_midi ();
 }
 
-/* The insert's pin maps hold audio only: a plug-in that takes MIDI is
- * handed the route's MIDI beside them, and a MIDI route's MIDI passes by
- * every plug-in. Each shows as a MIDI pin of its own on that side. */
+/* The MIDI of a row: a plug-in's MIDI pins (one an instance, numbered as
+ * the insert's maps number them), drawn by the insert's maps; a plug-in
+ * that takes none lets a MIDI route's MIDI pass by it, which shows as a
+ * pin of its own on each side. */
 struct PinFeed {
-	uint32_t midi_thru;
-	uint32_t midi_bypass;
+	uint32_t midi_sinks;
+	uint32_t midi_sources;
+	/* the route's MIDI passes the plug-in by: its own pin on that side */
+	bool thru;
+	bool bypass;
 };
 
 PinFeed
 pin_feed (PluginInsert const& pi, uint32_t route_midi)
 {
 	boost::shared_ptr<Plugin> const p = pi.plugin ();
+	uint32_t const n = pi.get_count ();
 	bool const takes = p && p->has_midi_input ();
-	return PinFeed { takes || route_midi ? 1u : 0u, route_midi };
+	bool const gives = p && p->has_midi_output ();
+	bool const thru = !takes && route_midi;
+	bool const bypass = !gives && route_midi;
+	return PinFeed { takes ? n : thru ? 1u : 0u, gives ? n : bypass ? 1u : 0u, thru, bypass };
 }
 
 } // namespace
@@ -496,20 +504,22 @@ ProcessorBox::setup_routing_feeds ()
 			uint32_t const n = pi->get_count ();
 			PinFeed const f = pin_feed (*pi, route_midi);
 			ChanCount sinks (DataType::AUDIO, pi->natural_input_streams ().n_audio () * n);
-			sinks.set_midi (f.midi_thru);
+			sinks.set_midi (f.midi_sinks);
 			ChanCount sources (DataType::AUDIO, pi->natural_output_streams ().n_audio () * n);
-			sources.set_midi (f.midi_bypass);
+			sources.set_midi (f.midi_sources);
 			ChanCount in = pi->input_streams (), out = pi->output_streams ();
 			in.set_midi (route_midi);
-			out.set_midi (route_midi);
+			out.set_midi (route_midi || f.midi_sources ? 1 : 0);
+			/* a MIDI pin is drawn where the insert's map leads it: from the
+			 * route's MIDI, a side chain's port (past it) or nothing */
 			ChanMapping const in_map = pi->input_map ();
 			ChanMapping const thru_map = pi->thru_map ();
 			ChanMapping in_map_shown = in_map;
 			ChanMapping out_map = pi->output_map ();
-			if (f.midi_thru) {
+			if (f.thru) {
 				in_map_shown.set (DataType::MIDI, 0, 0);
 			}
-			if (f.midi_bypass) {
+			if (f.bypass) {
 				out_map.set (DataType::MIDI, 0, 0);
 			}
 			e[i]->_input_port_icon->set_port_count (sinks);

@@ -777,6 +777,47 @@ TEST_F (ProcessorEntryTest, OnAMidiTrackOnlyTheInstrumentDrawsTheMidi)
 	ASSERT_TRUE (run_until ([&] { return strip (name) == 0; }));
 }
 
+/* The pin editor leads a MIDI track's MIDI away from an instrument's pin
+ * and back, the maps set by hand all the while: the pin is drawn as the
+ * insert's map has it, not as the plug-in's kind would. */
+TEST_F (ProcessorEntryTest, AnInstrumentsMidiPinIsDrawnAsItsMapLeadsIt)
+{
+	std::list<shared_ptr<SORREL::MidiTrack>> const made = s->routes ().new_midi_track (1, "Pads");
+	ASSERT_EQ (1u, made.size ());
+	shared_ptr<SORREL::Route> r = made.front ();
+	std::string const name = r->name ();
+	ASSERT_TRUE (run_until ([&] { return strip (name) != 0; }));
+	shared_ptr<PluginInsert> synth (new PluginInsert (
+		*s, "Probe", [] () { return boost::shared_ptr<SORREL::Plugin> (new Probe); }, r->n_channels ()));
+	ASSERT_EQ (0, r->add_processor (synth));
+	ASSERT_TRUE (run_until ([&] { return box (name).entries ().size () == 1; }));
+	ProcessorEntry* probe = box (name).entries ().front ();
+	ASSERT_TRUE (run_until ([&] { return probe->input_routing_icon ().get_mapped (); }));
+	PixelBox const b = box_of (probe->input_routing_icon ());
+	SORREL::ChanMapping const by_hand = synth->input_map (0);
+	synth->set_input_map (0, by_hand);
+	ASSERT_TRUE (synth->custom_mapping ());
+	EXPECT_TRUE (run_until ([&] { return midi_pixels (grab_pixels (probe->input_routing_icon ()), b) > 3; }));
+	run_pending ();
+	settle (10);
+	Glib::RefPtr<Gdk::Pixbuf> const fed = grab_pixels (probe->input_routing_icon ());
+	SORREL::ChanMapping unfed = by_hand;
+	unfed.unset (DataType::MIDI, 0);
+	synth->set_input_map (0, unfed);
+	bool valid;
+	synth->input_map ().get (DataType::MIDI, 0, &valid);
+	ASSERT_FALSE (valid);
+	EXPECT_TRUE (run_until ([&] {
+		return differing_pixels (fed, grab_pixels (probe->input_routing_icon ()), b) > 3;
+	})) << "the unfed pin is drawn grounded";
+	synth->set_input_map (0, by_hand);
+	EXPECT_TRUE (
+		run_until ([&] { return differing_pixels (fed, grab_pixels (probe->input_routing_icon ()), b) == 0; }));
+
+	s->routes ().remove_route (r);
+	ASSERT_TRUE (run_until ([&] { return strip (name) == 0; }));
+}
+
 /* A rename shows in the row's text and tooltip at once; a change of any
  * other property leaves them as they are. */
 TEST_F (ProcessorEntryTest, ARenameReachesTheRowAndOtherChangesDoNot)
