@@ -631,13 +631,14 @@ void
 PluginPinWidget::refill_output_presets ()
 {
 	_output_presets.clear_items ();
-	std::set<uint32_t> counts = _insert->plugin ()->possible_output ();
-	if (counts.size () < 2 && !counts.count (0)) {
+	/* the insert's to say, for an instrument's stereo */
+	if (!_insert->has_output_presets (ChanCount (DataType::MIDI, 1), ChanCount (DataType::AUDIO, 2))) {
 		_output_presets.set_sensitive (false);
 		_output_presets.set_text (_ ("Automatic"));
 		return;
 	}
 	_output_presets.add_menu_elem (preset_label (0), [this] () { select_output_preset (0); });
+	std::set<uint32_t> counts = _insert->output_preset_counts ();
 	const uint32_t p = _insert->preset_out ();
 	if (p == 0) {
 		_output_presets.set_text (preset_label (0));

@@ -1080,9 +1080,12 @@ TEST_F (PinDialogTest, TheOutputPresetsAreThePluginsAndAChoiceCutsTheOutputs)
 		{ { 0 }, { "Automatic", "Mono", "Stereo", "8 Channels", "16 Channels", "24 Channels", "32 Channels" } },
 		{ { 2, 4 }, { "Automatic", "Stereo", "4 Channels" } },
 		{ { 1, 2 }, { "Automatic", "Mono", "Stereo" } },
+		/* a count the insert cannot give is no preset */
+		{ { 1, 2, 96 }, { "Automatic", "Mono", "Stereo" } },
+		{ { 2, 96 }, {} },
 	};
 	for (Case const& c : cases) {
-		SCOPED_TRACE (c.want.back ());
+		SCOPED_TRACE (c.outs.size ());
 		dialog.reset ();
 		ASSERT_EQ (0, owner->remove_processor (insert));
 		std::set<uint32_t> const outs = c.outs;
@@ -1100,8 +1103,13 @@ TEST_F (PinDialogTest, TheOutputPresetsAreThePluginsAndAChoiceCutsTheOutputs)
 		}));
 		settle ();
 		SorrelWidgets::SorrelDropdown& d = widget ().output_presets_dropdown ();
-		EXPECT_TRUE (d.is_sensitive ());
+		EXPECT_EQ (!c.want.empty (), d.is_sensitive ());
 		EXPECT_EQ ("Automatic", d.get_text ());
+		EXPECT_EQ (!c.want.empty (),
+			   insert->has_output_presets (ChanCount (DataType::MIDI, 1), ChanCount (DataType::AUDIO, 2)));
+		if (c.want.empty ()) {
+			continue;
+		}
 		EXPECT_EQ (c.want, labels (d.menu ()));
 		if (!c.outs.count (1)) {
 			continue;

@@ -415,6 +415,28 @@ PluginInsert::set_channels (uint32_t channels)
 	return true;
 }
 
+std::set<uint32_t>
+PluginInsert::output_preset_counts () const
+{
+	std::set<uint32_t> counts;
+	for (uint32_t n : _plugins.front ()->possible_output ()) {
+		if (n <= max_outputs) {
+			counts.insert (n);
+		}
+	}
+	return counts;
+}
+
+bool
+PluginInsert::has_output_presets (ChanCount const&, ChanCount const&) const
+{
+	if (_is_channelstrip) {
+		return false;
+	}
+	std::set<uint32_t> const counts = output_preset_counts ();
+	return counts.size () > 1 || counts.count (0);
+}
+
 bool
 PluginInsert::set_preset_out (uint32_t n)
 {

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <set>
 
 #include <boost/weak_ptr.hpp>
 #include <functional>
@@ -146,6 +147,15 @@ public:
 	bool set_preset_out (uint32_t n);
 	bool set_preset_out (ChanCount const& c) { return set_preset_out (c.n_audio ()); }
 	uint32_t preset_out () const { return _preset_out; }
+	/* Whether a preset offers a choice for the insert fed `in` and giving
+	 * `out` (the pin editor asks for an instrument's stereo): the plug-in
+	 * gives any count or more than one that the insert can take (up to
+	 * max_outputs; the formats hosted here give theirs whatever they are
+	 * fed); never for the channel strip's own processors. */
+	bool has_output_presets (ChanCount const& in, ChanCount const& out) const;
+	/* the preset counts the plug-in offers that the insert can take (0:
+	 * any count) */
+	std::set<uint32_t> output_preset_counts () const;
 	/* Outputs set by hand (a manual configuration): the insert gives n
 	 * channels however many it runs on (0: as many as those; a preset
 	 * still counts); a map onto an output that went goes too. Non-audio
