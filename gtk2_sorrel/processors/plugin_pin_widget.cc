@@ -12,9 +12,11 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
 #include "sorrel/plugin.h"
+#include "sorrel/plugin_config_command.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
 #include "sorrel/port_manager.h"
@@ -22,6 +24,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_routes.h"
+#include "sorrel/session_undo.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -548,12 +551,14 @@ PluginPinWidget::element_position (CtrlType c, uint32_t instance, uint32_t index
 void
 PluginPinWidget::add_remove_plugin_clicked (bool add)
 {
-	boost::shared_ptr<Route> r = own_route ();
-	const uint32_t n = _instance_count;
-	if (!r || (!add && n <= 1) ||
-	    !r->customize_plugin_insert (_insert, add ? n + 1 : n - 1, _out_count, _pin_in_count)) {
-		error_message_dialog (_ ("Failed to change instance count"));
-	}
+	config_change (_ ("change plugin instances"), [&] () {
+		boost::shared_ptr<Route> r = own_route ();
+		const uint32_t n = _instance_count;
+		if (!r || (!add && n <= 1) ||
+		    !r->customize_plugin_insert (_insert, add ? n + 1 : n - 1, _out_count, _pin_in_count)) {
+			error_message_dialog (_ ("Failed to change instance count"));
+		}
+	});
 }
 
 namespace {
@@ -572,19 +577,25 @@ stepped (ChanCount c, DataType t, bool add)
 void
 PluginPinWidget::add_remove_inpin_clicked (bool add, DataType t)
 {
-	boost::shared_ptr<Route> r = own_route ();
-	if (!r || !r->customize_plugin_insert (_insert, _instance_count, _out_count, stepped (_pin_in_count, t, add))) {
-		error_message_dialog (_ ("Failed to alter plugin input configuration."));
-	}
+	config_change (_ ("change plugin configuration"), [&] () {
+		boost::shared_ptr<Route> r = own_route ();
+		if (!r || !r->customize_plugin_insert (_insert, _instance_count, _out_count,
+						       stepped (_pin_in_count, t, add))) {
+			error_message_dialog (_ ("Failed to alter plugin input configuration."));
+		}
+	});
 }
 
 void
 PluginPinWidget::add_remove_port_clicked (bool add, DataType t)
 {
-	boost::shared_ptr<Route> r = own_route ();
-	if (!r || !r->customize_plugin_insert (_insert, _instance_count, stepped (_out_count, t, add), _pin_in_count)) {
-		error_message_dialog (_ ("Failed to alter plugin output configuration."));
-	}
+	config_change (_ ("change plugin configuration"), [&] () {
+		boost::shared_ptr<Route> r = own_route ();
+		if (!r || !r->customize_plugin_insert (_insert, _instance_count, stepped (_out_count, t, add),
+						       _pin_in_count)) {
+			error_message_dialog (_ ("Failed to alter plugin output configuration."));
+		}
+	});
 }
 
 bool
@@ -596,20 +607,25 @@ PluginPinWidget::manual () const
 void
 PluginPinWidget::reset_configuration ()
 {
-	boost::shared_ptr<Route> r = own_route ();
-	const bool done = r && (_manual_config.get_active () ? r->reset_plugin_insert (_insert)
-							     : r->customize_plugin_insert (_insert, _instance_count,
-											   _out_count, _pin_in_count));
-	if (!done) {
-		error_message_dialog (_ ("Failed to reset plugin configuration."));
-	}
+	config_change (_ ("change plugin configuration"), [&] () {
+		boost::shared_ptr<Route> r = own_route ();
+		const bool done =
+			r && (_manual_config.get_active () ? r->reset_plugin_insert (_insert)
+							   : r->customize_plugin_insert (_insert, _instance_count,
+											 _out_count, _pin_in_count));
+		if (!done) {
+			error_message_dialog (_ ("Failed to reset plugin configuration."));
+		}
+	});
 }
 
 void
 PluginPinWidget::reset_mapping ()
 {
-	/* the redisplay follows from the insert's notification */
-	_insert->reset_map (true);
+	config_change (_ ("change pin connections"), [&] () {
+		/* the redisplay follows from the insert's notification */
+		_insert->reset_map (true);
+	});
 }
 
 std::string
@@ -660,10 +676,27 @@ PluginPinWidget::refill_output_presets ()
 void
 PluginPinWidget::select_output_preset (uint32_t n)
 {
+	config_change (_ ("change plugin configuration"), [&] () {
+		boost::shared_ptr<Route> r = own_route ();
+		if (!r || !r->plugin_preset_output (_insert, ChanCount (DataType::AUDIO, n))) {
+			error_message_dialog (_ ("Failed to change channel preset."));
+		}
+	});
+}
+
+void
+PluginPinWidget::config_change (std::string const& name, std::function<void ()> const& act)
+{
+	std::unique_ptr<XMLNode> before (_insert->config_state ());
+	act ();
+	std::unique_ptr<XMLNode> after (_insert->config_state ());
 	boost::shared_ptr<Route> r = own_route ();
-	if (!r || !r->plugin_preset_output (_insert, ChanCount (DataType::AUDIO, n))) {
-		error_message_dialog (_ ("Failed to change channel preset."));
+	if (!r || *before == *after) {
+		return;
 	}
+	/* the step marks the session modified */
+	_insert->session ().undo ().commit_reversible_command (
+		new PluginConfigCommand (r, _insert, before.release (), after.release (), name));
 }
 
 boost::shared_ptr<Route>

@@ -36,6 +36,7 @@
  * notification: it queues the rebuild for the main loop. */
 #pragma once
 
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -308,6 +309,9 @@ private:
 	uint32_t add_port_to_table (bool midi, uint32_t port, uint32_t row, bool can_remove);
 	/* the route that holds the insert, or null */
 	boost::shared_ptr<SORREL::Route> own_route () const;
+	/* what act changes of the insert's configuration, one step of the
+	 * session's history of that name (nothing when it changed nothing) */
+	void config_change (std::string const& name, std::function<void ()> const& act);
 	bool refused_while_recording () const;
 	bool expose (GdkEventExpose*);
 	bool darea_button_press_event (GdkEventButton*);

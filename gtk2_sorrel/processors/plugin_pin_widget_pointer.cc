@@ -4,6 +4,8 @@
 
 #include "sorrel/plugin_insert.h"
 
+#include "config/i18n.h"
+
 using namespace SORREL;
 
 bool
@@ -175,13 +177,16 @@ PluginPinWidget::darea_button_release_event (GdkEventButton* ev)
 	/* the operations below may rebuild the element list */
 	const CtrlElemPtr selection = _selection, hover = _hover, drop_target = _drop_target, detached = _detached_end;
 	if (hover && hover == drop_target && ev->button == 1) {
-		if (detached) {
-			handle_disconnect (detached, true);
-		}
-		connect (selection, drop_target);
+		/* a move of a connection is one step: off the old end, on the new */
+		config_change (_ ("change pin connections"), [&] () {
+			if (detached) {
+				handle_disconnect (detached, true);
+			}
+			connect (selection, drop_target);
+		});
 		_selection.reset ();
 	} else if (hover && hover == selection && ev->button == 3) {
-		handle_disconnect (selection, false);
+		config_change (_ ("change pin connections"), [&] () { handle_disconnect (selection, false); });
 	} else if (!hover && ev->button == 3) {
 		_reset_menu.popup (1, ev->time);
 	}

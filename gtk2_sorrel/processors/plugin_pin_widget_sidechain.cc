@@ -129,12 +129,14 @@ PluginPinWidget::Control::set_tooltip ()
 void
 PluginPinWidget::toggle_sidechain ()
 {
-	/* a new side chain has one audio port fed by nothing: its row in the
-	 * side-chain table chooses what feeds it */
-	boost::shared_ptr<Route> r = own_route ();
-	if (!r || !r->add_remove_sidechain (_insert, !_insert->has_sidechain ())) {
-		error_message_dialog (_ ("Failed to toggle sidechain."));
-	}
+	config_change (_ ("change sidechain"), [&] () {
+		/* a new side chain has one audio port fed by nothing: its row in the
+		 * side-chain table chooses what feeds it */
+		boost::shared_ptr<Route> r = own_route ();
+		if (!r || !r->add_remove_sidechain (_insert, !_insert->has_sidechain ())) {
+			error_message_dialog (_ ("Failed to toggle sidechain."));
+		}
+	});
 }
 
 void
@@ -256,9 +258,11 @@ PluginPinWidget::add_port_to_table (bool midi, uint32_t port, uint32_t row, bool
 	rm->set_name ("pinrouting sidechain");
 	if (can_remove) {
 		rm->signal_clicked.connect ([this, type, port] () {
-			if (!refused_while_recording () && !_insert->remove_sidechain_port (type, port)) {
-				error_message_dialog (_ ("Failed to remove sidechain port."));
-			}
+			config_change (_ ("change sidechain"), [&] () {
+				if (!refused_while_recording () && !_insert->remove_sidechain_port (type, port)) {
+					error_message_dialog (_ ("Failed to remove sidechain port."));
+				}
+			});
 		});
 	} else {
 		rm->set_sensitive (false);
@@ -292,9 +296,12 @@ PluginPinWidget::add_port_to_table (bool midi, uint32_t port, uint32_t row, bool
 void
 PluginPinWidget::add_sidechain_port (bool midi)
 {
-	if (!refused_while_recording () && !_insert->add_sidechain_port (midi ? DataType::MIDI : DataType::AUDIO)) {
-		error_message_dialog (_ ("Failed to add sidechain port."));
-	}
+	config_change (_ ("change sidechain"), [&] () {
+		if (!refused_while_recording () &&
+		    !_insert->add_sidechain_port (midi ? DataType::MIDI : DataType::AUDIO)) {
+			error_message_dialog (_ ("Failed to add sidechain port."));
+		}
+	});
 }
 
 bool
@@ -338,12 +345,14 @@ PluginPinWidget::popup_port_menu (bool midi, uint32_t port, guint button, guint3
 			if (refused_while_recording ()) {
 				return;
 			}
-			if (boost::shared_ptr<Port> p = wp.lock ()) {
-				p->disconnect_all ();
-			}
-			if (_insert->sidechain_port_source (type, port).source) {
-				_insert->set_sidechain_port_source (type, port, boost::shared_ptr<Route> (), 0);
-			}
+			config_change (_ ("change sidechain"), [&] () {
+				if (boost::shared_ptr<Port> p = wp.lock ()) {
+					p->disconnect_all ();
+				}
+				if (_insert->sidechain_port_source (type, port).source) {
+					_insert->set_sidechain_port_source (type, port, boost::shared_ptr<Route> (), 0);
+				}
+			});
 		});
 		append (d);
 		append (new Gtk::SeparatorMenuItem);
@@ -362,13 +371,15 @@ PluginPinWidget::popup_port_menu (bool midi, uint32_t port, guint button, guint3
 		if (midi) {
 			/* a send carries no MIDI: the port takes the route's own */
 			item->signal_activate ().connect ([this, wr, type, port] () {
-				const boost::shared_ptr<Route> r = wr.lock ();
-				const boost::shared_ptr<Route> own = own_route ();
-				if (r && own && !refused_while_recording () &&
-				    !_insert->set_sidechain_port_source (type, port, r, PluginInsert::all_channels,
-									 own.get ())) {
-					error_message_dialog (_ ("Failed to toggle sidechain."));
-				}
+				config_change (_ ("change sidechain"), [&] () {
+					const boost::shared_ptr<Route> r = wr.lock ();
+					const boost::shared_ptr<Route> own = own_route ();
+					if (r && own && !refused_while_recording () &&
+					    !_insert->set_sidechain_port_source (
+						    type, port, r, PluginInsert::all_channels, own.get ())) {
+						error_message_dialog (_ ("Failed to toggle sidechain."));
+					}
+				});
 			});
 		} else {
 			item->signal_activate ().connect ([this, wp, wr] () { add_send_from (wp, wr); });
@@ -389,46 +400,49 @@ PluginPinWidget::popup_port_menu (bool midi, uint32_t port, guint button, guint3
 void
 PluginPinWidget::add_send_from (boost::weak_ptr<Port> wp, boost::weak_ptr<Route> wr)
 {
-	if (refused_while_recording ()) {
-		return;
-	}
-	const boost::shared_ptr<Port> p = wp.lock ();
-	const boost::shared_ptr<Route> r = wr.lock ();
-	const boost::shared_ptr<IO> io = _insert->sidechain_input ();
-	if (!p || !r || !io || !io->has_port (p->full_name ())) {
-		return;
-	}
-	Session& s = _insert->session ();
-	std::string name;
-	for (int n = 1; name.empty (); ++n) {
-		const std::string c = string_compose ("%1 %2", _ ("send"), n);
-		if (s.routes ().io_name_is_legal (c)) {
-			name = c;
+	config_change (_ ("change sidechain"), [&] () {
+		if (refused_while_recording ()) {
+			return;
 		}
-	}
-	boost::shared_ptr<Send> send = Send::create_external (s, r, name);
-	try {
-		/* the IO changes its ports between cycles itself */
-		send->ensure_io (r->n_buffers ());
-	} catch (PortManager::PortRegistrationFailure const& e) {
-		Kiln::error << string_compose (_ ("Cannot set up new send: %1"), e.what ()) << endmsg;
-		return;
-	}
-	const std::string::size_type k = name.find_last_not_of ("0123456789");
-	if (k != std::string::npos) {
-		send->output ()->set_pretty_name (string_compose (_ ("SC %1 (%2)"), r->name (), name.substr (k + 1)));
-	}
-	p->disconnect_all ();
-	for (Port* o : send->output ()->ports ()) {
-		if (o->type () == p->type ()) {
-			p->connect (o->full_name ());
+		const boost::shared_ptr<Port> p = wp.lock ();
+		const boost::shared_ptr<Route> r = wr.lock ();
+		const boost::shared_ptr<IO> io = _insert->sidechain_input ();
+		if (!p || !r || !io || !io->has_port (p->full_name ())) {
+			return;
 		}
-	}
-	/* it goes again when the port lets go of it */
-	send->set_remove_on_disconnect (true);
-	/* before the fader: first in the route's chain */
-	r->add_processor (send, 0);
-	queue_idle_update ();
+		Session& s = _insert->session ();
+		std::string name;
+		for (int n = 1; name.empty (); ++n) {
+			const std::string c = string_compose ("%1 %2", _ ("send"), n);
+			if (s.routes ().io_name_is_legal (c)) {
+				name = c;
+			}
+		}
+		boost::shared_ptr<Send> send = Send::create_external (s, r, name);
+		try {
+			/* the IO changes its ports between cycles itself */
+			send->ensure_io (r->n_buffers ());
+		} catch (PortManager::PortRegistrationFailure const& e) {
+			Kiln::error << string_compose (_ ("Cannot set up new send: %1"), e.what ()) << endmsg;
+			return;
+		}
+		const std::string::size_type k = name.find_last_not_of ("0123456789");
+		if (k != std::string::npos) {
+			send->output ()->set_pretty_name (
+				string_compose (_ ("SC %1 (%2)"), r->name (), name.substr (k + 1)));
+		}
+		p->disconnect_all ();
+		for (Port* o : send->output ()->ports ()) {
+			if (o->type () == p->type ()) {
+				p->connect (o->full_name ());
+			}
+		}
+		/* it goes again when the port lets go of it */
+		send->set_remove_on_disconnect (true);
+		/* before the fader: first in the route's chain */
+		r->add_processor (send, 0);
+		queue_idle_update ();
+	});
 }
 
 void

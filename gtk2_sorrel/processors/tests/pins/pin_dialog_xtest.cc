@@ -28,11 +28,13 @@
 #include <sndfile.h>
 
 #include "kiln/compose.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/io.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/latent.h"
@@ -50,7 +52,9 @@
 #include "sorrel/session_record.h"
 #include "sorrel/session_render.h"
 #include "sorrel/session_routes.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
+#include "sorrel/session_undo.h"
 #include "sorrel/sorrel.h"
 
 #include "app/gtk_sorrel_enums.h"
@@ -1638,6 +1642,85 @@ TEST_F (PinDialogTest, TheRoutesMidiIsConnectedAndDisconnectedByHand)
 		EXPECT_GT (
 			differing_pixels (before, after, PixelBox { 0, 0, after->get_width (), after->get_height () }),
 			20);
+	}
+}
+
+/* Each change in the pin window marks the session modified and is one
+ * step of its history: undone the insert is as it was, redone as the
+ * change left it, and the saved file keeps what it left. */
+TEST_F (PinDialogTest, EveryPinChangeMarksTheSessionAndIsOneUndoStep)
+{
+	dialog.reset ();
+	insert.reset (new PluginInsert (
+		*session, "Keyed", [] () { return boost::shared_ptr<Plugin> (new Keyed); }, 2));
+	ASSERT_NO_FATAL_FAILURE (in_a_route ());
+	ASSERT_NO_FATAL_FAILURE (show_dialog ());
+	auto config = [&] () {
+		std::unique_ptr<XMLNode> n (insert->config_state ());
+		return XMLNode (*n);
+	};
+	/* the insert's node in the saved file */
+	auto saved = [&] () -> std::unique_ptr<XMLTree> {
+		std::unique_ptr<XMLTree> t (new XMLTree);
+		t->read (Glib::build_filename (session->path (), session->snapshot_name () + statefile_suffix));
+		return t;
+	};
+	auto saved_insert = [] (XMLTree const& t) -> XMLNode const* {
+		std::vector<XMLNode const*> todo { t.root () };
+		while (!todo.empty ()) {
+			XMLNode const* n = todo.back ();
+			todo.pop_back ();
+			std::string label;
+			if (n->name () == "Processor" && n->get_property ("label", label) && label == "keyed") {
+				return n;
+			}
+			for (XMLNode const* c : n->children ()) {
+				todo.push_back (c);
+			}
+		}
+		return nullptr;
+	};
+	struct Step {
+		const char* what;
+		std::function<bool ()> act;
+		std::string name;
+		std::function<bool (XMLNode const&)> kept;
+	} const steps[] = {
+		{ "the side chain added", [&] () { return click (widget ().sidechain_button ()); }, "change sidechain",
+		  [] (XMLNode const& n) { return n.child ("Sidechain") != nullptr; } },
+		{ "the configuration set by hand", [&] () { return click (widget ().manual_config_button ()); },
+		  "change plugin configuration", [] (XMLNode const& n) { return n.child ("PinMap") != nullptr; } },
+		{ "the MIDI pin's connection taken away",
+		  [&] () {
+			  int x, y;
+			  return point (W::PluginInput, 0, 0, x, y, DataType::MIDI) && click_at (x, y, 3);
+		  },
+		  "change pin connections",
+		  [] (XMLNode const& n) {
+			  XMLNode const* m = n.child ("PinMap");
+			  bool midi = true;
+			  return m && m->get_property ("midi", midi) && !midi;
+		  } },
+	};
+	for (Step const& c : steps) {
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (0, session->state ().save_state (""));
+		ASSERT_FALSE (session->dirty ());
+		XMLNode const before = config ();
+		ASSERT_TRUE (c.act ());
+		ASSERT_TRUE (until ([&] { return !(config () == before); }));
+		EXPECT_TRUE (session->dirty ()) << "the title has its star";
+		EXPECT_EQ (c.name, session->undo ().next_undo ());
+		XMLNode const after = config ();
+		session->undo ().undo (1);
+		EXPECT_TRUE (until ([&] { return config () == before; })) << "undone";
+		session->undo ().redo (1);
+		EXPECT_TRUE (until ([&] { return config () == after; })) << "redone";
+		ASSERT_EQ (0, session->state ().save_state (""));
+		std::unique_ptr<XMLTree> const t = saved ();
+		XMLNode const* n = saved_insert (*t);
+		ASSERT_TRUE (n);
+		EXPECT_TRUE (c.kept (*n)) << "kept in the file";
 	}
 }
 

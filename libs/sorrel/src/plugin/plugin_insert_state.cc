@@ -124,13 +124,75 @@ int
 PluginInsert::set_state (XMLNode const& node, int version)
 {
 	Processor::set_state (node, version);
-	uint32_t count;
-	if (node.get_property ("count", count) && count != get_count () && count > 0) {
-		set_count (count);
-	}
 	int64_t latency;
 	if (node.get_property ("user-latency", latency) && latency >= 0) {
 		_user_latency.store ((samplecnt_t) latency);
+	}
+	set_config_state (node, version);
+	for (XMLNode* child : node.children ()) {
+		if (child->name () != "Controllable") {
+			continue;
+		}
+		uint32_t port;
+		if (!child->get_property ("parameter", port)) {
+			continue;
+		}
+		boost::shared_ptr<AutomationControl> c = control (port);
+		/* controls bound to the route (gain, pan) are the route's to restore */
+		if (c && c->name () == _plugins.front ()->port_info (port).name) {
+			if (c->restore_state (*child, version)) {
+				_session.note_repair ("control values outside their range were clamped");
+			}
+		}
+	}
+	/* every instance gets the file; one the plug-in refuses now is said and left out */
+	for (XMLNode* child : node.children ()) {
+		std::string id, path;
+		if (child->name () != "PathProperty" || !child->get_property ("id", id) ||
+		    !child->get_property ("path", path)) {
+			continue;
+		}
+		for (boost::shared_ptr<Plugin> const& pl : _plugins) {
+			PathProperties* const pp = dynamic_cast<PathProperties*> (pl.get ());
+			if (!pp) {
+				continue;
+			}
+			for (PathProperties::Property const& prop : pp->path_properties ()) {
+				if (prop.id == id) {
+					pp->set_path_property (prop.key, path);
+				}
+			}
+		}
+	}
+	return 0;
+}
+
+XMLNode*
+PluginInsert::config_state ()
+{
+	XMLNode& all = get_state ();
+	XMLNode* node = new XMLNode ("PluginConfig");
+	for (char const* p : { "count", "outputs", "preset-out" }) {
+		std::string v;
+		if (all.get_property (p, v)) {
+			node->set_property (p, v);
+		}
+	}
+	for (XMLNode const* child : all.children ()) {
+		if (child->name () == "Sidechain" || child->name () == "PinMap" || child->name () == "ThruMap") {
+			node->add_child_copy (*child);
+		}
+	}
+	delete &all;
+	return node;
+}
+
+void
+PluginInsert::set_config_state (XMLNode const& node, int version)
+{
+	uint32_t count;
+	if (node.get_property ("count", count) && count != get_count () && count > 0) {
+		set_count (count);
 	}
 	uint32_t preset = 0;
 	node.get_property ("preset-out", preset);
@@ -142,7 +204,10 @@ PluginInsert::set_state (XMLNode const& node, int version)
 	if (outs != _n_out) {
 		set_outputs (outs);
 	}
-	if (XMLNode const* sc = node.child ("Sidechain")) {
+	XMLNode const* sc = node.child ("Sidechain");
+	if (!sc) {
+		remove_sidechain ();
+	} else {
 		std::vector<ScPort> audio, midi;
 		for (XMLNode const* port : sc->children ()) {
 			std::string type, ch;
@@ -237,6 +302,10 @@ PluginInsert::set_state (XMLNode const& node, int version)
 		}
 		return m;
 	};
+	/* maps set by hand are saved; without them the layout holds */
+	if (_custom && !node.child ("PinMap") && !node.child ("ThruMap")) {
+		reset_map ();
+	}
 	for (XMLNode* child : node.children ()) {
 		std::string t;
 		uint32_t i;
@@ -255,42 +324,6 @@ PluginInsert::set_state (XMLNode const& node, int version)
 			set_thru_map (with_midi (parse (t, out_width (), inputs), *child, true));
 		}
 	}
-	for (XMLNode* child : node.children ()) {
-		if (child->name () != "Controllable") {
-			continue;
-		}
-		uint32_t port;
-		if (!child->get_property ("parameter", port)) {
-			continue;
-		}
-		boost::shared_ptr<AutomationControl> c = control (port);
-		/* controls bound to the route (gain, pan) are the route's to restore */
-		if (c && c->name () == _plugins.front ()->port_info (port).name) {
-			if (c->restore_state (*child, version)) {
-				_session.note_repair ("control values outside their range were clamped");
-			}
-		}
-	}
-	/* every instance gets the file; one the plug-in refuses now is said and left out */
-	for (XMLNode* child : node.children ()) {
-		std::string id, path;
-		if (child->name () != "PathProperty" || !child->get_property ("id", id) ||
-		    !child->get_property ("path", path)) {
-			continue;
-		}
-		for (boost::shared_ptr<Plugin> const& pl : _plugins) {
-			PathProperties* const pp = dynamic_cast<PathProperties*> (pl.get ());
-			if (!pp) {
-				continue;
-			}
-			for (PathProperties::Property const& prop : pp->path_properties ()) {
-				if (prop.id == id) {
-					pp->set_path_property (prop.key, path);
-				}
-			}
-		}
-	}
-	return 0;
 }
 
 } // namespace SORREL

@@ -318,4 +318,15 @@ Route::add_remove_sidechain (boost::shared_ptr<Processor> p, bool add)
 	return true;
 }
 
+bool
+Route::set_plugin_config (boost::shared_ptr<Processor> p, XMLNode const& config)
+{
+	boost::shared_ptr<PluginInsert> pi = own_insert (processors (), p);
+	if (!pi) {
+		return false;
+	}
+	pi->set_config_state (config, Kiln::Stateful::current_state_version);
+	return reshaped ();
+}
+
 } // namespace SORREL

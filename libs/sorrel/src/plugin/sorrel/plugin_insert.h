@@ -304,6 +304,13 @@ public:
 	std::vector<std::vector<Sample>> const& analysis_output () const { return _collect_out; }
 
 	XMLNode& get_state () override;
+	/* The configuration as get_state saves it (the instances, outputs and
+	 * preset, the side chain with its ports, sources and connections, the
+	 * maps set by hand), a new node of the caller's; and back to such a
+	 * node, on a live insert too: what the node does not hold goes (the
+	 * side chain, the maps set by hand). Non-audio thread. */
+	XMLNode* config_state ();
+	void set_config_state (XMLNode const&, int version);
 	int set_state (XMLNode const&, int version) override;
 
 	/* The time run() took per cycle since the last clear, in

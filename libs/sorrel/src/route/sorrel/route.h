@@ -123,6 +123,10 @@ public:
 	bool reset_plugin_insert (boost::shared_ptr<Processor>);
 	bool plugin_preset_output (boost::shared_ptr<Processor>, ChanCount outs);
 	bool add_remove_sidechain (boost::shared_ptr<Processor>, bool add);
+	/* the insert's configuration back to one PluginInsert::config_state
+	 * gave (an undo of the pin editor's); false for an insert not the
+	 * route's */
+	bool set_plugin_config (boost::shared_ptr<Processor>, XMLNode const&);
 	boost::shared_ptr<IO> input () const { return _input; }
 	boost::shared_ptr<IO> output () const { return _output; }
 
