@@ -11,6 +11,7 @@
 #include "guikit/gtk_ui.h"
 #include "guikit/utils.h"
 #include "kiln/compose.h"
+#include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
 #include "sorrel/io.h"
@@ -21,6 +22,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_bundles.h"
+#include "sorrel/session_ports.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_routes.h"
 
@@ -708,9 +710,7 @@ IOButton::build_input_menu ()
 	for (auto const& r : routes) {
 		maybe_add_bundle_to_input_menu (r->output ()->bundle ());
 	}
-	if (_route->input ()->n_ports ().n_midi () == 1) {
-		add_midi_ports_to_input_menu ();
-	}
+	add_ports_to_input_menu ();
 	if (_menu.items ().size () == fixed) {
 		_menu.items ().pop_back ();
 	}
@@ -835,20 +835,94 @@ IOButton::maybe_add_bundle_to_monitor_menu (shared_ptr<Bundle> b)
 }
 
 void
-IOButton::add_midi_ports_to_input_menu ()
+IOButton::add_ports_to_input_menu ()
 {
-	/* what sends MIDI and is in no bundle: another track's MIDI output,
-	 * the on-screen keyboard, a device the bundles leave out */
-	std::vector<std::string> sources;
-	_session->engine ().get_ports (std::string (), DataType::MIDI, SORREL::IsOutput, sources);
-	std::string const own = _route->name () + "/";
-	for (std::string const& p : sources) {
-		std::string const short_name = p.substr (p.find (':') + 1);
-		if (short_name.compare (0, own.size (), own) == 0) {
+	SORREL::AudioEngine& e = _session->engine ();
+	SORREL::PortEngine* pe = e.port_engine ();
+	if (!pe) {
+		return;
+	}
+	SORREL::ChanCount const have = _route->input ()->n_ports ();
+	for (DataType t : main_types) {
+		uint32_t const n = have.get (t);
+		if (n == 0) {
 			continue;
 		}
-		shared_ptr<Bundle> b (new Bundle (short_name, false));
-		b->add_channel (short_name, DataType::MIDI, p);
+		if (t.symbol () == DataType::MIDI && n == 1) {
+			add_own_midi_sources_to_input_menu ();
+		}
+		/* other programs' ports: the device's come as the session's
+		 * bundles, a loop-back of the device's own is no source */
+		std::vector<std::string> ports;
+		e.get_ports (std::string (), t, SORREL::IsOutput, ports);
+		std::vector<std::string> theirs;
+		for (std::string const& p : ports) {
+			if (e.port_is_mine (p) || p.find ("Midi-Through") != std::string::npos ||
+			    p.find ("Midi Through") != std::string::npos) {
+				continue;
+			}
+			SORREL::PortEngine::PortHandle h = pe->get_port_by_name (p);
+			if (!h || (pe->get_port_flags (h) & SORREL::IsPhysical)) {
+				continue;
+			}
+			theirs.push_back (p);
+		}
+		auto offer = [&] (std::string const& name, std::vector<std::string> const& run) {
+			shared_ptr<Bundle> b (new Bundle (name, false));
+			for (std::string const& p : run) {
+				b->add_channel (p.substr (p.find (':') + 1), t, p);
+			}
+			maybe_add_bundle_to_input_menu (b);
+		};
+		if (n == 1) {
+			/* one port each, named as the server names it */
+			for (std::string const& p : theirs) {
+				offer (p, std::vector<std::string> { p });
+			}
+			continue;
+		}
+		/* a client's ports together, when it has as many as the input */
+		for (size_t i = 0; i < theirs.size ();) {
+			size_t j = i;
+			while (j < theirs.size () && client_of (theirs[j]) == client_of (theirs[i])) {
+				++j;
+			}
+			offer (client_of (theirs[i]),
+			       std::vector<std::string> (theirs.begin () + i, theirs.begin () + j));
+			i = j;
+		}
+	}
+}
+
+void
+IOButton::add_own_midi_sources_to_input_menu ()
+{
+	/* what of ours plays an instrument: the other routes' MIDI outputs
+	 * and the on-screen keyboard, not the timecode, clock, machine
+	 * control or control surface ports */
+	std::vector<std::string> sources;
+	SORREL::RouteList routes (*_session->routes ().get_routes ());
+	routes.sort (by_name);
+	for (auto const& r : routes) {
+		if (r == _route) {
+			continue;
+		}
+		for (SORREL::Port* p : r->output ()->ports ()) {
+			if (p->type () == DataType (DataType::MIDI)) {
+				sources.push_back (p->name ());
+			}
+		}
+		/* a MIDI track's own output, beside its IO */
+		if (shared_ptr<SORREL::MidiTrack> mt = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r)) {
+			sources.push_back (mt->midi_output ().name ());
+		}
+	}
+	if (shared_ptr<SORREL::AsyncMidiPort> vk = _session->ports ().vkbd_output_port ()) {
+		sources.push_back (vk->name ());
+	}
+	for (std::string const& s : sources) {
+		shared_ptr<Bundle> b (new Bundle (s, false));
+		b->add_channel (s, DataType::MIDI, _session->engine ().make_port_name_non_relative (s));
 		maybe_add_bundle_to_input_menu (b);
 	}
 }

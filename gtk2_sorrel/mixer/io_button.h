@@ -135,9 +135,11 @@ private:
 	/* a source of MIDI only, as many channels as the route's input has
 	 * MIDI ports, for an input that also has audio ports (a MIDI track's) */
 	bool midi_source_for_audio_and_midi_input (SORREL::Bundle const&) const;
-	/* each MIDI port that sends and is not the route's own, offered as a
-	 * bundle of one channel */
-	void add_midi_ports_to_input_menu ();
+	/* the sources no bundle holds: other programs' ports (one by one for
+	 * an input of one port of the type, a client's ports together for an
+	 * input of as many) and, for one MIDI port, ours that play MIDI */
+	void add_ports_to_input_menu ();
+	void add_own_midi_sources_to_input_menu ();
 	void maybe_add_bundle_to_output_menu (boost::shared_ptr<SORREL::Bundle>, SORREL::DataType);
 	void add_bundle_item (boost::shared_ptr<SORREL::Bundle>);
 	void build_monitor_output_menu ();
