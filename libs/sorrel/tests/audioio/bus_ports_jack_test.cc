@@ -10,6 +10,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/io.h"
 #include "sorrel/port.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_transport.h"
 
@@ -34,7 +35,12 @@ protected:
 
 TEST_F (BusPortsJackTest, ABusHearsEveryPortWiredToItsInputsAndItsOwnTracksOnce)
 {
+	/* in series: until the graph knows of a connection another program
+	 * made, the bus may run beside the track whose port it reads */
+	const int32_t usage = Config->get_processor_usage ();
+	Config->set_processor_usage (1);
 	auto s = make_session ("bus");
+	Config->set_processor_usage (usage);
 	auto t = add_tone_track (*s, 1, 0.25, rate * 60, "Tone", 1000.0);
 	ASSERT_TRUE (t);
 	boost::shared_ptr<Route> bus = s->routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
