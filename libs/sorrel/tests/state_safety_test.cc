@@ -446,6 +446,96 @@ TEST_F (SessionTest, ADamagedStateFileIsReportedWithTheParsersMessageAndPlace)
 	EXPECT_NE (why.find ("not a regular file"), std::string::npos) << why;
 }
 
+/* Values of a state file that name no channel count, a route id given
+ * twice, a format version of none and regions beyond the last sample the
+ * program plays: each said, none changing the mix (a route keeps the
+ * channels its inputs have), and the next save has no duplicate. */
+TEST_F (SessionTest, HostileRouteAndRegionValuesAreSaidAndChangeNothing)
+{
+	{
+		auto s = make_session ("hostile");
+		add_tone_track (*s, 1, 0.1, 480, "A");
+		ASSERT_EQ (s->state ().save_state (""), 0);
+	}
+	const std::string state = folder ("hostile") + "/hostile" + statefile_suffix;
+	const std::string good = read_file (state);
+	auto edited = [&] (std::function<void (XMLNode&)> const& f) {
+		XMLTree t;
+		EXPECT_TRUE (t.read_buffer (good));
+		f (*t.root ());
+		return t.write_buffer ();
+	};
+	auto route_a = [] (XMLNode& root) -> XMLNode& {
+		for (XMLNode* r : root.child ("Routes")->children ("Route")) {
+			if (r->property ("name")->value () == "A") {
+				return *r;
+			}
+		}
+		throw std::runtime_error ("no route A");
+	};
+	for (char const* bad : { "abc", "nan", "-1", "1.5", "-inf", "-0", "", "0", "257" }) {
+		SCOPED_TRACE (bad);
+		write_file (state, edited ([&] (XMLNode& root) {
+				    route_a (root).set_property ("channels", std::string (bad));
+			    }));
+		Messages log;
+		auto s = load_session ("hostile");
+		EXPECT_EQ (log.count ("which is no number of channels: it has 1, as many as its inputs"), 1)
+			<< log.text;
+		ASSERT_TRUE (s->routes ().route_by_name ("A"));
+		EXPECT_EQ (1u, s->routes ().route_by_name ("A")->n_channels ());
+	}
+
+	/* three routes of one id */
+	write_file (state, edited ([&] (XMLNode& root) {
+			    XMLNode& a = route_a (root);
+			    for (char const* n : { "B", "C" }) {
+				    XMLNode* copy = root.child ("Routes")->add_child_copy (a);
+				    copy->set_property ("name", std::string (n));
+			    }
+		    }));
+	{
+		Messages log;
+		auto s = load_session ("hostile");
+		EXPECT_EQ (log.count ("of another: it has a new one"), 2) << log.text;
+		std::set<Kiln::ID> ids;
+		for (auto const& r : *s->routes ().get_routes ()) {
+			EXPECT_TRUE (ids.insert (r->id ()).second) << r->name ();
+		}
+		ASSERT_EQ (s->state ().save_state (""), 0);
+	}
+	XMLTree saved;
+	ASSERT_TRUE (saved.read (state));
+	std::set<std::string> ids;
+	for (XMLNode* r : saved.root ()->child ("Routes")->children ("Route")) {
+		EXPECT_TRUE (ids.insert (r->property ("id")->value ()).second) << "saved again as a duplicate";
+	}
+	EXPECT_EQ (4u, ids.size ());
+
+	/* a format version of none, and regions past the last sample */
+	write_file (state, edited ([] (XMLNode& root) { root.set_property ("version", std::string ("-5")); }));
+	try {
+		load_session ("hostile");
+		ADD_FAILURE () << "version -5 loaded";
+	} catch (Session::Failed const& e) {
+		EXPECT_NE (std::string (e.what ()).find ("format version (-5)"), std::string::npos) << e.what ();
+	}
+	write_file (state, edited ([] (XMLNode& root) {
+			    std::function<void (XMLNode&)> visit = [&] (XMLNode& n) {
+				    if (n.name () == "Region") {
+					    n.set_property ("position", std::string ("4611686018427387904"));
+				    }
+				    for (XMLNode* c : n.children ()) {
+					    visit (*c);
+				    }
+			    };
+			    visit (root);
+		    }));
+	Messages log;
+	load_session ("hostile");
+	EXPECT_GE (log.count ("past the last one the program plays or exports"), 1) << log.text;
+}
+
 TEST_F (SessionTest, AStateRepairedWhileLoadingWarnsOncePerKindOfRepair)
 {
 	{

@@ -8,6 +8,7 @@
 #include "sorrel/session_media.h"
 
 #include <algorithm>
+#include <set>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -392,8 +393,11 @@ SessionLoader::route_from_state (XMLNode const& node, int version, bool lost_mas
 {
 	std::string name;
 	node.get_property ("name", name);
-	uint32_t channels = 2;
-	node.get_property ("channels", channels);
+	std::string repair;
+	uint32_t const channels = route_channels (node, repair);
+	if (!repair.empty ()) {
+		note_repair (repair);
+	}
 	int mix_bus = 0;
 	node.get_property ("mix-bus", mix_bus);
 	PresentationInfo pi;
@@ -448,8 +452,19 @@ SessionLoader::routes_from_state (XMLNode const& routes, int version)
 {
 	RouteList rl;
 	XMLNode const* master = lost_master (routes);
+	std::set<Kiln::ID> ids;
 	for (XMLNode* c : routes.children ("Route")) {
-		rl.push_back (route_from_state (*c, version, c == master));
+		boost::shared_ptr<Route> r = route_from_state (*c, version, c == master);
+		/* a second route of one id would be saved so again, and what
+		 * names the id would reach either */
+		if (!ids.insert (r->id ()).second) {
+			std::string const repair = "the route \"" + r->name () + "\" had the id " + r->id ().to_s () +
+						   " of another: it has a new one";
+			r->reset_id ();
+			ids.insert (r->id ());
+			note_repair (repair);
+		}
+		rl.push_back (r);
 	}
 	return rl;
 }

@@ -1,5 +1,6 @@
 #include "state_check.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -98,6 +99,45 @@ playlists_error (XMLNode const* list, SourceKinds const& sources)
 
 } // namespace
 
+int64_t const farthest_region_sample = (int64_t) 1 << 53;
+
+uint32_t
+route_channels (XMLNode const& route, std::string& repair)
+{
+	std::string text;
+	if (!route.get_property ("channels", text)) {
+		return 2;
+	}
+	/* digits only: no sign, no point, no exponent, no "nan" */
+	if (!text.empty () && text.size () <= 3 && text.find_first_not_of ("0123456789") == std::string::npos) {
+		uint32_t const n = (uint32_t) std::stoul (text);
+		if (n >= 1 && n <= 256) {
+			return n;
+		}
+	}
+	uint32_t ports = 0;
+	for (XMLNode const* io : route.children ("IO")) {
+		std::string dir, type;
+		if (!io->get_property ("direction", dir) || dir != "Input") {
+			continue;
+		}
+		for (XMLNode const* p : io->children ("Port")) {
+			if (!p->get_property ("type", type) || type == "audio") {
+				++ports;
+			}
+		}
+	}
+	if (ports < 1 || ports > 256) {
+		return 0;
+	}
+	std::string name;
+	route.get_property ("name", name);
+	repair = "the route \"" + name + "\" has \"" + text +
+		 "\" as its channels, which is no number of channels: it has " + std::to_string (ports) +
+		 ", as many as its inputs";
+	return ports;
+}
+
 std::string
 route_state_error (std::string const& name, uint32_t channels, int mix_bus)
 {
@@ -116,6 +156,9 @@ state_error (XMLNode const& root, int current_version)
 	int version = 0;
 	if (!root.get_property ("version", version)) {
 		return "it has no format version";
+	}
+	if (version < 1) {
+		return "its format version (" + std::to_string (version) + ") is none the program ever wrote";
 	}
 	if (version > current_version) {
 		return "it was written by a newer version of the program (format " + std::to_string (version) + ")";
@@ -164,11 +207,13 @@ state_error (XMLNode const& root, int current_version)
 		for (XMLNode const* r : rn->children ("Route")) {
 			std::string name;
 			r->get_property ("name", name);
-			uint32_t channels = 2;
-			r->get_property ("channels", channels);
+			std::string repair;
+			uint32_t const channels = route_channels (*r, repair);
 			int mix_bus = 0;
 			r->get_property ("mix-bus", mix_bus);
-			std::string why = route_state_error (name, channels, mix_bus);
+			std::string why = channels
+						  ? route_state_error (name, channels, mix_bus)
+						  : "a route is damaged (\"" + name + "\"): its channels are no number";
 			if (!why.empty ()) {
 				return why;
 			}
@@ -310,11 +355,35 @@ collect_value_problems (XMLNode const& node, std::vector<std::string>& out)
 
 } // namespace
 
+void
+collect_far_regions (XMLNode const& node, std::vector<std::string>& out)
+{
+	if (node.name () == "Region") {
+		int64_t position = 0, length = 0;
+		if (node.get_property ("position", position) && node.get_property ("length", length) &&
+		    (position > farthest_region_sample ||
+		     length > farthest_region_sample - std::max<int64_t> (0, position))) {
+			std::string name;
+			node.get_property ("name", name);
+			out.push_back ("the Region \"" + name + "\" lies at sample " + std::to_string (position) +
+				       ", past the last one the program plays or exports (" +
+				       std::to_string (farthest_region_sample) + "): it is kept but cannot be heard");
+		}
+		return;
+	}
+	for (XMLNode const* c : node.children ()) {
+		collect_far_regions (*c, out);
+	}
+}
+
 std::vector<std::string>
 state_value_problems (XMLNode const& root)
 {
 	std::vector<std::string> out;
 	collect_value_problems (root, out);
+	if (XMLNode const* pl = root.child ("Playlists")) {
+		collect_far_regions (*pl, out);
+	}
 	return out;
 }
 

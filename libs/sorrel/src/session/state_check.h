@@ -25,6 +25,15 @@ std::string state_error (XMLNode const& root, int current_version);
  * and the attribute. The load goes on without them. */
 std::vector<std::string> state_value_problems (XMLNode const& root);
 
+/* A route's channel count: its "channels" when that is a whole number
+ * from 1 to 256 (2 when it has none), else that of the audio ports of its
+ * inputs, with why in repair; 0 when neither gives one. */
+uint32_t route_channels (XMLNode const& route, std::string& repair);
+
+/* The last sample position a region may reach: past it a position no
+ * longer holds as a double, which the timeline's conversions use. */
+extern int64_t const farthest_region_sample;
+
 /* The route settings the loader refuses, or "". */
 std::string route_state_error (std::string const& name, uint32_t channels, int mix_bus);
 
