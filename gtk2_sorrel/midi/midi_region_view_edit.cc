@@ -558,7 +558,12 @@ MidiRegionView::create_note_at (SORREL::samplepos_t position, double y, Beats le
 		return;
 	}
 	const int32_t divisions = trackview.editor.get_grid_music_divisions (state);
-	const Beats start = std::max (Beats (), snap_sample_to_grid_underneath (position, divisions, shift_snap));
+	/* nothing before the region's start: a note asked for there starts
+	 * with the region, where no grid line may take it elsewhere */
+	const Beats first = Beats::from_double (midi_region ()->start_beats ());
+	const Beats start =
+		position <= 0 ? first
+			      : std::max (first, snap_sample_to_grid_underneath (position, divisions, shift_snap));
 	const uint8_t number = y_to_note (y);
 	/* the channel the lane plays, or the note would not be heard */
 	MidiTimeAxisView const* lane = dynamic_cast<MidiTimeAxisView const*> (&trackview);

@@ -50,10 +50,10 @@ MidiRegionView::snap_sample_to_grid_underneath (int64_t position, int32_t divisi
 			snapped -= get_grid_beats (at).to_double ();
 		}
 	}
-	const double rel =
-		snapped - (map.quarter_note_at_sample (_region->position ()) - midi_region ()->start_beats ());
-	const double whole = std::trunc (rel);
-	return Beats::ticks ((int64_t) whole * Beats::PPQN + (int64_t) ((rel - whole) * Beats::PPQN));
+	/* to the nearest tick: a region off the grid puts the grid line
+	 * between ticks, and a tick before it would read a tick early */
+	return Beats::from_double (
+		snapped - (map.quarter_note_at_sample (_region->position ()) - midi_region ()->start_beats ()));
 }
 
 void

@@ -171,18 +171,23 @@ NoteCreateDrag::finished (GdkEvent* ev, bool)
 		length = std::max (length, grid_samples (at));
 	}
 
+	/* a grid line before the region's start: the note starts with the
+	 * region and still ends where the grid put its end */
+	const samplepos_t end = at + length;
+	const samplepos_t from_sample = std::max (at, _region_view->region ()->position ());
+
 	SORREL::TempoMap const& map = _editor->session ()->tempo_map ();
-	const double from = map.quarter_note_at_sample (at);
+	const double from = map.quarter_note_at_sample (from_sample);
 	/* both bounds were rounded to a sample: where a beat is no whole
 	 * number of samples a click's step came out 1919 ticks, so what lies
 	 * within a sample of a whole tick is that tick */
-	const double sample_ticks = (map.quarter_note_at_sample (at + 1) - from) * Beats::PPQN;
-	Beats beats = beats_of (map.quarter_note_at_sample (at + length) - from, sample_ticks);
+	const double sample_ticks = (map.quarter_note_at_sample (from_sample + 1) - from) * Beats::PPQN;
+	Beats beats = beats_of (map.quarter_note_at_sample (end) - from, sample_ticks);
 	beats = std::max (beats, Beats::ticks (1));
 
 	_editor->begin_reversible_command (_ ("Create Note"));
 	_region_view->clear_editor_note_selection ();
-	_region_view->create_note_at (start, _drag_rect->get ().y0, beats, state, false);
+	_region_view->create_note_at (std::max (start, samplepos_t (0)), _drag_rect->get ().y0, beats, state, false);
 	_editor->commit_reversible_command ();
 }
 

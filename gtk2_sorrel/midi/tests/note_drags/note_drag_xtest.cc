@@ -42,6 +42,7 @@
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/verbose_cursor.h"
+#include "midi/edit_note_dialog.h"
 #include "midi/midi_note_dialogs.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
@@ -53,6 +54,7 @@
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/pointer_event.h"
+#include "transport/audio_clock.h"
 
 using SorrelCanvas::Duple;
 
@@ -1700,6 +1702,52 @@ TEST_F (NoteDragTest, AClickAnywhereWithoutSnappingDrawsAWholeGridStep)
 			ASSERT_NO_FATAL_FAILURE (undo_back_to (depth, 1));
 		}
 	}
+}
+
+/* In a region that starts between grid lines a note drawn on a beat
+ * starts on that beat, and the note dialog reads it so; one drawn where
+ * the grid line before the pointer lies before the region starts at the
+ * region's start and still ends on the next grid line. */
+TEST_F (NoteDragTest, ANoteDrawnInARegionOffTheGridKeepsToTheGridLines)
+{
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	struct Case {
+		char const* what;
+		SORREL::samplepos_t position; // 24000 samples a beat, 12.5 a tick
+		double click;                 // quarter notes from the session's start
+		SORREL::samplepos_t start, end;
+		char const* reads;
+	} const cases[] = {
+		{ "74 ticks after the bar, on beat 4", 925, 3.3, 72000, 96000, " 001|04|0000" },
+		{ "74.32 ticks after the bar, on beat 4", 929, 3.3, 72000, 96000, " 001|04|0000" },
+		{ "off a tick the other way, on beat 4", 924, 3.3, 72000, 96000, " 001|04|0000" },
+		{ "in the first beat", 925, 0.5, 925, 24000, " 001|01|0074" },
+		{ "past half the first beat", 13000, 0.7, 13000, 24000, " 001|01|1040" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_NO_FATAL_FAILURE (make_region ("Off", {}, 0, c.position));
+		const double from = c.click - c.position / 24000.0;
+		drive (new NoteCreateDrag (ed, v->get_canvas_group (), v), { at (from, 60) });
+		ASSERT_EQ (v->events ().size (), 1u);
+		NoteBase::NotePtr n = first_note ();
+		/* a note lies on a tick: where the grid line lies between two,
+		 * on the nearer one */
+		EXPECT_LE (std::abs (v->source_beats_to_absolute_samples (n->time ()) - c.start), 6) << n->time ();
+		EXPECT_LE (std::abs (v->source_beats_to_absolute_samples (n->end_time ()) - c.end), 6)
+			<< n->end_time ();
+		ed->edit_notes (v);
+		EditNoteDialog* d = nullptr;
+		ASSERT_TRUE (run_until ([&] { return (d = shown_dialog<EditNoteDialog> ()); }));
+		EXPECT_EQ (d->time_clock ().text (), c.reads);
+		d->response (Gtk::RESPONSE_CANCEL);
+		ASSERT_TRUE (run_until ([] { return !shown_dialog<EditNoteDialog> (); }));
+		s->routes ().remove_route (track);
+		track.reset ();
+		run_pending ();
+	}
+	ed->set_snap_mode (Editing::SnapOff);
 }
 
 /* While a note is drawn its rectangle shows on the pitch row of the
