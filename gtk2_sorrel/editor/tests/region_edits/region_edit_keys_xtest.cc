@@ -268,7 +268,14 @@ TEST_F (RegionEditKeysTest, TheSelectionAfterASplitFollowsTheConfiguration)
 		ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (region) != 0; }));
 		ed->set_mouse_mode (c.mode, true);
 		SORREL::Config->set_region_selection_after_split (c.rule);
-		select_region ();
+		if (c.mode == MouseRange) {
+			/* the range mode holds no region selection: the split takes the
+			 * regions at the edit point on the selected lane */
+			ed->get_selection ().set (lane ());
+			run_pending ();
+		} else {
+			select_region ();
+		}
 		split_region (*ed);
 		run_pending ();
 		ASSERT_EQ (2u, pl->n_regions ());
