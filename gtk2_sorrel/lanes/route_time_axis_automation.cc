@@ -384,22 +384,6 @@ make_child (RouteTimeAxisView& lane, SORREL::Session* s, boost::shared_ptr<SORRE
 		s, r, boost::dynamic_pointer_cast<SORREL::Automatable> (r), c, p, ed, lane, false, canvas, name));
 }
 
-/* the names the lanes carry */
-std::string
-describe (Tessera::Parameter const& p)
-{
-	switch (p.type ()) {
-	case SORREL::GainAutomation:
-		return _ ("Fader");
-	case SORREL::TrimAutomation:
-		return _ ("Trim");
-	case SORREL::MuteAutomation:
-		return _ ("Mute");
-	default:
-		return "";
-	}
-}
-
 } // namespace
 
 void
@@ -414,7 +398,7 @@ RouteTimeAxisView::create_gain_automation_child (Tessera::Parameter const& p, bo
 		return;
 	}
 	_gain_track = make_child (*this, _session, _route, c, Tessera::Parameter (SORREL::GainAutomation), editor,
-				  lane_canvas, describe (p));
+				  lane_canvas, _route->describe_parameter (p));
 	if (_view) {
 		_view->foreach_regionview ([this] (RegionView* rv) { _gain_track->add_ghost (rv); });
 	}
@@ -424,15 +408,16 @@ RouteTimeAxisView::create_gain_automation_child (Tessera::Parameter const& p, bo
 void
 RouteTimeAxisView::create_trim_automation_child (Tessera::Parameter const& p, bool show)
 {
+	/* no lane for a trim that has no audio to work on */
 	boost::shared_ptr<SORREL::AutomationControl> c;
-	if (_route) {
+	if (_route && _route->trim_active ()) {
 		c = _route->trim_control ();
 	}
 	if (!c) {
 		return;
 	}
 	_trim_track = make_child (*this, _session, _route, c, Tessera::Parameter (SORREL::TrimAutomation), editor,
-				  lane_canvas, describe (p));
+				  lane_canvas, _route->describe_parameter (p));
 	if (_view) {
 		_view->foreach_regionview ([this] (RegionView* rv) { _trim_track->add_ghost (rv); });
 	}
@@ -451,7 +436,7 @@ RouteTimeAxisView::create_mute_automation_child (Tessera::Parameter const& p, bo
 		return;
 	}
 	_mute_track = make_child (*this, _session, _route, c, Tessera::Parameter (SORREL::MuteAutomation), editor,
-				  lane_canvas, describe (p));
+				  lane_canvas, _route->describe_parameter (p));
 	if (_view) {
 		_view->foreach_regionview ([this] (RegionView* rv) { _mute_track->add_ghost (rv); });
 	}

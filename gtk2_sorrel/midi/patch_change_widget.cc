@@ -110,10 +110,15 @@ PatchChangeWidget::PatchChangeWidget (boost::shared_ptr<SORREL::Route> r)
 	_piano.NoteOn.connect (sigc::mem_fun (*this, &PatchChangeWidget::_note_on_event_handler));
 	_piano.NoteOff.connect (sigc::mem_fun (*this, &PatchChangeWidget::note_off_event_handler));
 	_audition_enable.signal_clicked.connect (sigc::mem_fun (*this, &PatchChangeWidget::audition_toggle));
-	_audition_start_spin.signal_changed ().connect (
-		sigc::bind (sigc::mem_fun (*this, &PatchChangeWidget::check_note_range), false));
-	_audition_end_spin.signal_changed ().connect (
-		sigc::bind (sigc::mem_fun (*this, &PatchChangeWidget::check_note_range), true));
+	/* a typed number becomes the value only once the box takes it, with
+	 * the text unchanged: the value's change is told too */
+	for (bool end : { false, true }) {
+		Gtk::SpinButton& spin = end ? _audition_end_spin : _audition_start_spin;
+		spin.signal_changed ().connect (
+			sigc::bind (sigc::mem_fun (*this, &PatchChangeWidget::check_note_range), end));
+		spin.signal_value_changed ().connect (
+			sigc::bind (sigc::mem_fun (*this, &PatchChangeWidget::check_note_range), end));
+	}
 	_bank_msb_spin.signal_changed ().connect (sigc::mem_fun (*this, &PatchChangeWidget::select_bank_spin));
 	_bank_lsb_spin.signal_changed ().connect (sigc::mem_fun (*this, &PatchChangeWidget::select_bank_spin));
 
@@ -547,9 +552,9 @@ PatchChangeWidget::audition_toggle ()
 void
 PatchChangeWidget::check_note_range (bool end_changed)
 {
-	/* what the boxes show: a typed number is in the text before the value */
-	const int s = (int) shown_value (_audition_start_spin);
-	const int e = (int) shown_value (_audition_end_spin);
+	/* the values, not the text: typing "40" must not pass through 4 */
+	const int s = _audition_start_spin.get_value_as_int ();
+	const int e = _audition_end_spin.get_value_as_int ();
 	if (s <= e) {
 		return;
 	}

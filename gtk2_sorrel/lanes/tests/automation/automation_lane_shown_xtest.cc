@@ -50,6 +50,51 @@ TEST_F (AutomationLaneTest, TheAutomationMenuShowsAndHidesTheChildLanes)
 	EXPECT_FALSE (lane->trim_track ()->marked_for_display ());
 }
 
+/* The trim has a lane and a menu item only where it works, on an audio
+ * input; the fixed lanes are named as the route describes their parameters. */
+TEST_F (AutomationLaneTest, TheTrimLaneIsThereOnlyWhereTheTrimWorks)
+{
+	boost::shared_ptr<SORREL::AudioTrack> audio = new_track ("Trimmed");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> midi = s->routes ().new_midi_track (1, "Untrimmed");
+	ASSERT_EQ (1u, midi.size ());
+	struct Case {
+		boost::shared_ptr<SORREL::Route> route;
+		bool trim;
+	} const cases[] = {
+		{ audio, true },
+		{ midi.front (), false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.route->name ());
+		EXPECT_EQ (k.trim, k.route->trim_active ());
+		RouteTimeAxisView* lane = 0;
+		ASSERT_TRUE (run_until ([&] { return (lane = ed->rtav_from_route (k.route)) != nullptr; }));
+		EXPECT_EQ (k.trim, (bool) lane->trim_track ());
+		lane->build_automation_action_menu (false);
+		std::vector<std::string> const items = labels_of (*lane->automation_action_menu ());
+		EXPECT_EQ (k.trim, std::find (items.begin (), items.end (), "Trim") != items.end ());
+		lane->show_all_automation ();
+		EXPECT_EQ (k.trim, (bool) lane->trim_track ()) << "show all makes none";
+		struct Named {
+			boost::shared_ptr<AutomationTimeAxisView> child;
+			SORREL::AutomationType type;
+		} const named[] = { { lane->gain_track (), SORREL::GainAutomation },
+				    { lane->trim_track (), SORREL::TrimAutomation },
+				    { lane->mute_track (), SORREL::MuteAutomation } };
+		for (Named const& n : named) {
+			if (n.child) {
+				EXPECT_EQ (k.route->describe_parameter (Tessera::Parameter (n.type)), n.child->name ());
+			}
+		}
+		lane->hide_all_automation ();
+	}
+	EXPECT_EQ ("Fader", audio->describe_parameter (Tessera::Parameter (SORREL::GainAutomation)));
+	EXPECT_EQ ("Trim", audio->describe_parameter (Tessera::Parameter (SORREL::TrimAutomation)));
+	s->routes ().remove_route (midi.front ());
+	s->routes ().remove_route (audio);
+	run_pending ();
+}
+
 /* A bulk show or hide asks for two redraws in all (the route lane's and
  * the audio lane's), not one per child; for the selection it reaches only
  * the selected lanes, and none at all when nothing is selected. */

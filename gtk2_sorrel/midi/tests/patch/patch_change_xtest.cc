@@ -232,6 +232,10 @@ TEST_F (PatchChangeTest, TheGridOnAMidiTrackSetsItsControlsAndLightsTheCurrentPr
 		return keys->automation_control (Tessera::Parameter (type, 0, id), true);
 	};
 	ctl (SORREL::MidiCCAutomation, 0)->set_value (1, Kiln::Controllable::NoGroup); /* bank 128 */
+	/* the instrument has it before anything is counted: on a loaded
+	 * machine it can come hundreds of milliseconds later, after the
+	 * messages of the first choice were counted from */
+	ASSERT_TRUE (run_until ([&] { return probe->since (0) == std::vector<Msg> { { 0xb0, 0, 1 } }; }));
 	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
 	std::string why;
 	ASSERT_TRUE (pm.add_custom_midnam (
@@ -368,17 +372,33 @@ TEST_F (PatchChangeTest, AnAuditionPlaysTheRangeAfterAProgramChange)
 		EXPECT_EQ (r.start, w.audition_start_spin ().get_value_as_int ()) << "moved to " << r.to;
 		EXPECT_EQ (r.end, w.audition_end_spin ().get_value_as_int ()) << "moved to " << r.to;
 	}
-	/* and as they are typed, before a box takes its number */
-	w.audition_start_spin ().set_text ("60");
-	EXPECT_EQ (60, w.audition_end_spin ().get_value_as_int ()) << "typed start 60";
-	w.audition_end_spin ().set_text ("55");
-	EXPECT_EQ (55, w.audition_start_spin ().get_value_as_int ()) << "typed end 55";
 	w.audition_start_spin ().set_value (48);
-	w.audition_end_spin ().set_value (50);
+	w.audition_end_spin ().set_value (60);
 
 	ASSERT_TRUE (click (w.audition_switch ()));
 	EXPECT_TRUE (w.audition_switch ().get_active ());
 	EXPECT_TRUE (w.audition_start_spin ().get_sensitive ());
+
+	/* typed, a number counts once its box takes it: not each digit on the way */
+	Gtk::SpinButton& end = w.audition_end_spin ();
+	int x, y;
+	ASSERT_TRUE (screen_origin (end, x, y));
+	ASSERT_TRUE (
+		click_at (x + end.get_allocation ().get_width () / 4, y + end.get_allocation ().get_height () / 2));
+	ASSERT_TRUE (run_until ([&] { return end.has_focus (); }));
+	end.select_region (0, -1);
+	for (char const* digit : { "4", "0" }) {
+		xdo ({ "type", digit });
+		settle ();
+		EXPECT_EQ (48, w.audition_start_spin ().get_value_as_int ()) << "after typing " << digit;
+	}
+	EXPECT_EQ ("40", end.get_text ());
+	xdo ({ "key", "Tab" });
+	EXPECT_TRUE (run_until ([&] { return w.audition_start_spin ().get_value_as_int () == 40; }));
+	EXPECT_EQ (40, end.get_value_as_int ());
+	w.audition_start_spin ().set_value (48);
+	end.set_value (50);
+	EXPECT_EQ (48, w.audition_start_spin ().get_value_as_int ());
 	size_t n = probe->count.load (std::memory_order_acquire);
 	ASSERT_TRUE (click (w.program_button (3)));
 	EXPECT_TRUE (run_until ([&] { return w.keyboard ().pressed (48); })) << "the keyboard shows the note";

@@ -18,6 +18,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/core_selection.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
@@ -28,6 +29,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_route_groups.h"
 #include "sorrel/session_routes.h"
+#include "sorrel/sorrel.h"
 #include "sorrel/vca_manager.h"
 
 #include "lanes/editor_commands.h"
@@ -38,6 +40,7 @@
 #include "session_dialogs/duplicate_route_dialog.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 
@@ -346,6 +349,96 @@ TEST_F (RouteDialogs, ARouteSetupScriptPresetsTheFieldsItDeclaresAndMakesTheTrac
 	}
 	g_unlink ((dir + "/strings.lua").c_str ());
 	SORREL::LuaScripting::instance ().refresh ();
+}
+
+/* The dialog's record mode holds only "Normal" (a script's other value
+ * leaves it): a setup script that wants a tape track sets the mode itself,
+ * and a template of a tape track makes one. Each shows the tape record
+ * button on its lane. */
+TEST_F (RouteDialogs, ASetupScriptOrATemplateThatAsksForTapeMakesATapeTrack)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	const std::string dir = SORREL::LuaScripting::user_script_dir ();
+	g_mkdir_with_parents (dir.c_str (), 0755);
+	Glib::file_set_contents (dir + "/tape.lua",
+				 "sorrel { type = 'EditorAction', name = 'Tape Machine', route_setup = true,\n"
+				 "         description = 'a tape track' }\n"
+				 "function route_setup () return { name = 'Tape', track_mode = 2 } end\n"
+				 "function factory (p) return function ()\n"
+				 "  local t = Session:new_audio_track (1, 2, 1, p.name .. ' ' .. p.track_mode)[1]\n"
+				 "  t:set_mode (SORREL.TrackMode.Destructive)\n"
+				 "end end\n");
+	SORREL::LuaScripting::instance ().refresh ();
+	boost::shared_ptr<SORREL::Track> plain =
+		s->routes ().new_audio_track (1, 2, nullptr, 1, "Plain Reels").front ();
+
+	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
+	run_pending ();
+	AddRouteDialog* d = ui->add_route_dialog_ptr ();
+	ASSERT_TRUE (d && d->get_visible ());
+	ASSERT_TRUE (d->select_row ("Tape Machine"));
+	run_pending ();
+	EXPECT_EQ (SORREL::Normal, d->mode ());
+	click (*d, "Add and Close");
+	auto tape = boost::dynamic_pointer_cast<SORREL::Track> (s->routes ().route_by_name ("Tape 0"));
+	ASSERT_TRUE (tape) << "the script is handed the dialog's mode, 0";
+	EXPECT_EQ (SORREL::Destructive, tape->mode ());
+
+	/* saved as a template and added from it */
+	const std::string tdir = SORREL::user_route_template_directory ();
+	g_mkdir_with_parents (tdir.c_str (), 0755);
+	ASSERT_EQ (0,
+		   tape->save_as_template (Glib::build_filename (tdir, std::string ("Reels") + SORREL::template_suffix),
+					   "Reels", "a tape track"));
+	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
+	run_pending ();
+	ASSERT_TRUE (d->get_visible ());
+	ASSERT_TRUE (d->select_row ("Reels"));
+	run_pending ();
+	SORREL::RouteList const before = s->routes ().get_routelist ();
+	click (*d, "Add and Close");
+	boost::shared_ptr<SORREL::Track> copy;
+	for (boost::shared_ptr<SORREL::Route> const& r : s->routes ().get_routelist ()) {
+		if (std::find (before.begin (), before.end (), r) == before.end ()) {
+			copy = boost::dynamic_pointer_cast<SORREL::Track> (r);
+		}
+	}
+	ASSERT_TRUE (copy);
+	EXPECT_EQ (SORREL::Destructive, copy->mode ());
+
+	/* the lanes' record buttons: the tape ones differ from the plain one */
+	EditorCommands& ed = *EditorCommands::instance ();
+	ActionManager::get_action ("Common", "show-editor")->activate ();
+	run_pending ();
+	RouteTimeAxisView* lanes[] = { ed.rtav_from_route (plain), ed.rtav_from_route (tape),
+				       ed.rtav_from_route (copy) };
+	for (RouteTimeAxisView* l : lanes) {
+		ASSERT_TRUE (l && l->rec_enable_button);
+		ASSERT_TRUE (run_until ([&] { return l->rec_enable_button->get_mapped (); }));
+	}
+	Glib::RefPtr<Gdk::Pixbuf> faces[3];
+	for (int i = 0; i < 3; ++i) {
+		ed.ensure_time_axis_view_is_visible (*lanes[i], true);
+		run_pending ();
+		Glib::RefPtr<Gdk::Pixbuf> window;
+		PixelBox const b = grab_face (*lanes[i]->rec_enable_button, window);
+		ASSERT_TRUE (b.x1 > b.x0 && b.y1 > b.y0) << "lane " << i << " on screen";
+		faces[i] = Gdk::Pixbuf::create_subpixbuf (window, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+	}
+	PixelBox const whole { 0, 0, faces[0]->get_width (), faces[0]->get_height () };
+	int const plain_to_tape = differing_pixels (faces[0], faces[1], whole);
+	EXPECT_GT (plain_to_tape, 10) << "the tape icon";
+	EXPECT_LT (differing_pixels (faces[1], faces[2], whole), plain_to_tape / 4) << "both tape icons";
+
+	for (auto const& r : { boost::shared_ptr<SORREL::Route> (plain), boost::shared_ptr<SORREL::Route> (tape),
+			       boost::shared_ptr<SORREL::Route> (copy) }) {
+		s->routes ().remove_route (r);
+	}
+	g_unlink (Glib::build_filename (tdir, std::string ("Reels") + SORREL::template_suffix).c_str ());
+	g_unlink ((dir + "/tape.lua").c_str ());
+	SORREL::LuaScripting::instance ().refresh ();
+	run_pending ();
 }
 
 /* Where new tracks go follows the editor's lane selection: its first lane

@@ -748,6 +748,9 @@ LuaBindings::common (lua_State* L)
 
 		.deriveSharedPtrClass<Track, Route> ("Track")
 		.setGuarded ()
+		/* a setup script makes a tape track by setting its mode */
+		.addFunction ("mode", &Track::mode)
+		.addFunction ("set_mode", &Track::set_mode)
 		.addFunction ("playlist", &Track::playlist)
 		.addFunction ("use_new_playlist", &Track::use_new_playlist)
 		.addFunction ("use_playlist", &Track::use_playlist)
@@ -877,6 +880,12 @@ LuaBindings::common (lua_State* L)
 		.beginNamespace ("DSP")
 		.addFunction ("dB_to_coefficient", &db_to_coefficient)
 		.addFunction ("accurate_coefficient_to_dB", &coefficient_to_db)
+		.endNamespace ()
+
+		.beginNamespace ("TrackMode")
+		.addConst ("Normal", Normal)
+		.addConst ("NonLayered", NonLayered)
+		.addConst ("Destructive", Destructive)
 		.endNamespace ()
 
 		.endNamespace () // SORREL
@@ -1027,6 +1036,12 @@ LuaBindings::process (lua_State* L)
 		.beginNamespace ("DSP")
 		.addFunction ("dB_to_coefficient", &db_to_coefficient)
 		.addFunction ("accurate_coefficient_to_dB", &coefficient_to_db)
+		.endNamespace ()
+
+		.beginNamespace ("TrackMode")
+		.addConst ("Normal", Normal)
+		.addConst ("NonLayered", NonLayered)
+		.addConst ("Destructive", Destructive)
 		.endNamespace ()
 
 		.endNamespace () // SORREL

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "sorrel/io.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 
@@ -138,6 +139,36 @@ Route::automation_control (Tessera::Parameter const& p, bool)
 		}
 	}
 	return boost::shared_ptr<AutomationControl> ();
+}
+
+std::string
+Route::describe_parameter (Tessera::Parameter const& p) const
+{
+	switch (p.type ()) {
+	case GainAutomation:
+		return "Fader";
+	case TrimAutomation:
+		return "Trim";
+	case MuteAutomation:
+		return "Mute";
+	default:
+		break;
+	}
+	for (auto const& c : all_controls ()) {
+		if (c->parameter () == p) {
+			return c->name ();
+		}
+	}
+	return std::string ();
+}
+
+bool
+Route::trim_active () const
+{
+	/* a MIDI track's audio begins at its instrument: it reads none from
+	 * its input for the trim to scale */
+	return _trim_control && _input && _input->n_ports ().n_audio () > 0 &&
+	       !presentation_info ().flag_match (PresentationInfo::MidiTrack);
 }
 
 boost::shared_ptr<AutomationControl>

@@ -278,6 +278,13 @@ public:
 	using Automatable::automation_control;
 	boost::shared_ptr<AutomationControl> automation_control (Kiln::ID const&) const override;
 	boost::shared_ptr<AutomationControl> automation_control (Tessera::Parameter const&, bool) override;
+	/* a parameter of the route for the user: "Fader", "Trim" and "Mute"
+	 * for its own gain, trim and mute, else its control's name */
+	std::string describe_parameter (Tessera::Parameter const&) const;
+	/* The input trim works on what the route reads from its audio input:
+	 * without an audio input port, and on a MIDI track (which reads none),
+	 * it is not active. */
+	bool trim_active () const;
 
 	/* Stripable accessors */
 	boost::shared_ptr<AutomationControl> gain_control () const override { return _gain_control; }
