@@ -171,7 +171,8 @@ GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
 	}
 
 	shared_ptr<Plugin> const plugin = pi->plugin ();
-	if (plugin && plugin->has_midi_input ()) {
+	/* an instrument is played here; an effect that takes MIDI is analysed */
+	if (plugin && plugin->is_instrument ()) {
 		build_keyboard ();
 	}
 
@@ -210,6 +211,10 @@ GenericPluginUI::~GenericPluginUI ()
 	_connections.drop_connections ();
 	if (_keyboard_box.get_parent ()) {
 		_keyboard_expander.remove ();
+	}
+	/* the base frees the browser after the row area has gone */
+	if (preset_browser () && preset_browser ()->get_parent () == &row_area) {
+		row_area.remove (*preset_browser ());
 	}
 	delete _keyboard;
 	delete state_menu;
@@ -280,8 +285,7 @@ GenericPluginUI::pack_expanders ()
 	/* every insert keeps its load statistics */
 	pack_end (cpuload_expander, false, false);
 	cpuload_expander.show ();
-	LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (plugin.get ());
-	if (lv2 && !lv2->docs ().empty ()) {
+	if (plugin && !plugin->docs ().empty ()) {
 		pack_end (description_expander, false, false);
 		description_expander.show ();
 	}
@@ -359,7 +363,9 @@ GenericPluginUI::build ()
 	}
 	if (rows.empty ()) {
 		if (descriptive) {
-			row_area.pack_start (*Gtk::manage (new PluginPresetsUI (_insert)), true, true);
+			PluginPresetsUI* browser = new PluginPresetsUI (_insert);
+			row_area.pack_start (*browser, true, true);
+			set_preset_browser (browser);
 		}
 	} else if (custom) {
 		custom_layout (rows);

@@ -366,8 +366,7 @@ PlugUIBase::toggle_description ()
 	toggle_expander (
 		description_expander,
 		[this] () -> Gtk::Widget* {
-			LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (plugin.get ());
-			std::string const docs = lv2 ? lv2->docs () : std::string ();
+			std::string const docs = plugin ? plugin->docs () : std::string ();
 			if (docs.empty ()) {
 				return nullptr;
 			}
@@ -568,9 +567,19 @@ PlugUIBase::delete_preset ()
 }
 
 void
+PlugUIBase::set_preset_browser (PluginPresetsUI* b)
+{
+	_preset_browser.reset (b);
+}
+
+void
 PlugUIBase::browse_presets ()
 {
 	if (!insert) {
+		return;
+	}
+	if (_preset_browser && _preset_browser->get_parent () && !_preset_browser_window) {
+		/* the editor shows it among its rows */
 		return;
 	}
 	if (!_preset_browser_window) {

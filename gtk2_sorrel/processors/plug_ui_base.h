@@ -121,6 +121,9 @@ public:
 	PluginEqGui* eq_gui () const { return _eq_gui.get (); }
 	PluginLoadStatsGui* stats_gui () const { return _stats_gui.get (); }
 	PluginPresetsUI* preset_browser () const { return _preset_browser.get (); }
+	/* an editor that shows a browser of its own hands it over: the base
+	 * owns it from then on */
+	void set_preset_browser (PluginPresetsUI*);
 	SorrelWindow* preset_browser_window () const { return _preset_browser_window.get (); }
 	Gtk::Image* focus_out_image () const { return _focus_out_image.get (); }
 	Gtk::Image* focus_in_image () const { return _focus_in_image.get (); }

@@ -42,6 +42,7 @@
 #include "processors/new_plugin_preset_dialog.h"
 #include "processors/plug_ui_base.h"
 #include "processors/plugin_display.h"
+#include "processors/plugin_presets_ui.h"
 #include "processors/plugin_scan_dialog.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
@@ -1004,6 +1005,83 @@ TEST_F (PluginEditorTest, TheBarAndTheExpandersFollowWhatThePluginHas)
 	EXPECT_FALSE (b->preset_browser_button.get_parent ());
 	EXPECT_EQ (&none.bar (), b->bypass_button.get_parent ());
 	EXPECT_EQ (&none, b->analysis_expander.get_parent ());
+}
+
+namespace {
+
+/* a plug-in with the MIDI and audio ports, words and presets a case gives */
+class KindProbe : public PortsProbe
+{
+public:
+	KindProbe (bool midi, int audio_in, int audio_out, std::string docs, bool described_preset)
+		: PortsProbe (named ({}))
+		, _midi (midi)
+		, _docs (docs)
+		, _described (described_preset)
+	{
+		for (int i = 0; i < audio_in + audio_out; ++i) {
+			PortInfo a;
+			a.name = "audio";
+			a.is_audio = true;
+			a.is_input = i < audio_in;
+			_ports.push_back (a);
+		}
+	}
+	bool has_midi_input () const override { return _midi; }
+	std::string docs () const override { return _docs; }
+	std::vector<PresetRecord> factory_presets () const override
+	{
+		if (!_described) {
+			return {};
+		}
+		return { PresetRecord ("urn:probe:warm", "Warm", "a warm tone", false) };
+	}
+
+private:
+	bool _midi;
+	std::string _docs;
+	bool _described;
+};
+
+} // namespace
+
+/* The keyboard takes the analysis' place only for an instrument; the
+ * description shows for any plug-in that has words of its own; a plug-in
+ * with no rows but described presets shows their browser among the rows,
+ * held by the editor's base. */
+TEST_F (PluginEditorTest, TheExpandersAndTheBrowserFollowTheKindOfPlugin)
+{
+	struct Case {
+		char const* what;
+		bool midi;
+		int audio_in, audio_out;
+		char const* docs;
+		bool described;
+		bool keyboard;
+		bool browser;
+	} const cases[] = {
+		{ "an instrument", true, 0, 2, "", false, true, false },
+		{ "an effect that takes MIDI", true, 2, 2, "", false, false, false },
+		{ "an effect with words of its own", false, 2, 2, "It warms.", false, false, false },
+		{ "nothing to set but described presets", false, 2, 2, "", true, false, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		shared_ptr<KindProbe> probe (new KindProbe (c.midi, c.audio_in, c.audio_out, c.docs, c.described));
+		EXPECT_EQ (c.keyboard, probe->is_instrument ());
+		shared_ptr<PluginInsert> ins (new PluginInsert (
+			*s, "kind probe", [probe] () { return probe; }, 2));
+		GenericPluginUI g (ins, false);
+		PlugUIBase* b = &g;
+		EXPECT_EQ (c.keyboard, g.keyboard_expander ().get_parent () == &g);
+		EXPECT_EQ (c.keyboard, (bool) g.keyboard ());
+		EXPECT_EQ (!c.keyboard, b->analysis_expander.get_parent () == &g);
+		EXPECT_EQ (std::string (c.docs).empty (), !b->description_expander.get_parent ());
+		EXPECT_EQ (c.browser, (bool) b->preset_browser ());
+		if (c.browser) {
+			EXPECT_EQ (&g.rows_box (), b->preset_browser ()->get_parent ());
+		}
+	}
 }
 
 /* the plug-in's own picture stands beside the rows only when it asks for

@@ -342,6 +342,10 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		Node broken (LV2_CORE__inPlaceBroken);
 		_inplace_broken = lilv_plugin_has_feature (p, broken.n);
 	}
+	if (LilvPluginClass const* cls = lilv_plugin_get_class (p)) {
+		LilvNode const* u = lilv_plugin_class_get_uri (cls);
+		_declares_instrument = u && std::string (lilv_node_as_uri (u)) == LV2_CORE__InstrumentPlugin;
+	}
 	{
 		Node in_editor (MZ_LV2_INLINEDISPLAY__in_gui);
 		_display_in_editor = lilv_plugin_has_feature (p, in_editor.n);

@@ -54,6 +54,12 @@ Plugin::n_audio_outputs () const
 	return n;
 }
 
+bool
+Plugin::is_instrument () const
+{
+	return has_midi_input () && n_audio_outputs () > 0 && (n_audio_inputs () == 0 || declares_instrument ());
+}
+
 Plugin::IOPortDescription
 Plugin::describe_io_port (bool input, uint32_t nth) const
 {

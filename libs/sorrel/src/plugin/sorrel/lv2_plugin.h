@@ -84,8 +84,8 @@ public:
 	/* the URI */
 	std::string label () const override { return _uri; }
 	std::string maker () const override { return _maker; }
-	/* the plug-in's own words on what it does, or empty */
-	std::string docs () const { return _docs; }
+	std::string docs () const override { return _docs; }
+	bool declares_instrument () const override { return _declares_instrument; }
 	/* the values a control port names (an enumeration's choices), by
 	 * value; empty for other ports */
 	ScalePoints const& scale_points (uint32_t port) const override;
@@ -163,6 +163,7 @@ private:
 	std::string _name;
 	std::string _maker;
 	std::string _docs;
+	bool _declares_instrument = false;      // its class is lv2:InstrumentPlugin
 	std::vector<ScalePoints> _scale_points; // by port
 	std::vector<std::string> _port_docs;    // by port
 	double _rate;

@@ -110,6 +110,11 @@ public:
 	/* An instrument and the like: it takes the route's MIDI. Such a
 	 * plug-in runs as one instance, whatever the route's width. */
 	virtual bool has_midi_input () const { return false; }
+	/* whether its description calls it an instrument */
+	virtual bool declares_instrument () const { return false; }
+	/* Makes sound from MIDI: takes MIDI, gives audio, and takes no audio
+	 * or calls itself an instrument (as the plug-in manager sorts them). */
+	bool is_instrument () const;
 	/* Audio thread: the events the next run() reads (null: none). */
 	virtual void connect_midi (MidiBuffer const*) noexcept {}
 	/* A MIDI effect and the like: it sends MIDI of its own, which the
@@ -160,6 +165,8 @@ public:
 		int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
 		bool knob = false;
 	};
+	/* the plug-in's own words on what it does, or empty */
+	virtual std::string docs () const { return std::string (); }
 	/* the plug-in's words on a port, or empty */
 	virtual std::string port_doc (uint32_t /*port*/) const { return std::string (); }
 	/* false: the plug-in gives no place for the port */
