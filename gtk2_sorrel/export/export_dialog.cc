@@ -132,6 +132,10 @@ ExportDialog::~ExportDialog ()
 {
 	/* the hooks reach into this window; a page may still hold the manager */
 	if (_profile_manager) {
+		/* also what changed without marking the session (the analysis) */
+		if (_setup_complete) {
+			_profile_manager->remember_outputs ();
+		}
 		_profile_manager->set_preset_hooks (ExportProfileManager::PresetHooks ());
 	}
 }
@@ -521,6 +525,8 @@ ExportDialog::maybe_set_session_dirty ()
 {
 	/* the choices made while the window sets itself up are not the user's */
 	if (_setup_complete && _session) {
+		/* the session keeps them: the next window begins from them */
+		_profile_manager->remember_outputs ();
 		_session->set_dirty ();
 	}
 }

@@ -16,7 +16,6 @@
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
-#include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
 #include "export/soundcloud_export_selector.h"
 
@@ -476,12 +475,12 @@ ExportFileNotebook::FilePage::follow_chosen_profile ()
 void
 ExportFileNotebook::FilePage::analysis_changed ()
 {
+	/* what this page writes, and its profile on disk; nothing else changes */
 	format_state->settings->set_analyse (analyse_check.get_active ());
 	if (ExportFormatSpecPtr f = format_state->format) {
 		f->set_analyse (analyse_check.get_active ());
 		save_format_to_manager (f);
 	}
-	ProfileChanged ();
 }
 
 void
@@ -495,22 +494,8 @@ ExportFileNotebook::FilePage::soundcloud_upload_changed ()
 void
 ExportFileNotebook::FilePage::save_format_to_manager (ExportFormatSpecPtr f)
 {
-	if (profile_manager->save_format_to_disk (f).empty ()) {
-		report_failed_save ();
-	}
-}
-
-void
-ExportFileNotebook::FilePage::report_failed_save ()
-{
-	Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ());
-	SorrelMessageDialog msg (_ ("The format profile was not saved"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK,
-				 true);
-	if (top && top->get_is_toplevel ()) {
-		msg.set_transient_for (*top);
-	}
-	msg.set_secondary_text (profile_manager->errors ());
-	msg.run ();
+	/* a failure is the manager's to tell */
+	profile_manager->save_format_to_disk (f);
 }
 
 ExportFormatSpecPtr

@@ -182,5 +182,4 @@ private:
 	void controls_to_settings ();
 	void update_sensitivity ();
 	void control_changed ();
-	void report_failed_save ();
 };

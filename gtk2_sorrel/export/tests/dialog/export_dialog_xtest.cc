@@ -18,13 +18,17 @@
 #include <sndfile.h>
 
 #include <gdkmm/pixbuf.h>
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <tessera/smf.h>
 
+#include "kiln/error.h"
+#include "kiln/receiver.h"
 #include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
@@ -142,6 +146,16 @@ protected:
 		out = home + "/out";
 		std::filesystem::remove_all (out);
 		std::filesystem::create_directories (out);
+		/* each test's window begins afresh, not from the outputs the
+		 * last test's window left with the session */
+		forget_outputs ();
+	}
+
+	void forget_outputs ()
+	{
+		if (XMLNode* kept = s->extra_xml ("ExportOutputs")) {
+			kept->remove_nodes_and_delete ("Outputs");
+		}
 	}
 
 	boost::shared_ptr<SORREL::Track> track (int n) const
@@ -598,6 +612,8 @@ TEST_F (ExportDialogTest, APresetSavedInOneWindowComesBackInTheNext)
 		d.preset_save_button ().clicked ();
 		run_pending ();
 	}
+	/* without the last window's outputs the next one starts from the defaults */
+	forget_outputs ();
 	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
 	d.set_session (s);
 	EXPECT_EQ ("WAV", d.type_combo ().get_active_text ()) << "a new window starts from the defaults";
@@ -2446,6 +2462,120 @@ TEST_F (ExportDialogTest, RemovingAFilePageKeepsTheOthersNumbersAndTheLastPageSt
 	EXPECT_EQ ((std::vector<uint32_t> { 1, 2 }), numbers ());
 }
 
+/* The next window begins from the outputs the last one left, also after
+ * the session is saved and opened again. */
+TEST_F (ExportDialogTest, TheNextWindowBeginsWithTheLastOnesFilePages)
+{
+	{
+		ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+		d.set_session (s);
+		ExportFileNotebook& nb = d.file_notebook ();
+		d.label_entry ().set_text ("take");
+		d.folder_entry ().set_text (out);
+		nb.add_button ().clicked ();
+		run_pending ();
+		choose (nb.file_pages ()[1]->type_combo (), "FLAC");
+		choose (nb.file_pages ()[1]->depth_combo (), "16-bit integer");
+		add_region (0);
+		ASSERT_NO_FATAL_FAILURE (press_export (d));
+	}
+	for (bool reloaded : { false, true }) {
+		SCOPED_TRACE (reloaded ? "the session saved and opened again" : "the same session");
+		if (reloaded) {
+			ASSERT_EQ (0, ui->save_state_canfail ());
+			ASSERT_NO_FATAL_FAILURE (reload_session ());
+			s = ui->session ();
+			ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		}
+		ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+		d.set_session (s);
+		ExportFileNotebook& nb = d.file_notebook ();
+		ASSERT_EQ (2u, nb.file_pages ().size ());
+		EXPECT_EQ ("WAV", nb.file_pages ()[0]->type_combo ().get_active_text ());
+		EXPECT_EQ ("FLAC", nb.file_pages ()[1]->type_combo ().get_active_text ());
+		EXPECT_EQ ("16-bit integer", nb.file_pages ()[1]->depth_combo ().get_active_text ());
+		EXPECT_EQ (out, d.folder_entry ().get_text ());
+		EXPECT_EQ ("take", d.label_entry ().get_text ());
+	}
+}
+
+/* "Analyze Exported Audio" sets the chosen profile's flag and writes that
+ * profile at once, announcing nothing itself; a profile that cannot be
+ * written is told on the error stream, with no window in the way. */
+TEST_F (ExportDialogTest, TheAnalysisSwitchRewritesTheChosenProfileAndAFailedWriteIsLogged)
+{
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	ExportFileNotebook& nb = d.file_notebook ();
+	ExportFileNotebook::FilePage& page = *nb.file_pages ()[0];
+	SORREL::ExportProfileManagerPtr pm = d.profile_manager ();
+	ASSERT_FALSE (page.get_format_state ()->format) << "no profile chosen yet";
+	int changes = 0;
+	nb.ProfileChanged.connect ([&changes] () { ++changes; });
+	s->set_clean ();
+	page.analyse_button ().set_active (true);
+	run_pending ();
+	EXPECT_TRUE (page.get_format_state ()->settings->analyse ()) << "what the page writes";
+	EXPECT_EQ (0, changes) << "nothing else refreshed";
+	EXPECT_FALSE (s->dirty ());
+	page.analyse_button ().set_active (false);
+
+	SORREL::ExportFormatSpecPtr f = pm->get_new_format (page.get_format_state ()->settings);
+	f->set_name ("Kept");
+	ASSERT_FALSE (pm->save_format_to_disk (f).empty ());
+	page.get_format_state ()->format = f;
+	std::string const folder = Glib::build_filename (GuiPaths::user_config_directory (), "export");
+	auto stored_analyse = [&] () {
+		for (SORREL::ExportFormatSpecPtr const& g : SORREL::ExportProfileStore (folder).load_formats ()) {
+			if (g->id () == f->id ()) {
+				return (int) g->analyse ();
+			}
+		}
+		return -1;
+	};
+	ASSERT_EQ (0, stored_analyse ());
+	page.analyse_button ().set_active (true);
+	run_pending ();
+	EXPECT_TRUE (f->analyse ());
+	EXPECT_EQ (1, stored_analyse ()) << "written at once";
+
+	/* the folder cannot hold files: a file stands in its place */
+	std::string const aside = folder + ".aside";
+	ASSERT_EQ (0, g_rename (folder.c_str (), aside.c_str ()));
+	Glib::file_set_contents (folder, "");
+	{
+		/* a message window would wait for an answer: it is counted and answered */
+		int boxes = 0;
+		sigc::connection answering = Glib::signal_timeout ().connect (
+			[&boxes] () {
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					if (Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (w)) {
+						if (m->get_visible ()) {
+							++boxes;
+							m->response (Gtk::RESPONSE_OK);
+						}
+					}
+				}
+				return true;
+			},
+			50);
+		struct Errors : public Receiver {
+			std::string all;
+			Errors () { listen_to (Kiln::error); }
+			~Errors () { hangup (); }
+			void receive (Transmitter::Channel, char const* m) override { all += std::string (m) + "\n"; }
+		} log;
+		page.analyse_button ().set_active (false);
+		run_pending ();
+		answering.disconnect ();
+		EXPECT_NE (std::string::npos, log.all.find ("The export format \"Kept\" was not saved")) << log.all;
+		EXPECT_EQ (0, boxes);
+	}
+	g_unlink (folder.c_str ());
+	ASSERT_EQ (0, g_rename (aside.c_str (), folder.c_str ()));
+	pm->remove_format_profile (f);
+}
+
 TEST_F (ExportDialogTest, APresetKeepsEveryFilePage)
 {
 	std::string const name = "Two formats";
@@ -2465,10 +2595,11 @@ TEST_F (ExportDialogTest, APresetKeepsEveryFilePage)
 		d.preset_save_button ().clicked ();
 		run_pending ();
 	}
+	forget_outputs ();
 	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
 	d.set_session (s);
 	ExportFileNotebook& nb = d.file_notebook ();
-	EXPECT_EQ (1u, nb.file_pages ().size ()) << "a new window starts with one page";
+	EXPECT_EQ (1u, nb.file_pages ().size ()) << "without the last window's outputs, one page";
 	d.preset_combo ().set_active (0);
 	run_pending ();
 	ASSERT_EQ (2u, nb.file_pages ().size ());

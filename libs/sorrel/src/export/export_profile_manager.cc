@@ -13,8 +13,10 @@
 #include <glibmm/miscutils.h>
 
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/export_channel.h"
+#include "sorrel/export_format_specification.h"
 #include "sorrel/export_handler.h"
 #include "sorrel/export_profile_store.h"
 #include "sorrel/export_writer.h"
@@ -286,6 +288,11 @@ ExportProfileManager::load_profile ()
 	}
 	_errors = errors;
 
+	if (_formats.empty () && _filenames.empty ()) {
+		if (XMLNode const* kept = remembered_outputs ()) {
+			restore_outputs (*kept, true);
+		}
+	}
 	if (_formats.empty () || _filenames.empty ()) {
 		clear_outputs ();
 		ExportFormatSpecPtr settings =
@@ -574,6 +581,8 @@ ExportProfileManager::save_format_to_disk (ExportFormatSpecPtr format)
 	ExportProfileStore store (_folder);
 	if (!store.save_format (*format)) {
 		_errors = store.errors ();
+		Kiln::error << string_compose ("The export format \"%1\" was not saved: %2", format->name (), _errors)
+			    << endmsg;
 		return std::string ();
 	}
 	/* its settings, and so how the lists show it, may have changed */
@@ -690,8 +699,53 @@ ExportProfileManager::load_preset (ExportPresetPtr preset)
 /* One output per Format node, paired with the Filename node of its place
  * (the last one where there are fewer); a preset without either keeps the
  * outputs there are. */
+namespace {
+char const remembered_node[] = "ExportOutputs";
+}
+
+XMLNode*
+ExportProfileManager::remembered_outputs () const
+{
+	XMLNode* all = _session ? _session->extra_xml (remembered_node) : nullptr;
+	if (!all) {
+		return nullptr;
+	}
+	for (XMLNode* c : all->children ()) {
+		int type = -1;
+		if (c->name () == "Outputs" && c->get_property ("type", type) && type == (int) _type) {
+			return c;
+		}
+	}
+	return nullptr;
+}
+
+void
+ExportProfileManager::remember_outputs () const
+{
+	if (!_session) {
+		return;
+	}
+	XMLNode* all = _session->extra_xml (remembered_node, true);
+	all->remove_node_and_delete ("Outputs", "type", std::to_string ((int) _type));
+	XMLNode* n = all->add_child ("Outputs");
+	n->set_property ("type", (int) _type);
+	for (FormatStatePtr const& f : _formats) {
+		XMLNode* c = n->add_child ("Format");
+		if (f->format) {
+			c->set_property ("profile", f->format->id ());
+		}
+		if (f->settings) {
+			XMLNode& settings = f->settings->get_state ();
+			c->add_child_nocopy (settings);
+		}
+	}
+	for (FilenameStatePtr const& f : _filenames) {
+		save_filename (*f->filename, *n->add_child ("Filename"));
+	}
+}
+
 bool
-ExportProfileManager::restore_outputs (XMLNode const& n)
+ExportProfileManager::restore_outputs (XMLNode const& n, bool remembered)
 {
 	std::vector<XMLNode const*> formats, names;
 	for (XMLNode const* c : n.children ()) {
@@ -713,6 +767,14 @@ ExportProfileManager::restore_outputs (XMLNode const& n)
 	for (size_t i = 0; i < count; ++i) {
 		FormatStatePtr state = add_format_state (_preset_hooks.new_settings ? _preset_hooks.new_settings ()
 										    : ExportFormatSpecPtr ());
+		if (remembered && i < formats.size ()) {
+			if (XMLNode const* settings = formats[i]->child ("ExportFormatSpecification")) {
+				ExportFormatSpecPtr kept (new ExportFormatSpecification);
+				if (kept->set_state (*settings) == 0) {
+					state->settings = kept;
+				}
+			}
+		}
 		std::string id;
 		if (i < formats.size () && formats[i]->get_property ("profile", id)) {
 			for (ExportFormatSpecPtr const& f : *_format_list) {
@@ -728,7 +790,13 @@ ExportProfileManager::restore_outputs (XMLNode const& n)
 			name.reset (base ? new ExportFilename (*base) : new ExportFilename (std::string ()));
 		}
 		if (!names.empty ()) {
+			/* a remembered name keeps this window's label for a region:
+			 * the region's name, not the last region's */
+			std::string const label = name->get_label ();
 			load_filename (*names[std::min (i, names.size () - 1)], *name);
+			if (remembered && _type == SingleRegionExport) {
+				name->set_label (label);
+			}
 		}
 		add_filename_state (name);
 	}

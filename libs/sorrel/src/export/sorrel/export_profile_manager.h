@@ -168,7 +168,8 @@ public:
 	FormatList const& get_format_profiles () const { return *_format_list; }
 	/* replaces the list with the profiles stored in the folder */
 	void load_format_profiles ();
-	/* the file written, or empty when it could not be (see errors ()) */
+	/* the file written, or empty when it could not be (see errors (); the
+	 * error stream says which profile) */
 	std::string save_format_to_disk (ExportFormatSpecPtr);
 	/* gone from the list and the folder; a state that chose it chooses none */
 	void remove_format_profile (ExportFormatSpecPtr);
@@ -242,6 +243,13 @@ public:
 	 * has an error; the handler is then left empty. */
 	void prepare_for_export ();
 
+	/* The outputs of the last window of this kind (each one's format
+	 * settings, chosen profile and file name; a region's window keeps its
+	 * own label), kept in
+	 * the session's state: load_profile begins from them. The window
+	 * hands them over at each change it marks the session modified for. */
+	void remember_outputs () const;
+
 	/* what the last profile operation could not do; empty when it did all */
 	std::string const& errors () const { return _errors; }
 
@@ -260,7 +268,9 @@ private:
 
 	ExportPresetPtr write_preset (std::string const& id, std::string const& name);
 	XMLNode* preset_state (std::string const& id, std::string const& name) const;
-	bool restore_outputs (XMLNode const&);
+	/* remembered: the outputs' settings too */
+	bool restore_outputs (XMLNode const&, bool remembered = false);
+	XMLNode* remembered_outputs () const;
 
 	PresetHooks _preset_hooks;
 	PresetList _presets;
