@@ -15,6 +15,7 @@
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
+#include "sorrel/session_latency.h"
 
 #include "config/i18n.h"
 #include "config/program_name.h"
@@ -153,8 +154,11 @@ PlugUIBase::PlugUIBase (shared_ptr<PluginInsert> pi)
 			*this, invalidator (*this), [this] (AutoState) { automation_state_changed (); },
 			Guikit::UI::instance ());
 	}
-	/* the insert tells no latency change of its own: its activation and
-	 * the global switch are what move it */
+	/* a plug-in reports its latency as it runs, and the session aligns its
+	 * paths anew after each change: the label follows; so it does the
+	 * global switch */
+	pi->session ().latency ().LatencyUpdated.connect (
+		*this, invalidator (*this), [this] () { set_latency_label (); }, Guikit::UI::instance ());
 	Latent::DisableSwitchChanged.connect (
 		*this, invalidator (*this), [this] () { set_latency_label (); }, Guikit::UI::instance ());
 

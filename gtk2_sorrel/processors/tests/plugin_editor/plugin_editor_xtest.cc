@@ -1084,6 +1084,26 @@ TEST_F (PluginEditorTest, TheExpandersAndTheBrowserFollowTheKindOfPlugin)
 	}
 }
 
+/* An editor open from the insertion on shows the latency the plug-in
+ * reports as it runs, not the one it had when the editor was made. */
+TEST_F (PluginEditorTest, TheLatencyTextFollowsWhatThePluginReportsWhileOpen)
+{
+	std::vector<PortsProbe::Port> ports = named ({ "Gain", "latency" });
+	ports[1].input = false;
+	shared_ptr<PortsProbe> probe (new PortsProbe (ports));
+	shared_ptr<PluginInsert> ins (new PluginInsert (
+		*s, "latent probe", [probe] () { return probe; }, track ()->n_channels ()));
+	ASSERT_EQ (0, track ()->add_processor (ins));
+	GenericPluginUI g (ins, false);
+	PlugUIBase* b = &g;
+	EXPECT_EQ ("0", b->latency_button.get_text ());
+	probe->level = 240.f;
+	EXPECT_TRUE (run_until ([&] { return b->latency_button.get_text () == "240 spl"; }))
+		<< b->latency_button.get_text ();
+	track ()->remove_processor (ins, 0, true);
+	run_pending ();
+}
+
 /* the plug-in's own picture stands beside the rows only when it asks for
  * it there, in both layouts */
 TEST_F (PluginEditorTest, APicturePlacedInTheEditorStandsBesideTheRows)
