@@ -364,6 +364,10 @@ public:
 	void add_route_dialog_response (int);
 	/* the dialog's answers reach add_route_dialog_response however it was opened */
 	void connect_add_route_dialog ();
+	/* the video export window shown through its proxy (the Window menu)
+	 * is filled and run as the export command does */
+	void video_export_dialog_mapped ();
+	bool _exporting_video = false;
 	/* where new routes go in the engine's order */
 	SORREL::PresentationInfo::order_t translate_order (RouteDialogs::InsertAt) const;
 	/* what the add-tracks dialog's answers make; failures go to the error

@@ -7,6 +7,7 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <glibmm/timer.h>
 #include <gtkmm/label.h>
@@ -283,12 +284,25 @@ SORREL_UI::export_video (bool range)
 	}
 	dialog->set_video_placement (p);
 	dialog->apply_state (editor->get_selection ().time, range);
+	_exporting_video = true;
 	dialog->run ();
+	_exporting_video = false;
 	dialog->hide ();
 	/* the choices made travel with the session, exported or not */
 	if (_session) {
 		_session->add_extra_xml (dialog->get_state ());
 	}
+}
+
+void
+SORREL_UI::video_export_dialog_mapped ()
+{
+	if (_exporting_video) {
+		return;
+	}
+	/* shown unfilled: the command fills it for this session and runs it */
+	export_video_dialog.hide ();
+	Glib::signal_idle ().connect_once ([this] () { export_video (false); });
 }
 
 void

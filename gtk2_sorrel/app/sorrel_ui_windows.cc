@@ -83,6 +83,7 @@ SORREL_UI::restore_proxies_and_register ()
 	add_route_dialog.set_state_mask (Guikit::WindowProxy::Size);
 	/* the Window menu shows it through its proxy, not through add_route */
 	add_route_dialog.signal_map.connect (sigc::mem_fun (*this, &SORREL_UI::connect_add_route_dialog));
+	export_video_dialog.signal_map.connect (sigc::mem_fun (*this, &SORREL_UI::video_export_dialog_mapped));
 }
 
 SessionOptionEditor*

@@ -50,6 +50,8 @@ VideoMonitor::VideoMonitor (EditorCommands& ed, string exe)
 	new_process ();
 	KeyReceived.connect (
 		*this, invalidator (*this), [this] (unsigned int k) { forward_keyevent (k); }, Guikit::UI::instance ());
+	FollowBySeeks.connect (
+		*this, invalidator (*this), [this] () { follow_by_seeks (); }, Guikit::UI::instance ());
 }
 
 void
@@ -363,6 +365,11 @@ VideoMonitor::parse_output (string d, size_t)
 			continue;
 		}
 		int const status = atoi (line.substr (1, 3).c_str ());
+		/* told to follow by itself, it says it cannot */
+		if (status == 501 && line.compare (4, 6, " jack=") == 0) {
+			FollowBySeeks (); /* EMIT SIGNAL */
+			continue;
+		}
 		switch (status / 100) {
 		case 4:
 			if (status == 403) {
@@ -487,6 +494,17 @@ VideoMonitor::parameter_changed (string const& p)
 	if (p == "external-sync" || p == "sync-source") {
 		pellum_sync_setup ();
 	}
+}
+
+void
+VideoMonitor::follow_by_seeks ()
+{
+	if (!process->is_running () || !_session || sync_by_manual_seek) {
+		return;
+	}
+	clock_connection.disconnect ();
+	clock_connection = Timers::fps_connect (sigc::mem_fun (*this, &VideoMonitor::srsupdate));
+	sync_by_manual_seek = true;
 }
 
 void

@@ -64,6 +64,9 @@ public:
 	/* an action-state text for the GUI's toggles */
 	Kiln::Signal1<void, std::string> ViewStateChanged;
 	Kiln::Signal1<void, unsigned int> KeyReceived;
+	/* the program cannot follow the engine's transport by itself ("@501
+	 * jack=..."): the GUI goes on seeking it */
+	Kiln::Signal0<void> FollowBySeeks;
 
 private:
 	typedef std::map<std::string, std::string> MonitorSettings;
@@ -93,5 +96,6 @@ private:
 	void forward_keyevent (unsigned int);
 	void parameter_changed (std::string const&);
 	void pellum_sync_setup ();
+	void follow_by_seeks ();
 	void state_reply (std::string const& key, std::string const& value);
 };

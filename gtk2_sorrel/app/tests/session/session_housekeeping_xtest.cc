@@ -43,6 +43,7 @@
 #include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 #include "transport/main_clock.h"
+#include "video/export_video_dialog.h"
 
 namespace {
 
@@ -270,9 +271,28 @@ TEST_F (HousekeepingTest, SavingKeepsTheSettingsOfAnOpenedVideoExportDialog)
 
 	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Window", "toggle-video-export", false);
 	ASSERT_TRUE (t);
+	/* from the Window menu it is filled and run as by the export command:
+	 * its range choices are there; the windows it runs are answered */
+	int ranges = -1;
+	sigc::connection answering = Glib::signal_timeout ().connect (
+		[&ranges] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+				if (!d || !d->get_visible () || !d->get_modal ()) {
+					continue;
+				}
+				if (ExportVideoDialog* e = dynamic_cast<ExportVideoDialog*> (d)) {
+					ranges = (int) e->range_options ().get_model ()->children ().size ();
+				}
+				d->response (Gtk::RESPONSE_CANCEL);
+			}
+			return true;
+		},
+		50);
 	t->set_active (true);
-	run_pending ();
-	t->set_active (false);
+	EXPECT_TRUE (run_until ([&ranges] { return ranges >= 0; }));
+	answering.disconnect ();
+	EXPECT_GE (ranges, 2) << "the range drop-down is filled";
 	run_pending ();
 	ui->save_state ("", false);
 	std::string v;

@@ -53,6 +53,9 @@ inline char const fake_monitor[] = "#!/bin/sh\n"
 				   "  echo \"$line\" >> \"$PM_LOG\"\n"
 				   "  case \"$line\" in\n"
 				   "    \"get ontop\") echo \"@201 windowontop=1# on\";;\n"
+				   /* as a monitor that has no transport of its own to follow */
+				   "    \"jack connect\") [ -n \"$PM_NO_TRANSPORT\" ] &&\n"
+				   "      echo \"@501 jack=not supported, follow by seeks\";;\n"
 				   "    quit) exit 0;;\n"
 				   "  esac\n"
 				   "done\n";

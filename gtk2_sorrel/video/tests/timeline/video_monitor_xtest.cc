@@ -118,6 +118,37 @@ TEST_F (VideoTest, TheMonitorFollowsTheEnginesTransportByItself)
 	run_pending ();
 }
 
+/* A monitor that says it cannot follow the engine's transport by itself
+ * goes on being moved by seeks. */
+TEST_F (VideoTest, AMonitorThatCannotFollowTheTransportIsMovedBySeeks)
+{
+	SORREL::TransportMasterManager& tmm = SORREL::TransportMasterManager::instance ();
+	for (boost::shared_ptr<SORREL::TransportMaster> const& m : tmm.masters ()) {
+		if (m->type () == SORREL::Engine) {
+			ASSERT_EQ (0, tmm.set_current (m));
+		}
+	}
+	setenv ("PM_NO_TRANSPORT", "1", 1);
+	toggle ("TogglePellumView")->set_active (true);
+	unsetenv ("PM_NO_TRANSPORT");
+	ASSERT_TRUE (tl->monitor_running ());
+	ASSERT_TRUE (run_until ([] { return sent ("osd mode 10"); }, 5000));
+
+	s->config.set_external_sync (true);
+	EXPECT_TRUE (run_until ([] { return sent ("jack connect"); }, 5000));
+	EXPECT_TRUE (run_until ([this] { return tl->video_monitor ()->is_seek_driven (); }, 5000))
+		<< "told it cannot, the GUI seeks it again";
+	s->transport ().request_locate (3 * s->nominal_sample_rate ());
+	EXPECT_TRUE (run_until ([] { return sent ("seek 75"); }, 5000));
+
+	s->config.set_external_sync (false);
+	run_pending ();
+	EXPECT_TRUE (tl->video_monitor ()->is_seek_driven ());
+	toggle ("TogglePellumView")->set_active (false);
+	EXPECT_TRUE (run_until ([&] { return !tl->monitor_running (); }, 5000));
+	run_pending ();
+}
+
 /* Settings from a session file are commands to the monitor: one that
  * would carry a second command is not taken. */
 TEST_F (VideoTest, ASettingWithALineBreakIsNotRestored)
