@@ -13,6 +13,8 @@
 #include <kiln/thread.h>
 
 #include "sorrel/disk_reader.h"
+#include "sorrel/disk_writer.h"
+#include "sorrel/engine_client.h"
 #include "sorrel/session_record.h"
 #include "sorrel/session_transport.h"
 
@@ -203,6 +205,50 @@ TEST_F (SessionTest, LateDiskDataIsToldOnceByTheNotifier)
 	engine->stop ();
 	EXPECT_EQ (2u, h.count ("underrun")) << "once per batch";
 	EXPECT_TRUE (h.all_in_notifier);
+}
+
+/* the engine knows its session only as a client: one of the test's own is
+ * run, told and let go like a session */
+class Client : public EngineClient
+{
+public:
+	std::atomic<int> blocks { 0 };
+	std::atomic<samplepos_t> position { 0 };
+	std::atomic<samplepos_t> xrun_at { -1 };
+	std::atomic<int> overruns { 0 };
+	std::atomic<int> notices { 0 };
+	Kiln::Signal0<void> going;
+
+	void engine_process (pframes_t n) override
+	{
+		position += n;
+		++blocks;
+	}
+	samplepos_t engine_transport_sample () const override { return position.load (); }
+	void engine_freewheel_idle () override {}
+	void engine_xrun (samplepos_t at) override { xrun_at = at; }
+	void engine_end_recording () override { ++overruns; }
+	void engine_notices () override { ++notices; }
+	Kiln::Signal0<void>& engine_client_going () override { return going; }
+};
+
+TEST_F (SessionTest, TheEngineRunsAndTellsAClientThatIsNoSession)
+{
+	Client client;
+	engine->set_session (&client);
+	EXPECT_EQ (&client, engine->running_session ());
+	ASSERT_TRUE (eventually ([&] { return client.blocks.load () > 2 && client.notices.load () > 0; }));
+	xruns_from_another_thread (engine, 1);
+	ASSERT_TRUE (eventually ([&] { return client.xrun_at.load () >= 0; }));
+	EXPECT_EQ (0, client.xrun_at.load () % block) << "at the position the client gave after a block";
+	DiskWriter::note_overrun ();
+	ASSERT_TRUE (eventually ([&] { return client.overruns.load () == 1; }));
+	client.going ();
+	EXPECT_EQ (nullptr, engine->session ());
+	EXPECT_EQ (nullptr, engine->running_session ());
+	int const ran = client.blocks.load ();
+	ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > 3 + (uint64_t) ran; }));
+	EXPECT_EQ (ran, client.blocks.load ()) << "a client that went is not run";
 }
 
 TEST_F (SessionTest, EveryRunTellsItsXrunsBeforeStoppedAndNothingAfter)

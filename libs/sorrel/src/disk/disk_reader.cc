@@ -22,12 +22,20 @@ std::atomic<bool> rings_grow { true };
 /* what a speed block interpolates at a time, from each channel */
 const size_t run_samples = 8192;
 thread_local bool butler_thread = false;
+/* the engine's notifier */
+void
+tell_underruns (EngineClient*)
+{
+	DiskReader::emit_pending ();
+}
+
 } // namespace
 
 void
 DiskReader::note_underrun ()
 {
 	underrun_noted.store (true, std::memory_order_release);
+	AudioEngine::set_notices (AudioEngine::DiskReaderNotices, &tell_underruns);
 	if (AudioEngine* e = AudioEngine::instance ()) {
 		e->wake_notifier ();
 	}

@@ -111,12 +111,31 @@ ring_capacity (samplecnt_t samples)
 	return sz - 1;
 }
 
+/* the engine's notifier: a writer that could not keep up ends the
+ * recording, its take kept, and so does a file that cannot be written,
+ * what went into it kept */
+void
+tell_writers (EngineClient* session)
+{
+	if (DiskWriter::emit_pending () && session) {
+		session->engine_end_recording ();
+	}
+	std::string const failed = DiskWriter::take_write_failures ();
+	if (!failed.empty ()) {
+		if (session) {
+			session->engine_end_recording ();
+		}
+		DiskWriter::WriteFailed (failed); /* EMIT SIGNAL */
+	}
+}
+
 } // namespace
 
 void
 DiskWriter::note_overrun ()
 {
 	overrun_noted.store (true, std::memory_order_release);
+	AudioEngine::set_notices (AudioEngine::DiskWriterNotices, &tell_writers);
 	if (AudioEngine* e = AudioEngine::instance ()) {
 		e->wake_notifier ();
 	}
@@ -139,6 +158,7 @@ DiskWriter::note_write_failure (std::string const& why)
 		std::lock_guard<std::mutex> lm (write_failures_lock);
 		write_failures += (write_failures.empty () ? "" : "\n") + why;
 	}
+	AudioEngine::set_notices (AudioEngine::DiskWriterNotices, &tell_writers);
 	if (AudioEngine* e = AudioEngine::instance ()) {
 		e->wake_notifier ();
 	}

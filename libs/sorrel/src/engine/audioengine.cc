@@ -1,10 +1,6 @@
 #include "sorrel/audioengine.h"
-#include "sorrel/audio_region.h"
 #include "sorrel/denormals.h"
-#include "sorrel/disk_reader.h"
-#include "sorrel/disk_writer.h"
 #include "sorrel/latency_measurement.h"
-#include "sorrel/lv2_plugin.h"
 #include "sorrel/port.h"
 
 #include <cerrno>
@@ -15,11 +11,9 @@
 #include <kiln/thread.h>
 #include <kiln/tsan_lock.h>
 
+#include <boost/bind/bind.hpp>
+
 #include "sorrel/rc_configuration.h"
-#include "sorrel/session.h"
-#include "sorrel/session_record.h"
-#include "sorrel/session_render.h"
-#include "sorrel/session_transport.h"
 
 #include "alsa_backend.h"
 #include "dummy_backend.h"
@@ -61,10 +55,11 @@ config_changed (std::string key)
 		set_denormal_model (Config->get_denormal_model ());
 	} else if (key == "denormal-protection") {
 		set_dc_bias_protection (Config->get_denormal_protection ());
-	} else if (key == "replicate-missing-region-channels") {
-		AudioRegion::set_replicate_missing_channels (Config->get_replicate_missing_region_channels ());
 	}
 }
+
+/* the notices of the layers above, set as they note something */
+std::atomic<void (*) (EngineClient*)> notice_sources[AudioEngine::NoticeSources];
 
 } // namespace
 
@@ -74,7 +69,7 @@ AudioEngine::AudioEngine ()
 	sem_init (&_notifier_sem, 0, 0);
 	/* what the process thread reads of the configuration, kept where it
 	 * reads without a lock */
-	for (char const* key : { "denormal-model", "denormal-protection", "replicate-missing-region-channels" }) {
+	for (char const* key : { "denormal-model", "denormal-protection" }) {
 		config_changed (key);
 	}
 	Config->ParameterChanged.connect_same_thread (_config_connection, &config_changed);
@@ -340,16 +335,27 @@ unlock_process (Glib::Threads::Mutex& m)
 } // namespace
 
 void
-AudioEngine::set_session (Session* s)
+AudioEngine::set_notices (NoticeSource n, void (*tell) (EngineClient*))
+{
+	notice_sources[n].store (tell, std::memory_order_release);
+}
+
+void
+AudioEngine::set_session (EngineClient* s)
 {
 	{
 		std::lock_guard<std::recursive_mutex> nl (_notice_lock);
 		_notice_session = s;
 	}
 	Kiln::TsanLock lm (_process_lock);
-	SessionHandlePtr::set_session (s);
+	_session_connections.drop_connections ();
+	_session = s;
+	if (s) {
+		s->engine_client_going ().connect_same_thread (_session_connections,
+							       boost::bind (&AudioEngine::session_going_away, this));
+	}
 	_rt_session.store (s);
-	_rt_transport_position.store (s ? s->transport ().transport_sample () : 0);
+	_rt_transport_position.store (s ? s->engine_transport_sample () : 0);
 }
 
 void
@@ -392,8 +398,8 @@ AudioEngine::set_in_process_callback (bool yn)
 void
 AudioEngine::freewheel_idle ()
 {
-	if (Session* s = _rt_session.load ()) {
-		s->renderer ().wait_while_render_held ();
+	if (EngineClient* s = _rt_session.load ()) {
+		s->engine_freewheel_idle ();
 	}
 }
 
@@ -402,12 +408,12 @@ AudioEngine::process_callback (pframes_t nframes)
 {
 	++_cycles;
 	if (try_lock_process (_process_lock)) {
-		Session* s = _rt_session.load ();
+		EngineClient* s = _rt_session.load ();
 		if (s) {
 			in_process = true;
-			s->process (nframes);
+			s->engine_process (nframes);
 			in_process = false;
-			_rt_transport_position.store (s->transport ().transport_sample (), std::memory_order_relaxed);
+			_rt_transport_position.store (s->engine_transport_sample (), std::memory_order_relaxed);
 		}
 		_latency->run (nframes);
 		unlock_process (_process_lock);
@@ -497,31 +503,16 @@ AudioEngine::emit_pending_xruns ()
 	if (_xruns_reported.exchange (n) != n && n > 0) {
 		Xrun (_last_xrun_at.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
 		if (_notice_session) {
-			SessionRecord& rec = _notice_session->record ();
-			bool const recording = rec.actively_recording ();
-			rec.set_recording_at_last_xrun (recording);
-			_notice_session->Xrun (_last_xrun_position.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
-			/* the take so far is kept, as when the disk writer falls behind */
-			if (recording && Config && Config->get_stop_recording_on_xrun ()) {
-				rec.disable_record (false, true);
-			}
+			_notice_session->engine_xrun (_last_xrun_position.load (std::memory_order_relaxed));
 		}
 	}
-	/* late disk data is noted by the process thread the same way */
-	DiskReader::emit_pending ();
-	/* and the programs instruments were told */
-	LV2Plugin::emit_pending ();
-	/* a writer that could not keep up ends the recording; its take is kept */
-	if (DiskWriter::emit_pending () && _notice_session) {
-		_notice_session->record ().disable_record (false, true);
-	}
-	/* and so does a file that cannot be written: what went into it is kept */
-	const std::string failed = DiskWriter::take_write_failures ();
-	if (!failed.empty ()) {
-		if (_notice_session) {
-			_notice_session->record ().disable_record (false, true);
+	/* late disk data is noted by the process thread the same way, and the
+	 * programs instruments were told, and what the disk writers could not
+	 * write */
+	for (auto& source : notice_sources) {
+		if (void (*tell) (EngineClient*) = source.load (std::memory_order_acquire)) {
+			tell (_notice_session);
 		}
-		DiskWriter::WriteFailed (failed); /* EMIT SIGNAL */
 	}
 	const int fw = _pending_freewheel.exchange (-1);
 	if (fw >= 0 && _backend) {
@@ -565,7 +556,7 @@ AudioEngine::emit_pending_xruns ()
 		DeviceListChanged (); /* EMIT SIGNAL */
 	}
 	if (_notice_session) {
-		_notice_session->emit_pending_rt_notices ();
+		_notice_session->engine_notices ();
 	}
 	if (_halt_pending.exchange (false, std::memory_order_acquire)) {
 		const std::string reason (_halt_reason);

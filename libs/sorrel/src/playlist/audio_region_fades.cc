@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #include <boost/make_shared.hpp>
@@ -14,6 +15,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/automation_type.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
 namespace SORREL {
@@ -428,12 +430,32 @@ namespace {
 
 std::atomic<bool> replicate_missing { false };
 
+void
+replicate_missing_changed (std::string key)
+{
+	if (key == "replicate-missing-region-channels") {
+		AudioRegion::set_replicate_missing_channels (Config->get_replicate_missing_region_channels ());
+	}
+}
+
 } // namespace
 
 void
 AudioRegion::set_replicate_missing_channels (bool yn)
 {
 	replicate_missing.store (yn, std::memory_order_relaxed);
+}
+
+/* kept where the process thread reads it without a lock */
+void
+AudioRegion::follow_configuration ()
+{
+	static std::once_flag once;
+	std::call_once (once, [] {
+		static Kiln::ScopedConnection* const watch = new Kiln::ScopedConnection;
+		replicate_missing_changed ("replicate-missing-region-channels");
+		Config->ParameterChanged.connect_same_thread (*watch, &replicate_missing_changed);
+	});
 }
 
 void

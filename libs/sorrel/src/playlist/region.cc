@@ -738,12 +738,14 @@ AudioRegion::AudioRegion (Session& s, SourceList const& srcs, samplepos_t start,
 			  std::string const& name)
 	: Region (s, srcs, start, length, name)
 {
+	follow_configuration ();
 	init_lists ();
 }
 
 AudioRegion::AudioRegion (Session& s, SourceList const& srcs, XMLNode const& node)
 	: Region (s, srcs, node)
 {
+	follow_configuration ();
 	/* reading the fades sets each from the file or to its default */
 	init_lists (false);
 	read_gain (node);

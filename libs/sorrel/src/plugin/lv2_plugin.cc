@@ -188,6 +188,13 @@ telling_lock ()
 	return *m;
 }
 
+/* the engine's notifier */
+void
+tell_programs (EngineClient*)
+{
+	LV2Plugin::emit_pending ();
+}
+
 std::set<LV2Plugin*>&
 telling ()
 {
@@ -582,6 +589,7 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 	if (knows_bank_patch ()) {
 		std::lock_guard<std::mutex> lm (telling_lock ());
 		telling ().insert (this);
+		AudioEngine::set_notices (AudioEngine::PluginNotices, &tell_programs);
 	}
 }
 

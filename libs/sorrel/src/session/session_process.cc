@@ -26,6 +26,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/auditioner.h"
 #include "sorrel/disk_reader.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/track.h"
 #include "sorrel/varispeed.h"
@@ -52,6 +53,37 @@ Session::rt_click_and_audition (pframes_t nframes, samplepos_t pos, bool rolling
 		_click->rt_deliver_click (std::min<pframes_t> (nframes, (pframes_t) _click->_click.size ()), false);
 	}
 	_audition->rt_audition (nframes);
+}
+
+samplepos_t
+Session::engine_transport_sample () const
+{
+	return transport ().transport_sample ();
+}
+
+void
+Session::engine_freewheel_idle ()
+{
+	renderer ().wait_while_render_held ();
+}
+
+void
+Session::engine_xrun (samplepos_t at)
+{
+	SessionRecord& rec = record ();
+	bool const recording = rec.actively_recording ();
+	rec.set_recording_at_last_xrun (recording);
+	Xrun (at); /* EMIT SIGNAL */
+	/* the take so far is kept, as when the disk writer falls behind */
+	if (recording && Config && Config->get_stop_recording_on_xrun ()) {
+		rec.disable_record (false, true);
+	}
+}
+
+void
+Session::engine_end_recording ()
+{
+	record ().disable_record (false, true);
 }
 
 void

@@ -33,9 +33,11 @@
 
 #include <kiln/signals.h>
 
+#include <kiln/scoped_connections.h>
+
 #include "sorrel/audio_backend.h"
+#include "sorrel/engine_client.h"
 #include "sorrel/port_manager.h"
-#include "sorrel/session_handle.h"
 
 namespace SORREL {
 
@@ -43,7 +45,7 @@ class LatencyMeasurement;
 class MIDIDM;
 class MTDM;
 
-class AudioEngine : public SessionHandlePtr, public AudioBackend::Client, public PortManager
+class AudioEngine : public AudioBackend::Client, public PortManager
 {
 public:
 	struct BackendInfo {
@@ -99,9 +101,10 @@ public:
 	/* Emits, in the calling thread and in this order, what the process
 	 * thread noted since the last call: Xrun and the current session's Xrun
 	 * with the transport position of the last xrun (once for any number of
-	 * xruns), the disk reader's Underrun, the disk writers' Overrun and
-	 * WriteFailed (each stopping the session's recording), the session's
-	 * record and transport changes, and Halted. The notifier thread calls it; stop()
+	 * xruns), the layers' notices (the disk reader's Underrun, the
+	 * plug-ins' programs, the disk writers' Overrun and WriteFailed, each
+	 * ending the session's recording), the session's record and transport
+	 * changes, and Halted. The notifier thread calls it; stop()
 	 * and start() flush with it first. Non-audio threads; may block on a
 	 * session change. */
 	void emit_pending_xruns ();
@@ -126,14 +129,23 @@ public:
 	int freewheel (bool onoff);
 	bool freewheeling () const;
 
+	/* Notices the notifier tells for the layers above, in this order,
+	 * each handed the current session (or null). Setting one is a store
+	 * of a pointer: any thread, also the process thread, with or without
+	 * an engine; the noting code sets it before it wakes the notifier. */
+	enum NoticeSource { DiskReaderNotices, PluginNotices, DiskWriterNotices, NoticeSources };
+	static void set_notices (NoticeSource, void (*tell) (EngineClient*));
+
 	/* Takes the current session (null detaches it, waiting for the process
 	 * thread to be out of it). */
-	void set_session (Session*) override;
+	void set_session (EngineClient*);
 	void remove_session ();
-	/* The session the process thread runs (any thread). */
-	Session* running_session () const { return _rt_session.load (); }
+	/* The current session (the setting thread's view) and the one the
+	 * process thread runs (any thread). */
+	EngineClient* session () const { return _session; }
+	EngineClient* running_session () const { return _rt_session.load (); }
 	/* The current session is going: detaches it (process lock). */
-	void session_going_away () override;
+	void session_going_away ();
 
 	Glib::Threads::Mutex& process_lock () { return _process_lock; }
 
@@ -200,7 +212,9 @@ private:
 	Glib::Threads::Mutex _process_lock;
 	std::unique_ptr<LatencyMeasurement> _latency;
 	Kiln::ScopedConnection _config_connection;
-	std::atomic<Session*> _rt_session { nullptr };
+	EngineClient* _session = nullptr;
+	Kiln::ScopedConnectionList _session_connections;
+	std::atomic<EngineClient*> _rt_session { nullptr };
 	std::atomic<uint64_t> _cycles { 0 };
 	std::atomic<bool> _died { false };
 	std::atomic<uint32_t> _xruns { 0 };
@@ -239,7 +253,7 @@ private:
 	/* held while notices are emitted, so the session told stays; never
 	 * taken together with the process lock by a session change */
 	std::recursive_mutex _notice_lock;
-	Session* _notice_session = nullptr;
+	EngineClient* _notice_session = nullptr;
 	float _requested_rate = 48000.f;
 	uint32_t _requested_block = 1024;
 	uint32_t _n_inputs = 2;

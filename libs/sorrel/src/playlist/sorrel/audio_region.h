@@ -102,8 +102,8 @@ public:
 
 	Sample maximum_amplitude () const;
 
-	/* "replicate-missing-region-channels", set by the engine as the
-	 * configuration changes; any thread */
+	/* "replicate-missing-region-channels", followed from the
+	 * configuration from the first region on; any thread */
 	static void set_replicate_missing_channels (bool);
 
 	/* the shortest fade a region gets: its default, and the least a
@@ -171,6 +171,7 @@ private:
 	void read_compound_parts (XMLNode const&);
 	/* fades: whether to build the default ones (a state read makes its own) */
 	void init_lists (bool fades = true);
+	static void follow_configuration ();
 	void read_fades_and_envelope (XMLNode const&);
 	void write_fades_and_envelope (XMLNode&) const;
 	/* a fade list was restored (undo, redo): follow it */

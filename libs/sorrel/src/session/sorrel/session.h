@@ -25,6 +25,7 @@
 
 #include "sorrel/chan_count.h"
 #include "sorrel/config_types.h"
+#include "sorrel/engine_client.h"
 #include "sorrel/session_exception.h"
 #include "sorrel/types.h"
 
@@ -65,7 +66,7 @@ class SessionUndo;
 struct BusProfile;
 struct RouteProcessorChange;
 
-class Session : public Kiln::StatefulDestructible
+class Session : public Kiln::StatefulDestructible, public EngineClient
 {
 	/* first: config is a name for it */
 	std::unique_ptr<SessionConfiguration> _config;
@@ -314,6 +315,15 @@ public:
 
 	/* Audio thread: one block. */
 	void process (pframes_t nframes);
+
+	/* what the engine runs and tells (engine_client.h) */
+	void engine_process (pframes_t nframes) override { process (nframes); }
+	samplepos_t engine_transport_sample () const override;
+	void engine_freewheel_idle () override;
+	void engine_xrun (samplepos_t) override;
+	void engine_end_recording () override;
+	void engine_notices () override { emit_pending_rt_notices (); }
+	Kiln::Signal0<void>& engine_client_going () override { return DropReferences; }
 
 	/* The bundles the routing grids show beside the routes' own
 	 * (session_bundles.h). */
