@@ -101,19 +101,18 @@ MidiGhostRegion::row_y (Rows const& r, uint8_t note) const
 }
 
 void
-MidiGhostRegion::place (GhostEvent* ev, Rows const& r, bool from_note)
+MidiGhostRegion::place (GhostEvent* ev, Rows const& r)
 {
+	/* across as the note item lies now: while the host lane was hidden
+	 * the region's redisplays passed it by, at another zoom or tempo */
 	const double y = row_y (r, ev->event->note ()->note ());
 	if (ev->is_hit) {
 		Polygon* p = static_cast<Polygon*> (ev->item);
-		p->set_position (Duple (p->position ().x, y));
+		p->set_position (Duple (static_cast<Hit*> (ev->event)->position ().x, y));
 		p->set (Hit::points (r.item));
 	} else {
 		Rectangle* rect = static_cast<Rectangle*> (ev->item);
-		/* a redisplay follows the note item across; a relayout keeps its own x */
-		const double x0 = from_note ? ev->event->x0 () : rect->get ().x0;
-		const double x1 = from_note ? ev->event->x1 () : rect->get ().x1;
-		rect->set (Rect (x0, y, x1, y + r.item));
+		rect->set (Rect (ev->event->x0 (), y, ev->event->x1 (), y + r.item));
 	}
 }
 
@@ -166,7 +165,7 @@ MidiGhostRegion::add_note (NoteBase* n)
 		ev->item->hide ();
 		return;
 	}
-	place (ev, rows (), false);
+	place (ev, rows ());
 }
 
 void
@@ -200,7 +199,7 @@ MidiGhostRegion::update_contents_height ()
 	}
 	const Rows r = rows ();
 	for (auto const& e : _events) {
-		place (e.second, r, false);
+		place (e.second, r);
 	}
 }
 
@@ -208,7 +207,7 @@ void
 MidiGhostRegion::update_note (GhostEvent* ev)
 {
 	if (midi_view ()) {
-		place (ev, rows (), true);
+		place (ev, rows ());
 	}
 }
 
@@ -216,7 +215,7 @@ void
 MidiGhostRegion::update_hit (GhostEvent* ev)
 {
 	if (midi_view ()) {
-		place (ev, rows (), false);
+		place (ev, rows ());
 	}
 }
 

@@ -85,7 +85,7 @@ private:
 	};
 	Rows rows () const;
 	double row_y (Rows const&, uint8_t note) const;
-	void place (GhostEvent*, Rows const&, bool from_note);
+	void place (GhostEvent*, Rows const&);
 
 	SorrelCanvas::Container* _note_group;
 	uint32_t _outline;

@@ -48,6 +48,7 @@
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
+#include "sorrel/tempo.h"
 #include "tests/app_fixture.h"
 
 using SORREL::samplepos_t;
@@ -501,6 +502,76 @@ TEST_F (MidiLaneTest, AutomationLanesShowGhostsWithTheNotesLaidOutOverTheirHeigh
 	sv.apply_note_range (58, 74, true);
 	screenshot ("midi-lane-ghosts");
 	lane->hide_all_automation ();
+}
+
+/* A hidden automation lane's ghost misses the region's redisplays: when
+ * the lane shows again its note copies lie where the notes are, not where
+ * they were at another zoom or tempo (at twice their time, past the
+ * region's end, after a zoom out). */
+TEST_F (MidiLaneTest, AHiddenAutomationLanesGhostNotesFollowTheNotesWhenItShows)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Later");
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		add_region (t, source ("later", { { 60, 0, 1 }, { 64, 2, 1 }, { 67, 3, 1 } }), 48000, 96000);
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	MidiRegionView* v = view_of (lane, r);
+	ASSERT_TRUE (v);
+	AutomationTimeAxisView* gain = lane->gain_track ().get ();
+	ASSERT_TRUE (gain);
+	MidiGhostRegion* g = ghost_in (*gain);
+	ASSERT_TRUE (g);
+	SORREL::TempoMap& map = s->tempo_map ();
+	struct Restore {
+		SORREL::TempoMap& map;
+		~Restore () { map.change_initial_tempo (120, 4, 120); }
+	} restore { map };
+
+	struct Case {
+		char const* what;
+		SORREL::NoteMode mode;
+		std::function<void ()> while_hidden;
+	} const cases[] = {
+		{ "zoomed out", SORREL::Sustained, [this] { zoom (960); } },
+		{ "zoomed in", SORREL::Sustained, [this] { zoom (240); } },
+		{ "a slower tempo", SORREL::Sustained, [&map] { map.change_initial_tempo (60, 4, 60); } },
+		{ "hits, zoomed out", SORREL::Percussive, [this] { zoom (960); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		lane->set_note_mode (c.mode);
+		run_pending ();
+		g = ghost_in (*gain);
+		ASSERT_TRUE (g);
+		lane->hide_all_automation ();
+		ASSERT_TRUE (run_until ([&] { return gain->hidden (); }));
+		c.while_hidden ();
+		run_pending ();
+		lane->show_all_automation ();
+		ASSERT_TRUE (run_until ([&] { return !gain->hidden (); }));
+		run_pending ();
+		for (uint8_t n : { 60, 64, 67 }) {
+			NoteBase* item = item_of (v, n);
+			MidiGhostRegion::GhostEvent* e = copy_of (*g, n);
+			ASSERT_TRUE (item && e) << (int) n;
+			if (Hit* h = dynamic_cast<Hit*> (item)) {
+				EXPECT_DOUBLE_EQ (h->position ().x, e->item->position ().x) << (int) n;
+				continue;
+			}
+			Rectangle* rect = dynamic_cast<Rectangle*> (e->item);
+			ASSERT_TRUE (rect);
+			EXPECT_DOUBLE_EQ (item->x0 (), rect->get ().x0) << (int) n;
+			EXPECT_DOUBLE_EQ (item->x1 (), rect->get ().x1) << (int) n;
+			EXPECT_LE (rect->get ().x1, g->base_rect ()->get ().x1) << "within the region";
+		}
+		zoom (480);
+		map.change_initial_tempo (120, 4, 120);
+		run_pending ();
+	}
+	lane->set_note_mode (SORREL::Sustained);
+	lane->hide_all_automation ();
+	s->routes ().remove_route (t);
+	run_pending ();
 }
 
 /* Notes are selected by id in a region view, now or when a redisplay
