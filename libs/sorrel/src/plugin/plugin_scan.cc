@@ -199,8 +199,14 @@ PluginManager::scan_ladspa_library (std::string const& path, ScannedFile& result
 	posix_spawn_file_actions_adddup2 (&fa, err[1], 2);
 	posix_spawn_file_actions_adddup2 (&fa, out[1], 3);
 	char* argv[] = { const_cast<char*> (scanner.c_str ()), const_cast<char*> (path.c_str ()), nullptr };
+	/* a group of its own: what the library starts goes with the scan */
+	posix_spawnattr_t attr;
+	posix_spawnattr_init (&attr);
+	posix_spawnattr_setflags (&attr, POSIX_SPAWN_SETPGROUP);
+	posix_spawnattr_setpgroup (&attr, 0);
 	pid_t pid = 0;
-	int const rc = posix_spawn (&pid, scanner.c_str (), &fa, nullptr, argv, environ);
+	int const rc = posix_spawn (&pid, scanner.c_str (), &fa, &attr, argv, environ);
+	posix_spawnattr_destroy (&attr);
 	posix_spawn_file_actions_destroy (&fa);
 	close (out[1]);
 	close (err[1]);
@@ -241,6 +247,14 @@ PluginManager::scan_ladspa_library (std::string const& path, ScannedFile& result
 			cancelled = true;
 			break;
 		}
+		/* the scanner ended but a child of the library's holds the pipes:
+		 * what is in them is all there is */
+		siginfo_t ended;
+		ended.si_pid = 0;
+		if (n == 0 && waitid (P_PID, (id_t) pid, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+		    ended.si_pid == pid) {
+			break;
+		}
 		if (limit > 0 && !_cancel_timeout) {
 			auto const left =
 				std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now ());
@@ -257,10 +271,27 @@ PluginManager::scan_ladspa_library (std::string const& path, ScannedFile& result
 	PluginScanTimeout (0); /* EMIT SIGNAL */
 	close (out[0]);
 	close (err[0]);
-	bool const stopped = timed_out || cancelled || !result.reason.empty ();
+	bool stopped = timed_out || cancelled || !result.reason.empty ();
+	/* a scanner that closed its pipes ends at once; one that does not
+	 * within the time left is stopped too */
+	auto ended = [pid] () {
+		siginfo_t info;
+		info.si_pid = 0;
+		return waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+	};
+	while (!stopped && !ended ()) {
+		if (limit > 0 && !_cancel_timeout && Clock::now () >= deadline) {
+			timed_out = stopped = true;
+			break;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
 	if (stopped) {
 		kill (pid, SIGKILL);
 	}
+	/* what the library started goes too: before the scanner is reaped,
+	 * while its group has its id */
+	kill (-pid, SIGKILL);
 	int status = 0;
 	while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {
 	}

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/plugin_insert.h"
@@ -72,9 +74,32 @@ protected:
 
 TEST_F (PluginScan, FindsTheSystemsAndOurOwnAndBlacklistsTheBrokenLibraries)
 {
+	std::string const fork_pid =
+		Glib::build_filename (g_get_tmp_dir (), "mz-broken-fork-" + std::to_string (getpid ()));
+	setenv ("MZ_BROKEN_FORK_PID", fork_pid.c_str (), 1);
 	ScanRecorder rec (manager ());
 	manager ().refresh (false);
 	EXPECT_TRUE (rec.closed) << "the scan finishes";
+	unsetenv ("MZ_BROKEN_FORK_PID");
+	/* a library that starts a child: the child ends with its scan, and the
+	 * library, which has no plug-in, is not held against */
+	std::string pid_text;
+	ASSERT_TRUE (Glib::file_test (fork_pid, Glib::FILE_TEST_EXISTS)) << "the forking library was scanned";
+	pid_text = Glib::file_get_contents (fork_pid);
+	g_unlink (fork_pid.c_str ());
+	int const child = atoi (pid_text.c_str ());
+	ASSERT_GT (child, 0);
+	auto gone = [child] () {
+		std::ifstream stat ("/proc/" + std::to_string (child) + "/stat");
+		std::string pid, comm, state;
+		return !(stat >> pid >> comm >> state) || state == "Z";
+	};
+	for (int i = 0; i < 30000 && !gone (); ++i) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	EXPECT_TRUE (gone ()) << "the library's child runs on after the scan";
+	EXPECT_EQ (0u, manager ().blacklist ().count (std::string (BROKEN_DIR) + "/broken_fork.so"))
+		<< manager ().blacklist ().at (std::string (BROKEN_DIR) + "/broken_fork.so");
 
 	PluginInfoList const& ladspa = manager ().ladspa_plugin_info ();
 	PluginInfoList const& lv2 = manager ().lv2_plugin_info ();
