@@ -6,6 +6,7 @@
 
 #include <kiln/memento_command.h>
 
+#include "sorrel/filename_extensions.h"
 #include "sorrel/location.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
@@ -104,6 +105,36 @@ TEST_F (SessionTest, EveryKindOfLocationIsSavedAndLoadedBack)
 	EXPECT_EQ (back->locations ()->auto_loop_location ()->start (), 10000);
 	EXPECT_EQ (back->locations ()->auto_punch_location ()->end (), 18000);
 	EXPECT_EQ (back->locations ()->clock_origin_location ()->name (), "origin");
+}
+
+/* A marker's name of megabytes, given or in the state file, is cut to
+ * what a name can be (at a character), said when the file had it. */
+TEST_F (SessionTest, AMarkersNameOfMegabytesIsCutToWhatANameCanBe)
+{
+	std::string const huge =
+		std::string (Location::max_name_bytes - 1, 'n') + "\xc3\xa9" + std::string (5 << 20, 'x');
+	std::string const kept = std::string (Location::max_name_bytes - 1, 'n');
+	{
+		auto s = make_session ("longname");
+		Location* m = new Location (*s, 100, 100, "short", Location::IsMark);
+		s->locations ()->add (m);
+		m->set_name (huge);
+		EXPECT_EQ (kept, m->name ()) << "not in the middle of a character";
+		ASSERT_EQ (s->state ().save_state (""), 0);
+	}
+	std::string const state = folder ("longname") + "/longname" + SORREL::statefile_suffix;
+	std::string text = read_file (state);
+	size_t const at = text.find (kept);
+	ASSERT_NE (at, std::string::npos);
+	text.replace (at, kept.size (), huge);
+	write_file (state, text);
+	Messages log;
+	auto back = load_session ("longname");
+	Locations::LocationList l = back->locations ()->list ();
+	auto m = std::find_if (l.begin (), l.end (), [] (Location* x) { return x->is_mark (); });
+	ASSERT_NE (m, l.end ());
+	EXPECT_EQ (kept, (*m)->name ());
+	EXPECT_EQ (log.count ("marker names longer than 4096 bytes were cut"), 1) << log.text.substr (0, 500);
 }
 
 /* a location keeps the time it was first made: through its state, and in

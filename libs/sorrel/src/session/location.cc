@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <kiln/compose.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/session.h"
@@ -55,11 +56,25 @@ Location::Location (Session& s, XMLNode const& node)
 
 Location::~Location () {}
 
+std::string
+Location::fitting_name (std::string const& n)
+{
+	if (n.size () <= max_name_bytes) {
+		return n;
+	}
+	/* at a character */
+	size_t cut = max_name_bytes;
+	while (cut > 0 && ((unsigned char) n[cut] & 0xc0) == 0x80) {
+		--cut;
+	}
+	return n.substr (0, cut);
+}
+
 void
 Location::set_name (std::string const& n)
 {
 	/* saved with the session, whose file holds UTF-8 only */
-	_name = xml_valid_text (n);
+	_name = fitting_name (xml_valid_text (n));
 	name_changed ();    /* EMIT SIGNAL */
 	NameChanged (this); /* EMIT SIGNAL */
 }
@@ -311,7 +326,11 @@ Location::set_state (XMLNode const& node, int)
 		_id = id;
 	}
 	std::string name = _name;
-	node.get_property ("name", name);
+	if (node.get_property ("name", name) && name.size () > max_name_bytes) {
+		_session.note_repair (
+			string_compose ("marker names longer than %1 bytes were cut to that", max_name_bytes));
+		name = fitting_name (name);
+	}
 	bool locked = false;
 	node.get_property ("locked", locked);
 	int64_t stamp = _timestamp;

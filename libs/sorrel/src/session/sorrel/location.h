@@ -56,7 +56,12 @@ public:
 	~Location () override;
 
 	std::string const& name () const { return _name; }
+	/* a name is at most this long: one of megabytes is no marker's name
+	 * and would cost the views that draw it as much again many times */
+	static constexpr size_t max_name_bytes = 4096;
+	/* cut to max_name_bytes (at a character) */
 	void set_name (std::string const&);
+	static std::string fitting_name (std::string const&);
 	samplepos_t start () const { return _start; }
 	samplepos_t end () const { return _end; }
 	samplecnt_t length () const { return _end - _start; }
