@@ -147,9 +147,28 @@ GenericMidiControlProtocol::get_session_state ()
 	if (_learned.empty ()) {
 		return nullptr;
 	}
+	/* a binding whose control is gone (its route removed) is kept while
+	 * the program runs, for an undo, but not saved again */
+	SORREL::Session* s = session ();
 	XMLNode* node = new XMLNode ("Protocol");
+	size_t gone = 0;
 	for (Entry const& e : _learned) {
+		if (s && e.binding.target == MidiBinding::Control && !s->controllable_by_id (e.binding.control_id)) {
+			++gone;
+			continue;
+		}
 		node->add_child_nocopy (e.binding.get_state ());
+	}
+	if (gone) {
+		Kiln::warning << string_compose (
+					 "%1: %2 learned bindings whose controls are gone are not kept with the "
+					 "session",
+					 name (), gone)
+			      << endmsg;
+	}
+	if (node->children ().empty ()) {
+		delete node;
+		return nullptr;
 	}
 	return node;
 }

@@ -291,6 +291,32 @@ TEST_F (GenericMidiTest, ALearnedControllerDrivesItsControlIsKeptWithTheSessionA
 	m.set_session (nullptr);
 }
 
+/* A learned binding whose control went with its route is not saved with
+ * the session again, and the save says so. */
+TEST_F (GenericMidiTest, ALearnedBindingOfARemovedControlIsNotSavedAgain)
+{
+	boost::shared_ptr<AutomationControl> gain2 = strip (2)->gain_control ();
+	Kiln::ScopedConnection finished;
+	std::atomic<int> told { 0 };
+	gain2->LearningFinished.connect_same_thread (finished, [&] () { ++told; });
+	boost::optional<bool> taken = Kiln::Controllable::StartLearning (gain2);
+	ASSERT_TRUE (taken && *taken);
+	ASSERT_TRUE (device ().send ({ 0xb0, 9, 10 }));
+	ASSERT_TRUE (eventually ([&] { return told.load () == 1; }));
+	{
+		std::unique_ptr<XMLNode> st (surface->get_session_state ());
+		ASSERT_TRUE (st);
+		EXPECT_EQ (1u, st->children ().size ());
+	}
+	finished.disconnect ();
+	gain2.reset ();
+	session->routes ().remove_route (strip (2));
+	Warnings log;
+	std::unique_ptr<XMLNode> st (surface->get_session_state ());
+	EXPECT_FALSE (st) << "nothing left to keep";
+	EXPECT_EQ (1, log.count ("1 learned bindings whose controls are gone are not kept")) << log.text ();
+}
+
 TEST_F (GenericMidiTest, LearningIsWithdrawnAndTeachesNothingAfterwards)
 {
 	boost::shared_ptr<AutomationControl> gain = strip (1)->gain_control ();
