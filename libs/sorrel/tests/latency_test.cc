@@ -281,6 +281,33 @@ TEST_F (SessionTest, AUserLatencyStandsForThePluginsOwn)
 		<< s->latency ().worst_output_latency ();
 }
 
+/* A latency an LV2 plug-in reports that is no count of samples (NaN,
+ * negative, huge, infinite) is taken as none, and said once. */
+TEST_F (SessionTest, AnLv2PluginsLatencyThatIsNoCountIsTakenAsNoneAndSaid)
+{
+	for (char const* told : { "nan", "-5", "1e30", "inf" }) {
+		SCOPED_TRACE (told);
+		setenv ("MZ_TEST_LATENCY", told, 1);
+		auto s = make_session (std::string ("lv2-told-") + (told[0] == '-' ? "minus" : told));
+		auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "T").front ();
+		Messages log;
+		boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+			*s, "told",
+			[] () {
+				return boost::shared_ptr<Plugin> (
+					new LV2Plugin ("urn:martenzeta:test:latency-told", rate));
+			},
+			t->n_buffers ()));
+		ASSERT_EQ (0, t->add_processor (pi));
+		EXPECT_TRUE (eventually ([&] { return log.count ("reports a latency of") == 1; })) << log.text;
+		EXPECT_EQ (0, pi->plugin_latency ());
+		/* once per insert */
+		s->latency ().update_latency_compensation ();
+		EXPECT_EQ (1, log.count ("reports a latency of")) << log.text;
+	}
+	unsetenv ("MZ_TEST_LATENCY");
+}
+
 /* An LV2 plug-in tells its latency on the control output its description
  * marks, whatever that port is called; an unmarked output named "latency"
  * is a meter like any other. The other track is held back by as much, so

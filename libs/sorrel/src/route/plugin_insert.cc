@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <kiln/compose.h>
 #include <kiln/tsan_lock.h>
 
 #include "sorrel/audioengine.h"
@@ -15,6 +16,7 @@
 #include "sorrel/route.h"
 #include "sorrel/route_processor_change.h"
 #include "sorrel/session.h"
+#include "sorrel/session_latency.h"
 
 namespace SORREL {
 
@@ -168,7 +170,28 @@ PluginInsert::plugin_latency () const
 		return 0;
 	}
 	const double l = _latency_output->get_value ();
-	return l > 0 && l < 1e9 ? (samplecnt_t) std::lround (l) : 0;
+	if (!(l >= 0 && l < 1e9)) {
+		if (!_unusable_latency.load (std::memory_order_relaxed)) {
+			_unusable_value.store (l, std::memory_order_relaxed);
+			_unusable_latency.store (true, std::memory_order_release);
+			/* the notifier's look at the latencies tells it */
+			_session.latency ().note_latency_change_rt ();
+		}
+		return 0;
+	}
+	return (samplecnt_t) std::lround (l);
+}
+
+std::string
+PluginInsert::unusable_latency_report ()
+{
+	if (_unusable_told || !_unusable_latency.load (std::memory_order_acquire)) {
+		return std::string ();
+	}
+	_unusable_told = true;
+	return string_compose (
+		"the plug-in \"%1\" reports a latency of %2 samples, which is no latency: it is taken as 0", name (),
+		_unusable_value.load (std::memory_order_relaxed));
 }
 
 PluginInsert::~PluginInsert ()

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <kiln/error.h>
+
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -50,6 +53,14 @@ SessionLatency::update_latency_compensation ()
 	_session.graph ().rebuild_process_graph (false);
 	boost::shared_ptr<RouteList> rl = _session.routes ().get_routes ();
 	for (auto const& r : *rl) {
+		for (auto const& p : r->processors ()) {
+			if (PluginInsert* pi = dynamic_cast<PluginInsert*> (p.get ())) {
+				std::string const why = pi->unusable_latency_report ();
+				if (!why.empty ()) {
+					Kiln::warning << why << endmsg;
+				}
+			}
+		}
 		const LatencyRange l { (uint32_t) r->output_latency (), (uint32_t) r->output_latency () };
 		/* a port may be removed meanwhile in another thread */
 		for (uint32_t c = 0; c < r->output ()->n_ports ().n_audio (); ++c) {

@@ -3,6 +3,7 @@
  * name is not "latency". Which port tells the latency is what the
  * description marks: a port property on one URI, a designation on
  * another, nothing on a third (whose output is a plain meter). */
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,8 @@ Kind const kinds[] = {
 	{ "urn:martenzeta:test:delay-reports", 64, 64.f },
 	{ "urn:martenzeta:test:delay-designated", 240, 240.f },
 	{ "urn:martenzeta:test:latency-meter", 0, 64.f },
+	/* reports what MZ_TEST_LATENCY says when it is made, whatever that is */
+	{ "urn:martenzeta:test:latency-told", 0, 0.f },
 };
 
 LV2_Handle
@@ -41,7 +44,8 @@ instantiate (LV2_Descriptor const* d, double, char const*, LV2_Feature const* co
 {
 	for (Kind const& k : kinds) {
 		if (!strcmp (d->URI, k.uri)) {
-			return new Delay (k.delay, k.reported);
+			char const* told = getenv ("MZ_TEST_LATENCY");
+			return new Delay (k.delay, &k == &kinds[3] && told ? strtof (told, nullptr) : k.reported);
 		}
 	}
 	return nullptr;
@@ -102,7 +106,8 @@ make (char const* uri)
 	return x;
 }
 
-LV2_Descriptor const descriptors[] = { make (kinds[0].uri), make (kinds[1].uri), make (kinds[2].uri) };
+LV2_Descriptor const descriptors[] = { make (kinds[0].uri), make (kinds[1].uri), make (kinds[2].uri),
+				       make (kinds[3].uri) };
 
 } // namespace
 

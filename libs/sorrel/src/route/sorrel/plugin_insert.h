@@ -277,6 +277,10 @@ public:
 	 * the user's latency in its place */
 	samplecnt_t signal_latency () const override;
 	samplecnt_t plugin_latency () const;
+	/* a latency the plug-in reported that is no count of samples (NaN,
+	 * below 0, a billion or more, infinite; taken as 0), told once per
+	 * insert: "" when there is none to tell. Off the process thread. */
+	std::string unusable_latency_report ();
 	/* The latency the user states for the insert instead of the plug-in's
 	 * own, in samples (any thread; the route takes it at its next block). */
 	void set_user_latency (samplecnt_t);
@@ -407,7 +411,11 @@ private:
 	std::vector<boost::shared_ptr<AutomationControl>> _controls; // by port
 	std::vector<boost::shared_ptr<ReadOnlyControl>> _outputs;    // by port
 	boost::shared_ptr<ReadOnlyControl> _latency_output;
-	std::atomic<samplecnt_t> _user_latency { -1 };                   // -1: none
+	std::atomic<samplecnt_t> _user_latency { -1 }; // -1: none
+	/* set by plugin_latency in any thread, told by unusable_latency_report */
+	mutable std::atomic<bool> _unusable_latency { false };
+	mutable std::atomic<double> _unusable_value { 0 };
+	bool _unusable_told = false;
 	std::vector<boost::shared_ptr<AutomationControl>> _control_list; // inputs in port order
 	/* the insert's own controls, whose automation run() plays once per block */
 	std::vector<boost::shared_ptr<AutomationControl>> _played;
