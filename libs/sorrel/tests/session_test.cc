@@ -139,8 +139,16 @@ TEST_F (SessionTest, RouteKindsRunTheirStrips)
 		   (std::vector<std::string> { "plugin_marten_pre", "plugin_marten_eq", "plugin_marten_comp",
 					       "plugin_pan_amp_sum" }));
 
-	/* names are made unique */
+	/* names are made unique, also from the names of the session's own
+	 * routes and outputs, whose ports a route of that name would share */
 	EXPECT_EQ (s->routes ().new_audio_route (2, 2, nullptr, 1, "Drums").front ()->name (), "Drums 1");
+	for (std::string const n : { "Click", "Monitor", "auditioner" }) {
+		EXPECT_EQ (s->routes ().new_audio_track (1, 2, nullptr, 1, n).front ()->name (), n + " 1");
+		EXPECT_EQ (s->routes ().new_midi_track (1, n).front ()->name (), n + " 2");
+		EXPECT_TRUE (tracks.back ()->set_name (n));
+		EXPECT_EQ (tracks.back ()->name (), n + " 3") << "renamed";
+		tracks.back ()->set_name ("Audio 2");
+	}
 
 	/* the console's accessors find each kind's controls */
 	Route& t = *tracks.front ();

@@ -1,5 +1,6 @@
 /* Names for a batch of new routes: the batch is added in one go, so the
- * names it has given out count as taken along with the session's. */
+ * names it has given out count as taken along with the session's and
+ * those of the session's own routes and outputs. */
 #ifndef __sorrel_new_routes_h__
 #define __sorrel_new_routes_h__
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "sorrel/route.h"
+#include "sorrel/session_routes.h"
 
 namespace SORREL {
 
@@ -24,7 +26,9 @@ public:
 	/* what Session::unique_route_name gives, with the batch's names taken */
 	std::string unique (std::string const& base, bool definitely_add_number)
 	{
-		if (!definitely_add_number && _taken.insert (base).second) {
+		/* a track named after the click's output would share its ports */
+		if (!definitely_add_number && !SessionRoutes::route_name_internal (base) &&
+		    _taken.insert (base).second) {
 			return base;
 		}
 		/* names are only ever added here, so the numbers below the last

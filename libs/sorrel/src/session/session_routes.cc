@@ -391,7 +391,9 @@ SessionRoutes::set_all_chan_bussing (int bus, float v)
 std::string
 SessionRoutes::unique_route_name (std::string const& base, bool definitely_add_number) const
 {
-	if (!definitely_add_number && !route_by_name (base)) {
+	/* the session's own outputs are named so too: a route of such a name
+	 * would share their ports */
+	if (!definitely_add_number && !route_by_name (base) && !route_name_internal (base)) {
 		return base;
 	}
 	for (uint32_t n = 1;; ++n) {

@@ -111,8 +111,9 @@ public:
 	 * cannot be undone */
 	void remove_routes (boost::shared_ptr<RouteList>);
 
-	/* A name not yet used by a route: base itself when free, else
-	 * "base N" with the first free N. */
+	/* A name not yet used by a route nor kept for the session's own
+	 * (route_name_internal): base itself when free, else "base N" with
+	 * the first free N. */
 	std::string unique_route_name (std::string const& base, bool definitely_add_number = false) const;
 	/* not a route's name, nor that of a send's or insert's ports */
 	bool io_name_is_legal (std::string const&) const;
