@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
@@ -25,6 +26,8 @@ namespace {
 
 /* a side of a picture at most: beyond it a request is no request */
 int64_t const max_side = 8192;
+/* allocations past this are mapped on their own */
+size_t const mapped_above = (size_t) 256 << 10;
 /* what a memory limit of 0 comes to at most */
 size_t const default_memory = (size_t) 1 << 30;
 /* a connection's thread: decoding and scaling need far less stack than
@@ -209,6 +212,11 @@ Server::Server (Docroot const& root, size_t cache_bytes, Limits const& limits)
 	, _limits (limits)
 	, _cache_limit (cache_bytes)
 {
+	/* pictures are megabytes each and many at once: made apart from the
+	 * heap, the memory of each goes back to the system when it is freed.
+	 * The allocator's own threshold would rise to the first picture's
+	 * size and keep every later one in the heap, held after the work */
+	mallopt (M_MMAP_THRESHOLD, (int) mapped_above);
 	size_t const total = _limits.memory_bytes ? _limits.memory_bytes : memory_for_this_machine ();
 	/* the cache keeps at most a quarter: the rest is for the work */
 	_cache_limit = std::min (_cache_limit, total / 4);

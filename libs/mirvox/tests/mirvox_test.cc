@@ -192,6 +192,20 @@ peak_kib ()
 	return -1;
 }
 
+/* what the process holds now */
+long
+rss_kib ()
+{
+	std::ifstream f ("/proc/self/status");
+	std::string line;
+	while (std::getline (f, line)) {
+		if (line.compare (0, 6, "VmRSS:") == 0) {
+			return atol (line.c_str () + 6);
+		}
+	}
+	return -1;
+}
+
 void
 reset_peak ()
 {
@@ -538,6 +552,30 @@ TEST_F (MirvoxTest, LargePicturesAtOnceStayWithinTheMemoryLimit)
 	EXPECT_EQ (200, get (port, "/admin/flush_cache").status);
 	EXPECT_EQ (0u, server->memory_granted ()) << "a request kept its memory";
 	EXPECT_EQ (200, get (port, frame_url ("clip.mp4", 5, 1024, 1024, "bgra")).status);
+}
+
+/* Thirty large pictures at once with the default settings: once they are
+ * answered and the cache is flushed, the server holds about what it held
+ * before, not the pictures' memory kept for later. */
+TEST_F (MirvoxTest, ManyLargePicturesAtOnceLeaveNoMemoryHeldOnceAnswered)
+{
+	start ();
+	ASSERT_EQ (200, get (port, frame_url ("clip.mp4", 0, 64, 48)).status);
+	long const before = rss_kib ();
+	std::vector<int> status (30);
+	std::vector<std::thread> t;
+	for (int i = 0; i < 30; ++i) {
+		t.emplace_back (
+			[&, i] { status[i] = get (port, frame_url ("clip.mp4", i, 2048, 1152, "bgra")).status; });
+	}
+	for (auto& x : t) {
+		x.join ();
+	}
+	EXPECT_GT (std::count (status.begin (), status.end (), 200), 0);
+	ASSERT_EQ (200, get (port, "/admin/flush_cache").status);
+	long const after = rss_kib ();
+	/* a picture is 9 MiB: thirty of them kept would be 270 */
+	EXPECT_LT (after - before, 48 * 1024) << "before " << before << " KiB, after " << after << " KiB";
 }
 
 /* The program under a 2 GiB address-space limit, asked for 16 different
