@@ -41,6 +41,33 @@ function(mz_test_timeout var seconds)
   set(${var} ${seconds} PARENT_SCOPE)
 endfunction()
 
+# mz_test_jack_env(VAR ENTRY): the JACK settings of a test entry. Every
+# entry has a server name of its own, which no server has unless the test
+# (or the program it runs, through its back end's Start) starts one: a
+# server the machine runs under the default name, a musician's or another
+# program's, is never joined, started or ended by a test. The name holds a
+# mark of the build folder, so that two builds' suites running side by side
+# (two clones, two worktrees) do not share one either. No library call
+# starts a server by itself (~/.jackdrc would say which), and no D-Bus
+# session is asked for a card.
+function(mz_test_jack_env var entry)
+  string(MD5 mark "${CMAKE_BINARY_DIR}/${entry}")
+  string(SUBSTRING "${mark}" 0 8 mark)
+  # the server's socket path is short: /dev/shm/jack_NAME_UID_0
+  string(SUBSTRING "${entry}" 0 48 shown)
+  set(${var} "JACK_DEFAULT_SERVER=mz-none-${shown}-${mark}" JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
+      PARENT_SCOPE)
+endfunction()
+
+# mz_test_env_for(VAR ENTRY ENV...): ENV (a test's environment list) with
+# the JACK settings of ENTRY in place of those it has, for an entry that
+# runs another entry's program under another set-up.
+function(mz_test_env_for var entry)
+  list(FILTER ARGN EXCLUDE REGEX "^JACK_(DEFAULT_SERVER|NO_START_SERVER|NO_AUDIO_RESERVATION)=")
+  mz_test_jack_env(jack ${entry})
+  set(${var} ${ARGN} ${jack} PARENT_SCOPE)
+endfunction()
+
 # mz_add_gtest(NAME SOURCES a.cc ... LIBS x y [LABELS l ...] [ENV K=V ...] [XVFB] [JACK] [TIMEOUT s]
 #              [SHARDS n])
 # One ctest entry per test program; XVFB runs it under a virtual X server.
@@ -53,7 +80,6 @@ function(mz_add_gtest name)
   cmake_parse_arguments(T "XVFB;JACK" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(T_JACK)
     list(APPEND T_LIBS sorrel_jack_test_server)
-    list(APPEND T_ENV JACK_NO_AUDIO_RESERVATION=1)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
@@ -72,9 +98,6 @@ function(mz_add_gtest name)
     set(command ${name})
   endif()
   mz_test_timeout(T_TIMEOUT "${T_TIMEOUT}")
-  # A JACK server the machine runs under the default name would be taken
-  # for the back end that needs no set-up: each entry names one of its own,
-  # which no server has unless the test starts it (JACK_DEFAULT_SERVER below).
   # with-xvfb.sh prints the threads of a program still running shortly before this
   set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}"
           "MZ_TEST_TIMEOUT=${T_TIMEOUT}")
@@ -84,8 +107,9 @@ function(mz_add_gtest name)
       math(EXPR n "${i} + 1")
       set(entry ${name}-${n})
       add_test(NAME ${entry} COMMAND ${command})
+      mz_test_jack_env(jack ${entry})
       set_tests_properties(${entry} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-                           ENVIRONMENT "${env};JACK_DEFAULT_SERVER=mz-none-${entry};${T_ENV};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
+                           ENVIRONMENT "${env};${jack};${T_ENV};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
       if(T_JACK)
         set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK mz_jackd)
       endif()
@@ -93,7 +117,8 @@ function(mz_add_gtest name)
     return()
   endif()
   add_test(NAME ${name} COMMAND ${command})
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env};JACK_DEFAULT_SERVER=mz-none-${name};${T_ENV}"
+  mz_test_jack_env(jack ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env};${jack};${T_ENV}"
                        TIMEOUT ${T_TIMEOUT})
   if(T_JACK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK mz_jackd)
@@ -111,7 +136,8 @@ function(mz_add_script_test name)
   endif()
   mz_test_timeout(T_TIMEOUT "${T_TIMEOUT}")
   # a server name of its own, as for the test programs above
+  mz_test_jack_env(jack ${name})
   set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "MZ_BUILD_DIR=${CMAKE_BINARY_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}"
-          "JACK_DEFAULT_SERVER=mz-none-${name}" ${T_ENV})
+          ${jack} ${T_ENV})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
 endfunction()

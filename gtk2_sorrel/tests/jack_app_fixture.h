@@ -25,7 +25,6 @@ AppFixture::start_on_jack_session (std::string const& tmpl, bool synced, std::fu
 	}
 	jack_server =
 		new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" }, server_args);
-	setenv ("JACK_DEFAULT_SERVER", jack_server->name ().c_str (), 1);
 	ASSERT_TRUE (jack_server->start ()) << jack_server->error ();
 	start_ui ();
 	if (before_engine) {
@@ -51,6 +50,5 @@ AppFixture::stop_jack_session ()
 		delete jack_server;
 		jack_server = nullptr;
 	}
-	unsetenv ("JACK_DEFAULT_SERVER");
 	remove_home ();
 }

@@ -131,9 +131,10 @@ head -c 20000 /dev/urandom >"$WORK/noise"
 run timeout 60 "$LUA" <"$WORK/noise"
 expect_status 0 "random bytes on standard input"
 
-# From a plain shell (no search variables) the shell finds the channel
-# strip in its run tree: a new session gets its master bus.
-run env -i PATH=/usr/bin:/bin HOME="$HOME" "$LUA" <<EOF
+# From a plain shell (no search variables; only the test's own JACK server
+# name, so that nothing reaches the machine's default server) the shell
+# finds the channel strip in its run tree: a new session gets its master bus.
+run env -i PATH=/usr/bin:/bin HOME="$HOME" JACK_DEFAULT_SERVER="$JACK_DEFAULT_SERVER" "$LUA" <<EOF
 s = create_session ("$WORK/Plain", "Plain", 48000)
 print ("master", s ~= nil and Session:master_out () ~= nil)
 EOF

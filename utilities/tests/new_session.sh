@@ -105,13 +105,14 @@ expect_status 0 "new_session -t with an endless session script"
 expect_out_has "Session script 'Pattern' could not be loaded: it runs too long" "new_session -t with an endless session script"
 [ -n "$(state_file "$WORK/FromSpinning" Spun)" ] || fail "no session made from the template with an endless script"
 
-# From a plain shell (no search variables, no test set-up) the tools find
-# the channel-strip library in their own run tree.
-run env -i PATH=/usr/bin:/bin HOME="$HOME" "$BIN/martenzeta6-new_session" "$WORK/Plain" Plain
+# From a plain shell (no search variables, no test set-up but its own JACK
+# server name) the tools find the channel-strip library in their own run
+# tree.
+run env -i PATH=/usr/bin:/bin HOME="$HOME" JACK_DEFAULT_SERVER="$JACK_DEFAULT_SERVER" "$BIN/martenzeta6-new_session" "$WORK/Plain" Plain
 expect_status 0 "new_session from a plain shell"
 [ -z "$err" ] || fail "new_session from a plain shell said: $err"
 [ -n "$(state_file "$WORK/Plain" Plain)" ] || fail "new_session from a plain shell made no state file"
-run env -i PATH=/usr/bin:/bin HOME="$HOME" "$BIN/martenzeta6-export" -o "$WORK/plain.wav" "$WORK/Plain" Plain
+run env -i PATH=/usr/bin:/bin HOME="$HOME" JACK_DEFAULT_SERVER="$JACK_DEFAULT_SERVER" "$BIN/martenzeta6-export" -o "$WORK/plain.wav" "$WORK/Plain" Plain
 expect_status 0 "export from a plain shell"
 [ "$(soxi -c "$WORK/plain.wav" 2>/dev/null)" = 2 ] || fail "export from a plain shell: no stereo file"
 

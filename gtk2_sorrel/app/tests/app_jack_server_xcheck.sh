@@ -1,11 +1,34 @@
 #!/usr/bin/env bash
 # The program on a JACK server it starts itself (its engine set-up last
-# ran JACK on the server's dummy driver, under the private server name
-# the test gives): the server is the program's child and ends with it,
-# when the program quits and when it is killed.
+# ran JACK on the server's dummy driver, under a private server name the
+# check holds): the server is the program's child and ends with it, when
+# the program quits and when it is killed.
 set -uo pipefail
 . "$(dirname "$0")/xcheck_common.sh"
 command -v jackd >/dev/null || fail "no jackd to start"
+# The server takes one of the eight places of the machine's JACK registry,
+# which only a server of the same name takes back should it be killed: its
+# name is one of the tests' pool (as SorrelTest::JackTestServer takes
+# them), held by the lock the program and its server inherit.
+pool=/tmp/mz-jack-test-$(id -u)
+mkdir -p "$pool" && chmod 700 "$pool"
+JACK_DEFAULT_SERVER=
+end=$((SECONDS + 240))
+while [ -z "$JACK_DEFAULT_SERVER" ]; do
+	for k in 0 1 2 3; do
+		exec 9>>"$pool/$k.lock"
+		if flock -n 9; then
+			JACK_DEFAULT_SERVER=mz-test-$(id -u)-$k
+			break
+		fi
+		exec 9>&-
+	done
+	if [ -z "$JACK_DEFAULT_SERVER" ]; then
+		[ $SECONDS -lt $end ] || fail "no JACK server name of the tests' pool came free"
+		sleep 0.1
+	fi
+done
+export JACK_DEFAULT_SERVER
 last_used_backend "$cfg" JACK Dummy Default
 # a user who manages the strip scale alone: no question at start-up
 printf '<?xml version="1.0"?>\n<Sorrel><UI><Option name="marten-screen-height-warning" value="0"/></UI></Sorrel>\n' \

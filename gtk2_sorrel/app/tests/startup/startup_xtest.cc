@@ -145,6 +145,13 @@ run_phase (const char* phase)
 	ssize_t const n = readlink ("/proc/self/exe", self, sizeof (self) - 1);
 	self[n > 0 ? n : 0] = '\0';
 	std::vector<std::string> argv = { self, std::string ("--gtest_filter=StartupPhase.") + phase };
+	/* a phase's engine joins or starts a server of the test's own only,
+	 * never the machine's default one */
+	const char* jack = getenv ("JACK_DEFAULT_SERVER");
+	if (!jack || !*jack || std::string (jack) == "default") {
+		ADD_FAILURE () << "phase " << phase << " not run: it would find the machine's default JACK server";
+		return -1;
+	}
 	setenv (phase_variable, phase, 1);
 	int status = -1;
 	Glib::spawn_sync ("", argv, Glib::SPAWN_DEFAULT, sigc::slot<void> (), 0, 0, &status);
@@ -403,14 +410,12 @@ TEST (Startup, FromAFreshConfiguration)
 		std::cerr << "no jackd: the JACK case is not run\n";
 	} else {
 		SorrelTest::JackTestServer server ({ "-r", "48000", "-p", "256" }, { "--no-realtime" });
-		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
 		const bool up = server.start ();
 		EXPECT_TRUE (up) << server.error ();
 		if (up) {
 			EXPECT_EQ (run_phase ("RunningJackServer"), 0);
 		}
 		server.stop ();
-		unsetenv ("JACK_DEFAULT_SERVER");
 	}
 	EXPECT_TRUE (Glib::file_test (home + "/First/First.sorrel", Glib::FILE_TEST_IS_REGULAR)) << "nothing lost";
 
@@ -436,14 +441,12 @@ TEST (Startup, FromAFreshConfiguration)
 		setenv ("XDG_CONFIG_HOME", (home + "/fourth/cfg").c_str (), 1);
 		g_mkdir_with_parents ((home + "/fourth").c_str (), 0755);
 		SorrelTest::JackTestServer server ({ "-r", "48000", "-p", "256" }, { "--no-realtime" });
-		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
 		const bool up = server.start ();
 		EXPECT_TRUE (up) << server.error ();
 		if (up) {
 			EXPECT_EQ (run_phase ("WizardAppliedWithAServerRunning"), 0);
 		}
 		server.stop ();
-		unsetenv ("JACK_DEFAULT_SERVER");
 	}
 	std::string rm = "rm -rf " + home;
 	(void) system (rm.c_str ());

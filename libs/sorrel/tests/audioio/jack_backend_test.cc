@@ -120,7 +120,6 @@ protected:
 	void SetUp () override
 	{
 		ASSERT_FALSE (server.name ().empty ()) << server.error ();
-		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
 		ASSERT_TRUE (server.start ()) << server.error ();
 		SessionTest::SetUp ();
 		ASSERT_EQ (engine->stop (), 0);
@@ -132,7 +131,6 @@ protected:
 	{
 		SessionTest::TearDown ();
 		server.stop ();
-		unsetenv ("JACK_DEFAULT_SERVER");
 	}
 
 	/* the engine on a JACK back end made anew with no server running,

@@ -27,7 +27,6 @@ protected:
 	void SetUp () override
 	{
 		ASSERT_FALSE (server.name ().empty ()) << server.error ();
-		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
 		ASSERT_TRUE (server.start ()) << server.error ();
 		SessionTest::SetUp ();
 		ASSERT_EQ (engine->stop (), 0);
@@ -38,7 +37,6 @@ protected:
 	{
 		SessionTest::TearDown ();
 		server.stop ();
-		unsetenv ("JACK_DEFAULT_SERVER");
 	}
 
 	JackTestServer server;

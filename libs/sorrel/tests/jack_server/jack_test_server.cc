@@ -129,6 +129,13 @@ JackTestServer::JackTestServer (std::vector<std::string> const& driver_args,
 		_error = "no JACK server name of the tests' pool came free";
 		return;
 	}
+	/* a run outside the test harness has no name of its own before: one
+	 * that no server has takes the place of the default */
+	const char* before = getenv ("JACK_DEFAULT_SERVER");
+	_name_before = before && *before && std::string (before) != "default" ? std::string (before)
+									      : "mz-none-" + std::to_string (getpid ());
+	setenv ("JACK_DEFAULT_SERVER", _name.c_str (), 1);
+	_named = true;
 
 	_args = { "jackd", "-n", _name };
 	_args.insert (_args.end (), server_args.begin (), server_args.end ());
@@ -170,6 +177,9 @@ JackTestServer::~JackTestServer ()
 	}
 	if (_lock_fd >= 0) {
 		close (_lock_fd);
+	}
+	if (_named) {
+		setenv ("JACK_DEFAULT_SERVER", _name_before.c_str (), 1);
 	}
 }
 

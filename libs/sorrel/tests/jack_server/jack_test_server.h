@@ -6,7 +6,14 @@
  * test leaves nothing the next user of the name does not reclaim. The
  * server, and any server of the name the code under test starts, ends
  * with the test however the test ends (a watchdog waits for the test
- * process to go). */
+ * process to go).
+ *
+ * While it lives, JACK_DEFAULT_SERVER names its server, for the code
+ * under test and the clients the test opens; the name of before (the test
+ * entry's own, which no server has) comes back when it goes, and a private
+ * one where there was none. No test sets the variable itself: one that
+ * dropped it would send the code that runs after it to the machine's
+ * default server. */
 #ifndef __sorrel_tests_jack_test_server_h__
 #define __sorrel_tests_jack_test_server_h__
 
@@ -24,6 +31,8 @@ public:
 	explicit JackTestServer (std::vector<std::string> const& driver_args = std::vector<std::string> (),
 				 std::vector<std::string> const& server_args = std::vector<std::string> ());
 	~JackTestServer ();
+	JackTestServer (JackTestServer const&) = delete;
+	JackTestServer& operator= (JackTestServer const&) = delete;
 
 	/* the pool's name this test holds, empty when none came free */
 	std::string const& name () const { return _name; }
@@ -51,6 +60,9 @@ private:
 	std::string _name;
 	std::string _log;
 	std::string _error;
+	/* JACK_DEFAULT_SERVER before this server's name took its place */
+	bool _named = false;
+	std::string _name_before;
 	int _lock_fd = -1;
 	int _watch_fd = -1;
 	pid_t _watchdog = -1;
