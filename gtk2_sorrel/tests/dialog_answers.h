@@ -11,6 +11,8 @@
 #include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
 
+#include "tests/dialog_guard.h"
+
 /* the dialog's button with that label, or none */
 inline GtkWidget*
 find_button (GtkWidget* w, std::string const& label)
@@ -67,7 +69,9 @@ collect_text (GtkWidget* w, std::string& labels, std::vector<std::string>& rows)
 /* Answers the dialogs a command runs, one after the other, from inside
  * their modal loops: each step names whether it wants a message box and
  * the response to give. What each dialog showed is kept; with MZ_SHOTS
- * set to a folder, each is saved there as a PNG once it has been drawn. */
+ * set to a folder, each is saved there as a PNG once it has been drawn.
+ * Once started, a dialog of the kind its next step wants is its own: any
+ * other that runs meanwhile fails the test (tests/dialog_guard.h). */
 struct Answers {
 	struct Step {
 		bool message_box;
@@ -172,9 +176,25 @@ struct Answers {
 		return done < steps.size ();
 	}
 
-	void start () { timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Answers::tick), 50); }
+	void start ()
+	{
+		timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Answers::tick), 50);
+		if (!claim) {
+			claim = DialogGuard::add_claim ([this] (GtkWidget* d) {
+				return done < steps.size () &&
+				       (bool) GTK_IS_MESSAGE_DIALOG (d) == steps[done].message_box;
+			});
+		}
+	}
 
 	/* the timer must not outlive the answers it works through */
-	~Answers () { timer.disconnect (); }
+	~Answers ()
+	{
+		timer.disconnect ();
+		if (claim) {
+			DialogGuard::remove_claim (claim);
+		}
+	}
 	sigc::connection timer = {};
+	int claim = 0;
 };
