@@ -50,6 +50,7 @@ while :; do
 			fi
 		fi
 	done
+	stray_dialog '^(Script running|Damaged settings files)$' && fail "a dialog the check did not expect stands: \"$stray_title\""
 	main=$(xdotool search --onlyvisible --name '^Demo - MartenZeta$' 2>/dev/null | head -1)
 	case "$seen" in *"|Script running|"*"|Damaged settings files|"* | *"|Damaged settings files|"*"|Script running|"*)
 		[ -n "$main" ] && break ;;
@@ -95,6 +96,7 @@ while kill -0 "$pid" 2>/dev/null; do
 		q=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
 		[ -n "$q" ] && key_until_gone "$q" Escape
 	done
+	stray_dialog '^(Script running|Damaged settings files)$' && fail "a dialog the check did not expect stands: \"$stray_title\""
 	sleep 0.1
 done
 wait "$pid"

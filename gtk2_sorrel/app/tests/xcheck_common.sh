@@ -31,12 +31,42 @@ send_key () {
 	xdotool key --clearmodifiers --window "$1" "$2" >/dev/null 2>&1
 	xdotool keyup "$2" >/dev/null 2>&1
 }
+# A modal dialog of the program that the check neither waits for (the
+# title pattern given) nor expects (expected_dialogs, an extended regular
+# expression of titles) would hold a wait until its limit: once one has
+# stood for ten seconds (no passing window) stray_dialog says so, with its
+# title in stray_title. It looks once a second at the most.
+expected_dialogs='^(Audio/MIDI Setup|Mixer Strip Scale)$'
+stray= stray_since=0 stray_looked=-1 stray_title=
+stray_dialog () {
+	[ $SECONDS -gt $stray_looked ] || return 1
+	stray_looked=$SECONDS
+	local w t p found=
+	for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+		p=$(xprop -id "$w" _NET_WM_WINDOW_TYPE _NET_WM_STATE 2>/dev/null)
+		case "$p" in *_NET_WM_WINDOW_TYPE_DIALOG*_NET_WM_STATE_MODAL*) ;; *) continue ;; esac
+		t=$(xdotool getwindowname "$w" 2>/dev/null)
+		printf '%s\n' "$t" | grep -Eq -- "$1" && continue
+		printf '%s\n' "$t" | grep -Eq -- "$expected_dialogs" && continue
+		found=$w stray_title=$t
+		break
+	done
+	if [ -z "$found" ] || [ "$found" != "$stray" ]; then
+		stray=$found stray_since=$SECONDS
+		return 1
+	fi
+	[ $((SECONDS - stray_since)) -ge 10 ]
+}
 # xdotool gives up when a window goes away while it looks: ask again
 window_named () {
 	local w= end=$((SECONDS + limit))
 	while [ -z "$w" ]; do
 		kill -0 "$pid" 2>/dev/null || return 1
 		[ $SECONDS -lt $end ] || return 1
+		if stray_dialog "$1"; then
+			echo "a dialog the check did not expect stands: \"$stray_title\"" >&2
+			return 1
+		fi
 		w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
 		[ -n "$w" ] || sleep 0.05
 	done
