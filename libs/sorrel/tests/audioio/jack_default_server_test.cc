@@ -32,8 +32,10 @@ using namespace SORREL;
 
 namespace {
 
-/* set in the run inside: the mount namespace of the run outside */
+/* set in the run inside: the mount namespace of the run outside, and the
+ * file the run inside writes once its case went to its end */
 const char* const outside_variable = "MZ_JACK_OUTSIDE_MNT_NS";
+const char* const done_variable = "MZ_JACK_INSIDE_DONE";
 
 std::string
 mount_namespace ()
@@ -60,6 +62,21 @@ wait_for (pid_t pid)
 	return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
+/* this process's environment without the variables named */
+std::vector<char*>
+environment_without (std::vector<std::string> const& names)
+{
+	std::vector<char*> env;
+	for (char** e = environ; *e; ++e) {
+		std::string const name (*e, strcspn (*e, "="));
+		if (std::find (names.begin (), names.end (), name) == names.end ()) {
+			env.push_back (*e);
+		}
+	}
+	env.push_back (nullptr);
+	return env;
+}
+
 /* argv run to its end: its exit status, or -1 */
 int
 run (std::vector<std::string> args, bool quiet)
@@ -75,8 +92,11 @@ run (std::vector<std::string> args, bool quiet)
 		posix_spawn_file_actions_addopen (&fa, 1, "/dev/null", O_WRONLY, 0);
 		posix_spawn_file_actions_addopen (&fa, 2, "/dev/null", O_WRONLY, 0);
 	}
+	/* all of its cases, whichever share of them this run has */
+	std::vector<char*> env =
+		environment_without ({ "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE" });
 	pid_t pid;
-	int const err = posix_spawnp (&pid, argv[0], &fa, nullptr, argv.data (), environ);
+	int const err = posix_spawnp (&pid, argv[0], &fa, nullptr, argv.data (), env.data ());
 	posix_spawn_file_actions_destroy (&fa);
 	if (err) {
 		return -1;
@@ -119,21 +139,6 @@ shm_is_empty ()
 	return empty;
 }
 
-/* this process's environment without JACK_DEFAULT_SERVER: the default
- * server's, for the programs that stand for a musician's */
-std::vector<char*>
-default_server_env ()
-{
-	std::vector<char*> env;
-	for (char** e = environ; *e; ++e) {
-		if (strncmp (*e, "JACK_DEFAULT_SERVER=", 20)) {
-			env.push_back (*e);
-		}
-	}
-	env.push_back (nullptr);
-	return env;
-}
-
 /* a program on the default server, its output to out (or nowhere); it
  * ends with this process */
 pid_t
@@ -144,7 +149,8 @@ spawn_on_default (std::vector<std::string> args, std::string const& out = "/dev/
 		argv.push_back (&a[0]);
 	}
 	argv.push_back (nullptr);
-	std::vector<char*> env = default_server_env ();
+	/* the default server's, for the programs that stand for a musician's */
+	std::vector<char*> env = environment_without ({ "JACK_DEFAULT_SERVER" });
 	int const in = open ("/dev/null", O_RDONLY | O_CLOEXEC);
 	int const o = open (out.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 	pid_t const parent = getpid ();
@@ -296,10 +302,15 @@ TEST (DefaultJackServer, NeitherJoinedNorEndedByTheTests)
 		GTEST_SKIP () << "no mount namespace of its own to be had here (unshare --mount): not run";
 	}
 	argv.insert (argv.end (), { self_path (), "--gtest_filter=BesideADefaultJackServer.*" });
+	SorrelTest::TempDir dir;
+	std::string const done = dir.file ("done");
 	setenv (outside_variable, mount_namespace ().c_str (), 1);
+	setenv (done_variable, done.c_str (), 1);
 	int const rc = run (argv, false);
 	unsetenv (outside_variable);
+	unsetenv (done_variable);
 	EXPECT_EQ (rc, 0) << "the run in a /dev/shm of its own failed (above)";
+	EXPECT_EQ (access (done.c_str (), F_OK), 0) << "the run in a /dev/shm of its own did not go to its end";
 }
 
 TEST_F (BesideADefaultJackServer, TheTestsServersAndTheEngine)
@@ -344,4 +355,7 @@ TEST_F (BesideADefaultJackServer, TheTestsServersAndTheEngine)
 	EXPECT_EQ (waitpid (def, nullptr, WNOHANG), 0) << "the default server ended";
 	kill (def, SIGTERM);
 	wait_for (def);
+	if (const char* done = getenv (done_variable)) {
+		std::ofstream (done) << "done\n";
+	}
 }
