@@ -74,8 +74,10 @@ endfunction()
 # SHARDS splits a long program into n entries (NAME-1 .. NAME-n) that run
 # side by side, each its share of the cases, so a sanitizer build's slower
 # run stays within the timeout.
-# JACK: the program starts JACK servers of its own (SorrelTest::JackTestServer);
-# such programs run one at a time, as a loaded machine starts servers slowly.
+# JACK: the program starts JACK servers of its own (SorrelTest::JackTestServer).
+# Such programs run side by side with each other: the servers' names come
+# from a pool of four that every test on the machine shares (the JACK
+# registry has eight places), and a test waits for a name to come free.
 function(mz_add_gtest name)
   cmake_parse_arguments(T "XVFB;JACK" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(T_JACK)
@@ -110,9 +112,6 @@ function(mz_add_gtest name)
       mz_test_jack_env(jack ${entry})
       set_tests_properties(${entry} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
                            ENVIRONMENT "${env};${jack};${T_ENV};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
-      if(T_JACK)
-        set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK mz_jackd)
-      endif()
     endforeach()
     return()
   endif()
@@ -120,9 +119,6 @@ function(mz_add_gtest name)
   mz_test_jack_env(jack ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env};${jack};${T_ENV}"
                        TIMEOUT ${T_TIMEOUT})
-  if(T_JACK)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK mz_jackd)
-  endif()
 endfunction()
 
 # mz_add_script_test(NAME SCRIPT path [ARGS ...] [LABELS ...] [XVFB])
