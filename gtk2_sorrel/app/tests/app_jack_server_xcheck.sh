@@ -84,12 +84,17 @@ ends "$server" || fail "the stopped JACK server outlived the program's quit"
 
 # a server of someone else's that stops answering holds up the quit
 # neither: the program only asks it, in the time any request has
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
-outside=$!
-server=$outside
+# (one that ends at start found the machine's JACK registry full for a
+# moment, as other tests' servers come and go: it is started again)
+outside=
 end=$((SECONDS + limit))
-until jack_lsp >/dev/null 2>&1; do
-	kill -0 "$outside" 2>/dev/null || fail "the outside JACK server did not start"
+until [ -n "$outside" ] && jack_lsp >/dev/null 2>&1; do
+	if [ -z "$outside" ] || ! kill -0 "$outside" 2>/dev/null; then
+		[ $SECONDS -lt $end ] || fail "the outside JACK server did not start: $(tail -1 "$tmp/outside.log")"
+		jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$tmp/outside.log" 2>&1 &
+		outside=$!
+		server=$outside
+	fi
 	[ $SECONDS -lt $end ] || fail "the outside JACK server does not answer"
 	sleep 0.1
 done
