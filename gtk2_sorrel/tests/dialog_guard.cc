@@ -6,7 +6,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -22,7 +24,20 @@ claims ()
 }
 
 int next_claim = 1;
-DialogGuard::Patience patience = { 15.0, 50 };
+
+/* A twentieth of the test's time-out, which the sanitizers' builds make
+ * three times as long: the slowest answer a test gives by other means
+ * (keys typed into a dialog with xdotool) takes a fifth of this at the
+ * most in a plain build. */
+DialogGuard::Patience
+first_patience ()
+{
+	char const* t = getenv ("MZ_TEST_TIMEOUT");
+	double const limit = t ? atof (t) : 0;
+	return { std::min (60.0, std::max (15.0, limit / 20)), 50 };
+}
+
+DialogGuard::Patience patience = first_patience ();
 
 /* the dialogs running, the innermost last */
 std::vector<GtkDialog*> running;

@@ -42,9 +42,10 @@ private:
 std::string describe (GtkWidget* dialog);
 
 /* How long a dialog may run unclaimed before it fails its test: at least
- * this many seconds and this many looks at it (a tenth of a second apart
- * at the least), time enough for an answer the test gives from the loop
- * by other means on a busy machine. */
+ * this many seconds (a twentieth of the test's time-out, from 15 s to a
+ * minute) and this many looks at it (a tenth of a second apart at the
+ * least), time enough for an answer the test gives from the loop by other
+ * means on a busy machine. */
 struct Patience {
 	double seconds;
 	int looks;
