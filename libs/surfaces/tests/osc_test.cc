@@ -427,8 +427,17 @@ TEST_F (OSCTest, AFloodOfMessagesIsTakenInBatchesAndEndsAtTheLastValue)
 		}
 		return pan->get_value () == 0.75f;
 	}));
-	client.send ("/strip/name", "i", 2);
-	EXPECT_TRUE (client.wait_for ({ "/strip/name", "2", "Two" }));
+	/* and the surface answers still: a question the full socket lost on
+	 * the way is asked again */
+	tries = 0;
+	EXPECT_TRUE (eventually ([&] {
+		if (tries++ % 100 == 0) {
+			client.send ("/strip/name", "i", 2);
+		}
+		client.pump ();
+		return std::find (client.got.begin (), client.got.end (), Got { "/strip/name", "2", "Two" }) !=
+		       client.got.end ();
+	}));
 }
 
 namespace {
