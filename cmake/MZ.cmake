@@ -68,6 +68,9 @@ function(mz_test_env_for var entry)
   set(${var} ${ARGN} ${jack} PARENT_SCOPE)
 endfunction()
 
+# every test program's own server name when it runs by hand
+add_library(mz_test_jack_name OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_jack_name.cc)
+
 # mz_add_gtest(NAME SOURCES a.cc ... LIBS x y [LABELS l ...] [ENV K=V ...] [XVFB] [JACK] [TIMEOUT s]
 #              [SHARDS n])
 # One ctest entry per test program; XVFB runs it under a virtual X server.
@@ -84,7 +87,7 @@ function(mz_add_gtest name)
     list(APPEND T_LIBS sorrel_jack_test_server)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} mz_test_jack_name GTest::gtest GTest::gtest_main Threads::Threads)
   # A test's own code is compiled once and run briefly: -O1 builds it about
   # a fifth faster than -O2, and the code under test keeps its own flags.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
