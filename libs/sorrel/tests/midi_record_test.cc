@@ -540,12 +540,26 @@ TEST_F (SessionTest, EveryMidiTakeGetsAFileOfItsOwn)
 	}
 	EXPECT_EQ (paths.size (), n_sources) << "two sources share a file";
 
+	/* the whole-file regions the Sources list shows, by file */
+	auto whole_midi = [] (Session& in) {
+		std::set<std::string> r;
+		for (auto const& w : in.media ().whole_file_regions ()) {
+			if (boost::shared_ptr<MidiRegion> m = boost::dynamic_pointer_cast<MidiRegion> (w)) {
+				r.insert (m->midi_source ()->path ());
+			}
+		}
+		return r;
+	};
+	std::set<std::string> const listed = whole_midi (*s);
+	EXPECT_GE (listed.size (), 3u) << "the takes' and the import's";
+
 	pe->unregister_port (feeder);
 	engine->start ();
 	ASSERT_EQ (s->state ().save_state (), 0);
 	t.reset ();
 	s.reset ();
 	auto again = load_session ("midi-takes");
+	EXPECT_EQ (whole_midi (*again), listed) << "they come back with the session";
 	boost::shared_ptr<Track> back = boost::dynamic_pointer_cast<Track> (again->routes ().route_by_name ("Keys"));
 	ASSERT_TRUE (back);
 	std::multiset<int> notes;

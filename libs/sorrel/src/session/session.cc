@@ -708,8 +708,14 @@ Session::set_state (XMLNode const& node, int version)
 		RegionList whole;
 		if (XMLNode* rn = node.child ("Regions")) {
 			for (XMLNode* c : rn->children ("Region")) {
+				std::string type;
 				try {
-					whole.push_back (AudioRegion::create (*this, *c));
+					/* a MIDI file's stands for it in the Sources list too */
+					if (c->get_property ("type", type) && type == "midi") {
+						whole.push_back (MidiRegion::create (*this, *c));
+					} else {
+						whole.push_back (AudioRegion::create (*this, *c));
+					}
 				} catch (std::exception const&) {
 					/* its file went in a clean-up: nothing stands for it */
 				}
