@@ -24,6 +24,7 @@ namespace {
 class Voices : public Plugin
 {
 public:
+	/* with no outputs, a MIDI effect */
 	Voices (uint32_t outs, float base, std::set<uint32_t> possible)
 		: _base (base)
 		, _possible (possible)
@@ -193,10 +194,15 @@ TEST_F (PluginSetupTest, NothingIsAskedWhenThereIsNothingToSettle)
 	EXPECT_EQ (calls, 1);
 	EXPECT_EQ (names (), std::vector<std::string> ({ "fixed" }));
 
+	/* a MIDI effect before it replaces no instrument and has no outputs to choose */
+	EXPECT_EQ (route->add_processor_by_index (voices ("effect", 0, 0.f), 0, nullptr, true), 0);
+	EXPECT_EQ (calls, 1);
+	EXPECT_EQ (names (), std::vector<std::string> ({ "effect", "fixed" }));
+
 	/* without a handler the plug-in goes in */
 	asked.drop_connections ();
 	EXPECT_EQ (route->add_processor_by_index (voices ("third", 2, 30.f), 0, nullptr, true), 0);
-	EXPECT_EQ (names (), std::vector<std::string> ({ "third", "fixed" }));
+	EXPECT_EQ (names (), std::vector<std::string> ({ "third", "effect", "fixed" }));
 }
 
 TEST_F (PluginSetupTest, TheChosenOutputsAndCopiedPinsAreWhatPlays)

@@ -88,12 +88,14 @@ Route::setup_new_plugin (boost::shared_ptr<PluginInsert> const& pi, boost::share
 		return 0;
 	}
 	int options = None;
+	/* a MIDI effect replaces no instrument, and has no outputs to set */
+	bool const gives_audio = pi->natural_output_streams ().n_audio () > 0;
 	boost::shared_ptr<PluginInsert> old = the_instrument ();
-	if (old && old != pi && pi->plugin ()->has_midi_input ()) {
+	if (old && old != pi && pi->plugin ()->has_midi_input () && gives_audio) {
 		options |= CanReplace;
 	}
 	std::set<uint32_t> const outs = pi->plugin ()->possible_output ();
-	if (outs.size () > 1 || outs.count (0)) {
+	if (outs.size () > 1 || (outs.count (0) && gives_audio)) {
 		options |= MultiOut;
 	}
 	if (options == None) {
