@@ -365,8 +365,9 @@ public:
 	/* the dialog's answers reach add_route_dialog_response however it was opened */
 	void connect_add_route_dialog ();
 	/* the video export window shown through its proxy (the Window menu)
-	 * is filled and run as the export command does */
+	 * is filled as the export command fills it */
 	void video_export_dialog_mapped ();
+	void fill_video_export_dialog (ExportVideoDialog&, bool range);
 	bool _exporting_video = false;
 	/* where new routes go in the engine's order */
 	SORREL::PresentationInfo::order_t translate_order (RouteDialogs::InsertAt) const;

@@ -7,7 +7,6 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
-#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <glibmm/timer.h>
 #include <gtkmm/label.h>
@@ -275,15 +274,7 @@ SORREL_UI::export_video (bool range)
 	if (!dialog) {
 		return;
 	}
-	dialog->set_session (_session);
-	ExportVideoDialog::VideoPlacement p;
-	if (VideoTimeLine* tl = video_timeline ()) {
-		p.offset = tl->offset_samples ();
-		p.duration = tl->duration_samples ();
-		p.apv = tl->get_apv ();
-	}
-	dialog->set_video_placement (p);
-	dialog->apply_state (editor->get_selection ().time, range);
+	fill_video_export_dialog (*dialog, range);
 	_exporting_video = true;
 	dialog->run ();
 	_exporting_video = false;
@@ -295,14 +286,31 @@ SORREL_UI::export_video (bool range)
 }
 
 void
+SORREL_UI::fill_video_export_dialog (ExportVideoDialog& dialog, bool range)
+{
+	dialog.set_session (_session);
+	ExportVideoDialog::VideoPlacement p;
+	if (VideoTimeLine* tl = video_timeline ()) {
+		p.offset = tl->offset_samples ();
+		p.duration = tl->duration_samples ();
+		p.apv = tl->get_apv ();
+	}
+	dialog.set_video_placement (p);
+	dialog.apply_state (editor->get_selection ().time, range);
+}
+
+void
 SORREL_UI::video_export_dialog_mapped ()
 {
-	if (_exporting_video) {
+	if (_exporting_video || !_session) {
 		return;
 	}
-	/* shown unfilled: the command fills it for this session and runs it */
-	export_video_dialog.hide ();
-	Glib::signal_idle ().connect_once ([this] () { export_video (false); });
+	/* shown by the Window menu: filled for this session as the command
+	 * fills it, but not run modally, so the menu can hide it again (its
+	 * Export button starts the export itself) */
+	if (ExportVideoDialog* dialog = dynamic_cast<ExportVideoDialog*> (export_video_dialog.get (false))) {
+		fill_video_export_dialog (*dialog, false);
+	}
 }
 
 void

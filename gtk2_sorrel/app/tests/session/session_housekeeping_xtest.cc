@@ -271,28 +271,23 @@ TEST_F (HousekeepingTest, SavingKeepsTheSettingsOfAnOpenedVideoExportDialog)
 
 	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Window", "toggle-video-export", false);
 	ASSERT_TRUE (t);
-	/* from the Window menu it is filled and run as by the export command:
-	 * its range choices are there; the windows it runs are answered */
-	int ranges = -1;
-	sigc::connection answering = Glib::signal_timeout ().connect (
-		[&ranges] () {
-			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-				Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
-				if (!d || !d->get_visible () || !d->get_modal ()) {
-					continue;
-				}
-				if (ExportVideoDialog* e = dynamic_cast<ExportVideoDialog*> (d)) {
-					ranges = (int) e->range_options ().get_model ()->children ().size ();
-				}
-				d->response (Gtk::RESPONSE_CANCEL);
-			}
-			return true;
-		},
-		50);
+	/* from the Window menu it is filled as by the export command, and the
+	 * menu hides it again: it is not run modally */
 	t->set_active (true);
-	EXPECT_TRUE (run_until ([&ranges] { return ranges >= 0; }));
-	answering.disconnect ();
-	EXPECT_GE (ranges, 2) << "the range drop-down is filled";
+	ExportVideoDialog* e = 0;
+	ASSERT_TRUE (run_until ([&e] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (ExportVideoDialog* d = dynamic_cast<ExportVideoDialog*> (w)) {
+				if (d->get_visible ()) {
+					e = d;
+				}
+			}
+		}
+		return e != 0;
+	}));
+	EXPECT_GE ((int) e->range_options ().get_model ()->children ().size (), 2) << "the range drop-down is filled";
+	t->set_active (false);
+	EXPECT_TRUE (run_until ([e] { return !e->get_visible (); }));
 	run_pending ();
 	ui->save_state ("", false);
 	std::string v;
