@@ -76,7 +76,8 @@ BindingProxy::learn ()
 		return false;
 	}
 	boost::optional<std::string> bound = Kiln::Controllable::DescribeBinding (controllable);
-	std::string const name = controllable->name ();
+	boost::optional<std::string> const known = Kiln::Controllable::DescribeForUser (controllable);
+	std::string const name = known && !known->empty () ? *known : controllable->name ();
 
 	_prompter.reset (new Gtk::Window (Gtk::WINDOW_TOPLEVEL));
 	Gtk::Window& w = *_prompter;
@@ -89,6 +90,7 @@ BindingProxy::learn ()
 	w.set_border_width (8);
 	Gtk::VBox* box = Gtk::manage (new Gtk::VBox (false, 6));
 	Gtk::Label* what = Gtk::manage (new Gtk::Label ());
+	what->set_name ("MidiLearnControl");
 	what->set_markup ("<b>" + Glib::Markup::escape_text (name) + "</b>: operate controller now");
 	box->pack_start (*what, false, false);
 	if (bound && !bound->empty ()) {

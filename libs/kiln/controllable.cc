@@ -10,6 +10,7 @@ Signal1<bool, boost::weak_ptr<Controllable>> Controllable::StartLearning;
 Signal1<void, boost::weak_ptr<Controllable>> Controllable::StopLearning;
 Signal1<void, boost::weak_ptr<Controllable>> Controllable::ClearLearning;
 Signal1<std::string, boost::weak_ptr<Controllable>> Controllable::DescribeBinding;
+Signal1<std::string, boost::weak_ptr<Controllable>> Controllable::DescribeForUser;
 
 Controllable::Controllable (std::string const& name, Flag f)
 	: value_changed (Changed)

@@ -103,6 +103,10 @@ TEST (BindingProxy, TheBindPressLearnsWithAPromptThatGoesOnceTheSurfaceHasLearne
 	EXPECT_EQ (1, l.started);
 	ASSERT_TRUE (proxy.prompter ());
 	ASSERT_TRUE (wait_for ([&] { return proxy.prompter ()->get_mapped (); }));
+	Gtk::Label* control = dynamic_cast<Gtk::Label*> (find (proxy.prompter (), "MidiLearnControl"));
+	ASSERT_TRUE (control);
+	EXPECT_EQ (level->name () + ": operate controller now", std::string (control->get_text ()))
+		<< "none knows it better: its name";
 	EXPECT_FALSE (find (proxy.prompter (), "MidiLearnForget")) << "nothing to forget yet";
 	/* a second press while it waits asks nothing more */
 	ASSERT_TRUE (proxy.button_press_handler (&ev));
@@ -132,6 +136,21 @@ TEST (BindingProxy, TheBindPressLearnsWithAPromptThatGoesOnceTheSurfaceHasLearne
 	EXPECT_EQ (2, l.stopped);
 	pump_rounds ();
 
+	/* its owner's name for it, when the owner gives one */
+	{
+		Kiln::ScopedConnection named;
+		Kiln::Controllable::DescribeForUser.connect_same_thread (
+			named, [&level] (boost::weak_ptr<Kiln::Controllable> c) {
+				return c.lock () == level ? std::string ("Voc: Fader") : std::string ();
+			});
+		ASSERT_TRUE (proxy.button_press_handler (&ev));
+		Gtk::Label* shown = dynamic_cast<Gtk::Label*> (find (proxy.prompter (), "MidiLearnControl"));
+		ASSERT_TRUE (shown);
+		EXPECT_EQ ("Voc: Fader: operate controller now", std::string (shown->get_text ()));
+		dynamic_cast<Gtk::Button*> (find (proxy.prompter (), "MidiLearnCancel"))->clicked ();
+		pump_rounds ();
+	}
+
 	/* a bound control shows its binding, and Forget forgets it */
 	l.bound = "CC 7 on channel 1 (learned)";
 	ASSERT_TRUE (proxy.button_press_handler (&ev));
@@ -142,7 +161,7 @@ TEST (BindingProxy, TheBindPressLearnsWithAPromptThatGoesOnceTheSurfaceHasLearne
 	ASSERT_TRUE (forget);
 	forget->clicked ();
 	EXPECT_EQ (1, l.cleared);
-	EXPECT_EQ (3, l.stopped);
+	EXPECT_EQ (4, l.stopped);
 	EXPECT_FALSE (proxy.prompter ());
 	pump_rounds ();
 
@@ -151,7 +170,7 @@ TEST (BindingProxy, TheBindPressLearnsWithAPromptThatGoesOnceTheSurfaceHasLearne
 		BindingProxy other (level);
 		ASSERT_TRUE (other.button_press_handler (&ev));
 	}
-	EXPECT_EQ (4, l.stopped);
+	EXPECT_EQ (5, l.stopped);
 	pump_rounds ();
 }
 

@@ -12,7 +12,8 @@
    the next controller a surface sees be bound to a control; a surface
    that can learn answers true. StopLearning withdraws the request,
    ClearLearning forgets the control's learned bindings and
-   DescribeBinding asks what the control is bound to. Any thread emits
+   DescribeBinding asks what the control is bound to, DescribeForUser what
+   the user knows it as (its owner answers). Any thread emits
    them; a surface's slots run in the emitting thread and do not block.
    The surface tells the control's LearningFinished once it has bound (or
    forgotten) it, from its own thread.
@@ -95,6 +96,9 @@ public:
 	static Signal1<void, boost::weak_ptr<Controllable>> ClearLearning;
 	/* a line per binding ("CC 7 on channel 1"), empty when none */
 	static Signal1<std::string, boost::weak_ptr<Controllable>> DescribeBinding;
+	/* what the user knows the control as ("Audio 1: Fader"), from whoever
+	 * owns it; no answer or an empty one: its name */
+	static Signal1<std::string, boost::weak_ptr<Controllable>> DescribeForUser;
 	Signal0<void> LearningFinished;
 
 private:

@@ -3,6 +3,7 @@
  * keeps them, and that setting one marks the session modified. */
 #include "sorrel/audio_track.h"
 #include "sorrel/auditioner.h"
+#include "sorrel/foldback_send.h"
 #include "sorrel/gain_control.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/plugin_insert.h"
@@ -63,6 +64,36 @@ TEST_F (SessionTest, EveryRouteHasItsControlsAndTheMasterCannotBeSoloed)
 	boost::shared_ptr<RouteList> rl (new RouteList (s->routes ().get_routelist ()));
 	EXPECT_EQ (3u, route_list_to_control_list<SoloControl> (rl, &Stripable::solo_control)->size ());
 	EXPECT_EQ (1u, route_list_to_control_list<MonitorControl> (rl, &Stripable::monitoring_control)->size ());
+}
+
+/* What MIDI learn's prompt calls a control: the session names its routes'
+ * and masters' controls, its route's name first; another's it leaves. */
+TEST_F (SessionTest, TheSessionNamesItsControlsForTheUser)
+{
+	auto s = make_session ("named");
+	auto t = s->routes ().new_audio_track (1, 2, nullptr, 1, "Voc").front ();
+	auto fb = s->routes ().new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).front ();
+	auto send = t->add_foldback_send (fb);
+	ASSERT_TRUE (send);
+	boost::shared_ptr<VCA> vca = s->vca_manager ().create_vca (1).front ();
+	boost::shared_ptr<AutomationControl> stray (new AutomationControl ("stray", ParameterDescriptor ()));
+	struct Case {
+		boost::shared_ptr<Kiln::Controllable> control;
+		std::string shown;
+	} const cases[] = {
+		{ t->gain_control (), "Voc: Fader" },
+		{ t->trim_control (), "Voc: Trim" },
+		{ t->mute_control (), "Voc: Mute" },
+		{ t->solo_control (), "Voc: Solo" },
+		{ t->pan_azimuth_control (), "Voc: Pan" },
+		{ send->gain_control (), "Voc: Send to Cue" },
+		{ vca->gain_control (), vca->name () + ": Fader" },
+		{ stray, "" },
+	};
+	for (Case const& c : cases) {
+		boost::optional<std::string> const shown = Kiln::Controllable::DescribeForUser (c.control);
+		EXPECT_EQ (c.shown, shown ? *shown : std::string ()) << c.control->name ();
+	}
 }
 
 /* A safe switch holds its other switch where it is: record safe refuses

@@ -151,12 +151,70 @@ Route::describe_parameter (Tessera::Parameter const& p) const
 		return "Trim";
 	case MuteAutomation:
 		return "Mute";
+	case PanAzimuthAutomation:
+		return "Pan";
+	case SoloAutomation:
+		return "Solo";
+	case SoloIsolateAutomation:
+		return "Solo Isolate";
+	case SoloSafeAutomation:
+		return "Solo Safe";
+	case PhaseAutomation:
+		return "Polarity";
+	case BusSendLevel:
+	case BusSendEnable:
+		if (_mix_bus_sends) {
+			std::string const d = _mix_bus_sends->describe_parameter (p);
+			if (!d.empty ()) {
+				return d;
+			}
+		}
+		break;
 	default:
 		break;
 	}
 	for (auto const& c : all_controls ()) {
 		if (c->parameter () == p) {
 			return c->name ();
+		}
+	}
+	return std::string ();
+}
+
+std::string
+Route::describe_control (Kiln::Controllable const* c) const
+{
+	if (!c) {
+		return std::string ();
+	}
+	for (auto const& own : all_controls ()) {
+		if (own.get () == c) {
+			return name () + ": " + describe_parameter (own->parameter ());
+		}
+	}
+	for (uint32_t slot = 0; slot < n_sends (); ++slot) {
+		boost::shared_ptr<InternalSend> s = internal_send (slot);
+		boost::shared_ptr<Route> bus = s ? s->target_route () : boost::shared_ptr<Route> ();
+		if (bus && s->gain_control ().get () == c) {
+			return name () + ": Send to " + bus->name ();
+		}
+	}
+	for (auto const& f : foldback_sends ()) {
+		boost::shared_ptr<Route> bus = f->target ();
+		if (!bus) {
+			continue;
+		}
+		struct {
+			AutomationControl const* control;
+			char const* what;
+		} const parts[] = { { f->gain_control ().get (), "Send to " },
+				    { f->pan_control ().get (), "Send pan to " },
+				    { f->enable_control ().get (), "Send on to " },
+				    { f->pre_fader_control ().get (), "Send pre fader to " } };
+		for (auto const& p : parts) {
+			if (p.control == c) {
+				return name () + ": " + p.what + bus->name ();
+			}
 		}
 	}
 	return std::string ();

@@ -50,6 +50,29 @@ SessionRoutes::SessionRoutes (Session& s)
 	: _session (s)
 	, _routes (boost::shared_ptr<RouteList> (new RouteList))
 {
+	Kiln::Controllable::DescribeForUser.connect_same_thread (
+		_describe_connection, [this] (boost::weak_ptr<Kiln::Controllable> c) { return describe_control (c); });
+}
+
+std::string
+SessionRoutes::describe_control (boost::weak_ptr<Kiln::Controllable> w) const
+{
+	boost::shared_ptr<Kiln::Controllable> c = w.lock ();
+	if (!c) {
+		return std::string ();
+	}
+	for (auto const& r : *_routes.reader ()) {
+		std::string const d = r->describe_control (c.get ());
+		if (!d.empty ()) {
+			return d;
+		}
+	}
+	for (auto const& v : _session.vca_manager ().vcas ()) {
+		if (v->gain_control ().get () == c.get ()) {
+			return v->name () + ": Fader";
+		}
+	}
+	return std::string ();
 }
 
 SessionRoutes::~SessionRoutes () {}

@@ -281,6 +281,9 @@ public:
 	/* a parameter of the route for the user: "Fader", "Trim" and "Mute"
 	 * for its own gain, trim and mute, else its control's name */
 	std::string describe_parameter (Tessera::Parameter const&) const;
+	/* "<route>: <what>" for one of its controls (its own, its plug-ins'
+	 * and its sends'), empty for another's */
+	std::string describe_control (Kiln::Controllable const*) const;
 	/* The input trim works on what the route reads from its audio input:
 	 * without an audio input port, and on a MIDI track (which reads none),
 	 * it is not active. */

@@ -192,6 +192,9 @@ private:
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;
 	Kiln::ScopedConnection _order_connection;
+	/* the session tells what its routes' and masters' controls are called */
+	Kiln::ScopedConnection _describe_connection;
+	std::string describe_control (boost::weak_ptr<Kiln::Controllable>) const;
 	Kiln::ScopedConnectionList _number_connections;
 	uint32_t _track_number_decimals = 1;
 	/* the next physical input a new track takes */
