@@ -25,6 +25,7 @@
 #include "sorrel/session_butler.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_routes.h"
+#include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
 
 #include "session_fixture.h"
@@ -433,6 +434,25 @@ total (std::map<std::string, uint64_t> const& m)
 }
 
 } // namespace
+
+/* A session opened from its file has its readers filled where it stands
+ * before anything is asked: what the load asked of the butler, before its
+ * thread ran, is not lost. */
+TEST_F (DiskStream, AnOpenedSessionsReadersAreFilledUnasked)
+{
+	{
+		std::unique_ptr<Session> s = make_session ("reopened");
+		add_tone_track (*s, 1, 0.1, 4 * rate);
+		ASSERT_EQ (0, s->state ().save_state (""));
+	}
+	std::unique_ptr<Session> s = load_session ("reopened");
+	ASSERT_TRUE (s);
+	boost::shared_ptr<AudioTrack> tr =
+		boost::dynamic_pointer_cast<AudioTrack> (s->routes ().route_by_name ("Tone"));
+	ASSERT_TRUE (tr);
+	DiskReader* r = tr->disk_reader ();
+	EXPECT_TRUE (eventually ([&] { return !r->seek_pending () && r->buffered () > 0; }));
+}
 
 TEST_F (DiskStream, TheDiskThreadsSleepUntilAsked)
 {

@@ -25,6 +25,14 @@ static const samplecnt_t butler_chunk = 16384;
 SessionButler::SessionButler (Session& s)
 	: _session (s)
 {
+	/* before the load: what it asks of the butler waits for its thread */
+	sem_init (&_butler_sem, 0, 0);
+}
+
+SessionButler::~SessionButler ()
+{
+	stop_butler ();
+	sem_destroy (&_butler_sem);
 }
 
 SessionButler&
@@ -36,7 +44,6 @@ Session::butler ()
 void
 SessionButler::start_butler ()
 {
-	sem_init (&_butler_sem, 0, 0);
 	_butler_quit = false;
 	_butler_thread = std::thread ([this] {
 		pthread_set_name ("SorrelButler");
@@ -54,7 +61,6 @@ SessionButler::stop_butler ()
 	_butler_quit = true;
 	sem_post (&_butler_sem);
 	_butler_thread.join ();
-	sem_destroy (&_butler_sem);
 }
 
 void

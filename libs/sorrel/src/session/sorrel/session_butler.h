@@ -28,6 +28,7 @@ class SessionButler
 {
 public:
 	explicit SessionButler (Session&);
+	~SessionButler ();
 
 	SessionButler (SessionButler const&) = delete;
 	SessionButler& operator= (SessionButler const&) = delete;
