@@ -873,7 +873,37 @@ SoundFileBrowser::on_key_press_event (GdkEventKey* ev)
 		_preview.audition ();
 		return true;
 	}
+	if ((ev->keyval == GDK_Return || ev->keyval == GDK_KP_Enter) && ev->type == GDK_KEY_PRESS &&
+	    enter_typed_folder ()) {
+		return true;
+	}
 	return SorrelWindow::on_key_press_event (ev);
+}
+
+/* A chooser outside a file dialog does nothing with a folder typed into
+ * its location entry: Return goes there, as in a file dialog. */
+bool
+SoundFileBrowser::enter_typed_folder ()
+{
+	Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (get_focus ());
+	if (!e || !e->is_ancestor (_chooser)) {
+		return false;
+	}
+	std::string typed = e->get_text ();
+	if (typed.empty ()) {
+		return false;
+	}
+	if (typed[0] == '~') {
+		typed = Glib::get_home_dir () + typed.substr (1);
+	} else if (!Glib::path_is_absolute (typed)) {
+		typed = Glib::build_filename (_chooser.get_current_folder (), typed);
+	}
+	if (!Glib::file_test (typed, Glib::FILE_TEST_IS_DIR)) {
+		return false;
+	}
+	/* the chooser may make its location entry anew: e is not used after */
+	_chooser.set_current_folder (typed);
+	return true;
 }
 
 bool

@@ -186,6 +186,8 @@ protected:
 	void session_going_away () override;
 	bool on_key_release_event (GdkEventKey*) override;
 	bool on_key_press_event (GdkEventKey*) override;
+	/* Return in the location entry on a folder's name: the list shows it */
+	bool enter_typed_folder ();
 
 	struct FoundTagColumns : public Gtk::TreeModel::ColumnRecord {
 		FoundTagColumns () { add (pathname); }

@@ -515,6 +515,38 @@ TEST_F (ImportTest, ATypedFileNameIsImported)
 	EXPECT_EQ (got[0][0].second, 2u) << "the stereo file";
 }
 
+/* A folder typed into the location entry and Return: the list goes there. */
+TEST_F (ImportTest, AFolderTypedIntoTheLocationIsEnteredWithReturn)
+{
+	std::string const folder = home + "/takes";
+	g_mkdir_with_parents (folder.c_str (), 0755);
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->dialogs ().import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	Gtk::FileChooserWidget& fc = dlg->chooser ();
+	fc.unselect_all ();
+	fc.set_current_folder (home);
+	ASSERT_TRUE (run_until ([&] { return fc.get_current_folder () == home; }));
+	dlg->present ();
+	run_pending ();
+	pointer_at (fc, 4, 4, "click 1");
+	run_pending ();
+	focus_file_list (fc);
+	run_pending ();
+	xdo_step ("key ctrl+l");
+	run_pending ();
+	xdo_step ("type --delay 10 " + folder);
+	run_pending ();
+	xdo_step ("key Return");
+	EXPECT_TRUE (run_until ([&] { return fc.get_current_folder () == folder; })) << fc.get_current_folder ();
+	EXPECT_TRUE (dlg->get_mapped ()) << "nothing was imported or closed";
+	fc.set_current_folder (home);
+	run_pending ();
+	dlg->hide ();
+	run_pending ();
+}
+
 namespace {
 
 /* the text of the first progress bar in w, or empty */
