@@ -30,6 +30,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 

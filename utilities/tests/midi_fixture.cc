@@ -25,6 +25,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"

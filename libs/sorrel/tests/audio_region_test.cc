@@ -18,6 +18,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"
 

@@ -12,6 +12,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session_media.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 

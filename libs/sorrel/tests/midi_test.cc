@@ -15,6 +15,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/port.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/tempo.h"

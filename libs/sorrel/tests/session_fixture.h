@@ -109,7 +109,7 @@ public:
 	}
 	void run (SORREL::BufferSet& bufs, SORREL::samplepos_t, SORREL::pframes_t n) noexcept override
 	{
-		if (_rendered_only && !_session.renderer ().rendering ()) {
+		if (_rendered_only && !_session.session ().renderer ().rendering ()) {
 			return;
 		}
 		/* acquire: what the test read before its clear () is done with */

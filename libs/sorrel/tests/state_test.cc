@@ -25,6 +25,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_media.h"
 #include "sorrel/session_metadata.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_undo.h"

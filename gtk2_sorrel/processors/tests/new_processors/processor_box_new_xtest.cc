@@ -88,7 +88,7 @@ public:
 	}
 	void run (SORREL::BufferSet& b, SORREL::samplepos_t pos, SORREL::pframes_t n) noexcept override
 	{
-		if (!_session.renderer ().rendering () || pos < _from) {
+		if (!_session.session ().renderer ().rendering () || pos < _from) {
 			return;
 		}
 		double e = sum.load ();

@@ -212,7 +212,7 @@ public:
 	}
 	void run (BufferSet& bufs, samplepos_t, pframes_t n) noexcept override
 	{
-		if (!_session.renderer ().rendering ()) {
+		if (!_session.session ().renderer ().rendering ()) {
 			return;
 		}
 		size_t k = _n.load (std::memory_order_acquire);

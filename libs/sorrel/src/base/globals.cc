@@ -197,6 +197,12 @@ revision ()
 }
 
 const char*
+program_version ()
+{
+	return "MartenZeta " MARTENZETA_VERSION;
+}
+
+const char*
 sorrel_config_info ()
 {
 	static const std::string info = [] {

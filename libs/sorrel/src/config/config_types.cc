@@ -1,5 +1,5 @@
 #include "sorrel/config_types.h"
-#include "sorrel/midi_track.h"
+#include "sorrel/note_mode.h"
 #include "sorrel/timecode_format.h"
 #include "sorrel/types.h"
 

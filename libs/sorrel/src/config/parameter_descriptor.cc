@@ -1,12 +1,11 @@
 #include "sorrel/parameter_descriptor.h"
+#include "sorrel/decibels.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <libintl.h>
-
-#include "sorrel/automation_control.h"
 
 namespace SORREL {
 

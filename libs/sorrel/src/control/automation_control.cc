@@ -774,21 +774,3 @@ ReadOnlyControl::ReadOnlyControl (std::string const& name, Range const& range)
 }
 
 } // namespace SORREL
-
-double
-SORREL::gain_to_slider_position_with_max (double gain, double max_gain)
-{
-	if (!(max_gain > 0.0) || !(gain > 0.0)) {
-		return 0.0;
-	}
-	/* a fourth root: about 1 dB per step at the top, a wide run down to
-	 * -60 dB, and nothing at the bottom */
-	return std::min (1.0, std::pow (gain / max_gain, 0.25));
-}
-
-double
-SORREL::slider_position_to_gain_with_max (double pos, double max_gain)
-{
-	double const p = std::min (1.0, std::max (0.0, pos));
-	return p * p * p * p * max_gain;
-}

@@ -7,9 +7,7 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
-#include "sorrel/session.h"
-#include "sorrel/session_butler.h"
-#include "sorrel/session_transport.h"
+#include "sorrel/session_context.h"
 #include "sorrel/varispeed.h"
 
 namespace SORREL {
@@ -83,7 +81,7 @@ ring_size (samplecnt_t samples)
 
 } // namespace
 
-DiskReader::DiskReader (Session& s, uint32_t n_channels, samplecnt_t ring_samples)
+DiskReader::DiskReader (SessionContext& s, uint32_t n_channels, samplecnt_t ring_samples)
 	: _session (s)
 	, _n_channels (std::max<uint32_t> (1, n_channels))
 {
@@ -121,7 +119,7 @@ DiskReader::set_ring_samples (samplecnt_t ring_samples)
 	}
 	/* the next read asks the butler for the rings again */
 	contents_changed ();
-	_session.butler ().wake_butler ();
+	_session.wake_butler ();
 }
 
 void
@@ -146,7 +144,7 @@ DiskReader::request_seek (samplepos_t pos, int direction)
 	_seek_target.store (pos, std::memory_order_relaxed);
 	_seek_dir.store (direction < 0 ? -1 : 1, std::memory_order_relaxed);
 	_seek_req.fetch_add (1, std::memory_order_release);
-	_session.butler ().wake_butler ();
+	_session.wake_butler ();
 }
 
 bool
@@ -335,7 +333,7 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 				       _loop_end.load (std::memory_order_relaxed)),
 			 std::memory_order_relaxed);
 	if (_rings[0]->read_space () < _rings[0]->bufsize () / 2) {
-		_session.butler ().wake_butler ();
+		_session.wake_butler ();
 	}
 	return true;
 }
@@ -423,7 +421,7 @@ DiskReader::rt_read_at_speed (Sample* const* dst, uint32_t nch, samplepos_t pos,
 	}
 	_ring_pos.store (next_first, std::memory_order_relaxed);
 	if (_rings[0]->read_space () < _rings[0]->bufsize () / 2) {
-		_session.butler ().wake_butler ();
+		_session.wake_butler ();
 	}
 	return true;
 }
@@ -538,7 +536,7 @@ DiskReader::refill (samplecnt_t chunk)
 		return false;
 	}
 	/* stopped, what a roll starts from is enough: more comes as it rolls */
-	if (!_free_running.load (std::memory_order_acquire) && !_session.transport ().transport_rolling () &&
+	if (!_free_running.load (std::memory_order_acquire) && !_session.transport_rolling () &&
 	    (samplecnt_t) _rings[0]->read_space () >= idle_ring) {
 		return false;
 	}

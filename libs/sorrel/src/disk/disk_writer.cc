@@ -14,9 +14,8 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/midi_source.h"
-#include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
-#include "sorrel/session_media.h"
+#include "sorrel/session_context.h"
 #include "sorrel/tape_writer.h"
 #include "sorrel/tempo.h"
 #include "sorrel/write_source.h"
@@ -173,8 +172,8 @@ DiskWriter::take_write_failures ()
 	return w;
 }
 
-DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples, bool midi,
-			bool rings_when_armed)
+DiskWriter::DiskWriter (SessionContext& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples,
+			bool midi, bool rings_when_armed)
 	: _session (s)
 	, _n_channels (midi ? 0 : n_channels)
 	, _name (name)
@@ -218,7 +217,7 @@ DiskWriter::new_write_sources ()
 		 * one that is not there keeps the source empty */
 		const std::string base = file_base (name) + "-" + std::to_string (_take_count + 1);
 		std::string path = Glib::build_filename (_session.midi_path (), base + ".mid");
-		for (int n = 1; !_session.media ().midi_path_free (path); ++n) {
+		for (int n = 1; !_session.midi_path_free (path); ++n) {
 			path = Glib::build_filename (_session.midi_path (), base + "." + std::to_string (n) + ".mid");
 		}
 		m.reset (new MidiSource (_session, path, MidiSource::Writable | MidiSource::Removable));
@@ -469,7 +468,7 @@ DiskWriter::open_files ()
 	memset (&info, 0, sizeof (info));
 	info.samplerate = (int) _session.sample_rate ();
 	info.channels = 1;
-	info.format = header_format (_session.config.get_native_file_header_format (), ext);
+	info.format = header_format (_session.configuration ().get_native_file_header_format (), ext);
 	const bool flac = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
 	switch (_session.native_file_data_format ()) {
 	case FormatInt16:
@@ -727,7 +726,7 @@ DiskWriter::open_tape ()
 		}
 	}
 	const samplecnt_t xfade =
-		(samplecnt_t) _session.config.get_destructive_xfade_msecs () * _session.sample_rate () / 1000;
+		(samplecnt_t) _session.configuration ().get_destructive_xfade_msecs () * _session.sample_rate () / 1000;
 	_tape.reset (new TapeWriter (std::move (files), origin, xfade));
 	_tape->begin (_take_position.load (std::memory_order_relaxed), why);
 	_tape_made = made;
@@ -819,7 +818,7 @@ DiskWriter::open_midi_file ()
 	/* every take a file of its own, also beside a source whose file is
 	 * not written yet */
 	std::string path = Glib::build_filename (dir, base + ".mid");
-	for (int n = 1; !_session.media ().midi_path_free (path); ++n) {
+	for (int n = 1; !_session.midi_path_free (path); ++n) {
 		path = Glib::build_filename (dir, base + "." + std::to_string (n) + ".mid");
 	}
 	if (!Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {

@@ -6,7 +6,7 @@
 
 namespace SORREL {
 
-WriteSource::WriteSource (Session& s, std::string const& name, samplecnt_t every)
+WriteSource::WriteSource (SessionContext& s, std::string const& name, samplecnt_t every)
 	: AudioSource (s, name)
 	, _every (std::max<samplecnt_t> (1, every))
 {

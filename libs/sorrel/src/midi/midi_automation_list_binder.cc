@@ -9,8 +9,7 @@
 
 #include "sorrel/automation_type.h"
 #include "sorrel/event_type_map.h"
-#include "sorrel/session.h"
-#include "sorrel/session_media.h"
+#include "sorrel/session_context.h"
 
 namespace SORREL {
 
@@ -63,7 +62,7 @@ MidiAutomationListBinder::new_list (Tessera::Parameter const& p)
 }
 
 MidiAutomationListBinder*
-MidiAutomationListBinder::from_state (Session& s, XMLNode const& node)
+MidiAutomationListBinder::from_state (SessionContext& s, XMLNode const& node)
 {
 	std::string id_text, symbol;
 	if (!node.get_property ("source-id", id_text) || !node.get_property ("parameter", symbol)) {
@@ -74,7 +73,7 @@ MidiAutomationListBinder::from_state (Session& s, XMLNode const& node)
 		return nullptr;
 	}
 	boost::shared_ptr<MidiSource> src =
-		boost::dynamic_pointer_cast<MidiSource> (s.media ().source_by_id (Kiln::ID (id_text)));
+		boost::dynamic_pointer_cast<MidiSource> (s.source_by_id (Kiln::ID (id_text)));
 	return src ? new MidiAutomationListBinder (src, p) : nullptr;
 }
 

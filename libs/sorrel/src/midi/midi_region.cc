@@ -10,15 +10,13 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
-#include "sorrel/session.h"
-#include "sorrel/session_media.h"
-#include "sorrel/session_playlists.h"
+#include "sorrel/session_context.h"
+#include "sorrel/session_exception.h"
 #include "sorrel/tempo.h"
-#include "sorrel/track.h"
 
 namespace SORREL {
 
-MidiRegion::MidiRegion (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length,
+MidiRegion::MidiRegion (SessionContext& s, SourceList const& srcs, samplepos_t start, samplecnt_t length,
 			std::string const& name)
 	: Region (s, srcs, start, length, name)
 {
@@ -27,7 +25,7 @@ MidiRegion::MidiRegion (Session& s, SourceList const& srcs, samplepos_t start, s
 	update_music ();
 }
 
-MidiRegion::MidiRegion (Session& s, SourceList const& srcs, XMLNode const& node)
+MidiRegion::MidiRegion (SessionContext& s, SourceList const& srcs, XMLNode const& node)
 	: Region (s, srcs, node)
 {
 	/* notes are glued to their beats unless the file says otherwise */
@@ -40,18 +38,19 @@ MidiRegion::MidiRegion (Session& s, SourceList const& srcs, XMLNode const& node)
 }
 
 boost::shared_ptr<MidiRegion>
-MidiRegion::create (Session& s, SourceList const& srcs, std::string const& name, samplepos_t start, samplecnt_t length)
+MidiRegion::create (SessionContext& s, SourceList const& srcs, std::string const& name, samplepos_t start,
+		    samplecnt_t length)
 {
 	for (auto const& src : srcs) {
 		if (!boost::dynamic_pointer_cast<MidiSource> (src)) {
-			throw Session::Failed ("MIDI region \"" + name + "\" over a source that is not MIDI");
+			throw SessionFailed ("MIDI region \"" + name + "\" over a source that is not MIDI");
 		}
 	}
 	return boost::shared_ptr<MidiRegion> (new MidiRegion (s, srcs, start, length, name));
 }
 
 boost::shared_ptr<MidiRegion>
-MidiRegion::create (Session& s, XMLNode const& node)
+MidiRegion::create (SessionContext& s, XMLNode const& node)
 {
 	std::string name;
 	node.get_property ("name", name);
@@ -61,22 +60,21 @@ MidiRegion::create (Session& s, XMLNode const& node)
 		if (!node.get_property (("source-" + std::to_string (n)).c_str (), id)) {
 			break;
 		}
-		boost::shared_ptr<MidiSource> src =
-			boost::dynamic_pointer_cast<MidiSource> (s.media ().source_by_id (id));
+		boost::shared_ptr<MidiSource> src = boost::dynamic_pointer_cast<MidiSource> (s.source_by_id (id));
 		if (!src) {
-			throw Session::Failed ("MIDI region \"" + name + "\" uses a MIDI source (id " + id.to_s () +
-					       ") that the session does not have");
+			throw SessionFailed ("MIDI region \"" + name + "\" uses a MIDI source (id " + id.to_s () +
+					     ") that the session does not have");
 		}
 		srcs.push_back (src);
 	}
 	if (srcs.empty ()) {
-		throw Session::Failed ("MIDI region \"" + name + "\" has no source");
+		throw SessionFailed ("MIDI region \"" + name + "\" has no source");
 	}
 	return boost::shared_ptr<MidiRegion> (new MidiRegion (s, srcs, node));
 }
 
 boost::shared_ptr<MidiRegion>
-MidiRegion::create (Session& s, SourceList const& srcs, XMLNode const& node)
+MidiRegion::create (SessionContext& s, SourceList const& srcs, XMLNode const& node)
 {
 	return boost::shared_ptr<MidiRegion> (new MidiRegion (s, srcs, node));
 }
@@ -358,21 +356,6 @@ MidiRegion::do_export (std::string const& path, std::string* error) const
 		return false;
 	}
 	return true;
-}
-
-std::map<Kiln::ID, boost::shared_ptr<Region>>
-RegionFactory::region_map (Session& s)
-{
-	std::map<Kiln::ID, boost::shared_ptr<Region>> m;
-	std::vector<boost::shared_ptr<Playlist>> pls = s.playlists ().get_used ();
-	std::vector<boost::shared_ptr<Playlist>> unused = s.playlists ().get_unused ();
-	pls.insert (pls.end (), unused.begin (), unused.end ());
-	for (auto const& pl : pls) {
-		for (auto const& r : pl->region_list ()) {
-			m[r->id ()] = r;
-		}
-	}
-	return m;
 }
 
 } // namespace SORREL

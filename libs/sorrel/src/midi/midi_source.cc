@@ -14,9 +14,7 @@
 #include "sorrel/event_type_map.h"
 #include "sorrel/file_source.h"
 #include "sorrel/midi_event_rules.h"
-#include "sorrel/session.h"
-#include "sorrel/session_media.h"
-#include "sorrel/session_undo.h"
+#include "sorrel/session_context.h"
 
 namespace SORREL {
 
@@ -225,19 +223,19 @@ MidiModel::new_patch_change_diff_command (std::string const& name)
 }
 
 void
-MidiModel::apply_command (Session& s, ::Command* cmd)
+MidiModel::apply_command (SessionContext& s, ::Command* cmd)
 {
-	s.undo ().begin_reversible_command (cmd->name ());
+	s.begin_reversible_command (cmd->name ());
 	(*cmd) ();
-	s.undo ().add_command (cmd);
-	s.undo ().commit_reversible_command ();
+	s.add_command (cmd);
+	s.commit_reversible_command ();
 }
 
 void
-MidiModel::apply_command_as_subcommand (Session& s, ::Command* cmd)
+MidiModel::apply_command_as_subcommand (SessionContext& s, ::Command* cmd)
 {
 	(*cmd) ();
-	s.undo ().add_command (cmd);
+	s.add_command (cmd);
 }
 
 MidiModel::NoteDiffCommand::NoteDiffCommand (MidiModel& m, std::string const& name)
@@ -932,7 +930,7 @@ MidiModel::ControlDiffCommand::undo ()
 	_model.edited_contents ();
 }
 
-MidiSource::MidiSource (Session& s, std::string const& path, uint32_t flags)
+MidiSource::MidiSource (SessionContext& s, std::string const& path, uint32_t flags)
 	: Source (s, Glib::path_get_basename (path))
 	, _path (resolve (path))
 	, _flags (flags)
@@ -942,7 +940,7 @@ MidiSource::MidiSource (Session& s, std::string const& path, uint32_t flags)
 	watch_settings ();
 }
 
-MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path)
+MidiSource::MidiSource (SessionContext& s, XMLNode const& node, std::string const& path)
 	: Source (s, std::string ())
 	, _path (path)
 	, _flags (0)
@@ -953,7 +951,7 @@ MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path
 	watch_settings ();
 }
 
-MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path, Horolog::Beats length,
+MidiSource::MidiSource (SessionContext& s, XMLNode const& node, std::string const& path, Horolog::Beats length,
 			bool length_known)
 	: Source (s, std::string ())
 	, _path (path)
@@ -1125,22 +1123,22 @@ MidiSource::set_state (XMLNode const& node, int version)
 }
 
 boost::shared_ptr<MidiSource>
-SourceFactory::createWritable (Session& s, std::string const& path)
+SourceFactory::createWritable (SessionContext& s, std::string const& path)
 {
 	if (!Glib::file_test (Glib::path_get_dirname (path), Glib::FILE_TEST_IS_DIR)) {
 		return boost::shared_ptr<MidiSource> ();
 	}
 	boost::shared_ptr<MidiSource> src (new MidiSource (s, path, MidiSource::Writable | MidiSource::Removable));
-	s.media ().add_source (src);
+	s.add_source (src);
 	return src;
 }
 
 boost::shared_ptr<MidiSource>
-SourceFactory::createExternal (Session& s, std::string const& path, uint32_t flags)
+SourceFactory::createExternal (SessionContext& s, std::string const& path, uint32_t flags)
 {
 	try {
 		boost::shared_ptr<MidiSource> src (new MidiSource (s, path, flags));
-		s.media ().add_source (src);
+		s.add_source (src);
 		return src;
 	} catch (MidiSource::Failed const&) {
 		return boost::shared_ptr<MidiSource> ();

@@ -25,7 +25,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/file_source.h"
-#include "sorrel/session.h"
+#include "sorrel/session_context.h"
 #include "sorrel/sndfile_file.h"
 
 namespace SORREL {
@@ -73,7 +73,7 @@ private:
 
 std::mutex OpenFiles::_lock;
 
-AudioFileSource::AudioFileSource (Session& s, std::string const& path, uint16_t channel)
+AudioFileSource::AudioFileSource (SessionContext& s, std::string const& path, uint16_t channel)
 	: AudioSource (s, Glib::path_get_basename (path))
 	, _path (Glib::path_is_absolute (path) ? path : Glib::build_filename (s.audio_path (), path))
 	, _channel (channel)
@@ -81,7 +81,7 @@ AudioFileSource::AudioFileSource (Session& s, std::string const& path, uint16_t 
 	load ();
 }
 
-AudioFileSource::AudioFileSource (Session& s, XMLNode const& node)
+AudioFileSource::AudioFileSource (SessionContext& s, XMLNode const& node)
 	: AudioSource (s, "")
 {
 	set_state (node, 0);
@@ -782,7 +782,7 @@ AudioFileSource::channel_from_state (XMLNode const& node)
 }
 
 std::string
-AudioFileSource::state_file_name (Session const& s, std::string const& path)
+AudioFileSource::state_file_name (SessionContext const& s, std::string const& path)
 {
 	/* files inside the session are named relative to it, so the folder
 	 * can be moved */
@@ -801,7 +801,7 @@ AudioFileSource::set_state (XMLNode const& node, int version)
 	return Source::set_state (node, version);
 }
 
-AudioFileSource::Writer::Writer (Session& s, std::string const& name)
+AudioFileSource::Writer::Writer (SessionContext& s, std::string const& name)
 	: _session (s)
 {
 	std::string dir = s.audio_path ();
@@ -909,7 +909,7 @@ AudioFileSource::Writer::finish ()
 }
 
 boost::shared_ptr<AudioFileSource>
-AudioFileSource::create (Session& s, std::string const& name, Sample const* data, samplecnt_t cnt)
+AudioFileSource::create (SessionContext& s, std::string const& name, Sample const* data, samplecnt_t cnt)
 {
 	Writer w (s, name);
 	w.write (data, cnt);

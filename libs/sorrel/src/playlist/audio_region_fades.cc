@@ -16,7 +16,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/automation_type.h"
 #include "sorrel/rc_configuration.h"
-#include "sorrel/session.h"
+#include "sorrel/session_context.h"
 
 namespace SORREL {
 

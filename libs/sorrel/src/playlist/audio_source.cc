@@ -23,8 +23,7 @@
 
 #include "sorrel/audio_region.h"
 #include "sorrel/rc_configuration.h"
-#include "sorrel/session.h"
-#include "sorrel/session_media.h"
+#include "sorrel/session_context.h"
 #include "sorrel/transient_detector.h"
 
 namespace SORREL {
@@ -248,7 +247,7 @@ std::string
 AudioSource::peak_path () const
 {
 	const std::string in = peak_input_path ();
-	return in.empty () ? in : _session.media ().peak_file_path (in, peak_channel ());
+	return in.empty () ? in : _session.peak_file_path (in, peak_channel ());
 }
 
 bool
@@ -312,7 +311,7 @@ AudioSource::setup_peaks (std::atomic<bool> const& cancel)
 	std::string file;
 	int r = 0;
 	if (!input.empty ()) {
-		file = _session.media ().peak_file_path (input, peak_channel ());
+		file = _session.peak_file_path (input, peak_channel ());
 		r = build_peakfile (file, input, cancel);
 		if (cancel.load ()) {
 			return -1;

@@ -10,8 +10,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
-#include "sorrel/session.h"
-#include "sorrel/session_media.h"
+#include "sorrel/session_context.h"
 
 namespace SORREL {
 
@@ -45,7 +44,7 @@ combine_regions (Playlist& pl, RegionList const& regions)
 	}
 	const samplecnt_t len = end - first;
 
-	Session& s = parts.front ()->session ();
+	SessionContext& s = parts.front ()->session_context ();
 	std::string const name = parts.front ()->name () + ".comp";
 	std::vector<boost::shared_ptr<AudioFileSource>> made;
 	std::vector<Sample> buf ((size_t) len);
@@ -67,7 +66,7 @@ combine_regions (Playlist& pl, RegionList const& regions)
 	}
 	Region::SourceList srcs;
 	for (auto const& f : made) {
-		s.media ().add_source (f);
+		s.add_source (f);
 		srcs.push_back (f);
 	}
 	boost::shared_ptr<AudioRegion> compound = AudioRegion::create (s, srcs, name);

@@ -5,15 +5,15 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
-#include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/session_context.h"
 
 namespace SORREL {
 
 Kiln::Signal2<int, std::string, std::vector<std::string>> FileSource::AmbiguousFileName;
 
 std::vector<std::string>
-FileSource::search_folders (Session const& s, DataType type)
+FileSource::search_folders (SessionContext const& s, DataType type)
 {
 	const std::string own = type == DataType (DataType::MIDI) ? s.midi_path () : s.audio_path ();
 	const char* leaf = type == DataType (DataType::MIDI) ? "midifiles" : "audiofiles";
@@ -34,8 +34,8 @@ FileSource::search_folders (Session const& s, DataType type)
 	std::sort (others.begin (), others.end ());
 	r.insert (r.end (), others.begin (), others.end ());
 	/* folders the user added, in their order */
-	const std::string extra = type == DataType (DataType::MIDI) ? s.config.get_midi_search_path ()
-								    : s.config.get_audio_search_path ();
+	const std::string extra = type == DataType (DataType::MIDI) ? s.configuration ().get_midi_search_path ()
+								    : s.configuration ().get_audio_search_path ();
 	std::string::size_type from = 0;
 	while (from <= extra.size ()) {
 		std::string::size_type to = extra.find (':', from);
@@ -52,7 +52,7 @@ FileSource::search_folders (Session const& s, DataType type)
 }
 
 std::string
-FileSource::find (Session const& s, DataType type, std::string const& file)
+FileSource::find (SessionContext const& s, DataType type, std::string const& file)
 {
 	if (Glib::path_is_absolute (file)) {
 		return file;

@@ -11,13 +11,12 @@
 #include "sorrel/config_types.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
-#include "sorrel/session.h"
-#include "sorrel/session_playlists.h"
-#include "sorrel/session_ranges.h"
+#include "sorrel/session_context.h"
+#include "sorrel/session_exception.h"
 
 namespace SORREL {
 
-Playlist::Playlist (Session& s, std::string const& name, bool hidden)
+Playlist::Playlist (SessionContext& s, std::string const& name, bool hidden)
 	: _session (s)
 	, _name (xml_valid_text (name))
 	, _hidden (hidden)
@@ -31,16 +30,16 @@ Playlist::set_name (std::string const& n)
 	const std::string was = _name;
 	_name = xml_valid_text (n);
 	if (_name != was) {
-		_session.playlists ().renamed (*this, was);
+		_session.playlist_renamed (*this, was);
 	}
 }
 
-Playlist::Playlist (Session& s, XMLNode const& node)
+Playlist::Playlist (SessionContext& s, XMLNode const& node)
 	: _session (s)
 	, _hidden (false)
 {
 	if (set_state (node, 0)) {
-		throw Session::Failed ("a playlist in the session file is damaged");
+		throw SessionFailed ("a playlist in the session file is damaged");
 	}
 }
 
@@ -72,7 +71,7 @@ Playlist::add_region (boost::shared_ptr<Region> r, samplepos_t position)
 	follow (r);
 	/* a hidden playlist (a range cut or copied, held from 0) is not played */
 	if (!_hidden) {
-		_session.ranges ().maybe_update_session_range (r->position (), r->end ());
+		_session.maybe_update_session_range (r->position (), r->end ());
 	}
 	notify_added (r);
 	notify_layering ();
@@ -488,7 +487,7 @@ Playlist::replace_region (boost::shared_ptr<Region> old, boost::shared_ptr<Regio
 	old->set_playlist (boost::weak_ptr<Playlist> ());
 	follow (now);
 	if (!_hidden) {
-		_session.ranges ().maybe_update_session_range (now->position (), now->end ());
+		_session.maybe_update_session_range (now->position (), now->end ());
 	}
 	notify_removed (old);
 	notify_added (now);
@@ -546,7 +545,7 @@ Playlist::region_changed (boost::weak_ptr<Region> w, Kiln::PropertyChange const&
 			layers = relayer ();
 		}
 		if (!_hidden) {
-			_session.ranges ().maybe_update_session_range (r->position (), r->end ());
+			_session.maybe_update_session_range (r->position (), r->end ());
 		}
 	}
 	if (layers) {

@@ -10,8 +10,8 @@
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/playlist.h"
-#include "sorrel/session.h"
-#include "sorrel/session_media.h"
+#include "sorrel/session_context.h"
+#include "sorrel/session_exception.h"
 #include "sorrel/source.h"
 #include "sorrel/tempo.h"
 
@@ -67,7 +67,8 @@ Kiln::PropertyChange bounds_change = make_bounds_change ();
 
 Kiln::Signal2<void, boost::shared_ptr<Region>, Kiln::PropertyChange const&> Region::RegionPropertyChanged;
 
-Region::Region (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length, std::string const& name)
+Region::Region (SessionContext& s, SourceList const& srcs, samplepos_t start, samplecnt_t length,
+		std::string const& name)
 	: _session (s)
 	, _sources (srcs)
 	, _name (Properties::name, xml_valid_text (name))
@@ -91,7 +92,7 @@ Region::Region (Session& s, SourceList const& srcs, samplepos_t start, samplecnt
 	}
 }
 
-Region::Region (Session& s, SourceList const& srcs, XMLNode const& node)
+Region::Region (SessionContext& s, SourceList const& srcs, XMLNode const& node)
 	: _session (s)
 	, _sources (srcs)
 	, _name (Properties::name, std::string ())
@@ -734,7 +735,7 @@ Region::set_state_locked (XMLNode const& node, int)
 
 /* AudioRegion */
 
-AudioRegion::AudioRegion (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length,
+AudioRegion::AudioRegion (SessionContext& s, SourceList const& srcs, samplepos_t start, samplecnt_t length,
 			  std::string const& name)
 	: Region (s, srcs, start, length, name)
 {
@@ -742,7 +743,7 @@ AudioRegion::AudioRegion (Session& s, SourceList const& srcs, samplepos_t start,
 	init_lists ();
 }
 
-AudioRegion::AudioRegion (Session& s, SourceList const& srcs, XMLNode const& node)
+AudioRegion::AudioRegion (SessionContext& s, SourceList const& srcs, XMLNode const& node)
 	: Region (s, srcs, node)
 {
 	follow_configuration ();
@@ -759,21 +760,22 @@ AudioRegion::read_compound_parts (XMLNode const& node)
 	if (XMLNode const* parts = node.child ("CompoundParts")) {
 		RegionList got;
 		for (XMLNode const* c : parts->children ("Region")) {
-			got.push_back (AudioRegion::create (session (), *c));
+			got.push_back (AudioRegion::create (session_context (), *c));
 		}
 		_compound_parts = got;
 	}
 }
 
 boost::shared_ptr<AudioRegion>
-AudioRegion::create (Session& s, SourceList const& srcs, std::string const& name, samplepos_t start, samplecnt_t length)
+AudioRegion::create (SessionContext& s, SourceList const& srcs, std::string const& name, samplepos_t start,
+		     samplecnt_t length)
 {
 	if (srcs.empty ()) {
-		throw Session::Failed ("a region needs at least one source");
+		throw SessionFailed ("a region needs at least one source");
 	}
 	for (auto const& src : srcs) {
 		if (!boost::dynamic_pointer_cast<AudioSource> (src)) {
-			throw Session::Failed ("an audio region needs audio sources");
+			throw SessionFailed ("an audio region needs audio sources");
 		}
 	}
 	const samplecnt_t sl = srcs.front ()->length ();
@@ -785,7 +787,7 @@ AudioRegion::create (Session& s, SourceList const& srcs, std::string const& name
 }
 
 boost::shared_ptr<AudioRegion>
-AudioRegion::create (Session& s, XMLNode const& node)
+AudioRegion::create (SessionContext& s, XMLNode const& node)
 {
 	SourceList srcs;
 	for (uint32_t n = 0;; ++n) {
@@ -793,23 +795,23 @@ AudioRegion::create (Session& s, XMLNode const& node)
 		if (!node.get_property (("source-" + std::to_string (n)).c_str (), sid)) {
 			break;
 		}
-		boost::shared_ptr<Source> src = s.media ().source_by_id (sid);
+		boost::shared_ptr<Source> src = s.source_by_id (sid);
 		if (!src || !boost::dynamic_pointer_cast<AudioSource> (src)) {
 			std::string name;
 			node.get_property ("name", name);
-			throw Session::Failed ("region \"" + name + "\" uses a source (id " + sid.to_s () +
-					       ") that the session does not have");
+			throw SessionFailed ("region \"" + name + "\" uses a source (id " + sid.to_s () +
+					     ") that the session does not have");
 		}
 		srcs.push_back (src);
 	}
 	if (srcs.empty ()) {
-		throw Session::Failed ("a region in the session file has no sources");
+		throw SessionFailed ("a region in the session file has no sources");
 	}
 	return boost::shared_ptr<AudioRegion> (new AudioRegion (s, srcs, node));
 }
 
 boost::shared_ptr<AudioRegion>
-AudioRegion::create (Session& s, SourceList const& srcs, XMLNode const& node)
+AudioRegion::create (SessionContext& s, SourceList const& srcs, XMLNode const& node)
 {
 	return boost::shared_ptr<AudioRegion> (new AudioRegion (s, srcs, node));
 }
@@ -830,7 +832,7 @@ AudioRegion::separate_by_channel (std::vector<boost::shared_ptr<Region>>& out) c
 	for (uint32_t n = 0; n < _sources.size (); ++n) {
 		node->set_property ("source-0", _sources[n]->id ());
 		node->set_property ("name", name () + "." + std::to_string (n + 1));
-		out.push_back (AudioRegion::create (session (), *node));
+		out.push_back (AudioRegion::create (session_context (), *node));
 	}
 }
 

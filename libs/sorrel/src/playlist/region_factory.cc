@@ -87,9 +87,9 @@ RegionFactory::create (boost::shared_ptr<Region const> other, bool, bool)
 	/* over the original's own sources, which the session need not hold
 	 * (an audition's) */
 	if (boost::dynamic_pointer_cast<AudioRegion const> (other)) {
-		r = AudioRegion::create (other->session (), other->sources (), *node);
+		r = AudioRegion::create (other->session_context (), other->sources (), *node);
 	} else if (boost::dynamic_pointer_cast<MidiRegion const> (other)) {
-		r = MidiRegion::create (other->session (), other->sources (), *node);
+		r = MidiRegion::create (other->session_context (), other->sources (), *node);
 	}
 	return r;
 }
@@ -170,7 +170,8 @@ RegionFactory::create (std::vector<boost::shared_ptr<Source>> const& srcs, sampl
 			return boost::shared_ptr<Region> ();
 		}
 	}
-	return boost::shared_ptr<Region> (new AudioRegion (srcs.front ()->session (), srcs, start, length, name));
+	return boost::shared_ptr<Region> (
+		new AudioRegion (srcs.front ()->session_context (), srcs, start, length, name));
 }
 
 } // namespace SORREL

@@ -12,8 +12,7 @@
 #include "sorrel/import_status.h"
 #include "sorrel/progress.h"
 #include "sorrel/region_factory.h"
-#include "sorrel/session.h"
-#include "sorrel/session_media.h"
+#include "sorrel/session_context.h"
 #include "sorrel/source.h"
 
 namespace SORREL {
@@ -123,7 +122,7 @@ RewriteFilter::run (boost::shared_ptr<Region> region, Progress* progress)
 		return -1;
 	}
 	for (auto const& s : made) {
-		_session.media ().add_source (s);
+		_session.add_source (s);
 	}
 	boost::shared_ptr<AudioRegion> nr =
 		AudioRegion::create (_session, made, ar->name () + "-" + _suffix, 0, ar->length ());

@@ -9,8 +9,8 @@
 
 namespace SORREL {
 
-SilentFileSource::SilentFileSource (Session& s, std::string const& name, std::string const& path, samplecnt_t length,
-				    float sample_rate, bool length_known)
+SilentFileSource::SilentFileSource (SessionContext& s, std::string const& name, std::string const& path,
+				    samplecnt_t length, float sample_rate, bool length_known)
 	: AudioSource (s, name)
 	, _path (path)
 	, _length (std::max<samplecnt_t> (0, length))

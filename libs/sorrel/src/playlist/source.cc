@@ -4,7 +4,7 @@
 
 namespace SORREL {
 
-Source::Source (Session& s, std::string const& name)
+Source::Source (SessionContext& s, std::string const& name)
 	: _session (s)
 	, _name (name)
 {

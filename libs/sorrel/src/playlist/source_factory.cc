@@ -9,7 +9,7 @@
 #include <kiln/event_loop.h>
 #include <kiln/thread.h>
 
-#include "sorrel/session.h"
+#include "sorrel/session_context.h"
 #include "sorrel/source.h"
 
 namespace SORREL {

@@ -8,7 +8,7 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
-#include "sorrel/session.h"
+#include "sorrel/session_context.h"
 
 namespace SORREL {
 
@@ -36,7 +36,7 @@ SrcFileSource::converter_for (SrcQuality q)
 	}
 }
 
-SrcFileSource::SrcFileSource (Session& s, boost::shared_ptr<AudioFileSource> src, SrcQuality q)
+SrcFileSource::SrcFileSource (SessionContext& s, boost::shared_ptr<AudioFileSource> src, SrcQuality q)
 	: AudioSource (s, src->name ())
 	, _source (src)
 	, _ratio (src->sample_rate () > 0 ? (double) s.sample_rate () / src->sample_rate () : 0.0)

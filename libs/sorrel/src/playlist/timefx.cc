@@ -10,7 +10,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/progress.h"
-#include "sorrel/session.h"
+#include "sorrel/session_context.h"
 
 namespace SORREL {
 
@@ -35,7 +35,7 @@ stretched_length (samplecnt_t len, float fraction)
 
 } // namespace
 
-RBEffect::RBEffect (Session& s, TimeFXRequest& r, bool pitching)
+RBEffect::RBEffect (SessionContext& s, TimeFXRequest& r, bool pitching)
 	: _session (s)
 	, _request (r)
 	, _pitching (pitching)

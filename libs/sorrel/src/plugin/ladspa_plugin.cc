@@ -17,6 +17,12 @@
 
 namespace SORREL {
 
+const char*
+LadspaPlugin::strip_library ()
+{
+	return "tidewave_ruridiridivi6_zeta.so";
+}
+
 /* One dlopen'ed library, shared by all instances made from it; closed
  * when the last instance goes. */
 class LadspaModule

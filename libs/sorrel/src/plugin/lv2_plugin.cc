@@ -40,7 +40,6 @@
 #include "notewire/midnam.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/midi_buffer.h"
-#include "sorrel/route.h"
 #include "sorrel/run_tree.h"
 
 namespace SORREL {
@@ -214,7 +213,7 @@ struct LV2Plugin::Impl {
 	LV2_URID_Map map { nullptr, map_uri };
 	LV2_URID_Unmap unmap { nullptr, unmap_urid };
 	int32_t min_block = 0;
-	int32_t max_block = (int32_t) Route::max_block;
+	int32_t max_block = (int32_t) max_block_size;
 	float rate = 0.f;
 	std::vector<LV2_Options_Option> options;
 	LV2_Feature map_f { LV2_URID__map, &map };

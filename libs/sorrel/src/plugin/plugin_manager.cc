@@ -19,7 +19,6 @@
 
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
-#include "sorrel/route.h"
 #include "sorrel/run_tree.h"
 
 namespace SORREL {
@@ -129,7 +128,7 @@ PluginInfo::is_analyzer () const
 bool
 PluginInfo::is_excluded () const
 {
-	return type == LADSPA && Glib::path_get_basename (path) == Route::strip_library ();
+	return type == LADSPA && Glib::path_get_basename (path) == LadspaPlugin::strip_library ();
 }
 
 std::string

@@ -7,7 +7,7 @@
 
 namespace SORREL {
 
-Processor::Processor (Session& s, std::string const& name)
+Processor::Processor (SessionContext& s, std::string const& name)
 	: _session (s)
 	, _name (name)
 {

@@ -4,7 +4,7 @@
 
 namespace SORREL {
 
-UnknownProcessor::UnknownProcessor (Session& s, XMLNode const& node)
+UnknownProcessor::UnknownProcessor (SessionContext& s, XMLNode const& node)
 	: Processor (s, std::string ())
 	, _state (new XMLNode (node))
 {

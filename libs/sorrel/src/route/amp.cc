@@ -1,4 +1,5 @@
 #include "sorrel/amp.h"
+#include "sorrel/route_context.h"
 
 #include <algorithm>
 
@@ -6,7 +7,7 @@
 
 namespace SORREL {
 
-Amp::Amp (Session& s, std::string const& name, boost::shared_ptr<AutomationControl> gain, ChanCount streams)
+Amp::Amp (RouteContext& s, std::string const& name, boost::shared_ptr<AutomationControl> gain, ChanCount streams)
 	: Processor (s, name)
 	, _gain_control (gain)
 	, _n_audio (streams.n_audio ())

@@ -10,14 +10,12 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
-#include "sorrel/session.h"
-#include "sorrel/session_butler.h"
-#include "sorrel/session_transport.h"
+#include "sorrel/route_context.h"
 #include "sorrel/varispeed.h"
 
 namespace SORREL {
 
-AudioTrack::AudioTrack (Session& s, std::string const& name, uint32_t n_channels)
+AudioTrack::AudioTrack (RouteContext& s, std::string const& name, uint32_t n_channels)
 	: Track (s, name, PresentationInfo::AudioTrack, n_channels)
 {
 	const samplecnt_t ring =
@@ -30,7 +28,7 @@ AudioTrack::AudioTrack (Session& s, std::string const& name, uint32_t n_channels
 	for (auto const& b : _live) {
 		_live_ptrs.push_back (b.data ());
 	}
-	s.butler ().add_disk_reader (_disk_reader);
+	s.add_disk_reader (_disk_reader);
 	TrackModeChanged.connect_same_thread (_tape_connections, [this] () { update_tape (); });
 }
 
@@ -114,7 +112,7 @@ AudioTrack::prepare_channels (uint32_t n)
 	for (auto const& b : _pending_live) {
 		_pending_live_ptrs.push_back (b.data ());
 	}
-	_session.butler ().add_disk_reader (_pending_reader);
+	_session.add_disk_reader (_pending_reader);
 	return true;
 }
 
@@ -143,10 +141,10 @@ bool
 AudioTrack::rt_seek_playback (samplepos_t pos, pframes_t n)
 {
 	samplepos_t ls, le;
-	_session.transport ().rt_loop_range (ls, le);
-	return !_rt_playlist.load () || (_disk_reader->rt_seek (pos, ls, le, _session.transport ().rt_fraction (),
-								_session.transport ().rt_direction ()) &&
-					 _disk_reader->rt_holds (n));
+	_session.rt_loop_range (ls, le);
+	return !_rt_playlist.load () ||
+	       (_disk_reader->rt_seek (pos, ls, le, _session.rt_fraction (), _session.rt_direction ()) &&
+		_disk_reader->rt_holds (n));
 }
 
 void
@@ -255,9 +253,9 @@ AudioTrack::read_playlist (Playlist const& playlist, samplepos_t position, pfram
 	Playlist const* pl = &playlist;
 	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
 	samplepos_t ls, le;
-	_session.transport ().rt_loop_range (ls, le);
-	const double speed = _session.transport ().rt_speed ();
-	const double frac = _session.transport ().rt_fraction ();
+	_session.rt_loop_range (ls, le);
+	const double speed = _session.rt_speed ();
+	const double frac = _session.rt_fraction ();
 	const bool normal = speed == 1.0 && frac == 0.0;
 	if (AudioEngine::in_process_callback () && !_session.engine ().freewheeling ()) {
 		for (uint32_t c = 0; c < nch; ++c) {
@@ -288,7 +286,7 @@ AudioTrack::read_playlist (Playlist const& playlist, samplepos_t position, pfram
 			}
 		}
 	}
-	if (const gain_t g = _session.transport ().rt_speed_gain (); g != 1.f) {
+	if (const gain_t g = _session.rt_speed_gain (); g != 1.f) {
 		for (uint32_t c = 0; c < nch; ++c) {
 			for (pframes_t i = 0; i < nframes; ++i) {
 				_bufs[c][i] *= g;

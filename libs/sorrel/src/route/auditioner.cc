@@ -16,8 +16,7 @@
 #include "sorrel/processor.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
-#include "sorrel/session.h"
-#include "sorrel/session_butler.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
@@ -27,7 +26,7 @@ struct Auditioner::Midi {
 	size_t next = 0; // process thread: the first event not played yet
 };
 
-Auditioner::Auditioner (Session& s)
+Auditioner::Auditioner (RouteContext& s)
 	: Route (s, "auditioner", PresentationInfo::Auditioner, 2)
 {
 }
@@ -42,7 +41,7 @@ Auditioner::init ()
 		(samplecnt_t) (Config->get_audio_playback_buffer_seconds () * (float) _session.sample_rate ());
 	_reader.reset (new DiskReader (_session, 2, ring));
 	_reader->set_free_running (true);
-	_session.butler ().add_disk_reader (_reader);
+	_session.add_disk_reader (_reader);
 	for (uint32_t c = 0; c < 2; ++c) {
 		_scratch.emplace_back (max_block);
 	}
@@ -131,7 +130,7 @@ Auditioner::audition (boost::shared_ptr<Region> r)
 		_ended.store (false, std::memory_order_relaxed);
 		_playing.store (true, std::memory_order_release);
 	}
-	_session.butler ().wake_butler ();
+	_session.wake_butler ();
 	return true;
 }
 
@@ -299,7 +298,7 @@ Auditioner::rt_run (pframes_t nframes) noexcept
 		_ended.store (true, std::memory_order_release);
 	}
 	if (ended || _progress_due.load (std::memory_order_relaxed)) {
-		_session.butler ().wake_butler ();
+		_session.wake_butler ();
 	}
 }
 

@@ -9,12 +9,11 @@
 #include "sorrel/meter.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/route.h"
-#include "sorrel/session.h"
-#include "sorrel/session_routes.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
-Delivery::Delivery (Session& s, boost::weak_ptr<Route> owner, std::string const& name, Role role,
+Delivery::Delivery (RouteContext& s, boost::weak_ptr<Route> owner, std::string const& name, Role role,
 		    boost::shared_ptr<Amp> amp, boost::shared_ptr<PeakMeter> meter,
 		    boost::shared_ptr<PannerShell> shell)
 	: Processor (s, name)
@@ -74,8 +73,8 @@ Delivery::run (BufferSet& bufs, samplepos_t pos, pframes_t nframes) noexcept
 	}
 }
 
-Send::Send (Session& s, boost::weak_ptr<Route> owner, std::string const& name, Role role, boost::shared_ptr<Amp> amp,
-	    boost::shared_ptr<PeakMeter> meter, boost::shared_ptr<PannerShell> shell)
+Send::Send (RouteContext& s, boost::weak_ptr<Route> owner, std::string const& name, Role role,
+	    boost::shared_ptr<Amp> amp, boost::shared_ptr<PeakMeter> meter, boost::shared_ptr<PannerShell> shell)
 	: Delivery (s, owner, name, role, amp, meter, shell)
 {
 }
@@ -93,7 +92,7 @@ Send::set_metering (bool yn)
 }
 
 boost::shared_ptr<InternalSend>
-InternalSend::create (Session& s, boost::shared_ptr<Route> owner, boost::shared_ptr<Route> target, uint32_t slot)
+InternalSend::create (RouteContext& s, boost::shared_ptr<Route> owner, boost::shared_ptr<Route> target, uint32_t slot)
 {
 	const uint32_t n = owner->n_buffers ();
 	boost::shared_ptr<Amp> amp (
@@ -117,13 +116,13 @@ InternalSend::target_route () const
 	boost::shared_ptr<Route> r = _target.lock ();
 	if (!r && !_target_id.empty ()) {
 		/* a loaded send meets its bus once the bus is in the session */
-		r = _session.routes ().route_by_id (Kiln::ID (_target_id));
+		r = _session.route_context ().route_by_id (Kiln::ID (_target_id));
 	}
 	return r;
 }
 
-InternalSend::InternalSend (Session& s, boost::shared_ptr<Route> owner, boost::shared_ptr<Route> target, uint32_t slot,
-			    boost::shared_ptr<Amp> amp, boost::shared_ptr<PeakMeter> meter,
+InternalSend::InternalSend (RouteContext& s, boost::shared_ptr<Route> owner, boost::shared_ptr<Route> target,
+			    uint32_t slot, boost::shared_ptr<Amp> amp, boost::shared_ptr<PeakMeter> meter,
 			    boost::shared_ptr<PannerShell> shell)
 	: Send (s, owner, target ? target->name () : std::string (), Aux, amp, meter, shell)
 	, _target (target)

@@ -12,7 +12,7 @@
 #include "sorrel/decibels.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/rc_configuration.h"
-#include "sorrel/session.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
@@ -168,7 +168,7 @@ struct PeakMeter::ChannelState {
 	uint32_t cnt = 0;
 };
 
-PeakMeter::PeakMeter (Session& s, std::string const& name, uint32_t max_channels)
+PeakMeter::PeakMeter (RouteContext& s, std::string const& name, uint32_t max_channels)
 	: Processor (s, name)
 	, _max_channels (max_channels)
 	, _out (new Published[max_channels])

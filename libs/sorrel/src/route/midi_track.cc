@@ -1,6 +1,5 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
-#include "sorrel/session_directory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,17 +17,13 @@
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audioengine.h"
-#include "sorrel/location.h"
 #include "sorrel/midi_event_rules.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/mute_master.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
-#include "sorrel/session.h"
-#include "sorrel/session_latency.h"
-#include "sorrel/session_routes.h"
-#include "sorrel/session_transport.h"
+#include "sorrel/route_context.h"
 #include "sorrel/tempo.h"
 
 namespace SORREL {
@@ -43,7 +38,7 @@ midi_out_name (std::string const& track)
 
 } // namespace
 
-MidiTrack::MidiTrack (Session& s, std::string const& name, uint32_t n_channels)
+MidiTrack::MidiTrack (RouteContext& s, std::string const& name, uint32_t n_channels)
 	: Track (s, name, PresentationInfo::MidiTrack, n_channels)
 	, _playback (boost::shared_ptr<PlaybackEvents> (new PlaybackEvents))
 	, _midi_out (make_port<MidiPort> (midi_out_name (name), true))
@@ -54,9 +49,9 @@ MidiTrack::MidiTrack (Session& s, std::string const& name, uint32_t n_channels)
 							      [this] (boost::weak_ptr<MidiSource> w) {
 								      DataRecorded (w); /* EMIT SIGNAL */
 							      });
-	s.latency ().LatencyUpdated.connect_same_thread (
-		_midi_connections, [this] () { _out_delay.store (_session.latency ().worst_output_latency ()); });
-	_out_delay.store (s.latency ().worst_output_latency ());
+	s.latency_updated ().connect_same_thread (_midi_connections,
+						  [this] () { _out_delay.store (_session.worst_output_latency ()); });
+	_out_delay.store (s.worst_output_latency ());
 	/* bars and beats move with the tempo map, and the notes with them */
 	s.tempo_map ().PropertyChanged.connect_same_thread (
 		_layout_connections, [this] (Kiln::PropertyChange const&) { lay_out_playback (); });
@@ -123,7 +118,7 @@ MidiTrack::lay_out_playback ()
 }
 
 void
-MidiTrack::lay_out_region (Session& session, MidiRegion const& r, PlaybackEvents& ev)
+MidiTrack::lay_out_region (RouteContext& session, MidiRegion const& r, PlaybackEvents& ev)
 {
 	boost::shared_ptr<MidiSource> src = r.midi_source ();
 	if (!src) {
@@ -167,7 +162,7 @@ MidiTrack::lay_out_region (Session& session, MidiRegion const& r, PlaybackEvents
 
 template <typename Put>
 void
-MidiTrack::lay_out_ramps (Session& session, MidiModel const& model, Tessera::Parameter const& param, double origin,
+MidiTrack::lay_out_ramps (RouteContext& session, MidiModel const& model, Tessera::Parameter const& param, double origin,
 			  samplepos_t from, samplepos_t to, Put const& put)
 {
 	TempoMap const& map = session.tempo_map ();
@@ -279,7 +274,7 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 	/* what came in is recorded, not what the regions play */
 	capture_midi_inputs (pos, nframes, rolling, _midi_buf);
 	_playback_buf.clear ();
-	const double speed = _session.transport ().rt_speed ();
+	const double speed = _session.rt_speed ();
 	const bool forwards = rolling && speed > 0.0;
 	if (!forwards || pos != _rt_next) {
 		/* stopped, turned or jumped: what was sounding stops now */
@@ -296,7 +291,7 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 		samplepos_t ls, le;
 		_playback.rt_enter ();
 		PlaybackEvents const& ev = *_playback.reader_raw ();
-		if (_session.transport ().rt_loop_range (ls, le) && pos < le && pos + span > le) {
+		if (_session.rt_loop_range (ls, le) && pos < le && pos + span > le) {
 			/* the loop wraps inside the block */
 			play_span (ev, pos, le, 0.0, speed);
 			const double at = (double) (le - pos) / speed;
@@ -559,7 +554,7 @@ MidiTrack::set_step_editing (bool yn)
 {
 	if (yn != _step_editing.load ()) {
 		_step_editing.store (yn);
-		_session.routes ().step_edit_status_change (yn);
+		_session.step_edit_status_change (yn);
 		StepEditStatusChange (yn); /* EMIT SIGNAL */
 	}
 }
@@ -622,40 +617,6 @@ MidiTrack::publish_outputs (pframes_t nframes)
 	}
 	_out_delayed.for_each (
 		[pe, buf] (pframes_t t, uint32_t size, uint8_t const* d) { pe->midi_event_put (buf, t, d, size); });
-}
-
-/* The session's MIDI parts. */
-
-TempoMap&
-Session::tempo_map ()
-{
-	if (!_tempo_map) {
-		_tempo_map.reset (new TempoMap (_sample_rate));
-		_tempo_map->PropertyChanged.connect_same_thread (
-			_tempo_map_connection, [this] (Kiln::PropertyChange const&) { tempo_map_changed (); });
-	}
-	return *_tempo_map;
-}
-
-void
-Session::tempo_map_changed ()
-{
-	_locations->tempo_map_changed ();
-	for (auto const& r : RegionFactory::region_map (*this)) {
-		r.second->follow_tempo_map ();
-	}
-}
-
-TempoMap const&
-Session::tempo_map () const
-{
-	return const_cast<Session*> (this)->tempo_map ();
-}
-
-std::string
-Session::midi_path () const
-{
-	return SessionDirectory (_path).midi_path ();
 }
 
 } // namespace SORREL

@@ -1,11 +1,12 @@
 #include "sorrel/mix_bus_sends.h"
+#include "sorrel/route_context.h"
 
 #include "sorrel/automation_control.h"
 #include "sorrel/route.h"
 
 namespace SORREL {
 
-MixBusSends::MixBusSends (Session& s, boost::weak_ptr<Route> owner)
+MixBusSends::MixBusSends (RouteContext& s, boost::weak_ptr<Route> owner)
 	: Processor (s, "Mix-bus Sends")
 	, _owner (owner)
 {

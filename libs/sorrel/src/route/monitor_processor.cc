@@ -11,8 +11,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/decibels.h"
 #include "sorrel/route.h"
-#include "sorrel/session.h"
-#include "sorrel/session_solo.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
@@ -55,7 +54,7 @@ bits (std::vector<bool> const& v)
 
 } // namespace
 
-MonitorProcessor::MonitorProcessor (Session& s, uint32_t channels)
+MonitorProcessor::MonitorProcessor (RouteContext& s, uint32_t channels)
 	: Processor (s, "monitor")
 	, _mono_buf (Route::max_block, 0.f)
 	, _cut_all (make_switch ("monitor-cut-all"))
@@ -221,7 +220,7 @@ MonitorProcessor::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 	const bool all_dim = dim_all ();
 	const bool solo_active = monitor_active ();
 	const float dim = (float) _dim_level->get_value ();
-	const float boost = _session.solo ().listening () ? (float) _solo_boost->get_value () : 1.f;
+	const float boost = _session.route_context ().listening () ? (float) _solo_boost->get_value () : 1.f;
 	for (uint32_t c = 0; c < n; ++c) {
 		Channel& ch = *_chan[c];
 		float target = boost;

@@ -14,11 +14,13 @@
 #include "sorrel/midnam_provider.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
+#include "sorrel/route_context.h"
 #include "sorrel/route_processor_change.h"
-#include "sorrel/session.h"
-#include "sorrel/session_latency.h"
 
 namespace SORREL {
+
+bool PluginInsert::disable_all_loaded = false;
+bool PluginInsert::bypass_all_loaded = false;
 
 namespace {
 
@@ -38,7 +40,7 @@ range_of (Plugin::PortInfo const& pi)
 
 } // namespace
 
-PluginInsert::PluginInsert (Session& s, std::string const& name,
+PluginInsert::PluginInsert (RouteContext& s, std::string const& name,
 			    std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels)
 	: Processor (s, name)
 	, _controls_moved (ControlChangeFlag::make ())
@@ -153,14 +155,14 @@ void
 PluginInsert::set_user_latency (samplecnt_t l)
 {
 	_user_latency.store (std::max<samplecnt_t> (0, l));
-	_session.route_processors_changed (RouteProcessorChange ());
+	_session.route_context ().route_processors_changed (RouteProcessorChange ());
 }
 
 void
 PluginInsert::unset_user_latency ()
 {
 	_user_latency.store (-1);
-	_session.route_processors_changed (RouteProcessorChange ());
+	_session.route_context ().route_processors_changed (RouteProcessorChange ());
 }
 
 samplecnt_t
@@ -175,7 +177,7 @@ PluginInsert::plugin_latency () const
 			_unusable_value.store (l, std::memory_order_relaxed);
 			_unusable_latency.store (true, std::memory_order_release);
 			/* the notifier's look at the latencies tells it */
-			_session.latency ().note_latency_change_rt ();
+			_session.route_context ().note_latency_change_rt ();
 		}
 		return 0;
 	}

@@ -9,8 +9,8 @@
 #include "sorrel/io.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
+#include "sorrel/route_context.h"
 #include "sorrel/route_processor_change.h"
-#include "sorrel/session.h"
 
 namespace SORREL {
 
@@ -342,7 +342,7 @@ PluginInsert::set_count (uint32_t count)
 	reset_map (false);
 	/* new instances start from their defaults */
 	_controls_moved->raise ();
-	_session.route_processors_changed (RouteProcessorChange ());
+	_session.route_context ().route_processors_changed (RouteProcessorChange ());
 	PluginConfigChanged (); /* EMIT SIGNAL */
 	return true;
 }

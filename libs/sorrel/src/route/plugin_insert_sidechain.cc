@@ -7,9 +7,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
 #include "sorrel/route.h"
-#include "sorrel/session.h"
-#include "sorrel/session_routes.h"
-#include "sorrel/session_sends.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
@@ -19,7 +17,7 @@ PluginInsert::sc_source (ScPort const& p) const
 	boost::shared_ptr<Route> r = p.source.lock ();
 	if (!r && !p.source_id.empty ()) {
 		/* a loaded port meets its source once the route is in the session */
-		r = _session.routes ().route_by_id (Kiln::ID (p.source_id));
+		r = _session.route_context ().route_by_id (Kiln::ID (p.source_id));
 	}
 	return r;
 }
@@ -31,7 +29,7 @@ PluginInsert::sidechain_io_name () const
 	const std::string base = name () + " SC";
 	for (int n = 1;; ++n) {
 		const std::string c = n == 1 ? base : base + " " + std::to_string (n);
-		if (_session.routes ().io_name_is_legal (c)) {
+		if (_session.route_context ().io_name_is_legal (c)) {
 			return c;
 		}
 	}
@@ -92,7 +90,7 @@ PluginInsert::sidechain_changed ()
 	size_mapped_buffers ();
 	size_midi_key_lines ();
 	/* the sources play first from now on */
-	_session.sends ().io_processors_changed ();
+	_session.route_context ().io_processors_changed ();
 	PluginConfigChanged (); /* EMIT SIGNAL */
 }
 

@@ -10,7 +10,7 @@
 #include "sorrel/io.h"
 #include "sorrel/path_properties.h"
 #include "sorrel/route.h"
-#include "sorrel/session.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 

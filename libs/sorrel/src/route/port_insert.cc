@@ -1,4 +1,5 @@
 #include "sorrel/port_insert.h"
+#include "sorrel/route_context.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +15,7 @@
 
 namespace SORREL {
 
-PortInsert::PortInsert (Session& s, std::string const& name, uint32_t channels)
+PortInsert::PortInsert (RouteContext& s, std::string const& name, uint32_t channels)
 	: Processor (s, name)
 	, _channels (channels)
 	, _input (new IO (name + "/return", IO::Input))

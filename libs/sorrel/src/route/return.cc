@@ -1,4 +1,5 @@
 #include "sorrel/return.h"
+#include "sorrel/route_context.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +30,7 @@ return_level ()
 
 } // namespace
 
-Return::Return (Session& s, std::string const& name, uint32_t channels)
+Return::Return (RouteContext& s, std::string const& name, uint32_t channels)
 	: Processor (s, name)
 	, _input (new IO (name, IO::Input))
 	, _amp (new Amp (s, "amp", return_level (), ChanCount (DataType::AUDIO, channels)))

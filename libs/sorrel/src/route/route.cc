@@ -13,8 +13,8 @@
 #include "sorrel/monitor_processor.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
-#include "sorrel/session.h"
-#include "sorrel/session_routes.h"
+#include "sorrel/route_context.h"
+#include "sorrel/session_exception.h"
 
 namespace SORREL {
 
@@ -52,10 +52,10 @@ strip_labels (Route::StripKind k)
 const char*
 Route::strip_library ()
 {
-	return "tidewave_ruridiridivi6_zeta.so";
+	return LadspaPlugin::strip_library ();
 }
 
-Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flags, uint32_t n_channels)
+Route::Route (RouteContext& s, std::string const& name, PresentationInfo::Flag flags, uint32_t n_channels)
 	: Stripable (name, PresentationInfo (flags))
 	, _session (s)
 	, _n_channels (std::max<uint32_t> (1, n_channels))
@@ -298,7 +298,7 @@ Route::build_strip ()
 				},
 				nbufs));
 		} catch (LadspaPlugin::Failed const& e) {
-			throw Session::Failed ("cannot build the channel strip of \"" + name () + "\": " + e.what ());
+			throw SessionFailed ("cannot build the channel strip of \"" + name () + "\": " + e.what ());
 		}
 		pi->set_name (pi->plugin ()->name ());
 		pi->set_is_channelstrip (true);
@@ -335,7 +335,7 @@ Route::set_name (std::string const& n)
 	if (valid.empty () || valid == name ()) {
 		return !valid.empty ();
 	}
-	std::string nn = _session.routes ().unique_route_name (valid);
+	std::string nn = _session.unique_route_name (valid);
 	_name = nn;
 	if (_input) {
 		_input->set_name (nn);

@@ -14,16 +14,14 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port_manager.h"
-#include "sorrel/session.h"
-#include "sorrel/session_graph.h"
-#include "sorrel/session_sends.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
 bool
 Route::reshape_input (DataType t, bool add, uint32_t index)
 {
-	std::lock_guard<std::recursive_mutex> gl (_session.graph ().graph_lock ());
+	std::lock_guard<std::recursive_mutex> gl (_session.graph_lock ());
 	if (t.symbol () == DataType::MIDI) {
 		return add ? add_midi_input () : remove_midi_input ();
 	}
@@ -225,7 +223,7 @@ Route::configure_processors ()
 	_panner_shell->configure (_main_outs->pans_required (), _main_outs->pan_outs ());
 	if (nbufs != was) {
 		/* the feeds and sends of the graph take the new channels */
-		_session.sends ().io_processors_changed ();
+		_session.io_processors_changed ();
 	}
 }
 

@@ -3,9 +3,8 @@
 
 #include "sorrel/delivery.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/route_context.h"
 #include "sorrel/send.h"
-#include "sorrel/session.h"
-#include "sorrel/session_routes.h"
 
 namespace SORREL {
 
@@ -34,7 +33,7 @@ Route::send_slot_target (uint32_t slot) const
 	}
 	/* tracks send to every mix bus from bus 1, mix busses from bus 9 */
 	const uint32_t bus = strip_kind () == MixBusStrip ? slot + 9 : slot + 1;
-	boost::shared_ptr<Route> r = _session.routes ().get_marten (bus - 1);
+	boost::shared_ptr<Route> r = _session.get_marten (bus - 1);
 	return r.get () == this ? boost::shared_ptr<Route> () : r;
 }
 

@@ -3,9 +3,7 @@
 
 #include "sorrel/foldback_send.h"
 #include "sorrel/route.h"
-#include "sorrel/session.h"
-#include "sorrel/session_graph.h"
-#include "sorrel/session_routes.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
@@ -27,7 +25,7 @@ Route::add_foldback_send (boost::shared_ptr<Route> const& bus)
 		_foldback_sends.push_back (f);
 		_foldback_tap.store (true);
 	}
-	_session.graph ().foldback_sends_changed ();
+	_session.foldback_sends_changed ();
 	FoldbackSend::RouteSendsChanged ();
 	return f;
 }
@@ -47,7 +45,7 @@ Route::remove_foldback_send (boost::shared_ptr<Route> const& bus)
 		_foldback_tap.store (!_foldback_sends.empty ());
 	}
 	/* the old graph keeps the send until no cycle reads it */
-	_session.graph ().foldback_sends_changed ();
+	_session.foldback_sends_changed ();
 	FoldbackSend::RouteSendsChanged ();
 	return true;
 }
@@ -74,10 +72,9 @@ Route::foldback_send_for (Route const& bus) const
 void
 Route::watch_foldback_send (FoldbackSend& f)
 {
-	f.enable_control ()->Changed.connect_same_thread (_foldback_connections,
-							  [this] (bool, Kiln::Controllable::GroupControlDisposition) {
-								  _session.graph ().foldback_sends_changed ();
-							  });
+	f.enable_control ()->Changed.connect_same_thread (
+		_foldback_connections,
+		[this] (bool, Kiln::Controllable::GroupControlDisposition) { _session.foldback_sends_changed (); });
 }
 
 void
@@ -97,7 +94,7 @@ Route::resolve_foldback_sends ()
 	}
 	bool gone = false;
 	for (auto const& f : pending) {
-		boost::shared_ptr<Route> bus = _session.routes ().route_by_id (f->target_id ());
+		boost::shared_ptr<Route> bus = _session.route_by_id (f->target_id ());
 		if (bus && bus->is_foldback_bus ()) {
 			f->set_target (bus);
 		} else if (!bus && f->was_resolved ()) {

@@ -8,16 +8,14 @@
 #include "sorrel/io.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
+#include "sorrel/route_context.h"
 #include "sorrel/send.h"
-#include "sorrel/session.h"
-#include "sorrel/session_route_groups.h"
-#include "sorrel/session_routes.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
 namespace SORREL {
 
-RouteGroup::RouteGroup (Session& s, std::string const& name)
+RouteGroup::RouteGroup (RouteContext& s, std::string const& name)
 	: _session (s)
 	, _name (xml_valid_text (name))
 {
@@ -50,7 +48,7 @@ RouteGroup::changed (Kiln::PropertyChange const& what)
 	Changed ();             /* EMIT SIGNAL */
 	PropertyChanged (what); /* EMIT SIGNAL */
 	if (!what.contains (routes_change ())) {
-		_session.groups ().RouteGroupPropertyChanged (this); /* EMIT SIGNAL */
+		_session.route_group_property_changed (this);
 	}
 }
 
@@ -122,7 +120,7 @@ RouteGroup::add (boost::shared_ptr<Route> r)
 		r->vca_assign (m);
 	}
 	changed (routes_change ());
-	_session.groups ().RouteAddedToRouteGroup (this, boost::weak_ptr<Route> (r)); /* EMIT SIGNAL */
+	_session.route_added_to_route_group (this, boost::weak_ptr<Route> (r));
 	return 0;
 }
 
@@ -142,7 +140,7 @@ RouteGroup::remove (boost::shared_ptr<Route> r)
 		r->vca_unassign (m);
 	}
 	changed (routes_change ());
-	_session.groups ().RouteRemovedFromRouteGroup (this, boost::weak_ptr<Route> (r)); /* EMIT SIGNAL */
+	_session.route_removed_from_route_group (this, boost::weak_ptr<Route> (r));
 	return 0;
 }
 
@@ -186,7 +184,7 @@ RouteGroup::unassign_master (boost::shared_ptr<VCA> m)
 boost::shared_ptr<Route>
 RouteGroup::subgroup_bus () const
 {
-	return _has_subgroup_bus ? _session.routes ().route_by_id (_subgroup_bus_id) : boost::shared_ptr<Route> ();
+	return _has_subgroup_bus ? _session.route_by_id (_subgroup_bus_id) : boost::shared_ptr<Route> ();
 }
 
 void
@@ -203,7 +201,7 @@ RouteGroup::make_subgroup (bool aux, Placement placement)
 			channels = std::max (channels, r->output ()->n_ports ().n_audio ());
 		}
 	}
-	RouteList const made = _session.routes ().new_audio_route ((int) std::max (channels, 1u), 2, nullptr, 1, _name);
+	RouteList const made = _session.new_audio_bus ((int) std::max (channels, 1u), _name);
 	if (made.empty ()) {
 		return;
 	}
@@ -262,7 +260,7 @@ RouteGroup::destroy_subgroup ()
 			m->set_value (1.0, Kiln::Controllable::NoGroup);
 		}
 	}
-	_session.routes ().remove_route (bus);
+	_session.remove_route (bus);
 	changed (Kiln::PropertyChange (g_quark_from_static_string ("subgroup-bus")));
 }
 

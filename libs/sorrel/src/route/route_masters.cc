@@ -4,9 +4,7 @@
 #include <algorithm>
 
 #include "sorrel/gain_control.h"
-#include "sorrel/session.h"
-#include "sorrel/session_graph.h"
-#include "sorrel/session_solo.h"
+#include "sorrel/route_context.h"
 #include "sorrel/vca.h"
 
 namespace SORREL {
@@ -15,7 +13,7 @@ void
 Route::masters_changed ()
 {
 	refresh_masters ();
-	_session.graph ().vca_assignments_changed ();
+	_session.vca_assignments_changed ();
 	_session.set_dirty ();
 	if (boost::shared_ptr<GainControl> g = boost::dynamic_pointer_cast<GainControl> (_gain_control)) {
 		g->MasterStatusChange (); /* EMIT SIGNAL */
@@ -64,7 +62,7 @@ Route::update_masters_mute_and_solo ()
 		_solo_control->Changed (false, Kiln::Controllable::NoGroup); /* EMIT SIGNAL */
 	}
 	/* a master's solo solos the route: the session works out the rest */
-	_session.solo ().update_route_solo_state ();
+	_session.update_route_solo_state ();
 }
 
 gain_t

@@ -8,8 +8,7 @@
 
 #include "sorrel/meter.h"
 #include "sorrel/rc_configuration.h"
-#include "sorrel/session.h"
-#include "sorrel/session_render.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
@@ -105,7 +104,7 @@ Route::set_custom_disk_io_position (uint32_t index)
 void
 Route::run_meter (int where, BufferSet& bufs, samplepos_t pos, pframes_t nframes) noexcept
 {
-	if (_meter_point.load (std::memory_order_relaxed) == where && !_session.renderer ().render_unmetered ()) {
+	if (_meter_point.load (std::memory_order_relaxed) == where && !_session.render_unmetered ()) {
 		_meter->run (bufs, pos, nframes);
 	}
 }

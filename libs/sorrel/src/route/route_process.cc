@@ -14,8 +14,7 @@
 #include "sorrel/mute_master.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
-#include "sorrel/session.h"
-#include "sorrel/session_latency.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
@@ -376,7 +375,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	}
 	if (latency != _signal_latency.load (std::memory_order_relaxed)) {
 		_signal_latency.store (latency);
-		_session.latency ().note_latency_change_rt ();
+		_session.note_latency_change_rt ();
 	}
 	/* the masters' gain, glided like the trim */
 	glide_gain (_bufs, _vca_gain_rt, _vca_gain.load (std::memory_order_relaxed), nframes, &_spread_bufs);

@@ -16,9 +16,8 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/return.h"
+#include "sorrel/route_context.h"
 #include "sorrel/send.h"
-#include "sorrel/session.h"
-#include "sorrel/session_sends.h"
 
 namespace SORREL {
 
@@ -212,10 +211,10 @@ Route::add_processor (boost::shared_ptr<Processor> p, int index)
 	}
 	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
 	if (pi && !pi->is_channelstrip ()) {
-		if (Session::_disable_all_loaded_plugins) {
+		if (PluginInsert::disable_all_loaded) {
 			return -1;
 		}
-		if (Session::_bypass_all_loaded_plugins) {
+		if (PluginInsert::bypass_all_loaded) {
 			pi->set_active (false);
 		}
 	}
@@ -236,7 +235,7 @@ Route::add_processor (boost::shared_ptr<Processor> p, int index)
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
 	if (has_ports (p) || keyed (p)) {
-		_session.sends ().io_processors_changed ();
+		_session.io_processors_changed ();
 	}
 	return 0;
 }
@@ -293,7 +292,7 @@ Route::remove_processors (ProcessorList const& victims, ProcessorStreams* err)
 		rebuild = rebuild || has_ports (p) || keyed (p);
 	}
 	if (rebuild) {
-		_session.sends ().io_processors_changed ();
+		_session.io_processors_changed ();
 	}
 	/* `gone` lets the processors go here, outside the lock */
 	return 0;
@@ -317,7 +316,7 @@ Route::add_processors (ProcessorList const& procs, boost::shared_ptr<Processor> 
 			return refuse (0);
 		}
 		if (pi && !pi->is_channelstrip ()) {
-			if (Session::_disable_all_loaded_plugins) {
+			if (PluginInsert::disable_all_loaded) {
 				return refuse (0);
 			}
 			pi->set_strict_io (_strict_io);
@@ -387,7 +386,7 @@ Route::add_processors_now (ProcessorList const& procs, boost::shared_ptr<Process
 		}
 		for (auto const& p : procs) {
 			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-			if (pi && !pi->is_channelstrip () && Session::_bypass_all_loaded_plugins) {
+			if (pi && !pi->is_channelstrip () && PluginInsert::bypass_all_loaded) {
 				pi->set_active (false);
 			}
 			_processors.insert (at, p);

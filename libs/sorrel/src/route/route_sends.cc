@@ -10,8 +10,8 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/return.h"
+#include "sorrel/route_context.h"
 #include "sorrel/send.h"
-#include "sorrel/session.h"
 
 namespace SORREL {
 

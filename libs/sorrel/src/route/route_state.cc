@@ -12,9 +12,9 @@
 #include "sorrel/monitor_processor.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/route_context.h"
 #include "sorrel/route_group.h"
-#include "sorrel/session.h"
-#include "sorrel/session_route_groups.h"
+#include "sorrel/sorrel.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -127,7 +127,7 @@ Route::set_state (XMLNode const& node, int version)
 	}
 	std::string group;
 	if (node.get_property ("route-group", group)) {
-		if (RouteGroup* g = _session.groups ().route_group_by_name (group)) {
+		if (RouteGroup* g = _session.route_group_by_name (group)) {
 			g->add (boost::dynamic_pointer_cast<Route> (shared_from_this ()));
 		}
 	}
@@ -225,7 +225,7 @@ Route::set_state (XMLNode const& node, int version)
 boost::shared_ptr<Processor>
 Route::plugin_from_state (XMLNode const& child, int version)
 {
-	if (!Session::_disable_all_loaded_plugins) {
+	if (!PluginInsert::disable_all_loaded) {
 		try {
 			return lv2_insert_from_state (child, version);
 		} catch (std::exception const& e) {
@@ -250,7 +250,7 @@ Route::save_as_template (std::string const& path, std::string const& name, std::
 	node->remove_nodes_and_delete ("IO");
 	node->remove_property ("audio-playlist");
 	node->set_property ("name", name);
-	node->set_property ("modified-with", std::string (Session::program_version ()));
+	node->set_property ("modified-with", std::string (program_version ()));
 	if (!description.empty ()) {
 		node->add_child ("description")->add_content (description);
 	}

@@ -18,8 +18,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
-#include "sorrel/session.h"
-#include "sorrel/session_sends.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
@@ -55,7 +54,7 @@ load_level (XMLNode const& node, boost::shared_ptr<AutomationControl> const& c)
 } // namespace
 
 boost::shared_ptr<InternalSend>
-InternalSend::create_aux (Session& s, boost::shared_ptr<Route> owner, boost::shared_ptr<Route> target)
+InternalSend::create_aux (RouteContext& s, boost::shared_ptr<Route> owner, boost::shared_ptr<Route> target)
 {
 	const uint32_t n = owner->n_buffers ();
 	boost::shared_ptr<Amp> amp (new Amp (s, "amp", send_level ("send-level"), ChanCount (DataType::AUDIO, n)));
@@ -67,7 +66,7 @@ InternalSend::create_aux (Session& s, boost::shared_ptr<Route> owner, boost::sha
 }
 
 boost::shared_ptr<InternalSend>
-InternalSend::aux_from_state (Session& s, boost::shared_ptr<Route> owner, XMLNode const& node, int version)
+InternalSend::aux_from_state (RouteContext& s, boost::shared_ptr<Route> owner, XMLNode const& node, int version)
 {
 	boost::shared_ptr<InternalSend> send = create_aux (s, owner, boost::shared_ptr<Route> ());
 	send->set_state (node, version);
@@ -94,7 +93,7 @@ void
 InternalSend::set_allow_feedback (bool yn)
 {
 	if (_allow_feedback.exchange (yn) != yn) {
-		_session.sends ().io_processors_changed ();
+		_session.route_context ().io_processors_changed ();
 	}
 }
 
@@ -128,7 +127,7 @@ InternalSend::set_state (XMLNode const& node, int version)
 }
 
 boost::shared_ptr<Send>
-Send::create_external (Session& s, boost::shared_ptr<Route> owner, std::string const& name)
+Send::create_external (RouteContext& s, boost::shared_ptr<Route> owner, std::string const& name)
 {
 	const uint32_t n = owner->n_buffers ();
 	boost::shared_ptr<Amp> amp (new Amp (s, "amp", send_level ("send-level"), ChanCount (DataType::AUDIO, n)));

@@ -14,23 +14,18 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
-#include "sorrel/session.h"
-#include "sorrel/session_media.h"
-#include "sorrel/session_playlists.h"
-#include "sorrel/session_record.h"
-#include "sorrel/session_render.h"
-#include "sorrel/session_routes.h"
-#include "sorrel/session_transport.h"
+#include "sorrel/route_context.h"
+#include "sorrel/session_exception.h"
 
 namespace SORREL {
 
-Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uint32_t n_channels)
+Track::Track (RouteContext& s, std::string const& name, PresentationInfo::Flag f, uint32_t n_channels)
 	: Route (s, name, f, n_channels)
 {
 	const samplecnt_t ring = (samplecnt_t) (Config->get_audio_capture_buffer_seconds () * (float) s.sample_rate ());
 	/* its rings come when the track is armed */
 	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring, f & PresentationInfo::MidiTrack, true));
-	s.record ().add_disk_writer (_disk_writer);
+	s.add_disk_writer (_disk_writer);
 	_capture_ptrs.assign (n_channels, nullptr);
 	_zeros.resize (max_block);
 	NameChanged.connect_same_thread (_track_connections, [this] () { _disk_writer->set_name (this->name ()); });
@@ -85,11 +80,11 @@ Track::monitoring_state () const
 		break;
 	}
 	const bool armed = _record_enable_control && _record_enable_control->get_value () > 0.5;
-	const bool stopped = !_session.transport ().transport_rolling ();
+	const bool stopped = !_session.transport_rolling ();
 	const bool auto_input = _session.auto_input_rt ();
 	bool input;
 	if (armed) {
-		input = _session.record ().actively_recording () || stopped || !auto_input;
+		input = _session.actively_recording () || stopped || !auto_input;
 	} else {
 		input = stopped && auto_input && _session.talkback_rt ();
 	}
@@ -136,7 +131,7 @@ Track::update_capture_latency ()
 			   : _alignment_choice == UseExistingMaterial ? ExistingMaterial
 								      : CaptureTime;
 	samplecnt_t out = 0;
-	if (boost::shared_ptr<Route> m = _session.routes ().master_out (); m && _alignment_style == ExistingMaterial) {
+	if (boost::shared_ptr<Route> m = _session.master_out (); m && _alignment_style == ExistingMaterial) {
 		for (uint32_t c = 0; c < m->output ()->n_ports ().n_audio (); ++c) {
 			if (boost::shared_ptr<AudioPort> p = m->output ()->audio (c)) {
 				out = std::max<samplecnt_t> (out, p->public_latency_range (true).max);
@@ -161,13 +156,13 @@ bool
 Track::capture_span (samplepos_t position, pframes_t nframes, bool rolling, pframes_t& skip, pframes_t& keep,
 		     samplecnt_t& latency)
 {
-	const bool rec = rolling && AudioEngine::in_process_callback () && _session.record ().actively_recording () &&
+	const bool rec = rolling && AudioEngine::in_process_callback () && _session.actively_recording () &&
 			 _record_enable_control->get_value () > 0.5;
 	/* a run-up before the record point, or what lies outside the punch
 	 * range, is heard, not kept */
 	latency = _capture_latency.load (std::memory_order_relaxed);
 	samplepos_t from, to;
-	_session.transport ().rt_capture_window (latency, from, to);
+	_session.rt_capture_window (latency, from, to);
 	const samplepos_t end = position + (samplepos_t) nframes;
 	if (!rec || (from >= 0 && from >= end) || (to >= 0 && (to <= position || to <= from))) {
 		if (_disk_writer->capturing ()) {
@@ -175,7 +170,7 @@ Track::capture_span (samplepos_t position, pframes_t nframes, bool rolling, pfra
 			 * (a punch out, a stop) is closed without waiting for
 			 * the next */
 			_disk_writer->end_capture ();
-			_session.record ().wake_disk_writer ();
+			_session.wake_disk_writer ();
 		}
 		return false;
 	}
@@ -193,9 +188,9 @@ Track::capture_midi_inputs (samplepos_t position, pframes_t nframes, bool rollin
 		return;
 	}
 	samplepos_t ls, le;
-	_session.transport ().rt_loop_range (ls, le);
+	_session.rt_loop_range (ls, le);
 	_disk_writer->capture_midi (buf, skip, keep, position, latency, ls, le);
-	_session.record ().wake_disk_writer ();
+	_session.wake_disk_writer ();
 }
 
 void
@@ -213,9 +208,9 @@ Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling, Sa
 		_capture_ptrs[c] = (d ? d : _zeros.data ()) + skip;
 	}
 	samplepos_t ls, le;
-	_session.transport ().rt_loop_range (ls, le);
+	_session.rt_loop_range (ls, le);
 	_disk_writer->capture (_capture_ptrs.data (), keep, position + skip, latency, ls, le);
-	_session.record ().wake_disk_writer ();
+	_session.wake_disk_writer ();
 }
 
 int
@@ -227,7 +222,7 @@ Track::use_playlist (boost::shared_ptr<Playlist> p)
 	if (p == _playlist) {
 		return 0;
 	}
-	_session.playlists ().add (p);
+	_session.add_playlist (p);
 	p->use ();
 	boost::shared_ptr<Playlist> old = _playlist;
 	_playlist = p;
@@ -286,15 +281,14 @@ Track::channels_taken ()
 samplepos_t
 Track::current_capture_start () const
 {
-	return _disk_writer->capturing () ? _disk_writer->current_pass ().position
-					  : _session.transport ().transport_sample ();
+	return _disk_writer->capturing () ? _disk_writer->current_pass ().position : _session.transport_sample ();
 }
 
 samplepos_t
 Track::current_capture_end () const
 {
 	if (!_disk_writer->capturing ()) {
-		return _session.transport ().transport_sample ();
+		return _session.transport_sample ();
 	}
 	const DiskWriter::Pass p = _disk_writer->current_pass ();
 	return p.position + p.length;
@@ -308,7 +302,7 @@ Track::use_new_playlist ()
 	}
 	std::string base = name ();
 	std::string n = base;
-	for (int i = 1; _session.playlists ().by_name (n); ++i) {
+	for (int i = 1; _session.playlist_by_name (n); ++i) {
 		n = base + "." + std::to_string (i);
 	}
 	boost::shared_ptr<Playlist> p (new Playlist (_session, n));
@@ -350,10 +344,10 @@ Track::set_state (XMLNode const& node, int version)
 	}
 	Kiln::ID pid (uint64_t (0));
 	if (node.get_property ("audio-playlist", pid)) {
-		boost::shared_ptr<Playlist> p = _session.playlists ().by_id (pid);
+		boost::shared_ptr<Playlist> p = _session.playlist_by_id (pid);
 		if (!p) {
-			throw Session::Failed ("track \"" + name () + "\" uses a playlist (id " + pid.to_s () +
-					       ") that the session does not have");
+			throw SessionFailed ("track \"" + name () + "\" uses a playlist (id " + pid.to_s () +
+					     ") that the session does not have");
 		}
 		use_playlist (p);
 	}
@@ -366,10 +360,10 @@ Track::set_state (XMLNode const& node, int version)
 	update_capture_latency ();
 	Kiln::ID fid (uint64_t (0));
 	if (node.get_property ("frozen-playlist", fid)) {
-		boost::shared_ptr<Playlist> p = _session.playlists ().by_id (fid);
+		boost::shared_ptr<Playlist> p = _session.playlist_by_id (fid);
 		if (!p) {
-			throw Session::Failed ("track \"" + name () + "\" plays a frozen playlist (id " + fid.to_s () +
-					       ") that the session does not have");
+			throw SessionFailed ("track \"" + name () + "\" plays a frozen playlist (id " + fid.to_s () +
+					     ") that the session does not have");
 		}
 		set_frozen_playlist (p);
 	} else if (_frozen_playlist) {
@@ -417,7 +411,7 @@ Track::render_processing (samplepos_t start, samplepos_t end, InterThreadInfo& i
 	bool finished = false;
 	bool complete = false;
 	_capture.store (&cap, std::memory_order_release);
-	const int r = _session.renderer ().start_render_from_reset (
+	const int r = _session.render_from_reset (
 		start, end,
 		[&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t pos) {
 			info.progress.store ((float) ((double) (pos + nf - start) / len));
@@ -465,7 +459,7 @@ Track::write_sources (std::string const& name, std::vector<std::vector<Sample>> 
 	}
 	std::vector<boost::shared_ptr<Source>> out;
 	for (auto const& f : made) {
-		_session.media ().add_source (f);
+		_session.add_source (f);
 		out.push_back (f);
 	}
 	return out;
@@ -478,7 +472,7 @@ Track::set_frozen_playlist (boost::shared_ptr<Playlist> p)
 		return;
 	}
 	if (p) {
-		_session.playlists ().add (p);
+		_session.add_playlist (p);
 		p->use ();
 	}
 	boost::shared_ptr<Playlist> old = _frozen_playlist;
@@ -490,7 +484,7 @@ Track::set_frozen_playlist (boost::shared_ptr<Playlist> p)
 	}
 	if (old) {
 		old->release ();
-		_session.playlists ().remove (old);
+		_session.remove_playlist (old);
 	}
 	_freeze_state = p ? Frozen : (old ? UnFrozen : _freeze_state);
 	playlist_changed ();

@@ -4,10 +4,8 @@
 
 #include "sorrel/gain_control.h"
 #include "sorrel/route.h"
+#include "sorrel/route_context.h"
 #include "sorrel/route_group.h"
-#include "sorrel/session.h"
-#include "sorrel/session_graph.h"
-#include "sorrel/session_routes.h"
 #include "sorrel/vca_manager.h"
 
 namespace SORREL {
@@ -24,7 +22,7 @@ gain_range ()
 }
 } // namespace
 
-VCA::VCA (Session& s, int32_t number, std::string const& name)
+VCA::VCA (RouteContext& s, int32_t number, std::string const& name)
 	: Stripable (xml_valid_text (name), PresentationInfo (PresentationInfo::VCA))
 	, _session (s)
 	, _number (number)
@@ -132,10 +130,10 @@ void
 VCA::masters_changed ()
 {
 	/* every route below this master follows the new chain */
-	for (auto const& r : *_session.routes ().get_routes ()) {
+	for (auto const& r : *_session.get_routes ()) {
 		r->refresh_masters ();
 	}
-	_session.graph ().vca_assignments_changed ();
+	_session.vca_assignments_changed ();
 	_session.set_dirty ();
 	boost::static_pointer_cast<GainControl> (_gain_control)->MasterStatusChange (); /* EMIT SIGNAL */
 }

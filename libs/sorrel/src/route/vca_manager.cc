@@ -5,13 +5,11 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/route.h"
-#include "sorrel/session.h"
-#include "sorrel/session_graph.h"
-#include "sorrel/session_routes.h"
+#include "sorrel/route_context.h"
 
 namespace SORREL {
 
-VCAManager::VCAManager (Session& s)
+VCAManager::VCAManager (RouteContext& s)
 	: _session (s)
 {
 }
@@ -60,7 +58,7 @@ VCAManager::create_vca (uint32_t how_many, std::string const& name_template)
 		for (auto const& o : _vcas) {
 			order = std::max (order, o->presentation_info ().order () + 1);
 		}
-		for (auto const& r : *_session.routes ().get_routes ()) {
+		for (auto const& r : *_session.get_routes ()) {
 			if (!r->is_master ()) {
 				order = std::max (order, r->presentation_info ().order () + 1);
 			}
@@ -74,7 +72,7 @@ VCAManager::create_vca (uint32_t how_many, std::string const& name_template)
 	}
 	if (!made.empty ()) {
 		_session.set_dirty ();
-		_session.graph ().vca_assignments_changed ();
+		_session.vca_assignments_changed ();
 		VCAAdded (made); /* EMIT SIGNAL */
 		VCACreated ();   /* EMIT SIGNAL */
 	}
@@ -92,14 +90,14 @@ VCAManager::remove_vca (boost::shared_ptr<VCA> v)
 		std::lock_guard<std::mutex> lm (_list_lock);
 		_vcas.erase (i);
 	}
-	for (auto const& r : *_session.routes ().get_routes ()) {
+	for (auto const& r : *_session.get_routes ()) {
 		r->vca_unassign (v);
 	}
 	for (auto const& m : _vcas) {
 		m->unassign (v);
 	}
 	_session.set_dirty ();
-	_session.graph ().vca_assignments_changed ();
+	_session.vca_assignments_changed ();
 	/* its views let go of it */
 	v->drop_references ();
 	VCARemoved (); /* EMIT SIGNAL */

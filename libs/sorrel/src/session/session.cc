@@ -72,6 +72,7 @@
 #include "sorrel/location.h"
 #include "sorrel/ltc_generator.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_metadata.h"
@@ -96,13 +97,13 @@ Kiln::Signal2<void, std::string, std::string> Session::VersionMismatch;
 Kiln::Signal0<int> Session::AskAboutPendingState;
 Kiln::Signal2<int, samplecnt_t, samplecnt_t> Session::AskAboutSampleRateMismatch;
 Kiln::Signal2<void, std::string, std::string> Session::Exported;
-bool Session::_disable_all_loaded_plugins = false;
-bool Session::_bypass_all_loaded_plugins = false;
+bool& Session::_disable_all_loaded_plugins = PluginInsert::disable_all_loaded;
+bool& Session::_bypass_all_loaded_plugins = PluginInsert::bypass_all_loaded;
 
 const char*
 Session::program_version ()
 {
-	return "MartenZeta " MARTENZETA_VERSION;
+	return SORREL::program_version ();
 }
 
 namespace {
@@ -422,6 +423,38 @@ bool
 Session::snapshot_name_usable (std::string const& n)
 {
 	return !n.empty () && n != "." && n != ".." && !session_name_is_legal (n);
+}
+
+TempoMap&
+Session::tempo_map ()
+{
+	if (!_tempo_map) {
+		_tempo_map.reset (new TempoMap (_sample_rate));
+		_tempo_map->PropertyChanged.connect_same_thread (
+			_tempo_map_connection, [this] (Kiln::PropertyChange const&) { tempo_map_changed (); });
+	}
+	return *_tempo_map;
+}
+
+void
+Session::tempo_map_changed ()
+{
+	_locations->tempo_map_changed ();
+	for (auto const& r : RegionFactory::region_map (*this)) {
+		r.second->follow_tempo_map ();
+	}
+}
+
+TempoMap const&
+Session::tempo_map () const
+{
+	return const_cast<Session*> (this)->tempo_map ();
+}
+
+std::string
+Session::midi_path () const
+{
+	return SessionDirectory (_path).midi_path ();
 }
 
 std::string

@@ -222,4 +222,19 @@ SessionPlaylists::load_unused (Session& s, XMLNode const& node)
 	return load (s, node);
 }
 
+std::map<Kiln::ID, boost::shared_ptr<Region>>
+RegionFactory::region_map (Session& s)
+{
+	std::map<Kiln::ID, boost::shared_ptr<Region>> m;
+	std::vector<boost::shared_ptr<Playlist>> pls = s.playlists ().get_used ();
+	std::vector<boost::shared_ptr<Playlist>> unused = s.playlists ().get_unused ();
+	pls.insert (pls.end (), unused.begin (), unused.end ());
+	for (auto const& pl : pls) {
+		for (auto const& r : pl->region_list ()) {
+			m[r->id ()] = r;
+		}
+	}
+	return m;
+}
+
 } // namespace SORREL

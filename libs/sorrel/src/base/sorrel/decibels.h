@@ -9,6 +9,7 @@
  * Pure inline functions: any thread, the audio thread included. */
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -72,6 +73,27 @@ inline T
 dB_to_amplitude (T dB)
 {
 	return std::pow (T (10), dB / T (20));
+}
+
+/* The faders' law: the 0..1 position of a linear gain on a fader whose top
+ * is max_gain. It is the gain control's own interface mapping, so a scale
+ * drawn with it meets the fader cap. */
+inline double
+gain_to_slider_position_with_max (double gain, double max_gain)
+{
+	if (!(max_gain > 0.0) || !(gain > 0.0)) {
+		return 0.0;
+	}
+	/* a fourth root: about 1 dB per step at the top, a wide run down to
+	 * -60 dB, and nothing at the bottom */
+	return std::min (1.0, std::pow (gain / max_gain, 0.25));
+}
+
+inline double
+slider_position_to_gain_with_max (double pos, double max_gain)
+{
+	double const p = std::min (1.0, std::max (0.0, pos));
+	return p * p * p * p * max_gain;
 }
 
 } // namespace SORREL

@@ -30,6 +30,8 @@ std::string user_route_template_directory ();
 std::string sorrel_data_search_path ();
 
 const char* revision ();
+/* The program and its version, as state files name what wrote them. */
+const char* program_version ();
 /* The engine's build configuration, as lines of text for the user. */
 const char* sorrel_config_info ();
 

@@ -69,6 +69,9 @@ typedef int64_t sampleoffset_t;
 typedef uint32_t pframes_t;
 typedef uint32_t layer_t;
 
+/* the largest block the process thread hands a route and its plug-ins */
+static constexpr pframes_t max_block_size = 8192;
+
 static const samplepos_t max_samplepos = INT64_MAX;
 
 /* what a position keeps when the tempo changes: its time, or its place

@@ -27,6 +27,7 @@
 #include <kiln/controllable.h>
 
 #include "sorrel/automation_list.h"
+#include "sorrel/decibels.h"
 #include "sorrel/parameter_descriptor.h"
 #include "sorrel/types.h"
 
@@ -281,11 +282,5 @@ public:
 		}
 	}
 };
-
-/* The faders' law: the 0..1 position of a linear gain on a fader whose top
- * is max_gain. It is the gain control's own interface mapping, so a scale
- * drawn with it meets the fader cap. */
-double gain_to_slider_position_with_max (double gain, double max_gain);
-double slider_position_to_gain_with_max (double pos, double max_gain);
 
 } // namespace SORREL

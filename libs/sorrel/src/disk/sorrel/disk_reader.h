@@ -40,7 +40,7 @@
 namespace SORREL {
 
 class Playlist;
-class Session;
+class SessionContext;
 
 class DiskReader
 {
@@ -58,7 +58,7 @@ public:
 	static bool in_butler ();
 	static void set_in_butler (bool);
 
-	DiskReader (Session&, uint32_t n_channels, samplecnt_t ring_samples);
+	DiskReader (SessionContext&, uint32_t n_channels, samplecnt_t ring_samples);
 	~DiskReader ();
 
 	uint32_t n_channels () const { return _n_channels; }
@@ -145,7 +145,7 @@ private:
 	}
 	void read_into_rings (Playlist const*, samplecnt_t cnt);
 
-	Session& _session;
+	SessionContext& _session;
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _rings;
 	uint32_t const _n_channels;
 	std::atomic<samplecnt_t> _capacity { 0 };

@@ -66,7 +66,7 @@ namespace SORREL {
 
 class MidiBuffer;
 class MidiSource;
-class Session;
+class SessionContext;
 class TapeWriter;
 class WriteSource;
 
@@ -110,8 +110,8 @@ public:
 
 	/* name: the track's, which names the files; midi: a MIDI track's
 	 * (n_channels is then 0) */
-	DiskWriter (Session&, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples, bool midi = false,
-		    bool rings_when_armed = false);
+	DiskWriter (SessionContext&, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples,
+		    bool midi = false, bool rings_when_armed = false);
 	~DiskWriter ();
 
 	void set_name (std::string const& n);
@@ -217,7 +217,7 @@ private:
 	std::atomic<bool> _armed { false };
 	std::atomic<bool> _has_rings { false };
 
-	Session& _session;
+	SessionContext& _session;
 	std::atomic<uint32_t> _n_channels;
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _pending_rings;
 	uint32_t _pending_channels = 0;

@@ -19,11 +19,13 @@
 
 namespace SORREL {
 
+class SessionContext;
+
 class WriteSource : public AudioSource
 {
 public:
 	/* announce at least every `every` samples */
-	WriteSource (Session&, std::string const& name, samplecnt_t every);
+	WriteSource (SessionContext&, std::string const& name, samplecnt_t every);
 
 	samplecnt_t length () const override;
 	samplecnt_t read (Sample*, samplepos_t, samplecnt_t) const override { return 0; }

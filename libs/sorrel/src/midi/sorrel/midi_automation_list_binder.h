@@ -26,7 +26,7 @@
 
 namespace SORREL {
 
-class Session;
+class SessionContext;
 
 class MidiAutomationListBinder : public MementoCommandBinder<AutomationList>
 {
@@ -39,7 +39,7 @@ public:
 
 	/* The binder a saved command's node names, or null when the session has
 	 * no such MIDI source or the parameter is none of a controller line. */
-	static MidiAutomationListBinder* from_state (Session&, XMLNode const&);
+	static MidiAutomationListBinder* from_state (SessionContext&, XMLNode const&);
 
 	AutomationList& get () const override { return *_list; }
 	std::string type_name () const override { return type_name_text; }

@@ -15,16 +15,18 @@
 
 namespace SORREL {
 
+class SessionContext;
+
 class MidiSource;
 
 class MidiRegion : public Region
 {
 public:
-	static boost::shared_ptr<MidiRegion> create (Session&, SourceList const&, std::string const& name,
+	static boost::shared_ptr<MidiRegion> create (SessionContext&, SourceList const&, std::string const& name,
 						     samplepos_t start, samplecnt_t length);
-	static boost::shared_ptr<MidiRegion> create (Session&, XMLNode const&);
+	static boost::shared_ptr<MidiRegion> create (SessionContext&, XMLNode const&);
 	/* from state over the sources given (a copy's) */
-	static boost::shared_ptr<MidiRegion> create (Session&, SourceList const&, XMLNode const&);
+	static boost::shared_ptr<MidiRegion> create (SessionContext&, SourceList const&, XMLNode const&);
 
 	boost::shared_ptr<MidiSource> midi_source (uint32_t n = 0) const;
 	/* Replaces every source by the one given. */
@@ -83,8 +85,8 @@ protected:
 	samplecnt_t longest_length () const override;
 
 private:
-	MidiRegion (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
-	MidiRegion (Session&, SourceList const&, XMLNode const&);
+	MidiRegion (SessionContext&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
+	MidiRegion (SessionContext&, SourceList const&, XMLNode const&);
 	void update_music () const;
 	void read_music (XMLNode const&);
 	/* Edits through the Region base (a playlist placing the region) do
@@ -100,12 +102,5 @@ private:
 	mutable samplepos_t _music_start = -1;
 	mutable samplecnt_t _music_length = -1;
 };
-
-namespace RegionFactory {
-
-/* Every region on the session's playlists, by id. */
-std::map<Kiln::ID, boost::shared_ptr<Region>> region_map (Session&);
-
-} // namespace RegionFactory
 
 } // namespace SORREL

@@ -39,7 +39,7 @@
 
 namespace SORREL {
 
-class Session;
+class SessionContext;
 
 /* The events of a source as they are in the file, and the notes they make
  * (a note-on paired with the next note-off of its channel and number),
@@ -298,8 +298,8 @@ public:
 	/* Runs the command and enters it into the session's history (taking
 	 * it over): as a step of its own, or joining the step the caller has
 	 * opened with begin_reversible_command. */
-	void apply_command (Session&, ::Command*);
-	void apply_command_as_subcommand (Session&, ::Command*);
+	void apply_command (SessionContext&, ::Command*);
+	void apply_command_as_subcommand (SessionContext&, ::Command*);
 
 	/* changed by a command since the file was last read or written */
 	bool edited () const { return _edited; }
@@ -351,13 +351,13 @@ public:
 	/* Opens (flags as given) or, for a writable source whose file does not
 	 * exist yet, starts empty. Throws Failed naming the file when an
 	 * existing file does not read. */
-	MidiSource (Session&, std::string const& path, uint32_t flags);
+	MidiSource (SessionContext&, std::string const& path, uint32_t flags);
 	/* From the session file, with the file found at path. */
-	MidiSource (Session&, XMLNode const&, std::string const& path);
+	MidiSource (SessionContext&, XMLNode const&, std::string const& path);
 	/* The stand-in for a missing file looked for at path; length_known:
 	 * the session file recorded the length, rather than it being taken
 	 * from the regions. */
-	MidiSource (Session&, XMLNode const&, std::string const& path, Horolog::Beats length, bool length_known);
+	MidiSource (SessionContext&, XMLNode const&, std::string const& path, Horolog::Beats length, bool length_known);
 	~MidiSource () override;
 
 	class Failed : public std::runtime_error
@@ -434,9 +434,9 @@ namespace SourceFactory {
 
 /* A new writable MIDI source for a file to be written at path; null when
  * the folder cannot take it. */
-boost::shared_ptr<MidiSource> createWritable (Session&, std::string const& path);
+boost::shared_ptr<MidiSource> createWritable (SessionContext&, std::string const& path);
 /* An existing MIDI file with the flags given; null when it does not read. */
-boost::shared_ptr<MidiSource> createExternal (Session&, std::string const& path, uint32_t flags);
+boost::shared_ptr<MidiSource> createExternal (SessionContext&, std::string const& path, uint32_t flags);
 
 } // namespace SourceFactory
 

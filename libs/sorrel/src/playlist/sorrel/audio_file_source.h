@@ -33,6 +33,8 @@ class AtomicFile;
 
 namespace SORREL {
 
+class SessionContext;
+
 /* What a sound file is, as its header tells. */
 struct SoundFileInfo {
 	float samplerate = 0;
@@ -60,17 +62,17 @@ public:
 	/* Opens channel `channel` (from 0) of an existing file (path
 	 * absolute, or relative to the session's audio folder); a channel the
 	 * file does not have fails. */
-	AudioFileSource (Session& s, std::string const& path, uint16_t channel = 0);
+	AudioFileSource (SessionContext& s, std::string const& path, uint16_t channel = 0);
 	/* Restores from state; the file must exist (the session asks about
 	 * missing ones before, see Session::MissingFile). */
-	AudioFileSource (Session& s, XMLNode const& node);
+	AudioFileSource (SessionContext& s, XMLNode const& node);
 	~AudioFileSource () override;
 
 	/* Writes samples as a new mono file in the session's audio folder
 	 * (temporary name, then rename) in the session's sample format, and
 	 * opens it. The name is made unique in that folder. */
-	static boost::shared_ptr<AudioFileSource> create (Session& s, std::string const& name, Sample const* data,
-							  samplecnt_t cnt);
+	static boost::shared_ptr<AudioFileSource> create (SessionContext& s, std::string const& name,
+							  Sample const* data, samplecnt_t cnt);
 
 	/* Such a file written block by block, so that no more than a block
 	 * is held however long it gets: finish renames it into place and
@@ -79,7 +81,7 @@ public:
 	class Writer
 	{
 	public:
-		Writer (Session& s, std::string const& name);
+		Writer (SessionContext& s, std::string const& name);
 		~Writer ();
 		Writer (Writer const&) = delete;
 		Writer& operator= (Writer const&) = delete;
@@ -92,7 +94,7 @@ public:
 		std::string const& path () const { return _path; }
 
 	private:
-		Session& _session;
+		SessionContext& _session;
 		std::string _path;
 		std::unique_ptr<Kiln::AtomicFile> _file;
 		/* what libsndfile writes the file through, on _file's descriptor */
@@ -141,7 +143,7 @@ public:
 	/* The channel a source's state names (0 when it names none). */
 	static uint16_t channel_from_state (XMLNode const&);
 	/* How a file's path is written in the session file. */
-	static std::string state_file_name (Session const&, std::string const& path);
+	static std::string state_file_name (SessionContext const&, std::string const& path);
 
 	/* the file was deleted while it was open: it plays silence */
 	bool gone () const { return _gone.load (std::memory_order_acquire); }

@@ -30,6 +30,8 @@
 
 namespace SORREL {
 
+class SessionContext;
+
 class AudioSource;
 class AutomationList;
 
@@ -49,13 +51,13 @@ class AudioRegion : public Region
 public:
 	/* A region over whole sources (start 0, their full length) unless a
 	 * start and length are given. */
-	static boost::shared_ptr<AudioRegion> create (Session&, SourceList const&, std::string const& name,
+	static boost::shared_ptr<AudioRegion> create (SessionContext&, SourceList const&, std::string const& name,
 						      samplepos_t start = 0, samplecnt_t length = -1);
 	/* From state: the sources are looked up in the session by id. */
-	static boost::shared_ptr<AudioRegion> create (Session&, XMLNode const&);
+	static boost::shared_ptr<AudioRegion> create (SessionContext&, XMLNode const&);
 	/* From state over the sources given (a copy's, whether the session
 	 * holds them or not). */
-	static boost::shared_ptr<AudioRegion> create (Session&, SourceList const&, XMLNode const&);
+	static boost::shared_ptr<AudioRegion> create (SessionContext&, SourceList const&, XMLNode const&);
 	/* Leaves a region's state without the ids of its fade and gain lists,
 	 * so that a region made from it has lists of its own. */
 	static void forget_list_ids (XMLNode&);
@@ -164,8 +166,9 @@ public:
 private:
 	friend boost::shared_ptr<Region> RegionFactory::create (SourceList const&, samplepos_t, samplecnt_t,
 								std::string const&);
-	AudioRegion (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
-	AudioRegion (Session&, SourceList const&, XMLNode const&);
+	AudioRegion (SessionContext&, SourceList const&, samplepos_t start, samplecnt_t length,
+		     std::string const& name);
+	AudioRegion (SessionContext&, SourceList const&, XMLNode const&);
 
 	void read_gain (XMLNode const&);
 	void read_compound_parts (XMLNode const&);

@@ -17,7 +17,7 @@
 
 namespace SORREL {
 
-class Session;
+class SessionContext;
 
 class FileSource
 {
@@ -25,13 +25,13 @@ public:
 	static Kiln::Signal2<int, std::string, std::vector<std::string>> AmbiguousFileName;
 
 	/* The session's folders for files of the type, its own first. */
-	static std::vector<std::string> search_folders (Session const&, DataType);
+	static std::vector<std::string> search_folders (SessionContext const&, DataType);
 
 	/* The full path of a source's file: an absolute name as it is; else
 	 * the one folder that has it, the one chosen when several have it
 	 * (the first when nobody answers or the answer is out of range), and
 	 * the session's own folder when none has it. */
-	static std::string find (Session const&, DataType, std::string const& file);
+	static std::string find (SessionContext const&, DataType, std::string const& file);
 };
 
 } // namespace SORREL

@@ -33,13 +33,13 @@
 namespace SORREL {
 
 class AudioRegion;
-class Session;
+class SessionContext;
 
 class Playlist : public Kiln::StatefulDestructible, public boost::enable_shared_from_this<Playlist>
 {
 public:
-	Playlist (Session&, std::string const& name, bool hidden = false);
-	Playlist (Session&, XMLNode const&);
+	Playlist (SessionContext&, std::string const& name, bool hidden = false);
+	Playlist (SessionContext&, XMLNode const&);
 	~Playlist () override;
 
 	std::string const& name () const { return _name; }
@@ -221,7 +221,7 @@ private:
 	void notify_added (boost::shared_ptr<Region>);
 	void notify_removed (boost::shared_ptr<Region>);
 
-	Session& _session;
+	SessionContext& _session;
 	std::string _name;
 	bool _hidden;
 	uint32_t _refcnt = 0;

@@ -22,6 +22,7 @@
 #include <kiln/stateful_destructible.h>
 
 #include "sorrel/movable.h"
+#include "sorrel/session_context.h"
 #include "sorrel/trimmable.h"
 #include "sorrel/types.h"
 
@@ -205,7 +206,8 @@ public:
 	boost::shared_ptr<Source> source (uint32_t n = 0) const;
 	SourceList const& sources () const { return _sources; }
 
-	Session& session () const { return _session; }
+	Session& session () const { return _session.session (); }
+	SessionContext& session_context () const { return _session; }
 	boost::shared_ptr<Playlist> playlist () const { return _playlist.lock (); }
 	void set_playlist (boost::weak_ptr<Playlist> p) { _playlist = p; }
 
@@ -233,8 +235,8 @@ protected:
 	void edit (F const& f);
 	int set_state_locked (XMLNode const&, int version);
 
-	Region (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
-	Region (Session&, SourceList const&, XMLNode const&);
+	Region (SessionContext&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
+	Region (SessionContext&, SourceList const&, XMLNode const&);
 
 	void register_properties ();
 	void post_set (Kiln::PropertyChange const&) override;
@@ -242,7 +244,7 @@ protected:
 	/* how long the region may become from its start in its source */
 	virtual samplecnt_t longest_length () const { return source_length () - _start; }
 
-	Session& _session;
+	SessionContext& _session;
 	SourceList _sources;
 	Kiln::Property<std::string> _name;
 	Kiln::Property<samplepos_t> _position;

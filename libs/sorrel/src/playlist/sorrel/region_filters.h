@@ -18,7 +18,7 @@ namespace SORREL {
 
 class AudioRegion;
 class InterThreadInfo;
-class Session;
+class SessionContext;
 
 /* silent stretches, each [first, end) on the timeline */
 typedef std::list<std::pair<samplepos_t, samplepos_t>> AudioIntervalResult;
@@ -43,14 +43,14 @@ public:
 	int run (boost::shared_ptr<Region>, Progress* = 0) override;
 
 protected:
-	RewriteFilter (Session& s, std::string const& suffix)
+	RewriteFilter (SessionContext& s, std::string const& suffix)
 		: _session (s)
 		, _suffix (suffix)
 	{
 	}
 	virtual void transform (std::vector<Sample>&) const = 0;
 
-	Session& _session;
+	SessionContext& _session;
 	std::string const _suffix;
 };
 
@@ -58,7 +58,7 @@ protected:
 class Reverse : public RewriteFilter
 {
 public:
-	explicit Reverse (Session& s)
+	explicit Reverse (SessionContext& s)
 		: RewriteFilter (s, "reversed")
 	{
 	}
@@ -71,7 +71,7 @@ protected:
 class Polarity : public RewriteFilter
 {
 public:
-	explicit Polarity (Session& s)
+	explicit Polarity (SessionContext& s)
 		: RewriteFilter (s, "polarity")
 	{
 	}
@@ -89,7 +89,7 @@ class StripSilence : public Filter
 public:
 	typedef std::map<boost::shared_ptr<AudioRegion>, AudioIntervalResult> SilenceMap;
 
-	StripSilence (Session& s, SilenceMap const& silences, samplecnt_t fade_length)
+	StripSilence (SessionContext& s, SilenceMap const& silences, samplecnt_t fade_length)
 		: _session (s)
 		, _silences (silences)
 		, _fade_length (fade_length)
@@ -99,7 +99,7 @@ public:
 	int run (boost::shared_ptr<Region>, Progress* = 0) override;
 
 private:
-	Session& _session;
+	SessionContext& _session;
 	SilenceMap _silences;
 	samplecnt_t _fade_length;
 };

@@ -14,13 +14,15 @@
 
 namespace SORREL {
 
+class SessionContext;
+
 class SilentFileSource : public AudioSource
 {
 public:
 	/* path: where the file was looked for (absolute); length_known: the
 	 * session file recorded the length, rather than it being taken from
 	 * the regions. */
-	SilentFileSource (Session&, std::string const& name, std::string const& path, samplecnt_t length,
+	SilentFileSource (SessionContext&, std::string const& name, std::string const& path, samplecnt_t length,
 			  float sample_rate, bool length_known);
 
 	std::string const& path () const { return _path; }

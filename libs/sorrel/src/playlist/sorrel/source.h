@@ -16,6 +16,7 @@
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
+#include "sorrel/session_context.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -25,11 +26,12 @@ class Session;
 class Source : public Kiln::StatefulDestructible, public boost::enable_shared_from_this<Source>
 {
 public:
-	Source (Session& s, std::string const& name);
+	Source (SessionContext& s, std::string const& name);
 	~Source () override;
 
 	std::string const& name () const { return _name; }
-	Session& session () const { return _session; }
+	Session& session () const { return _session.session (); }
+	SessionContext& session_context () const { return _session; }
 	/* the file an import made this from; empty for recorded ones */
 	std::string const& origin () const { return _origin; }
 	void set_origin (std::string const& o) { _origin = o; }
@@ -51,7 +53,7 @@ public:
 	int set_state (XMLNode const&, int version) override;
 
 protected:
-	Session& _session;
+	SessionContext& _session;
 	std::string _name;
 	std::string _origin;
 	samplepos_t _natural_position = 0;
@@ -77,7 +79,7 @@ struct PeakData {
 class AudioSource : public Source
 {
 public:
-	AudioSource (Session& s, std::string const& name)
+	AudioSource (SessionContext& s, std::string const& name)
 		: Source (s, name)
 	{
 	}

@@ -18,11 +18,13 @@ typedef struct SRC_STATE_tag SRC_STATE;
 
 namespace SORREL {
 
+class SessionContext;
+
 class SrcFileSource : public AudioSource
 {
 public:
 	/* throws AudioFileSource::Failed when the rates cannot be converted */
-	SrcFileSource (Session&, boost::shared_ptr<AudioFileSource>, SrcQuality);
+	SrcFileSource (SessionContext&, boost::shared_ptr<AudioFileSource>, SrcQuality);
 	~SrcFileSource () override;
 
 	/* libsamplerate's converter for a quality */

@@ -15,7 +15,7 @@
 
 namespace SORREL {
 
-class Session;
+class SessionContext;
 
 struct TimeFXRequest {
 	std::atomic<bool> done { false };
@@ -28,13 +28,13 @@ struct TimeFXRequest {
 class RBEffect : public Filter
 {
 public:
-	RBEffect (Session&, TimeFXRequest&, bool pitching);
+	RBEffect (SessionContext&, TimeFXRequest&, bool pitching);
 
 	/* 0 on success; -1 on a failure or when cancelled, making nothing */
 	int run (boost::shared_ptr<Region> region, Progress* progress = 0) override;
 
 private:
-	Session& _session;
+	SessionContext& _session;
 	TimeFXRequest& _request;
 	bool const _pitching;
 };
@@ -42,7 +42,7 @@ private:
 class RBStretch : public RBEffect
 {
 public:
-	RBStretch (Session& s, TimeFXRequest& r)
+	RBStretch (SessionContext& s, TimeFXRequest& r)
 		: RBEffect (s, r, false)
 	{
 	}
@@ -51,7 +51,7 @@ public:
 class Pitch : public RBEffect
 {
 public:
-	Pitch (Session& s, TimeFXRequest& r)
+	Pitch (SessionContext& s, TimeFXRequest& r)
 		: RBEffect (s, r, true)
 	{
 	}

@@ -43,6 +43,9 @@ public:
 		      std::string const& unique_id = std::string ());
 	~LadspaPlugin () override;
 
+	/* The routes' channel-strip library file, found on LADSPA_PATH. */
+	static const char* strip_library ();
+
 	std::string name () const override;
 	std::string label () const override;
 	std::string maker () const override;

@@ -18,6 +18,7 @@
 #include <kiln/stateful_destructible.h>
 
 #include "sorrel/chan_count.h"
+#include "sorrel/session_context.h"
 #include "sorrel/types.h"
 #include "tessera/parameter.h"
 
@@ -60,7 +61,7 @@ private:
 class Processor : public Kiln::StatefulDestructible, public boost::enable_shared_from_this<Processor>
 {
 public:
-	Processor (Session&, std::string const& name);
+	Processor (SessionContext&, std::string const& name);
 	~Processor () override;
 
 	std::string const& name () const { return _name; }
@@ -110,13 +111,14 @@ public:
 	Kiln::Signal0<void> ShowUI;
 	Kiln::Signal0<void> HideUI;
 
-	Session& session () const { return _session; }
+	Session& session () const { return _session.session (); }
+	SessionContext& session_context () const { return _session; }
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 protected:
-	Session& _session;
+	SessionContext& _session;
 	std::string _name;
 	std::atomic<bool> _active { true };
 	bool _display_to_user = true;

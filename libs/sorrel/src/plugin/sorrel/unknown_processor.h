@@ -10,10 +10,12 @@
 
 namespace SORREL {
 
+class SessionContext;
+
 class UnknownProcessor : public Processor
 {
 public:
-	UnknownProcessor (Session&, XMLNode const&);
+	UnknownProcessor (SessionContext&, XMLNode const&);
 	~UnknownProcessor () override;
 
 	void run (BufferSet&, samplepos_t, pframes_t) noexcept override {}

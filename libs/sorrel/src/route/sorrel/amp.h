@@ -22,10 +22,12 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class Amp : public Processor
 {
 public:
-	Amp (Session&, std::string const& name, boost::shared_ptr<AutomationControl> gain, ChanCount streams);
+	Amp (RouteContext&, std::string const& name, boost::shared_ptr<AutomationControl> gain, ChanCount streams);
 
 	boost::shared_ptr<AutomationControl> gain_control () const { return _gain_control; }
 

@@ -12,12 +12,14 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class AudioRegion;
 
 class AudioTrack : public Track
 {
 public:
-	AudioTrack (Session&, std::string const& name, uint32_t n_channels = 1);
+	AudioTrack (RouteContext&, std::string const& name, uint32_t n_channels = 1);
 	~AudioTrack () override;
 
 	DiskReader* disk_reader () const { return _disk_reader.get (); }

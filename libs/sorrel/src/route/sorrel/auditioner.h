@@ -25,6 +25,8 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class DiskReader;
 class PluginInsert;
 struct PluginInfo;
@@ -33,7 +35,7 @@ class Region;
 class Auditioner : public Route
 {
 public:
-	explicit Auditioner (Session&);
+	explicit Auditioner (RouteContext&);
 	~Auditioner () override;
 
 	/* the route's ports and strip, and the reader; may throw Session::Failed */

@@ -18,6 +18,8 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class Amp;
 class AutomationControl;
 class Panner;
@@ -34,7 +36,7 @@ public:
 		Aux = 0x4,      // an internal send into a bus of the session
 	};
 
-	Delivery (Session&, boost::weak_ptr<Route> owner, std::string const& name, Role, boost::shared_ptr<Amp>,
+	Delivery (RouteContext&, boost::weak_ptr<Route> owner, std::string const& name, Role, boost::shared_ptr<Amp>,
 		  boost::shared_ptr<PeakMeter>, boost::shared_ptr<PannerShell>);
 	~Delivery () override;
 

@@ -38,11 +38,13 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class PeakMeter : public Processor
 {
 public:
 	/* max_channels: the most channels (MIDI and audio) it will meter */
-	PeakMeter (Session&, std::string const& name, uint32_t max_channels);
+	PeakMeter (RouteContext&, std::string const& name, uint32_t max_channels);
 	~PeakMeter () override;
 
 	/* The channels metered (clamped to max_channels); every reading

@@ -41,6 +41,8 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class MidiModel;
 class MidiRegion;
 class MidiSource;
@@ -48,7 +50,7 @@ class MidiSource;
 class MidiTrack : public Track
 {
 public:
-	MidiTrack (Session&, std::string const& name, uint32_t n_channels = 2);
+	MidiTrack (RouteContext&, std::string const& name, uint32_t n_channels = 2);
 	~MidiTrack () override;
 
 	MidiPort& midi_output () const { return *_midi_out; }
@@ -166,7 +168,7 @@ public:
 	boost::shared_ptr<PlaybackEvents const> playback_events () const { return _playback.reader (); }
 	/* what a MIDI region plays (a muted one too), added to ev unsorted:
 	 * its events at their session samples, cut at its end; non-audio */
-	static void lay_out_region (Session&, MidiRegion const&, PlaybackEvents& ev);
+	static void lay_out_region (RouteContext&, MidiRegion const&, PlaybackEvents& ev);
 
 protected:
 	void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling) override;
@@ -179,7 +181,7 @@ private:
 	/* a parameter's points as a line from each to the next, within
 	 * [from, to) of a region whose source starts at origin (quarter notes) */
 	template <typename Put>
-	static void lay_out_ramps (Session&, MidiModel const&, Tessera::Parameter const&, double origin,
+	static void lay_out_ramps (RouteContext&, MidiModel const&, Tessera::Parameter const&, double origin,
 				   samplepos_t from, samplepos_t to, Put const&);
 	/* audio thread */
 	void play_span (PlaybackEvents const&, samplepos_t from, samplepos_t to, double offset, double speed);

@@ -15,12 +15,14 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class Route;
 
 class MixBusSends : public Processor
 {
 public:
-	MixBusSends (Session&, boost::weak_ptr<Route> owner);
+	MixBusSends (RouteContext&, boost::weak_ptr<Route> owner);
 
 	int strip_kind () const override { return 5; }
 	std::vector<boost::shared_ptr<AutomationControl>> automation_controls () const override;

@@ -21,12 +21,14 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class AutomationControl;
 
 class MonitorProcessor : public Processor
 {
 public:
-	MonitorProcessor (Session&, uint32_t channels);
+	MonitorProcessor (RouteContext&, uint32_t channels);
 	~MonitorProcessor () override;
 
 	uint32_t channels () const { return (uint32_t) _chan.size (); }

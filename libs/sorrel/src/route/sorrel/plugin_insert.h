@@ -42,6 +42,8 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class IO;
 class MidnamProvider;
 struct PluginInfo;
@@ -49,14 +51,20 @@ struct PluginInfo;
 class PluginInsert : public Processor
 {
 public:
+	/* Set from the GUI's command line before any session loads: the
+	 * plug-ins routes read from a state start disabled, or bypassed
+	 * (Session::_disable_all_loaded_plugins, _bypass_all_loaded_plugins). */
+	static bool disable_all_loaded;
+	static bool bypass_all_loaded;
+
 	/* the kinds of plug-in an insert may run; only LADSPA and LV2 are
 	 * hosted here */
 	enum PluginType { AudioUnit = 0, LADSPA = 1, LV2 = 2, Windows_VST = 3, LXVST = 4, MacVST = 5 };
 
 	/* Runs plug-in instances made by the factory, as many as needed for
 	 * `channels` route channels. */
-	PluginInsert (Session&, std::string const& name, std::function<boost::shared_ptr<Plugin> ()> const& factory,
-		      uint32_t channels);
+	PluginInsert (RouteContext&, std::string const& name,
+		      std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels);
 	~PluginInsert () override;
 
 	/* Makes instances of the plug-in a scan found (LADSPA, LV2); each
@@ -256,8 +264,6 @@ public:
 	boost::shared_ptr<ReadOnlyControl> control_output_by_name (std::string const&) const;
 
 	std::vector<boost::shared_ptr<AutomationControl>> const& controls () const { return _control_list; }
-
-	Session& session () const { return _session; }
 
 	/* The first plug-in's MIDI note names, when it provides them (else null). */
 	MidnamProvider* midnam_provider () const;

@@ -22,13 +22,15 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class IO;
 
 class PortInsert : public Processor
 {
 public:
 	/* channels: the route's; the ports are made by ensure_io */
-	PortInsert (Session&, std::string const& name, uint32_t channels);
+	PortInsert (RouteContext&, std::string const& name, uint32_t channels);
 	~PortInsert () override;
 
 	uint32_t channels () const { return _channels; }

@@ -21,6 +21,8 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class Amp;
 class AutomationControl;
 class IO;
@@ -30,7 +32,7 @@ class Return : public Processor
 {
 public:
 	/* channels: the route's; the ports are made by ensure_io */
-	Return (Session&, std::string const& name, uint32_t channels);
+	Return (RouteContext&, std::string const& name, uint32_t channels);
 	~Return () override;
 
 	uint32_t channels () const { return (uint32_t) _bufs.size (); }

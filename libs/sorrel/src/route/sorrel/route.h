@@ -43,6 +43,7 @@
 #include "sorrel/mute_master.h"
 #include "sorrel/phase_control.h"
 #include "sorrel/plugin.h"
+#include "sorrel/route_context.h"
 #include "sorrel/slavable.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
@@ -71,7 +72,7 @@ class Route : public Stripable, public Automatable, public Slavable
 {
 public:
 	/* Largest block a route processes. */
-	static constexpr pframes_t max_block = 8192;
+	static constexpr pframes_t max_block = max_block_size;
 	/* audio thread: whether the block this thread processes rolls (the
 	 * inserts' automation records only then) */
 	static bool rt_block_rolling () { return _rt_block_rolling; }
@@ -82,14 +83,15 @@ public:
 
 	enum StripKind { TrackStrip, MixBusStrip, MasterStrip };
 
-	Route (Session&, std::string const& name, PresentationInfo::Flag flags, uint32_t n_channels);
+	Route (RouteContext&, std::string const& name, PresentationInfo::Flag flags, uint32_t n_channels);
 	~Route () override;
 
 	/* Builds the IO and the channel strip; throws std::runtime_error with a
 	 * message naming LADSPA_PATH when the strip library is missing. */
 	virtual void init ();
 
-	Session& session () const { return _session; }
+	Session& session () const { return _session.session (); }
+	RouteContext& session_context () const { return _session; }
 
 	/* Makes the name unique in the session first; false if refused. */
 	bool set_name (std::string const&);
@@ -608,7 +610,7 @@ protected:
 	 * controls saved with the route */
 	virtual std::vector<boost::shared_ptr<AutomationControl>> own_controls () const;
 
-	Session& _session;
+	RouteContext& _session;
 	uint32_t _n_channels;
 	int _mix_bus_number = 0;
 	bool _strict_io = false;

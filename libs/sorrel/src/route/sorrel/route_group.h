@@ -17,6 +17,7 @@
 #include <kiln/signals.h>
 #include <kiln/stateful.h>
 
+#include "sorrel/route_context.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -32,10 +33,11 @@ extern Kiln::PropertyDescriptor<std::string> name;
 class RouteGroup : public Kiln::Stateful
 {
 public:
-	RouteGroup (Session&, std::string const& name);
+	RouteGroup (RouteContext&, std::string const& name);
 	~RouteGroup () override;
 
-	Session& session () const { return _session; }
+	Session& session () const { return _session.session (); }
+	RouteContext& session_context () const { return _session; }
 	std::string const& name () const { return _name; }
 	void set_name (std::string const&);
 
@@ -113,7 +115,7 @@ private:
 	void set (bool& what, bool y, const char* property);
 	void changed (Kiln::PropertyChange const&);
 
-	Session& _session;
+	RouteContext& _session;
 	std::string _name;
 	bool _active = true;
 	bool _gain = true;

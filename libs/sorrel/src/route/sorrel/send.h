@@ -24,6 +24,8 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class AutomationControl;
 class IO;
 class MidiPort;
@@ -31,7 +33,7 @@ class MidiPort;
 class Send : public Delivery
 {
 public:
-	Send (Session&, boost::weak_ptr<Route> owner, std::string const& name, Role, boost::shared_ptr<Amp>,
+	Send (RouteContext&, boost::weak_ptr<Route> owner, std::string const& name, Role, boost::shared_ptr<Amp>,
 	      boost::shared_ptr<PeakMeter>, boost::shared_ptr<PannerShell>);
 
 	/* Whether the send's meter runs; any thread. Every view that shows
@@ -44,7 +46,7 @@ public:
 	/* An external send: a copy of the signal at its place in the chain,
 	 * at a level of its own, out through ports of its own (made by
 	 * ensure_io). Non-audio thread. */
-	static boost::shared_ptr<Send> create_external (Session&, boost::shared_ptr<Route> owner,
+	static boost::shared_ptr<Send> create_external (RouteContext&, boost::shared_ptr<Route> owner,
 							std::string const& name);
 	/* the ports an external send writes to; none for other sends */
 	boost::shared_ptr<IO> output () const { return _output; }
@@ -90,18 +92,18 @@ class InternalSend : public Send
 {
 public:
 	/* the send of owner's slot `slot` into target; non-audio thread */
-	static boost::shared_ptr<InternalSend> create (Session&, boost::shared_ptr<Route> owner,
+	static boost::shared_ptr<InternalSend> create (RouteContext&, boost::shared_ptr<Route> owner,
 						       boost::shared_ptr<Route> target, uint32_t slot);
 
 	/* A send the user adds to the route's processors, into any bus, at a
 	 * level of its own; it takes the signal at its place in the chain.
 	 * Non-audio thread. */
-	static boost::shared_ptr<InternalSend> create_aux (Session&, boost::shared_ptr<Route> owner,
+	static boost::shared_ptr<InternalSend> create_aux (RouteContext&, boost::shared_ptr<Route> owner,
 							   boost::shared_ptr<Route> target);
 	/* the same from its saved state; the bus is found by its id when it
 	 * is first asked for, so a bus loaded after the route still counts */
-	static boost::shared_ptr<InternalSend> aux_from_state (Session&, boost::shared_ptr<Route> owner, XMLNode const&,
-							       int version);
+	static boost::shared_ptr<InternalSend> aux_from_state (RouteContext&, boost::shared_ptr<Route> owner,
+							       XMLNode const&, int version);
 	static constexpr uint32_t no_slot = UINT32_MAX;
 
 	boost::shared_ptr<Route> target_route () const;
@@ -135,7 +137,7 @@ public:
 		       pframes_t nframes) noexcept;
 
 private:
-	InternalSend (Session&, boost::shared_ptr<Route> owner, boost::shared_ptr<Route> target, uint32_t slot,
+	InternalSend (RouteContext&, boost::shared_ptr<Route> owner, boost::shared_ptr<Route> target, uint32_t slot,
 		      boost::shared_ptr<Amp>, boost::shared_ptr<PeakMeter>, boost::shared_ptr<PannerShell>);
 
 	boost::weak_ptr<Route> _target;

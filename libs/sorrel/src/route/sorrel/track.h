@@ -14,10 +14,12 @@
 
 namespace SORREL {
 
+class RouteContext;
+
 class Track : public Route
 {
 public:
-	Track (Session&, std::string const& name, PresentationInfo::Flag, uint32_t n_channels);
+	Track (RouteContext&, std::string const& name, PresentationInfo::Flag, uint32_t n_channels);
 	~Track () override;
 
 	void init () override;

@@ -12,6 +12,7 @@
 
 #include "sorrel/automation_control.h"
 #include "sorrel/mute_control.h"
+#include "sorrel/route_context.h"
 #include "sorrel/slavable.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/stripable.h"
@@ -23,11 +24,12 @@ class Session;
 class VCA : public Stripable, public Slavable
 {
 public:
-	VCA (Session&, int32_t number, std::string const& name);
+	VCA (RouteContext&, int32_t number, std::string const& name);
 	~VCA () override;
 
 	int32_t number () const { return _number; }
-	Session& session () const { return _session; }
+	Session& session () const { return _session.session (); }
+	RouteContext& session_context () const { return _session; }
 	void set_name (std::string const&);
 
 	/* a GainControl, which tells when the master's own masters change */
@@ -53,7 +55,7 @@ protected:
 	VCA const* as_vca () const override { return this; }
 
 private:
-	Session& _session;
+	RouteContext& _session;
 	int32_t _number;
 	boost::shared_ptr<AutomationControl> _gain_control;
 	boost::shared_ptr<MuteControl> _mute_control;

@@ -16,12 +16,12 @@
 
 namespace SORREL {
 
-class Session;
+class RouteContext;
 
 class VCAManager : public Kiln::Stateful
 {
 public:
-	explicit VCAManager (Session&);
+	explicit VCAManager (RouteContext&);
 	~VCAManager () override;
 
 	/* how_many new masters named from the template ("%n": the number;
@@ -52,7 +52,7 @@ public:
 	int set_state (XMLNode const&, int version) override;
 
 private:
-	Session& _session;
+	RouteContext& _session;
 	/* held by whoever changes _vcas, and by a copy from another thread */
 	mutable std::mutex _list_lock;
 	VCAList _vcas;

@@ -26,6 +26,7 @@
 #include "sorrel/chan_count.h"
 #include "sorrel/config_types.h"
 #include "sorrel/engine_client.h"
+#include "sorrel/route_context.h"
 #include "sorrel/session_exception.h"
 #include "sorrel/types.h"
 
@@ -66,20 +67,13 @@ class SessionUndo;
 struct BusProfile;
 struct RouteProcessorChange;
 
-class Session : public Kiln::StatefulDestructible, public EngineClient
+class Session final : public Kiln::StatefulDestructible, public EngineClient, public RouteContext
 {
 	/* first: config is a name for it */
 	std::unique_ptr<SessionConfiguration> _config;
 
 public:
-	class Failed : public SessionException
-	{
-	public:
-		explicit Failed (std::string const& what)
-			: SessionException (what)
-		{
-		}
-	};
+	typedef SessionFailed Failed;
 
 	/* Creates the session in `folder` when it has no state file of that
 	 * snapshot (from the template folder when one is named, else with a
@@ -105,16 +99,16 @@ public:
 	std::string const& name () const { return _name; }
 	std::string const& snapshot_name () const { return _snapshot_name; }
 	/* The session folder, with a trailing slash. */
-	std::string path () const { return _path; }
-	std::string audio_path () const;  // interchange/<name>/audiofiles
-	std::string midi_path () const;   // interchange/<name>/midifiles
-	std::string export_path () const; // export
+	std::string path () const override { return _path; }
+	std::string audio_path () const override; // interchange/<name>/audiofiles
+	std::string midi_path () const override;  // interchange/<name>/midifiles
+	std::string export_path () const;         // export
 	std::string state_file_path (std::string const& snapshot) const;
 
-	AudioEngine& engine () { return _engine; }
-	samplecnt_t sample_rate () const { return _sample_rate; }
+	AudioEngine& engine () override { return _engine; }
+	samplecnt_t sample_rate () const override { return _sample_rate; }
 	samplecnt_t nominal_sample_rate () const { return _sample_rate; }
-	SampleFormat native_file_data_format () const;
+	SampleFormat native_file_data_format () const override;
 	void set_native_file_data_format (SampleFormat);
 
 	/* The session's own options, kept in its state file
@@ -138,7 +132,7 @@ public:
 	XMLNode& get_template ();
 	int set_state (XMLNode const&, int version) override;
 
-	void set_dirty ();
+	void set_dirty () override;
 	void set_clean ();
 	bool dirty () const { return _dirty; }
 	Kiln::Signal0<void> DirtyChanged;
@@ -156,7 +150,7 @@ public:
 	 * the engine's notifier aligns the paths again. While a
 	 * ProcessorChangeBlocker lives the notices wait; when the last blocker
 	 * goes the session is told once, of a general change. GUI thread. */
-	void route_processors_changed (RouteProcessorChange);
+	void route_processors_changed (RouteProcessorChange) override;
 	class ProcessorChangeBlocker
 	{
 	public:
@@ -175,7 +169,7 @@ public:
 	 * version lacks dropped) say so here; each kind is warned about once,
 	 * when the load is done. Ignored outside a load (undo, templates of
 	 * routes). */
-	void note_repair (std::string const& kind);
+	void note_repair (std::string const& kind) override;
 	/* What the last load warned it made differently from what the state
 	 * file says: the repairs, the values it could not read, the files
 	 * that are not the ones it recorded. A session tool that must play
@@ -216,13 +210,16 @@ public:
 	SessionSolo const& solo () const;
 
 	/* Options the process thread follows, kept as atomics (any thread). */
-	MonitorChoice session_monitoring_rt () const
+	MonitorChoice session_monitoring_rt () const override
 	{
 		return MonitorChoice (_rt_session_monitoring.load (std::memory_order_relaxed));
 	}
-	bool auto_input_rt () const { return _rt_auto_input.load (std::memory_order_relaxed); }
-	bool talkback_rt () const { return _rt_talkback.load (std::memory_order_relaxed); }
-	bool software_monitoring_rt () const { return _rt_software_monitoring.load (std::memory_order_relaxed); }
+	bool auto_input_rt () const override { return _rt_auto_input.load (std::memory_order_relaxed); }
+	bool talkback_rt () const override { return _rt_talkback.load (std::memory_order_relaxed); }
+	bool software_monitoring_rt () const override
+	{
+		return _rt_software_monitoring.load (std::memory_order_relaxed);
+	}
 
 	/* Controllables of the GUI and surfaces that saved state names by id;
 	 * the session keeps no one alive. By id, the routes' controls are
@@ -246,7 +243,7 @@ public:
 	 * channel strip stands for, for a route of that many channels: the
 	 * plug-in when this system has it, else a stand-in told about by
 	 * media ().unknown_processors. */
-	boost::shared_ptr<Processor> processor_from_state (XMLNode const&, uint32_t channels, int version);
+	boost::shared_ptr<Processor> processor_from_state (XMLNode const&, uint32_t channels, int version) override;
 
 	/* The route groups, their order and their signals
 	 * (session_route_groups.h; the list groups ().list ()). */
@@ -254,13 +251,13 @@ public:
 	SessionRouteGroups const& groups () const;
 
 	/* The session's VCA masters. */
-	VCAManager& vca_manager ();
+	VCAManager& vca_manager () override;
 	/* The speaker layout every speaker panner of the session pans over,
 	 * kept in the session file; a new session's has one speaker per
 	 * master output. */
-	boost::shared_ptr<Speakers> speakers () const { return _speakers; }
-	TempoMap& tempo_map ();
-	TempoMap const& tempo_map () const;
+	boost::shared_ptr<Speakers> speakers () const override { return _speakers; }
+	TempoMap& tempo_map () override;
+	TempoMap const& tempo_map () const override;
 
 	/* Timecode in the session's timecode format (session_timecode.h). */
 	SessionTimecode& timecode ();
@@ -369,13 +366,73 @@ public:
 	static Kiln::Signal2<void, std::string, std::string> Exported;
 
 	/* Set from the GUI's command line before any session loads: the
-	 * plug-ins of loaded sessions start disabled, or bypassed. */
-	static bool _disable_all_loaded_plugins;
-	static bool _bypass_all_loaded_plugins;
+	 * plug-ins of loaded sessions start disabled, or bypassed
+	 * (PluginInsert's, where the routes read them). */
+	static bool& _disable_all_loaded_plugins;
+	static bool& _bypass_all_loaded_plugins;
 
 	/* The program version written into state files. */
 	static const char* program_version ();
 	static const int state_format_version;
+
+private:
+	/* what the layers below reach of the session (session_context.h),
+	 * each through its part (session_context.cc) */
+	Session& session () const override;
+	RouteContext& route_context () override { return *this; }
+	SessionConfiguration& configuration () const override;
+	std::string peak_file_path (std::string const& source_path, uint16_t channel) const override;
+	bool midi_path_free (std::string const&) const override;
+	void add_source (boost::shared_ptr<Source>) override;
+	boost::shared_ptr<Source> source_by_id (Kiln::ID const&) const override;
+	void begin_reversible_command (std::string const& name) override;
+	void add_command (::Command*) override;
+	void commit_reversible_command () override;
+	void playlist_renamed (Playlist const&, std::string const& was) override;
+	void maybe_update_session_range (samplepos_t start, samplepos_t end) override;
+	void wake_butler () override;
+	void wake_disk_writer () override;
+	samplepos_t transport_sample () const override;
+	bool transport_rolling () const override;
+	bool actively_recording () const override;
+	double rt_speed () const override;
+	double rt_fraction () const override;
+	int rt_direction () const override;
+	gain_t rt_speed_gain () const override;
+	bool rt_loop_range (samplepos_t& start, samplepos_t& end) const override;
+	void rt_capture_window (samplecnt_t latency, samplepos_t& from, samplepos_t& to) const override;
+	/* and what routes reach (route_context.h) */
+	boost::shared_ptr<RouteList> get_routes () const override;
+	boost::shared_ptr<Route> master_out () const override;
+	boost::shared_ptr<Route> route_by_id (Kiln::ID const&) const override;
+	boost::shared_ptr<Route> get_marten (uint32_t n) const override;
+	std::string unique_route_name (std::string const& base) const override;
+	bool io_name_is_legal (std::string const&) const override;
+	RouteList new_audio_bus (int input_channels, std::string const& name) override;
+	void remove_route (boost::shared_ptr<Route>) override;
+	void step_edit_status_change (bool) override;
+	void io_processors_changed () override;
+	std::recursive_mutex& graph_lock () override;
+	void vca_assignments_changed () override;
+	void foldback_sends_changed () override;
+	void update_route_solo_state () override;
+	bool listening () const override;
+	samplecnt_t worst_output_latency () const override;
+	void note_latency_change_rt () override;
+	Kiln::Signal0<void>& latency_updated () override;
+	RouteGroup* route_group_by_name (std::string const&) const override;
+	void route_group_property_changed (RouteGroup*) override;
+	void route_added_to_route_group (RouteGroup*, boost::weak_ptr<Route>) override;
+	void route_removed_from_route_group (RouteGroup*, boost::weak_ptr<Route>) override;
+	bool add_playlist (boost::shared_ptr<Playlist>) override;
+	void remove_playlist (boost::shared_ptr<Playlist>) override;
+	boost::shared_ptr<Playlist> playlist_by_name (std::string const&) const override;
+	boost::shared_ptr<Playlist> playlist_by_id (Kiln::ID const&) const override;
+	void add_disk_reader (boost::shared_ptr<DiskReader>) override;
+	void add_disk_writer (boost::shared_ptr<DiskWriter>) override;
+	int render_from_reset (samplepos_t start, samplepos_t end, RenderCallback const&,
+			       std::function<void (bool completed)> const& finished) override;
+	bool render_unmetered () const override;
 
 private:
 	/* saving reaches the names, paths and state writing of the session */

@@ -5,6 +5,7 @@
  * while the callback runs, so a callback must not call back in). */
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -91,5 +92,15 @@ private:
 	void unindex (Playlist const&, std::string const& name);
 	Kiln::ScopedConnectionList _connections;
 };
+
+class Region;
+class Session;
+
+namespace RegionFactory {
+
+/* Every region on the session's playlists, by id. */
+std::map<Kiln::ID, boost::shared_ptr<Region>> region_map (Session&);
+
+} // namespace RegionFactory
 
 } // namespace SORREL
