@@ -3,9 +3,9 @@
  * control's value, gliding from the gain it reached at the end of its
  * previous block, so that a fader move never clicks.
  *
- * A route's main outputs have their gain applied by the channel strip's
- * pan-and-gain stage; their amp is the handle the GUI binds to and is not
- * run. A send's amp does run, on what the send carries into its bus.
+ * A route's main outputs have no amp: the channel strip's pan-and-gain
+ * stage applies their gain, and their delivery hands out the route's own
+ * gain control. A send's amp, and a return's, run on what they carry.
  *
  * Made and configured in non-audio threads; run() only in the audio
  * thread (it neither allocates nor locks); the counts and the control may
