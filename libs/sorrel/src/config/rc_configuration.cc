@@ -46,20 +46,16 @@ RCConfiguration* Config = make_config ();
 
 RCConfiguration::RCConfiguration ()
 	: ConfigurationFile ()
-#define CONFIG_VARIABLE(Type, var, name, value) , var (name, value)
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) , var (name, value, mutator)
-#include "sorrel/rc_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
+#define SORREL_CONFIG_ROWS "sorrel/rc_configuration_vars.h"
+#define SORREL_CONFIG_INITIALIZERS
+#include "sorrel/configuration_rows.h"
 {
 	register_config_enums ();
-#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
-	Kiln::apply_range (var, rc_ranges);                                                                            \
-	add_variable (var);
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) add_variable (var);
-#include "sorrel/rc_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
+#define SORREL_CONFIG_ROWS "sorrel/rc_configuration_vars.h"
+#define SORREL_CONFIG_RANGES rc_ranges
+#define SORREL_CONFIG_REGISTRATION
+#include "sorrel/configuration_rows.h"
+#undef SORREL_CONFIG_RANGES
 }
 
 RCConfiguration::~RCConfiguration () {}

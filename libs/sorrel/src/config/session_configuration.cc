@@ -19,20 +19,16 @@ Kiln::ConfigRange const session_ranges[] = {
 
 SessionConfiguration::SessionConfiguration ()
 	: ConfigurationFile ()
-#define CONFIG_VARIABLE(Type, var, name, value) , var (name, value)
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) , var (name, value, mutator)
-#include "sorrel/session_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
+#define SORREL_CONFIG_ROWS "sorrel/session_configuration_vars.h"
+#define SORREL_CONFIG_INITIALIZERS
+#include "sorrel/configuration_rows.h"
 {
 	register_config_enums ();
-#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
-	Kiln::apply_range (var, session_ranges);                                                                       \
-	add_variable (var);
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) add_variable (var);
-#include "sorrel/session_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
+#define SORREL_CONFIG_ROWS "sorrel/session_configuration_vars.h"
+#define SORREL_CONFIG_RANGES session_ranges
+#define SORREL_CONFIG_REGISTRATION
+#include "sorrel/configuration_rows.h"
+#undef SORREL_CONFIG_RANGES
 }
 
 SessionConfiguration::~SessionConfiguration () {}

@@ -45,36 +45,18 @@ public:
 	static std::string config_file_path ();
 	std::string file_path () const override;
 
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
-#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
-	Type get_##var () const                                                                                        \
-	{                                                                                                              \
-		return var.get ();                                                                                     \
-	}                                                                                                              \
-	bool set_##var (Type val)                                                                                      \
-	{                                                                                                              \
-		bool ret = var.set (val);                                                                              \
-		if (ret) {                                                                                             \
-			ParameterChanged (std::string (name));                                                         \
-		}                                                                                                      \
-		return ret;                                                                                            \
-	}
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) CONFIG_VARIABLE (Type, var, name, value)
-#include "sorrel/rc_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
+#define SORREL_CONFIG_ROWS "sorrel/rc_configuration_vars.h"
+#define SORREL_CONFIG_ACCESSORS
+#include "sorrel/configuration_rows.h"
 
 protected:
 	char const* file_description () const override;
 
 private:
 	InstantXML _instant_xml;
-#define CONFIG_VARIABLE(Type, var, name, value) Kiln::ConfigVariable<Type> var;
-#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) Kiln::ConfigVariableWithMutation<Type> var;
-#include "sorrel/rc_configuration_vars.h"
-#undef CONFIG_VARIABLE
-#undef CONFIG_VARIABLE_SPECIAL
+#define SORREL_CONFIG_ROWS "sorrel/rc_configuration_vars.h"
+#define SORREL_CONFIG_MEMBERS
+#include "sorrel/configuration_rows.h"
 };
 
 /* the program-wide configuration; set up by SORREL::init */

@@ -1,8 +1,8 @@
 /* The variables of the program-wide configuration, one row each:
    CONFIG_VARIABLE (type, accessor name, key, default)
    CONFIG_VARIABLE_SPECIAL (type, accessor name, key, default, filter)
-   Included by rc_configuration.h and its source with the two macros
-   defined; no include guard. Keep the keys: they are in users' files. */
+   Expanded by configuration_rows.h for rc_configuration.h and its
+   source; no include guard. Keep the keys: they are in users' files. */
 
 CONFIG_VARIABLE (bool, ask_replace_instrument, "ask-replace-instrument", true)
 CONFIG_VARIABLE (bool, ask_setup_instrument, "ask-setup-instrument", true)

@@ -1,8 +1,8 @@
 /* The variables of a session's configuration, one row each:
    CONFIG_VARIABLE (type, accessor name, key, default)
    CONFIG_VARIABLE_SPECIAL (type, accessor name, key, default, filter)
-   Included by session_configuration.h and its source with the two macros
-   defined; no include guard. Keep the keys: they are in session files. */
+   Expanded by configuration_rows.h for session_configuration.h and its
+   source; no include guard. Keep the keys: they are in session files. */
 
 CONFIG_VARIABLE (bool, auto_input, "auto-input", true)
 CONFIG_VARIABLE (bool, auto_play, "auto-play", false)
