@@ -45,14 +45,11 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 #include <cairomm/context.h>
-#include <gtkmm/adjustment.h>
-#include <gtkmm/alignment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
-#include <gtkmm/scale.h>
 #include <gtkmm/sizegroup.h>
 #include <gtkmm/table.h>
 
@@ -61,10 +58,10 @@
 #include "sorrel/chan_mapping.h"
 #include "sorrel/session_handle.h"
 
-#include "controls/slider_controller.h"
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_dropdown.h"
-#include "guikit/persistent_tooltip.h"
+
+#include "processors/processor_control.h"
 
 namespace SORREL {
 class AutomationControl;
@@ -159,34 +156,8 @@ public:
 	/* the label of a preset of n output channels (0: automatic) */
 	static std::string preset_label (uint32_t n);
 
-	/* A slider of one control, its label written on it and, with the
-	 * value, in a tooltip that stays while it is dragged. It polls the
-	 * control and goes inert once the control has gone. */
-	class Control : public sigc::trackable
-	{
-	public:
-		Control (boost::shared_ptr<SORREL::AutomationControl>, std::string const& label);
-		~Control ();
-		Gtk::Alignment& box () { return _box; }
-		SorrelWidgets::HSliderController& slider () { return _slider; }
-		Gtk::Adjustment& adjustment () { return _adjustment; }
-		Guikit::PersistentTooltip& tooltip () { return _slider_tooltip; }
-		/* one rapid timer tick's look at the control */
-		void control_changed ();
-
-	private:
-		Gtk::Alignment _box;
-		boost::weak_ptr<SORREL::AutomationControl> _control;
-		Gtk::Adjustment _adjustment;
-		SorrelWidgets::HSliderController _slider;
-		Guikit::PersistentTooltip _slider_tooltip;
-		bool _ignore_ui_adjustment = false;
-		sigc::connection _timer_connection;
-		std::string _label;
-
-		void slider_adjusted ();
-		void set_tooltip ();
-	};
+	/* a side-chain source's level: a send's gain (processor_control.h) */
+	using Control = ProcessorControl;
 	std::list<std::unique_ptr<Control>> const& sidechain_controls () const { return _sidechain_controls; }
 	/* the side chain's routing grid, once it was opened (else null) */
 	IOSelectorWindow* sidechain_io_window () const { return _sidechain_io_window.get (); }

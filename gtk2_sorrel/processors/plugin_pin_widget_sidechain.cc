@@ -1,7 +1,6 @@
 #include "processors/plugin_pin_widget.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include <gtkmm/menuitem.h>
@@ -9,7 +8,6 @@
 
 #include <glibmm/markup.h>
 
-#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
@@ -19,17 +17,13 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
 #include "sorrel/port_manager.h"
-#include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/session_routes.h"
-#include "sorrel/value_as_string.h"
 
 #include "config/i18n.h"
 #include "config/program_name.h"
-#include "config/timers.h"
-#include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "routing/io_selector.h"
 
@@ -47,84 +41,6 @@ engine_running ()
 }
 
 } // namespace
-
-PluginPinWidget::Control::Control (boost::shared_ptr<AutomationControl> c, std::string const& label)
-	: _box (0.5, 0.5, 1.0, 1.0)
-	, _control (c)
-	, _adjustment (gain_to_slider_position_with_max (1.0, Config->get_max_gain ()), 0, 1, 0.01, 0.1, 0)
-	, _slider (&_adjustment, boost::shared_ptr<Kiln::Controllable> (), 0,
-		   std::max (13, (int) rint (13 * UIConfiguration::instance ().get_ui_scale ())))
-	, _slider_tooltip (&_slider, false, 0)
-	, _label (label)
-{
-	_box.set_padding (0, 0, 4, 4);
-	_slider.set_controllable (c);
-	_slider.set_name ("ProcessorControlSlider");
-	_slider.set_text (_label);
-	_box.add (_slider);
-	_slider.show ();
-
-	ParameterDescriptor const& d = c->desc ();
-	_adjustment.set_lower (c->internal_to_interface (d.lower));
-	_adjustment.set_upper (c->internal_to_interface (d.upper));
-	_adjustment.set_step_increment (c->internal_to_interface (d.lower + d.smallstep));
-	_adjustment.set_page_increment (c->internal_to_interface (d.lower + d.largestep));
-	_slider.set_default_value (c->internal_to_interface (d.normal));
-
-	_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &Control::slider_adjusted));
-	_timer_connection = Timers::rapid_connect (sigc::mem_fun (*this, &Control::control_changed));
-
-	control_changed ();
-	set_tooltip ();
-	/* the persistent tooltip says it, also while dragging */
-	_slider.set_has_tooltip (false);
-}
-
-PluginPinWidget::Control::~Control ()
-{
-	_timer_connection.disconnect ();
-}
-
-void
-PluginPinWidget::Control::control_changed ()
-{
-	boost::shared_ptr<AutomationControl> c = _control.lock ();
-	if (!c) {
-		return;
-	}
-	_ignore_ui_adjustment = true;
-	double const v = c->internal_to_interface (c->get_value ());
-	if (v != _adjustment.get_value ()) {
-		_adjustment.set_value (v);
-		set_tooltip ();
-	}
-	_ignore_ui_adjustment = false;
-}
-
-void
-PluginPinWidget::Control::slider_adjusted ()
-{
-	if (_ignore_ui_adjustment) {
-		return;
-	}
-	boost::shared_ptr<AutomationControl> c = _control.lock ();
-	if (!c) {
-		return;
-	}
-	c->set_value (c->interface_to_internal (_adjustment.get_value ()), Kiln::Controllable::NoGroup);
-	set_tooltip ();
-}
-
-void
-PluginPinWidget::Control::set_tooltip ()
-{
-	boost::shared_ptr<AutomationControl> c = _control.lock ();
-	if (!c) {
-		return;
-	}
-	_slider_tooltip.set_tip (
-		Guikit::markup_escape_text (_label + ": " + value_as_string (c->desc (), c->get_value ())));
-}
 
 void
 PluginPinWidget::toggle_sidechain ()
@@ -282,7 +198,7 @@ PluginPinWidget::add_port_to_table (bool midi, uint32_t port, uint32_t row, bool
 			    !send->gain_control ()) {
 				continue;
 			}
-			_sidechain_controls.emplace_back (new Control (send->gain_control (), _ ("Send")));
+			_sidechain_controls.emplace_back (new Control (send->gain_control (), _ ("Send"), _session));
 			++row;
 			++rows;
 			_sidechain_table.attach (_sidechain_controls.back ()->box (), 0, 2, row, row + 1,

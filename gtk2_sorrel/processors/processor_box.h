@@ -46,6 +46,7 @@ class Bindings;
 
 class StripView;
 class PluginSelector;
+class ProcessorControl;
 class ProcessorWindowProxy;
 class ProcessorBox;
 class ProcessorSelection;
@@ -89,7 +90,8 @@ public:
 	bool is_stub () const { return _is_stub; }
 	SorrelWidgets::SorrelButton& button () { return _button; }
 
-	class Control;
+	/* an inline control of the processor's (processor_control.h) */
+	using Control = ProcessorControl;
 	class RoutingIcon;
 	class PortIcon;
 	class PluginInlineDisplay;

@@ -20,6 +20,7 @@
 
 #include "processors/plugin_display.h"
 #include "processors/processor_box.h"
+#include "processors/processor_control.h"
 
 namespace SORREL {
 class AutomationControl;
@@ -97,53 +98,6 @@ protected:
 
 private:
 	SORREL::ChanCount _ports;
-};
-
-/* a slider for a continuous parameter, an LED button for a switch */
-class ProcessorEntry::Control : public sigc::trackable
-{
-public:
-	Control (boost::shared_ptr<SORREL::AutomationControl>, std::string const& label, SORREL::Session*);
-	~Control ();
-
-	Gtk::Alignment& box () { return _alignment; }
-	SorrelWidgets::HSliderController& slider () { return _slider; }
-	SorrelWidgets::SorrelButton& button () { return _button; }
-	Gtk::Adjustment& adjustment () { return _adjustment; }
-	boost::shared_ptr<SORREL::AutomationControl> control () const { return _control.lock (); }
-
-	void set_visible (bool);
-	void hide_things ();
-	bool visible () const { return _visible_flag; }
-	std::string const& name () const { return _label; }
-
-	std::string state_id () const;
-	void set_state (XMLNode const*);
-	void add_state (XMLNode*) const;
-
-private:
-	void set_tooltip ();
-	void control_changed ();
-	void slider_adjusted ();
-	void button_clicked ();
-	void button_clicked_event (GdkEventButton*) { button_clicked (); }
-	void start_touch ();
-	void end_touch ();
-	void control_automation_state_changed ();
-	SORREL::samplepos_t touch_position () const;
-
-	Gtk::Alignment _alignment;
-	boost::weak_ptr<SORREL::AutomationControl> _control;
-	Gtk::Adjustment _adjustment;
-	SorrelWidgets::HSliderController _slider;
-	Guikit::PersistentTooltip _slider_tooltip;
-	SorrelWidgets::SorrelButton _button;
-	bool _updating_from_control;
-	Kiln::ScopedConnectionList _connections;
-	bool _visible_flag;
-	std::string _label;
-	/* whose transport position a touch starts and ends at */
-	SORREL::Session* _session;
 };
 
 /* the plug-in's picture below the row's name */
