@@ -67,6 +67,14 @@ AtomicFile::AtomicFile (std::string const& path, Temporary kind)
 {
 }
 
+AtomicFile::AtomicFile (std::string const& path, std::string const& name_template)
+	: _path (path)
+	, _target (path)
+	, _kind (named_temporary)
+	, _name_template (name_template)
+{
+}
+
 AtomicFile::~AtomicFile ()
 {
 	if (!_committed) {
@@ -99,6 +107,12 @@ AtomicFile::open (std::string& why)
 		tmp = _target + tmp_suffix;
 		unlink (tmp.c_str ());
 		fd = ::open (tmp.c_str (), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+	} else if (_kind == named_temporary) {
+		std::string tmpl = folder_of (_target) + "/" + _name_template;
+		std::vector<char> name (tmpl.begin (), tmpl.end ());
+		name.push_back ('\0');
+		fd = mkostemp (name.data (), O_CLOEXEC);
+		tmp = name.data ();
 	} else {
 		std::string tmpl = _target + ".XXXXXX" + tmp_suffix;
 		std::vector<char> name (tmpl.begin (), tmpl.end ());

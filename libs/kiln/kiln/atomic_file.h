@@ -5,7 +5,8 @@
    The new contents go into a temporary file in the same folder, named
    "<file name>.XXXXXX.tmp" (six letters and digits, made unique by
    mkstemps), or "<file name>.tmp" for a file only one writer ever writes
-   (a stale one of that name is removed, never written through), made with
+   (a stale one of that name is removed, never written through), or a name
+   of the writer's own choosing, made with
    the mode of the file it replaces (a new file: 0666 less the umask). commit() syncs it, renames it over the file and
    syncs the folder, so that the rename itself survives a power cut. A link is followed: what it points at is replaced,
    the link stays. Nothing is replaced when anything fails; the temporary is removed then, and when the object goes
@@ -29,10 +30,17 @@ public:
 	enum Temporary {
 		unique_temporary,
 		fixed_temporary, /* "<file name>.tmp": one writer only */
+		named_temporary, /* of the writer's own name (the constructor below) */
 	};
 
 	/* nothing is made until open () */
 	explicit AtomicFile (std::string const& path, Temporary = unique_temporary);
+	/* A temporary named from name_template, a file name ending in "XXXXXX"
+	   (mkstemp's), in the folder of the file it replaces: for a writer
+	   that tells its own temporaries from others' by their names, and
+	   removes the stale ones itself (remove_stale_temporaries knows only
+	   the first pattern). */
+	AtomicFile (std::string const& path, std::string const& name_template);
 	~AtomicFile ();
 	AtomicFile (AtomicFile const&) = delete;
 	AtomicFile& operator= (AtomicFile const&) = delete;
@@ -74,6 +82,7 @@ private:
 	std::string _target;
 	std::string _tmp;
 	Temporary _kind;
+	std::string _name_template;
 	int _fd = -1;
 	bool _committed = false;
 };

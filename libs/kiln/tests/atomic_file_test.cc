@@ -109,6 +109,33 @@ TEST_F (AtomicFileTest, AWriterOfItsOwnFillsTheTemporaryThroughItsDescriptor)
 	EXPECT_EQ (1u, names ().size ());
 }
 
+/* a writer's own name for its temporary, beside what a link points at */
+TEST_F (AtomicFileTest, ATemporaryOfTheWritersNameLiesBesideTheFileItReplaces)
+{
+	ASSERT_EQ (0, mkdir ((root + "/real").c_str (), 0755));
+	const std::string real = root + "/real/state.xml";
+	put (real, "old");
+	ASSERT_EQ (0, symlink (real.c_str (), file.c_str ()));
+	for (bool keep : { false, true }) {
+		Kiln::AtomicFile f (file, ".state.xml.mine-XXXXXX");
+		std::string why;
+		ASSERT_TRUE (f.open (why)) << why;
+		const std::string tmp = f.temporary_path ();
+		EXPECT_EQ (root + "/real/.state.xml.mine-", tmp.substr (0, tmp.size () - 6)) << tmp;
+		ASSERT_EQ (3, ::write (f.fd (), "new", 3));
+		if (keep) {
+			ASSERT_TRUE (f.commit (why)) << why;
+		} else {
+			f.abort ();
+		}
+		EXPECT_EQ (keep ? "new" : "old", read (real));
+		EXPECT_NE (0, access (tmp.c_str (), F_OK)) << "the temporary is gone";
+	}
+	struct stat lst;
+	ASSERT_EQ (0, lstat (file.c_str (), &lst));
+	EXPECT_TRUE (S_ISLNK (lst.st_mode));
+}
+
 /* each failure leaves the old file as it was, says why, and leaves no temporary */
 TEST_F (AtomicFileTest, AFailureReplacesNothing)
 {

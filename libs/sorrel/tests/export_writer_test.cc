@@ -605,6 +605,38 @@ TEST (ExportWriter, FailuresLeaveTheDestinationAlone)
 	EXPECT_EQ (st.st_size, 3);
 }
 
+/* a link to a file: the file it points at is replaced, the link stays,
+ * and nothing is left beside either */
+TEST (ExportWriter, AnExportThroughALinkReplacesTheFileItPointsAt)
+{
+	TmpDir dir;
+	const std::string real = dir.path + "/real", link = dir.path + "/mix.wav";
+	ASSERT_EQ (mkdir (real.c_str (), 0755), 0);
+	FILE* f = fopen ((real + "/take.wav").c_str (), "w");
+	fputs ("old", f);
+	fclose (f);
+	ASSERT_EQ (symlink ((real + "/take.wav").c_str (), link.c_str ()), 0);
+	ExportWriter w (link, ExportWriter::Spec ());
+	ASSERT_TRUE (w.open ()) << w.error ();
+	ASSERT_TRUE (write_all (w, sine (100, 2, 48000, 1000, 0.5f), 2, 100)) << w.error ();
+	struct stat st;
+	ASSERT_EQ (lstat (link.c_str (), &st), 0);
+	EXPECT_TRUE (S_ISLNK (st.st_mode));
+	Readback r = read_file (real + "/take.wav");
+	ASSERT_TRUE (r.ok);
+	EXPECT_EQ (r.info.frames, 100);
+	EXPECT_EQ (dir.entries ().size (), 2u);
+	std::vector<std::string> beside;
+	DIR* d = opendir (real.c_str ());
+	while (dirent* e = readdir (d)) {
+		if (strcmp (e->d_name, ".") && strcmp (e->d_name, "..")) {
+			beside.push_back (e->d_name);
+		}
+	}
+	closedir (d);
+	EXPECT_EQ (beside, std::vector<std::string> { "take.wav" }) << "a temporary left beside the file";
+}
+
 TEST (ExportWriter, ExportsLongerThanAWavCanHoldAreRf64)
 {
 	/* 3 hours of 96 kHz stereo float is 8 GB: a WAV header would say 65 s */

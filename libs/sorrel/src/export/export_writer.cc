@@ -55,10 +55,9 @@ basename_of (std::string const& path)
 const char* const temp_marker = ".export-";
 
 std::string
-temporary_template (std::string const& path)
+temporary_name (std::string const& path)
 {
-	return dirname_of (path) + "/." + basename_of (path) + temp_marker + std::to_string ((long) getpid ()) +
-	       "-XXXXXX";
+	return "." + basename_of (path) + temp_marker + std::to_string ((long) getpid ()) + "-XXXXXX";
 }
 
 /* the pid of a writer's temporary file name, or 0 */
@@ -274,9 +273,8 @@ ExportWriter::sample_bytes (ExportFormatBase::SampleFormat f)
 }
 
 void
-ExportWriter::remove_stale_temporaries () const
+ExportWriter::remove_stale_temporaries (std::string const& dir) const
 {
-	const std::string dir = dirname_of (_path);
 	DIR* d = opendir (dir.c_str ());
 	if (!d) {
 		return;
@@ -303,7 +301,8 @@ ExportWriter::check_free_space ()
 	/* normalising keeps the audio as float in a scratch file until its peak is known */
 	const long double want_scratch =
 		_spec.normalize ? (long double) _spec.frames * _spec.channels * sizeof (float) : 0;
-	const std::string dir = dirname_of (_path);
+	/* where the file is written: a link's target's folder */
+	const std::string dir = dirname_of (_out->temporary_path ());
 	const char* tmp_dir = P_tmpdir;
 	dev_t dev = 0, tmp_dev = 1;
 	const uint64_t room = free_bytes (dir, &dev);
@@ -362,22 +361,23 @@ ExportWriter::open ()
 	if (!refused.empty ()) {
 		return fail (refused);
 	}
-	remove_stale_temporaries ();
+
+	/* beside the file it replaces, so the final rename cannot cross a file
+	 * system and the destination is never seen half written */
+	_out.reset (new Kiln::AtomicFile (_path, temporary_name (_path)));
+	std::string why_not; // the system's reason, told in the export's words below
+	if (!_out->open (why_not)) {
+		const std::string reason = strerror (errno);
+		_out.reset ();
+		return fail ("cannot create file in '" + dirname_of (_path) + "': " + reason);
+	}
+	/* killed exports' files first: their room counts */
+	remove_stale_temporaries (dirname_of (_out->temporary_path ()));
 	if (!check_free_space ()) {
+		_out.reset ();
 		return false;
 	}
-
-	/* Same folder as the destination, so the final rename cannot cross a
-	 * file system and the destination is never seen half written. */
-	std::string tmpl = temporary_template (_path);
-	std::vector<char> name (tmpl.begin (), tmpl.end ());
-	name.push_back ('\0');
-	int fd = mkstemp (name.data ());
-	if (fd < 0) {
-		return fail (std::string ("cannot create file in '") + dirname_of (_path) + "': " + strerror (errno));
-	}
-	_tmp_path = name.data ();
-	fchmod (fd, 0644);
+	const int fd = _out->fd ();
 
 	SF_INFO info;
 	memset (&info, 0, sizeof (info));
@@ -390,9 +390,7 @@ ExportWriter::open ()
 	switch (_spec.file_format) {
 	case ExportFormatBase::F_AIFF:
 		if (total > _riff_frames) {
-			unlink (_tmp_path.c_str ());
-			_tmp_path.clear ();
-			::close (fd);
+			_out.reset ();
 			return fail ("the export is longer than an AIFF file can hold");
 		}
 		info.format = SF_FORMAT_AIFF | (int) _spec.sample_format;
@@ -422,20 +420,25 @@ ExportWriter::open ()
 		const std::vector<uint8_t> tag = Id3Tag (_spec.tags).v2 ();
 		if (!tag.empty () && pwrite (fd, tag.data (), tag.size (), 0) != (ssize_t) tag.size ()) {
 			const std::string why = strerror (errno);
-			::close (fd);
-			unlink (_tmp_path.c_str ());
-			_tmp_path.clear ();
+			_out.reset ();
 			return fail ("cannot write the tags: " + why);
 		}
 		origin = (sf_count_t) tag.size ();
 	}
-	/* a float WAV gets the format chunk with its extension size */
-	_file.reset (new SndfileFile (fd, origin));
+	/* a float WAV gets the format chunk with its extension size; libsndfile
+	 * writes through a descriptor of its own, the atomic file keeps its one
+	 * for the sync and the rename */
+	const int sf_fd = fcntl (fd, F_DUPFD_CLOEXEC, 0);
+	if (sf_fd < 0) {
+		const std::string why = strerror (errno);
+		_out.reset ();
+		return fail ("cannot write the export file: " + why);
+	}
+	_file.reset (new SndfileFile (sf_fd, origin));
 	_sf = _file->open_for_writing (info);
 	if (!_sf) {
 		_file.reset ();
-		unlink (_tmp_path.c_str ());
-		_tmp_path.clear ();
+		_out.reset ();
 		return fail (std::string ("cannot write ") + file_type_name (_spec.file_format) +
 			     " file: " + sf_strerror (nullptr));
 	}
@@ -821,28 +824,20 @@ ExportWriter::finish (NormalizeProgress const& progress)
 			return fail ("cannot write the tags: " + why);
 		}
 	}
-	const bool synced = fsync (_file->fd ()) == 0;
-	const int fd = _file->release ();
-	if (!synced || ::close (fd) != 0) {
-		std::string why = strerror (errno);
-		abandon ();
-		return fail ("cannot complete the export file: " + why);
-	}
+	_file.reset ();
 	/* what came into the destination's place while the export ran */
 	const std::string refused = refused_destination (_path);
 	if (!refused.empty ()) {
 		abandon ();
 		return fail (refused);
 	}
-	if (std::rename (_tmp_path.c_str (), _path.c_str ()) != 0) {
-		std::string why = strerror (errno);
-		abandon ();
-		return fail (std::string ("cannot rename the export file to '") + _path + "': " + why);
-	}
-	_tmp_path.clear ();
-	close_files ();
+	/* synced, renamed over the destination, the folder synced; on a
+	 * failure the destination is as it was (unless only the folder's sync
+	 * failed: the file is in place then, and the message says so) */
 	std::string why;
-	if (!Kiln::sync_folder_of (_path, why)) {
+	const bool committed = _out->commit (why);
+	abandon ();
+	if (!committed) {
 		return fail (why);
 	}
 	_finished = true;
@@ -904,10 +899,7 @@ void
 ExportWriter::abandon ()
 {
 	close_files ();
-	if (!_tmp_path.empty ()) {
-		unlink (_tmp_path.c_str ());
-		_tmp_path.clear ();
-	}
+	_out.reset ();
 }
 
 } // namespace SORREL

@@ -9,12 +9,13 @@
  * tags (FLAC, Ogg Vorbis, MP3; an MP3's are an ID3v2 tag at its start and
  * an ID3v1 tag at its end, written here).
  *
- * The file is written under a temporary name in the destination folder
- * and renamed into place only by a successful finish(); a writer that is
- * abandoned or destroyed unfinished removes its temporary file, so a
- * failed export never leaves a half-written file behind. The temporary
- * files of exports whose process was killed are removed by the next
- * writer that opens in that folder.
+ * The file is written through a Kiln::AtomicFile, under a temporary name
+ * of the export's own beside the file it replaces (a link's target: the
+ * link stays), and put in place only by a successful finish(); a writer
+ * that is abandoned or destroyed unfinished removes its temporary file, so
+ * a failed export never leaves a half-written file behind and an existing
+ * one stays whole. The temporary files of exports whose process was
+ * killed are removed by the next writer that opens in that folder.
  *
  * A float WAV gets the 18-byte format chunk (with its extension size)
  * and the "fact" chunk that readers expect of a non-PCM WAV.
@@ -44,6 +45,10 @@
 
 #include "sorrel/export_format_base.h"
 #include "sorrel/sndfile_file.h"
+
+namespace Kiln {
+class AtomicFile;
+}
 
 namespace SORREL {
 
@@ -148,7 +153,7 @@ private:
 
 	bool fail (std::string const&);
 	bool check_free_space ();
-	void remove_stale_temporaries () const;
+	void remove_stale_temporaries (std::string const& folder) const;
 	bool convert_and_store (float const* in, uint32_t frames, bool end);
 	bool store (float const* buf, uint32_t frames);
 	bool emit (float const* buf, uint32_t frames);
@@ -160,7 +165,8 @@ private:
 	void close_files ();
 
 	std::string _path;
-	std::string _tmp_path;
+	/* the file being written, until it is in place */
+	std::unique_ptr<Kiln::AtomicFile> _out;
 	std::string _error;
 	Spec _spec;
 
