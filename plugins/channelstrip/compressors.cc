@@ -488,7 +488,7 @@ STRIP_INLINE void process_gain(Comp& comp, const Params& p, const Io& io, float 
     uint32_t j = 0;
     while (j < len) {
       if (i0 + j == tick) {
-        const float makeup = static_cast<float>(c.makeup * 0.95 + M * 0.05 + kEps);
+        const float makeup = static_cast<float>(smooth(c.makeup, M));
         // Switched off, a makeup glide stuck within ten units in the last
         // place above 1 (0.95 of such a distance rounds back up) lands on 1.
         c.makeup = kOff && makeup == c.makeup ? M : makeup;

@@ -74,8 +74,6 @@ inline void settle(Section& s) {
 // type; any type above 5 is a pass-through.
 void design(Section& s, double gain, double freq, double q, uint32_t type);
 
-inline double smooth(double x, double target) { return 0.95 * x + 0.05 * target + kEps; }
-
 // A crossfade weight: smoothed, and set exactly on its target once within
 // 1e-10 of it (below -200 dB), where kEps alone would hold it about 2e-11
 // off for good.

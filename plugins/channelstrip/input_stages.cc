@@ -166,7 +166,7 @@ struct DriveRun {
 
   STRIP_INLINE v2d input(int64_t i, bool at) {
     if (at) {
-      gin = static_cast<float>(gin * 0.95 + 0.05 * gin_t + kEps);
+      gin = static_cast<float>(smooth(gin, gin_t));
       if (!kMaster) {
         h = static_cast<float>(h * 0.95 + t);
         A = static_cast<float>(0.5 + h + kEps);
@@ -272,7 +272,7 @@ struct DriveRun {
     z2 = low(o24);
     z3 = high(o13);
     if (on(5)) {
-      if (at(5)) gout = static_cast<float>(gout * 0.95 + 0.05 * gout_t + kEps);
+      if (at(5)) gout = static_cast<float>(smooth(gout, gout_t));
       y = de.run(c) * splat(gout);
       follow(j - 5, at(5));
     }

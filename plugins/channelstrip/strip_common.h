@@ -53,6 +53,10 @@ namespace strip {
 // that they never decay into denormals.
 constexpr double kEps = static_cast<double>(1e-12f);
 
+// The strip's glide of a control value (a gain, a frequency, a crossfade
+// weight) at each control tick: a twentieth of the way to its target.
+inline double smooth(double x, double target) { return 0.95 * x + 0.05 * target + kEps; }
+
 constexpr uint32_t kNoiseSize = 8192;
 constexpr float kNoiseAmplitude = 4.6566000234774684e-18f;
 

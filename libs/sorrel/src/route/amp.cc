@@ -47,8 +47,7 @@ Amp::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 	const gain_t to = _gain_control ? (gain_t) _gain_control->get_value () : 1.f;
 	const uint32_t n = std::min (bufs.count (), _n_audio.load (std::memory_order_relaxed));
 	for (uint32_t c = 0; c < n; ++c) {
-		Sample* b = bufs.channel (c);
-		gain_ramp (from, to, nframes, [b] (pframes_t i, gain_t g) { b[i] *= g; });
+		gain_ramp_in_place (bufs.channel (c), from, to, nframes);
 	}
 	_current.store (to, std::memory_order_relaxed);
 }

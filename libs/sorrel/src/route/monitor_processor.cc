@@ -234,12 +234,7 @@ MonitorProcessor::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 		if (ch.invert.load (std::memory_order_relaxed)) {
 			target = -target;
 		}
-		if (target == 1.f && ch.current == 1.f) {
-			continue;
-		}
-		Sample* b = bufs.channel (c);
-		gain_ramp (ch.current, target, nframes, [b] (pframes_t i, gain_t g) { b[i] *= g; });
-		ch.current = target;
+		glide_gain (bufs.channel (c), ch.current, target, nframes);
 	}
 }
 

@@ -89,32 +89,6 @@ Route::fill_buffers (samplepos_t, pframes_t nframes, bool)
 	}
 }
 
-namespace {
-
-/* audio thread: from the last block's gain to the target over this one, so
- * steps stay inaudible; the gain reached is kept for the next block */
-void
-glide_gain (std::vector<SampleBuffer>& bufs, gain_t& current, gain_t target, pframes_t nframes,
-	    std::vector<SampleBuffer>* more = nullptr)
-{
-	if (target == 1.f && current == 1.f) {
-		return;
-	}
-	gain_ramp (current, target, nframes, [&bufs, more] (pframes_t i, gain_t g) {
-		for (auto& b : bufs) {
-			b[i] *= g;
-		}
-		if (more) {
-			for (auto& b : *more) {
-				b[i] *= g;
-			}
-		}
-	});
-	current = target;
-}
-
-} // namespace
-
 thread_local bool Route::_rt_block_rolling = false;
 
 void
@@ -298,14 +272,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		}
 	}
 	for (uint32_t c = 0; c < _bufs.size (); ++c) {
-		const gain_t target = _polarity_target[c];
-		gain_t& g = _polarity_gain[c];
-		if (g == 1.f && target == 1.f) {
-			continue;
-		}
-		Sample* b = _bufs[c].data ();
-		gain_ramp (g, target, nframes, [b] (pframes_t i, gain_t v) { b[i] *= v; });
-		g = target;
+		glide_gain (_bufs[c].data (), _polarity_gain[c], _polarity_target[c], nframes);
 	}
 
 	/* trim: a short glide towards the target keeps steps inaudible; its
