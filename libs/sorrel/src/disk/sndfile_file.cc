@@ -1,6 +1,7 @@
 #include "sorrel/sndfile_file.h"
 
 #include "file_bytes.h"
+#include "riff_chunks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,20 +73,16 @@ void
 SndfileFile::look_at (unsigned char const* h, sf_count_t n)
 {
 	_widen_at = _fmt_size_at = -1;
-	if (n < 12 || memcmp (h, "RIFF", 4) != 0 || memcmp (h + 8, "WAVE", 4) != 0) {
-		return;
-	}
-	for (sf_count_t at = 12; at + 8 <= n;) {
-		uint32_t const size = le32 (h + at + 4);
-		if (memcmp (h + at, "fmt ", 4) == 0) {
-			if (size == 16 && at + 10 <= n && h[at + 8] == 3 && h[at + 9] == 0) {
-				_fmt_size_at = at + 4;
-				_widen_at = at + 8 + 16;
-			}
-			return;
+	walk_riff_bytes (h, n, [&] (RiffChunk const& c) {
+		if (!c.is ("fmt ")) {
+			return true;
 		}
-		at += 8 + (sf_count_t) size + (size & 1);
-	}
+		if (c.size == 16 && c.body () + 2 <= n && h[c.body ()] == 3 && h[c.body () + 1] == 0) {
+			_fmt_size_at = c.at + 4;
+			_widen_at = c.body () + 16;
+		}
+		return false;
+	});
 }
 
 sf_count_t

@@ -1,6 +1,7 @@
 #include "sorrel/tape_writer.h"
 
 #include "file_bytes.h"
+#include "riff_chunks.h"
 #include "sorrel/tape_keep.h"
 
 #include <fcntl.h>
@@ -66,22 +67,12 @@ TapeFile::parse (std::string& why)
 		return false;
 	}
 	const int64_t size = st.st_size;
-	unsigned char h[12];
-	if (size < 12 || !pread_all (_fd, h, 12, 0) || memcmp (h, "RIFF", 4) || memcmp (h + 8, "WAVE", 4)) {
-		why = "not a RIFF WAV file";
-		return false;
-	}
-	bool have_fmt = false;
-	for (int64_t at = 12; at + 8 <= size;) {
-		unsigned char c[8];
-		if (!pread_all (_fd, c, 8, at)) {
-			why = strerror (errno);
-			return false;
-		}
-		const int64_t len = le32 (c + 4);
-		if (!memcmp (c, "fmt ", 4)) {
+	bool have_fmt = false, found = false;
+	const RiffWalk walk = walk_riff_file (_fd, size, [&] (RiffChunk const& c) {
+		const int64_t len = c.size;
+		if (c.is ("fmt ")) {
 			unsigned char f[40];
-			if (len < 16 || !pread_all (_fd, f, (size_t) std::min<int64_t> (len, 40), at + 8)) {
+			if (len < 16 || !pread_all (_fd, f, (size_t) std::min<int64_t> (len, 40), c.body ())) {
 				why = "its format chunk is damaged";
 				return false;
 			}
@@ -102,15 +93,15 @@ TapeFile::parse (std::string& why)
 			_bytes = (int) bits / 8;
 			_float = tag == 3;
 			have_fmt = true;
-		} else if (!memcmp (c, "fact", 4) && len >= 4) {
-			_fact_at = at + 8;
-		} else if (!memcmp (c, "data", 4)) {
+		} else if (c.is ("fact") && len >= 4) {
+			_fact_at = c.body ();
+		} else if (c.is ("data")) {
 			if (!have_fmt) {
 				why = "its samples come before their format";
 				return false;
 			}
-			_data = at + 8;
-			_data_size_at = at + 4;
+			_data = c.body ();
+			_data_size_at = c.at + 4;
 			/* a tape grows at its end: nothing may follow the samples
 			 * (a size past the file's end is what an interrupted
 			 * write leaves: the file says how far it got) */
@@ -122,9 +113,22 @@ TapeFile::parse (std::string& why)
 			_frames = (std::min (end, size) - _data) / _bytes;
 			_synced = end <= size ? _frames : -1;
 			_bytes_buf.reserve (65536);
-			return true;
+			found = true;
+			return false;
 		}
-		at += 8 + len + (len & 1);
+		return true;
+	});
+	switch (walk) {
+	case RiffWalk::not_riff:
+		why = "not a RIFF WAV file";
+		return false;
+	case RiffWalk::unreadable:
+		why = strerror (errno);
+		return false;
+	case RiffWalk::stopped:
+		return found; // else why says what stopped it
+	case RiffWalk::ended:
+		break;
 	}
 	why = "it has no samples";
 	return false;

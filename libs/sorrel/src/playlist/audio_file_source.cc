@@ -28,6 +28,8 @@
 #include "sorrel/session_context.h"
 #include "sorrel/sndfile_file.h"
 
+#include "../disk/riff_chunks.h"
+
 namespace SORREL {
 
 /* the files open for reading, oldest first: past the limit the oldest
@@ -111,33 +113,24 @@ AudioFileSource::~AudioFileSource ()
 
 namespace {
 
-uint32_t
-le32 (unsigned char const* p)
-{
-	return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
-}
-
-/* Byte offset of the samples of a RIFF WAV file, or -1. */
+/* Byte offset of the samples of a RIFF WAV file of file_size bytes, or -1
+ * (also when its data chunk holds fewer than want_bytes, or lies past its
+ * first 64 chunks). */
 int64_t
-wav_data_offset (int fd, int64_t want_bytes)
+wav_data_offset (int fd, int64_t file_size, int64_t want_bytes)
 {
-	unsigned char h[12];
-	if (::pread (fd, h, 12, 0) != 12 || memcmp (h, "RIFF", 4) || memcmp (h + 8, "WAVE", 4)) {
-		return -1;
-	}
-	int64_t pos = 12;
-	for (int i = 0; i < 64; ++i) {
-		unsigned char c[8];
-		if (::pread (fd, c, 8, pos) != 8) {
-			return -1;
-		}
-		const int64_t size = le32 (c + 4);
-		if (!memcmp (c, "data", 4)) {
-			return size >= want_bytes ? pos + 8 : -1;
-		}
-		pos += 8 + size + (size & 1);
-	}
-	return -1;
+	int64_t offset = -1;
+	walk_riff_file (
+		fd, file_size,
+		[&] (RiffChunk const& c) {
+			if (!c.is ("data")) {
+				return true;
+			}
+			offset = (int64_t) c.size >= want_bytes ? c.body () : -1;
+			return false;
+		},
+		64);
+	return offset;
 }
 
 /* The regular file at path opened for reading, or -1 with the reason in
@@ -422,7 +415,7 @@ AudioFileSource::map_samples (SF_INFO const& info, samplecnt_t frames)
 		std::string why;
 		const int fd = frames > 0 ? open_regular_file (_path, st, why) : -1;
 		if (fd >= 0) {
-			const int64_t off = wav_data_offset (fd, bytes);
+			const int64_t off = wav_data_offset (fd, (int64_t) st.st_size, bytes);
 			if (off >= 0 && off + bytes <= (int64_t) st.st_size) {
 				void* m = ::mmap (nullptr, (size_t) st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
 				if (m != MAP_FAILED) {
