@@ -398,36 +398,44 @@ TEST_F (ImportFilesTest, BadFilesAreRefusedWithAMessageAndLeaveNothing)
 }
 
 /* Files whose header gives no length or only a guess of it, as encoders
- * write them: an MP3 without an Xing header (the guess is the first
- * frame's bit rate times the file's size: tags make a constant rate one
- * look longer) and a WAV written to a pipe (its sizes 0xFFFFFFFF). Each is
- * read to the end of its data, as long as the encoder's own decoder finds
- * it; a file cut short (above) is still refused. A variable rate MP3
- * without one, whose decoder stops at a guess far short of its data, is
- * refused saying so rather than cut short. */
+ * write them: MP3s without an Info header (the guess is the first frame's
+ * bit rate times the file's size: a varying rate makes it far too short,
+ * tags make a constant rate one look longer) and a WAV written to a pipe
+ * (its sizes 0xFFFFFFFF). Each is read to the end of its data, as the
+ * encoder's own decoder reads it. Where an Info header gives the length,
+ * the file is held to it: one cut short is refused, as other formats are. */
 TEST_F (ImportFilesTest, FilesWhoseHeaderOnlyGuessesTheirLengthAreReadToTheEnd)
 {
 	write_tone (folder ("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 3.02);
 	struct Case {
 		char const* file;
 		char const* encode;
-		bool whole;
+		/* written to a pipe, which leaves no Info header in an MP3 */
+		bool piped;
+		bool cut;
 	} const cases[] = {
-		{ "vbr.mp3", "-c:a libmp3lame -q:a 2 -write_xing 0 -id3v2_version 0", false },
+		/* first, while nothing is imported */
+		{ "vbr-info-cut.mp3", "-c:a libmp3lame -q:a 2 -id3v2_version 0", false, true },
+		{ "vbr.mp3", "-c:a libmp3lame -q:a 2 -write_xing 0 -id3v2_version 0", true, false },
 		{ "cbr-tagged.mp3", "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 3 -metadata title=Tagged",
-		  true },
-		{ "streamed.wav", "-c:a pcm_s16le", true },
+		  true, false },
+		{ "streamed.wav", "-c:a pcm_s16le", true, false },
 		/* a constant rate one, untagged: the guess is right */
-		{ "cbr.mp3", "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0", true },
+		{ "cbr.mp3", "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0", true, false },
+		{ "vbr-info.mp3", "-c:a libmp3lame -q:a 2 -id3v2_version 0", false, false },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.file);
-		/* a WAV through a pipe, as an encoder writes to one */
+		std::string const format = std::string (c.file).find (".mp3") != std::string::npos ? "mp3" : "wav";
 		std::string const cmd = std::string ("ffmpeg -nostdin -loglevel error -threads 1 -y -i '") +
-					folder ("tone.wav") + "' " + c.encode + " -f " +
-					(std::string (c.file).find (".mp3") != std::string::npos ? "mp3" : "wav") +
-					" - > '" + folder (c.file) + "'";
+					folder ("tone.wav") + "' " + c.encode + " -f " + format + " " +
+					(c.piped ? "- > '" + folder (c.file) + "'" : "'" + folder (c.file) + "'");
 		ASSERT_EQ (0, system (cmd.c_str ())) << cmd;
+		if (c.cut) {
+			struct stat whole;
+			ASSERT_EQ (0, stat (folder (c.file).c_str (), &whole));
+			ASSERT_EQ (0, truncate (folder (c.file).c_str (), whole.st_size / 2));
+		}
 		/* what the encoder's decoder makes of it, in frames */
 		std::string const count = folder (c.file) + ".raw";
 		ASSERT_EQ (0, system ((std::string ("ffmpeg -nostdin -loglevel error -y -i '") + folder (c.file) +
@@ -439,9 +447,9 @@ TEST_F (ImportFilesTest, FilesWhoseHeaderOnlyGuessesTheirLengthAreReadToTheEnd)
 		ImportStatus one;
 		one.paths.push_back (folder (c.file));
 		s->media ().import_files (one);
-		if (!c.whole) {
+		if (c.cut) {
 			ASSERT_EQ (1u, one.errors.size ());
-			EXPECT_NE (one.errors[0].find ("stops at that guess before the end of its data"),
+			EXPECT_NE (one.errors[0].find ("the file ends before the length its header gives"),
 				   std::string::npos)
 				<< one.errors[0];
 			EXPECT_TRUE (one.sources.empty ());

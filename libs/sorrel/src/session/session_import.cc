@@ -16,6 +16,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <mpg123.h>
 #include <samplerate.h>
 #include <sndfile.h>
 
@@ -78,68 +79,111 @@ data_cut_short (SNDFILE* sf)
 	return false;
 }
 
-/* An MPEG file's length is the decoder's guess from the file's size and
- * its first frame's bit rate unless an Xing or Info header gives it, and
- * libsndfile reads no further than that guess: where tags fill the file,
- * it looks cut though it is whole; where later frames have a lower bit
- * rate than the first, reading stops before the data's end. Read through
- * this, the file tells whether the decoder came to its end. */
-class LongerFile
+/* MPEG audio is decoded here, not by libsndfile: libsndfile reads no
+ * further than the length it reports, which is a guess from the file's size
+ * and its first frame's bit rate unless an Info (Xing) header gives it, so
+ * a file of a varying bit rate came in cut and tags made a whole one look
+ * cut. Here every frame is read to the end of the data; a length is held
+ * against the file only where the encoder's Info header gives it. */
+class MpegFile
 {
 public:
-	LongerFile (int fd, int64_t size)
-		: _fd (fd)
-		, _size (size)
+	~MpegFile ()
 	{
+		if (_mh) {
+			mpg123_delete (_mh);
+		}
+		if (_fd >= 0) {
+			::close (_fd);
+		}
 	}
-	~LongerFile () { ::close (_fd); }
 
-	static SF_VIRTUAL_IO io ()
+	bool open (std::string const& path, std::string& why)
 	{
-		SF_VIRTUAL_IO v;
-		v.get_filelen = [] (void* u) -> sf_count_t { return static_cast<LongerFile*> (u)->_size; };
-		v.seek = [] (sf_count_t off, int whence, void* u) -> sf_count_t {
-			LongerFile* f = static_cast<LongerFile*> (u);
-			const int64_t base = whence == SEEK_CUR ? f->_pos : whence == SEEK_END ? f->_size : 0;
-			if (base + off < 0) {
+		struct stat st;
+		_fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+		if (_fd < 0 || ::fstat (_fd, &st) != 0 || !S_ISREG (st.st_mode)) {
+			why = "it cannot be opened again";
+			return false;
+		}
+		int err = MPG123_OK;
+		_mh = mpg123_new (nullptr, &err);
+		if (!_mh) {
+			why = std::string ("the MPEG decoder cannot start (") + mpg123_plain_strerror (err) + ")";
+			return false;
+		}
+		long rate = 0;
+		int enc = 0;
+		mpg123_param (_mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT, 0.);
+		if (mpg123_open_fd (_mh, _fd) != MPG123_OK ||
+		    mpg123_getformat (_mh, &rate, &_channels, &enc) != MPG123_OK) {
+			return failed (why);
+		}
+		_rate = rate;
+		/* the first frame's format for the whole file */
+		mpg123_format_none (_mh);
+		if (mpg123_format (_mh, rate, _channels, MPG123_ENC_FLOAT_32) != MPG123_OK) {
+			return failed (why);
+		}
+		const off_t length = mpg123_length (_mh);
+		_length = length > 0 ? (sf_count_t) length : 0;
+		/* the encoder's delay comes with the Info header's count of frames */
+		long delay = -1;
+		double unused = 0.;
+		_length_given = length > 0 && mpg123_getstate (_mh, MPG123_ENC_DELAY, &delay, &unused) == MPG123_OK &&
+				delay >= 0;
+		return true;
+	}
+
+	int channels () const { return _channels; }
+	int rate () const { return (int) _rate; }
+	/* the Info header's length, or a guess from the file's size */
+	sf_count_t length () const { return _length; }
+	bool length_given () const { return _length_given; }
+
+	/* up to n frames, fewer only at the end; -1 with why on an error */
+	sf_count_t read (float* to, sf_count_t n, std::string& why)
+	{
+		const size_t frame = sizeof (float) * (size_t) _channels;
+		const size_t want = (size_t) n * frame;
+		size_t have = 0;
+		while (have < want && !_done) {
+			size_t got = 0;
+			const int rv =
+				mpg123_read (_mh, reinterpret_cast<unsigned char*> (to) + have, want - have, &got);
+			have += got;
+			if (rv == MPG123_DONE) {
+				_done = true;
+			} else if (rv == MPG123_NEW_FORMAT) {
+				long rate = 0;
+				int channels = 0, enc = 0;
+				mpg123_getformat (_mh, &rate, &channels, &enc);
+				if (rate != _rate || channels != _channels || enc != MPG123_ENC_FLOAT_32) {
+					why = "its rate or channels change within the file";
+					return -1;
+				}
+			} else if (rv != MPG123_OK) {
+				failed (why);
 				return -1;
 			}
-			f->_pos = base + off;
-			return f->_pos;
-		};
-		v.read = [] (void* ptr, sf_count_t n, void* u) -> sf_count_t {
-			LongerFile* f = static_cast<LongerFile*> (u);
-			if (f->_pos >= f->_size || n <= 0) {
-				return 0;
-			}
-			ssize_t got;
-			do {
-				got = ::pread (f->_fd, ptr, (size_t) std::min<int64_t> (n, f->_size - f->_pos),
-					       f->_pos);
-			} while (got < 0 && errno == EINTR);
-			if (got <= 0) {
-				return 0;
-			}
-			/* reads on from what was read: not a look at the tags at the end */
-			if (f->_pos <= f->_read_on) {
-				f->_read_on = std::max<int64_t> (f->_read_on, f->_pos + got);
-			}
-			f->_pos += got;
-			return got;
-		};
-		v.write = [] (void const*, sf_count_t, void*) -> sf_count_t { return 0; };
-		v.tell = [] (void* u) -> sf_count_t { return static_cast<LongerFile*> (u)->_pos; };
-		return v;
+		}
+		return (sf_count_t) (have / frame);
 	}
 
-	/* whether reading on from the start came to the file's end */
-	bool reached_end () const { return _read_on >= _size; }
-
 private:
-	int _fd;
-	int64_t _size;
-	int64_t _pos = 0;
-	int64_t _read_on = 0;
+	bool failed (std::string& why)
+	{
+		why = std::string ("the MPEG decoder cannot read it (") + mpg123_strerror (_mh) + ")";
+		return false;
+	}
+
+	int _fd = -1;
+	mpg123_handle* _mh = nullptr;
+	long _rate = 0;
+	int _channels = 0;
+	sf_count_t _length = 0;
+	bool _length_given = false;
+	bool _done = false;
 };
 
 void
@@ -209,7 +253,7 @@ public:
 		if (_info.channels < 1 || _info.channels > 64 || _info.samplerate <= 0) {
 			fail ("unsupported channel count or rate");
 		}
-		if (data_cut_short (_sf.get ())) {
+		if (_sf && data_cut_short (_sf.get ())) {
 			fail ("the file is truncated");
 		}
 		/* libsndfile's word for a length it could not find: the end of
@@ -267,20 +311,16 @@ public:
 			return false;
 		}
 		const int nch = _info.channels;
-		const sf_count_t n = sf_readf_float (_sf.get (), _in.data (), _block);
-		if (n < 0 || sf_error (_sf.get ()) != SF_ERR_NO_ERROR) {
-			fail (sf_strerror (_sf.get ()));
+		std::string why;
+		const sf_count_t n = _mpeg ? _mpeg->read (_in.data (), _block, why)
+					   : sf_readf_float (_sf.get (), _in.data (), _block);
+		if (n < 0 || (!_mpeg && sf_error (_sf.get ()) != SF_ERR_NO_ERROR)) {
+			fail (_mpeg ? why : std::string (sf_strerror (_sf.get ())));
 		}
 		_read += n;
 		_end = n < _block;
 		if (_end && _read < _info.frames && !_estimated) {
 			fail ("the file ends before the length its header gives");
-		}
-		if (_end && _estimated && _read >= _info.frames && !_longer->reached_end ()) {
-			fail ("its header gives no length, only a guess, and its decoder stops at that guess before "
-			      "the end of its data (an MP3 file of a varying bit rate without an Xing header): convert "
-			      "it "
-			      "to another format first");
 		}
 		if (!_convert) {
 			take (_in.data (), (long) n);
@@ -319,28 +359,19 @@ public:
 	}
 
 private:
-	/* opened again, its reads followed: its length only a guess */
+	/* decoded by the MPEG decoder itself, to the end of its data */
 	void open_mpeg ()
 	{
-		struct stat st;
-		const int fd = ::open (_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-		if (fd < 0 || ::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode)) {
-			if (fd >= 0) {
-				::close (fd);
-			}
-			fail ("it cannot be opened again");
+		_sf.reset ();
+		_mpeg.reset (new MpegFile);
+		std::string why;
+		if (!_mpeg->open (_path, why)) {
+			fail (why);
 		}
-		_longer.reset (new LongerFile (fd, st.st_size));
-		SF_VIRTUAL_IO io = LongerFile::io ();
-		SF_INFO info;
-		memset (&info, 0, sizeof (info));
-		SNDFILE* sf = sf_open_virtual (&io, SFM_READ, &info, _longer.get ());
-		if (!sf) {
-			fail (sf_strerror (nullptr));
-		}
-		_sf.reset (sf);
-		_info = info;
-		_estimated = true;
+		_info.channels = _mpeg->channels ();
+		_info.samplerate = _mpeg->rate ();
+		_info.frames = _mpeg->length ();
+		_estimated = !_mpeg->length_given ();
 	}
 
 	[[noreturn]] void fail (std::string const& why) const
@@ -351,10 +382,9 @@ private:
 	std::string _path;
 	char const* _what;
 	SF_INFO _info;
-	/* before _sf, which reads it until it is closed */
-	std::unique_ptr<LongerFile> _longer;
 	std::unique_ptr<SNDFILE, int (*) (SNDFILE*)> _sf;
 	std::unique_ptr<SRC_STATE, SRC_STATE* (*) (SRC_STATE*)> _src;
+	std::unique_ptr<MpegFile> _mpeg;
 	double _ratio = 1.0;
 	bool _convert = false;
 	sf_count_t _block = import_block;
