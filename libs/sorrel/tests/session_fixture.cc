@@ -134,7 +134,9 @@ int
 Messages::count (std::string const& what) const
 {
 	int n = 0;
+	std::unique_lock<std::mutex> lm (_lock);
 	std::istringstream in (text);
+	lm.unlock ();
 	for (std::string line; std::getline (in, line);) {
 		n += line.find (what) != std::string::npos ? 1 : 0;
 	}

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +64,8 @@ private:
 	void (*_handler) (int);
 };
 
-/* The warnings and errors told while it lives, one line each. */
+/* The warnings and errors told while it lives, one line each; the
+ * engine's notifier thread may tell them while a test counts. */
 class Messages : public Receiver
 {
 public:
@@ -78,7 +80,14 @@ public:
 	int count (std::string const& what) const;
 
 protected:
-	void receive (Transmitter::Channel, char const* msg) override { text += std::string (msg) + "\n"; }
+	void receive (Transmitter::Channel, char const* msg) override
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		text += std::string (msg) + "\n";
+	}
+
+private:
+	mutable std::mutex _lock;
 };
 
 /* Master output of a render, one vector per channel. */

@@ -153,6 +153,10 @@ protected:
 		if (HasFatalFailure ()) {
 			return;
 		}
+		start_surface ();
+	}
+	void start_surface ()
+	{
 		surface.reset (new OSCControlProtocol);
 		std::string why;
 		/* any free port: the one in the settings may be taken */
@@ -550,8 +554,13 @@ TEST_F (OSCTest, AStripsNameTooLongForADatagramIsToldCut)
 {
 	std::string const name (100000, 'n');
 	boost::shared_ptr<Route> one = strip (1);
+	/* renamed before the surface's thread starts: the strip's name is
+	 * the editor's to change, and a datagram orders nothing the thread
+	 * checker can see */
+	surface.reset ();
 	ASSERT_TRUE (one->set_name (name));
 	ASSERT_EQ (name.size (), one->name ().size ());
+	start_surface ();
 	Got g;
 	client.send ("/strip/name", "i", 1);
 	ASSERT_TRUE (client.wait_for ({ "/strip/name", "1" }, &g));
