@@ -23,6 +23,7 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/init.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/port_manager.h"

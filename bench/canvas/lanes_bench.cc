@@ -32,6 +32,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/bus_profile.h"
+#include "sorrel/init.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/source_factory.h"

@@ -11,6 +11,7 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/bus_profile.h"
+#include "sorrel/init.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 

@@ -56,6 +56,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/bus_profile.h"
 #include "sorrel/disk_reader.h"
+#include "sorrel/init.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/playlist.h"
 #include "sorrel/process_pool.h"

@@ -32,6 +32,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/bus_profile.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/init.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"

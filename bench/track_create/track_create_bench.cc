@@ -22,6 +22,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/bus_profile.h"
+#include "sorrel/init.h"
 #include "sorrel/session.h"
 #include "sorrel/session_routes.h"
 #include "sorrel/sorrel.h"

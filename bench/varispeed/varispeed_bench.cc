@@ -14,6 +14,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
+#include "sorrel/init.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_media.h"

@@ -20,6 +20,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/gui_support.h"
+#include "sorrel/init.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/sorrel.h"
 

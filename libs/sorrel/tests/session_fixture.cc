@@ -1,5 +1,6 @@
 #include "session_fixture.h"
 
+#include "sorrel/init.h"
 #include "sorrel/process_pool.h"
 #include "sorrel/session_routes.h"
 

@@ -40,36 +40,9 @@ const char* const lock_file_name = ".lock";
 const ChanCount ChanCount::ZERO = ChanCount ();
 
 namespace {
-bool library_initialized = false;
 const char* const program_dir_name = "martenzeta";
 const int major_version = MARTENZETA_VERSION_MAJOR;
 } // namespace
-
-bool
-init (bool, bool, const char* localedir, bool)
-{
-	if (library_initialized) {
-		return true;
-	}
-	if (localedir) {
-		bindtextdomain (GETTEXT_PACKAGE, localedir);
-		bind_textdomain_codeset (GETTEXT_PACKAGE, "UTF-8");
-	}
-	library_initialized = true;
-	return true;
-}
-
-void
-cleanup ()
-{
-	library_initialized = false;
-}
-
-bool
-initialized ()
-{
-	return library_initialized;
-}
 
 std::string
 user_config_directory_name (int version)

@@ -32,7 +32,6 @@
 
 #include "luabridge/luabridge.h"
 #include "sorrel/audioengine.h"
-#include "sorrel/luabindings.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/luastate.h"
 #include "sorrel/session.h"
@@ -41,6 +40,9 @@
 namespace SORREL {
 
 namespace {
+
+/* what the interpreter is given (SessionScripts::set_binder) */
+std::atomic<SessionScripts::Binder> binder { nullptr };
 
 /* instructions a script may run while it loads, and in one cycle */
 long const load_budget = 10000000;
@@ -374,6 +376,12 @@ push_factory_function (lua_State* L, std::string const& script, LuaScriptParamLi
 } // namespace
 
 void
+SessionScripts::set_binder (Binder b)
+{
+	binder.store (b);
+}
+
+void
 SessionScripts::register_lua_function (std::string const& name, std::string const& script,
 				       LuaScriptParamList const& args)
 {
@@ -399,9 +407,9 @@ SessionScripts::register_lua_function (std::string const& name, std::string cons
 			b.budget = LONG_MAX;
 			lua_setallocf (L, &capped_alloc, &b);
 			lua_sethook (L, &count_hook, LUA_MASKCOUNT, hook_period);
-			LuaBindings::stddef (L);
-			LuaBindings::process (L);
-			LuaBindings::set_session (L, &_session);
+			if (Binder bind = binder.load ()) {
+				bind (L, _session);
+			}
 			/* a script file opens with its catalogue header, a call of this */
 			ss.lua->do_command ("function sorrel () end");
 			/* what the interpreter itself reports (the glue's errors) */

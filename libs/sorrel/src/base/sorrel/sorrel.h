@@ -1,20 +1,13 @@
-/* The engine library's life and the folders it uses.
+/* The folders the engine library uses (its life, init () and cleanup (),
+ * is in init.h).
  *
- * init() and cleanup() run once, in the main thread, before and after
- * every other use of the library. The path helpers may be called from any
- * non-audio thread; user_config_directory() creates the folder. */
+ * The path helpers may be called from any non-audio thread;
+ * user_config_directory() creates the folder. */
 #pragma once
 
 #include <string>
 
 namespace SORREL {
-
-/* Starts the library (enum names, the per-thread request pools, the
- * configuration) and binds its translation domain "sorrel6" to localedir
- * (when given); true on success. The flags select nothing yet. */
-bool init (bool with_vst, bool try_optimization, const char* localedir, bool with_gui = false);
-void cleanup ();
-bool initialized ();
 
 /* $XDG_CONFIG_HOME/<program>/<major version> (or ~/.config/...),
  * created on demand; version -1 means this program's version. Empty when

@@ -15,6 +15,7 @@
 #include "sorrel/types.h"
 
 class XMLNode;
+struct lua_State;
 
 namespace SORREL {
 
@@ -57,6 +58,13 @@ public:
 	/* the interpreter and its scripts; its type stays private to the
 	 * scripting sources */
 	struct Interpreter;
+
+	/* What the interpreter is given before its first script: the
+	 * definitions and the part of the engine the process thread may call,
+	 * and the session. SORREL::init installs it (it sees the whole
+	 * engine); any thread before the first script. */
+	typedef void (*Binder) (lua_State*, Session&);
+	static void set_binder (Binder);
 
 private:
 	friend class Session;

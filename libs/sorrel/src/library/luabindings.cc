@@ -22,6 +22,7 @@
 #include "sorrel/session_media.h"
 #include "sorrel/session_ranges.h"
 #include "sorrel/session_routes.h"
+#include "sorrel/session_scripts.h"
 #include "sorrel/session_solo.h"
 #include "sorrel/session_state.h"
 #include "sorrel/session_transport.h"
@@ -1069,4 +1070,29 @@ LuaBindings::set_session (lua_State* L, Session* s)
 	luabridge::invalidate_guarded (L);
 	luabridge::push (L, s);
 	lua_setglobal (L, "Session");
+}
+
+namespace {
+
+/* the session scripts' interpreter: what the process thread may call */
+void
+bind_session_scripts (lua_State* L, Session& s)
+{
+	LuaBindings::stddef (L);
+	LuaBindings::process (L);
+	LuaBindings::set_session (L, &s);
+}
+
+/* programs that reach the bindings without SORREL::init (the GUI's tests)
+ * run their sessions' scripts with them too */
+struct GiveSessionScripts {
+	GiveSessionScripts () { LuaBindings::give_session_scripts (); }
+} const give_at_start;
+
+} // namespace
+
+void
+LuaBindings::give_session_scripts ()
+{
+	SessionScripts::set_binder (&bind_session_scripts);
 }

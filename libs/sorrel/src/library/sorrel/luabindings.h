@@ -17,6 +17,10 @@
  *   set_session: publishes the session as the global "Session" (nil for
  *            none); objects of a previous session held by scripts are
  *            dropped, so that a script can never reach a deleted one
+ *   give_session_scripts: hands stddef, process and set_session to the
+ *            session scripts' interpreter (SessionScripts::set_binder);
+ *            SORREL::init calls it, and a program that links these
+ *            bindings has them given before main
  *
  * Call from the thread that owns the interpreter; registration allocates. */
 #pragma once
@@ -35,6 +39,7 @@ void session (lua_State*);
 void process (lua_State*);
 void osc (lua_State*);
 void set_session (lua_State*, Session*);
+void give_session_scripts ();
 
 } // namespace LuaBindings
 } // namespace SORREL
