@@ -28,7 +28,7 @@
 #include "sorrel/session_context.h"
 #include "sorrel/sndfile_file.h"
 
-#include "../disk/riff_chunks.h"
+#include "../files/riff_chunks.h"
 
 namespace SORREL {
 
