@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "sorrel/midi_source.h"
+#include "sorrel/midi_model.h"
 
 namespace SORREL {
 

@@ -17,7 +17,7 @@
 #include <list>
 #include <vector>
 
-#include "sorrel/midi_source.h"
+#include "sorrel/midi_model.h"
 
 namespace SORREL {
 
