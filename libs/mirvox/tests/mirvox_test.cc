@@ -559,6 +559,9 @@ TEST_F (MirvoxTest, LargePicturesAtOnceStayWithinTheMemoryLimit)
  * before, not the pictures' memory kept for later. */
 TEST_F (MirvoxTest, ManyLargePicturesAtOnceLeaveNoMemoryHeldOnceAnswered)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	GTEST_SKIP () << "a sanitizer keeps freed memory in quarantine: the resident size tells nothing";
+#endif
 	start ();
 	ASSERT_EQ (200, get (port, frame_url ("clip.mp4", 0, 64, 48)).status);
 	long const before = rss_kib ();

@@ -50,7 +50,13 @@ public:
 		}
 		lo_server_free (server);
 	}
-	void aim (int port) { to = lo_address_new ("127.0.0.1", std::to_string (port).c_str ()); }
+	void aim (int port)
+	{
+		if (to) {
+			lo_address_free (to);
+		}
+		to = lo_address_new ("127.0.0.1", std::to_string (port).c_str ());
+	}
 	int port () const { return lo_server_get_port (server); }
 
 	/* a message of ints ('i'), floats ('f') and strings ('s') */

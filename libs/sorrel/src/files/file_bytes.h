@@ -19,6 +19,12 @@ le16 (unsigned char const* p)
 }
 
 inline uint32_t
+le24 (unsigned char const* p)
+{
+	return (uint32_t) p[0] | (uint32_t) p[1] << 8 | (uint32_t) p[2] << 16;
+}
+
+inline uint32_t
 le32 (unsigned char const* p)
 {
 	return (uint32_t) p[0] | (uint32_t) p[1] << 8 | (uint32_t) p[2] << 16 | (uint32_t) p[3] << 24;

@@ -203,7 +203,7 @@ TapeFile::read (Sample* dst, samplecnt_t at, samplecnt_t n)
 			dst[i] = (float) (int16_t) le16 (b) / 32768.f;
 			break;
 		case 3:
-			dst[i] = (float) ((int32_t) (le32 (b) << 8) >> 8) / 8388608.f;
+			dst[i] = (float) ((int32_t) (le24 (b) << 8) >> 8) / 8388608.f;
 			break;
 		default:
 			if (_float) {
