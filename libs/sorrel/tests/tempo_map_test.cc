@@ -333,7 +333,8 @@ TEST (TempoMapTest, TheFirstSectionsGoWhereTheyArePlacedInAudioTime)
 	EXPECT_DOUBLE_EQ (90.0, m.tempo_at_sample (at + 8 * 24000).note_types_per_minute ());
 
 	TempoMap back (48000);
-	ASSERT_EQ (0, back.set_state (m.get_state (), 0));
+	std::unique_ptr<XMLNode> state (&m.get_state ());
+	ASSERT_EQ (0, back.set_state (*state, 0));
 	ASSERT_EQ (2u, back.n_tempos ());
 	EXPECT_EQ (at, back.tempos ()[0]->sample ());
 	EXPECT_EQ (at + 8 * 24000, back.tempos ()[1]->sample ());
