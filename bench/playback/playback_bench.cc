@@ -6,7 +6,9 @@
  * with the period --period gives (default 256 frames). --backend jack or
  * dummy runs only that one; --ecasound also runs ecasound on the same
  * strips (the channel-strip LADSPA processors, a loop device into the
- * master's) on a private dummy server of its own.
+ * master's) on a private dummy server of its own. Both are measured over
+ * the same steady interval: the given seconds, one second after the roll
+ * (or the peer's playing) began, without the start-up.
  *
  * Prints for each run the DSP load (process time per period, mean and
  * peak of 10 readings a second), the xruns (beside those of a client that
@@ -75,6 +77,17 @@ using namespace SORREL;
 namespace {
 
 const int rate = 48000;
+/* seconds of a roll (ours or the peer's) let go by before it is measured */
+const double settle = 1.0;
+
+/* on stderr when a measured interval begins: a profiler started then
+ * sees the steady roll alone */
+void
+measuring (double seconds)
+{
+	fprintf (stderr, "measuring %.0f s\n", seconds);
+	fflush (stderr);
+}
 
 struct Options {
 	int tracks = 64;
@@ -324,12 +337,6 @@ null_nothing (jack_nframes_t, void*)
 	return 0;
 }
 
-double
-rusage_cpu (struct rusage const& ru)
-{
-	return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + 1e-6 * (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
-}
-
 pid_t spawn (std::vector<std::string> args, std::string const& log);
 void quiet (const char*);
 
@@ -501,7 +508,7 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	for (auto const& tr : made) {
 		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->media ().import_audio_file (wav);
 		Region::SourceList sl (srcs.begin (), srcs.end ());
-		for (samplepos_t at = 0; at < (samplepos_t) ((o.seconds + 1) * rate); at += frames) {
+		for (samplepos_t at = 0; at < (samplepos_t) ((o.seconds + settle + 1) * rate); at += frames) {
 			tr->playlist ()->add_region (AudioRegion::create (*s, sl, "tone"), at);
 		}
 	}
@@ -515,6 +522,17 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	e.reset_xruns ();
 	null.reset ();
 	s->transport ().request_locate (0, !o.stopped);
+	/* the steady roll only, as for the peer: the locate and the first
+	 * refills are not counted */
+	const auto rolled = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+	while (!o.stopped && !s->transport ().transport_rolling () && std::chrono::steady_clock::now () < rolled) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	}
+	std::this_thread::sleep_for (std::chrono::duration<double> (settle));
+	e.reset_xruns ();
+	null.reset ();
+	underruns = 0;
+	measuring (o.seconds);
 	double sum = 0, peak = 0;
 	int n = 0;
 	const auto cpu0 = cpu_snapshot ();
@@ -633,8 +651,10 @@ run_ecasound (std::string const& dir, Options const& o, double* cpu)
 			wavs.push_back (dir + "/peer-tone-" + std::to_string (t) + ".wav");
 			write_tone (wavs.back (), 10 * rate);
 		}
+		/* played until it is stopped: its start-up (the files opened,
+		 * the plug-ins made) is left out as ours is */
 		std::vector<std::string> args = { "ecasound", "-q", "-b:" + std::to_string (o.period),
-						  "-f:f32_le,2,48000", "-t:" + std::to_string ((int) o.seconds) };
+						  "-f:f32_le,2,48000" };
 		std::string all = "-a:";
 		for (int t = 0; t < o.tracks; ++t) {
 			const std::string chain = "t" + std::to_string (t);
@@ -648,39 +668,74 @@ run_ecasound (std::string const& dir, Options const& o, double* cpu)
 		args.insert (args.end (), { "-a:master", "-i:loop,1", "-el:plugin_master_pre", "-el:plugin_master_eq",
 					    "-el:plugin_master_comp", "-el:plugin_pan_amp_sum,1,1,0.5",
 					    "-el:plugin_master_post", "-o:jack,system" });
-		const auto cpu0 = cpu_snapshot ();
 		const auto t0 = std::chrono::steady_clock::now ();
 		const pid_t eca = spawn (args, dir + "/ecasound.log");
-		double sum = 0, peak = 0;
+		auto gone = [eca] () {
+			siginfo_t si = {};
+			return waitid (P_PID, (id_t) eca, &si, WEXITED | WNOHANG | WNOWAIT) == 0 && si.si_pid == eca;
+		};
+		/* playing once its outputs are connected to the server's, which
+		 * it does when its engine starts */
+		auto connected = [mon] () {
+			bool yes = false;
+			if (const char** ports = jack_get_ports (mon, "^ecasound:", nullptr, JackPortIsOutput)) {
+				for (const char** p = ports; *p && !yes; ++p) {
+					jack_port_t* port = jack_port_by_name (mon, *p);
+					yes = port && jack_port_connected (port) > 0;
+				}
+				jack_free (ports);
+			}
+			return yes;
+		};
+		bool playing = false;
+		while (eca > 0 && !gone () && std::chrono::steady_clock::now () < t0 + std::chrono::seconds (300)) {
+			if ((playing = connected ())) {
+				break;
+			}
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+		}
+		const double started = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
+		double sum = 0, peak = 0, wall = 0;
 		int n = 0, status = 0;
-		struct rusage ru = {};
-		std::map<std::string, long> cpu1;
-		if (eca > 0) {
-			for (;;) {
+		long ticks0 = 0, ticks1 = 0;
+		std::map<std::string, long> cpu0, cpu1;
+		const std::string stat = "/proc/" + std::to_string (eca) + "/stat";
+		std::string name;
+		if (playing) {
+			std::this_thread::sleep_for (std::chrono::duration<double> (settle));
+			peer_xruns = 0;
+			measuring (o.seconds);
+			cpu0 = cpu_snapshot ();
+			const auto m0 = std::chrono::steady_clock::now ();
+			playing = read_stat (stat, name, ticks0);
+			const auto until = m0 + std::chrono::duration<double> (o.seconds);
+			while (playing && std::chrono::steady_clock::now () < until && !gone ()) {
 				std::this_thread::sleep_for (std::chrono::milliseconds (100));
 				const double l = jack_cpu_load (mon);
 				sum += l;
 				peak = std::max (peak, l);
 				++n;
-				siginfo_t si = {};
-				if (waitid (P_PID, (id_t) eca, &si, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-				    si.si_pid == eca) {
-					/* its threads' times are still there until it is reaped */
-					cpu1 = cpu_snapshot ();
-					wait4 (eca, &status, 0, &ru);
-					break;
-				}
 			}
+			/* the whole process's, its threads' that ended too */
+			playing = playing && !gone () && read_stat (stat, name, ticks1);
+			cpu1 = cpu_snapshot ();
+			wall = std::chrono::duration<double> (std::chrono::steady_clock::now () - m0).count ();
 		}
-		const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
-		if (eca > 0 && WIFEXITED (status) && WEXITSTATUS (status) == 0) {
-			printf ("%-13s %d stereo tracks from files of their own, 48 kHz, %d frames, %.0f s: JACK DSP "
-				"load mean "
-				"%.1f%% peak %.1f%%, xruns %d, played in %.1f s, ecasound CPU %.0f%% of one core\n",
-				"ecasound", o.tracks, o.period, o.seconds, n ? sum / n : 0.0, peak, peer_xruns.load (),
-				wall, 100.0 * rusage_cpu (ru) / wall);
+		if (eca > 0) {
+			if (!gone ()) {
+				kill (eca, SIGTERM);
+			}
+			waitpid (eca, &status, 0);
+		}
+		if (playing && wall > 0) {
+			const double cores = (double) (ticks1 - ticks0) / (double) sysconf (_SC_CLK_TCK) / wall;
+			printf ("%-13s %d stereo tracks from files of their own, 48 kHz, %d frames, %.0f s after a "
+				"start-up of %.1f s: JACK DSP load mean %.1f%% peak %.1f%%, xruns %d, ecasound CPU "
+				"%.0f%% of one core\n",
+				"ecasound", o.tracks, o.period, wall, started, n ? sum / n : 0.0, peak,
+				peer_xruns.load (), 100.0 * cores);
 			print_cpu (cpu0, cpu1, wall);
-			*cpu = rusage_cpu (ru) / wall;
+			*cpu = cores;
 			rv = 0;
 		} else {
 			fprintf (stderr, "ecasound failed (is LADSPA_PATH set to the channel strip's folder?):\n%s\n",
