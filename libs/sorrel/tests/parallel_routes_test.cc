@@ -17,6 +17,7 @@
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/monitor_control.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/process_graph.h"
 #include "sorrel/process_pool.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
@@ -268,6 +269,53 @@ TEST (ProcessPool, WorkersJoinOnlyAsTheWorkNeedsThem)
 	}
 }
 
+/* A thread's share begins where a run of the feeds into a route does,
+ * when one is near the even split: the run's feeds then come in order
+ * from one thread. Far from one the split stays even. */
+TEST (ProcessPool, SharesBeginWhereRunsOfFeedsDo)
+{
+	struct Case {
+		const char* what;
+		uint32_t roots, cut_every, threads;
+		/* each share's first node, as the split should give it */
+		std::vector<uint32_t> firsts;
+	} const cases[] = {
+		{ "even splits on cuts", 128, 16, 4, { 0, 32, 64, 96 } },
+		{ "the nearest cut to each even split", 512, 16, 7, { 0, 80, 144, 224, 288, 368, 432 } },
+		{ "cuts too far off: an even split", 60, 30, 4, { 0, 15, 30, 45 } },
+		{ "no cuts", 40, 0, 4, { 0, 10, 20, 30 } },
+	};
+	ProcessPool::set_spread_always (true);
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::vector<std::vector<uint32_t>> graph (c.roots + 1);
+		std::vector<bool> cuts (c.roots + 1, false);
+		for (uint32_t k = 0; k < c.roots; ++k) {
+			graph[k] = { c.roots };
+			cuts[k] = c.cut_every > 0 && k % c.cut_every == 0;
+		}
+		ProcessPool pool (c.threads - 1);
+		pool.set_clock (&test_clock);
+		ProcessSchedule s (graph, cuts);
+		Costs costs;
+		costs.cost.assign (graph.size (), 10);
+		costs.feeders.resize (graph.size ());
+		costs.ran.reset (new std::atomic<int>[graph.size ()]);
+		for (uint32_t k = 0; k < graph.size (); ++k) {
+			costs.ran[k] = -1;
+		}
+		pool.run (s, &Costs::run, &costs, 1000000);
+		std::vector<uint32_t> firsts;
+		for (uint32_t k = 0; k < c.roots; ++k) {
+			if (k == 0 || s.share_of (k) != s.share_of (k - 1)) {
+				firsts.push_back (k);
+			}
+		}
+		EXPECT_EQ (firsts, c.firsts);
+	}
+	ProcessPool::set_spread_always (false);
+}
+
 namespace {
 
 const int frames = 48000 / 2;
@@ -359,6 +407,22 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 			  send (bus2, bus9, 0.6);
 			  bus1->master_assign_control ()->set_value (0.0);
 			  bus9->gain_control ()->set_value (0.5);
+		  } },
+		{ "more tracks into the master and a bus than a run of feeds holds",
+		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
+			  boost::shared_ptr<Route> bus = s.routes ().new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+			  for (size_t i = 0; i < t.size (); i += 3) {
+				  send (t[i], bus, 0.6);
+			  }
+			  for (int i = 0; i < 3 * (int) ProcessGraph::feeds_per_sum; ++i) {
+				  boost::shared_ptr<AudioTrack> more =
+					  add_tone_track (s, 1 + i % 2, 0.01 + 0.001 * i, frames,
+							  "M" + std::to_string (i), 130.0 + 31.0 * i);
+				  more->gain_control ()->set_value (0.2 + 0.01 * i);
+				  if (i % 5 == 0) {
+					  send (more, bus, 0.3);
+				  }
+			  }
 		  } },
 		{ "a track and a bus that reach no master",
 		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {

@@ -49,6 +49,10 @@ const int64_t spin_ns = 20000;
 
 const uint64_t one_worker = (uint64_t) 1 << 32;
 
+/* how far from an even split of the work a share's start may move to a
+ * node it had best begin at */
+const size_t cut_reach = 8;
+
 /* A node fed by this many or more (the master, a bus of many tracks) has
  * its count of feeders to run taken down once per thread and cycle, not
  * once per feeder: every thread hitting the one cache line costs more
@@ -64,7 +68,7 @@ sem_wait_through_signals (sem_t* s)
 
 } // namespace
 
-ProcessSchedule::ProcessSchedule (std::vector<std::vector<uint32_t>> receivers)
+ProcessSchedule::ProcessSchedule (std::vector<std::vector<uint32_t>> receivers, std::vector<bool> cuts)
 	: _receivers (std::move (receivers))
 	, _inputs (_receivers.size (), 0)
 	, _pending (new std::atomic<uint32_t>[_receivers.size ()])
@@ -82,13 +86,11 @@ ProcessSchedule::ProcessSchedule (std::vector<std::vector<uint32_t>> receivers)
 		_cost[k] = 0.f;
 		if (_inputs[k] == 0) {
 			_roots.push_back (k);
+			_root_cuts.push_back (k < cuts.size () && cuts[k]);
 		}
 	}
 	_split.assign (_roots.size () + 1, 0);
-	_share.reset (new std::atomic<uint64_t>[std::max<size_t> (1, _roots.size ())]);
-	for (size_t t = 0; t < std::max<size_t> (1, _roots.size ()); ++t) {
-		_share[t].store (0, std::memory_order_relaxed);
-	}
+	_share.reset (new Share[std::max<size_t> (1, _roots.size ())]);
 }
 
 int32_t
@@ -148,6 +150,7 @@ ProcessPool::spread_always ()
 
 ProcessPool::ProcessPool (uint32_t workers)
 	: _clock (&thread_cpu_ns)
+	, _node_clock (&monotonic_ns)
 {
 	sem_init (&_done, 0, 0);
 	for (uint32_t i = 0; i < workers; ++i) {
@@ -251,7 +254,7 @@ int32_t
 ProcessPool::take_share (uint32_t share, bool front) noexcept
 {
 	ProcessSchedule& s = *_sched;
-	std::atomic<uint64_t>& w = s._share[share];
+	std::atomic<uint64_t>& w = s._share[share].v;
 	uint64_t v = w.load (std::memory_order_acquire);
 	for (;;) {
 		const uint32_t f = (uint32_t) (v >> 32);
@@ -348,7 +351,7 @@ ProcessPool::wake_caller () noexcept
 void
 ProcessPool::time_node (uint32_t node, int64_t& at) noexcept
 {
-	const int64_t now = _clock ();
+	const int64_t now = _node_clock ();
 	float& c = _sched->_cost[node];
 	const float took = (float) (now - at);
 	c = c == 0.f ? took : c + 0.25f * (took - c);
@@ -358,9 +361,9 @@ ProcessPool::time_node (uint32_t node, int64_t& at) noexcept
 void
 ProcessPool::take_part (uint32_t thread) noexcept
 {
-	const bool timing = timing_nodes ();
-	const int64_t start = _clock ();
-	int64_t at = start;
+	const bool timed = timing ();
+	const int64_t start = timed ? _clock () : 0;
+	int64_t at = timed ? _node_clock () : 0;
 	int32_t next = -1;
 	Held held;
 	for (;;) {
@@ -374,12 +377,14 @@ ProcessPool::take_part (uint32_t thread) noexcept
 			break;
 		}
 		_fn (_ctx, (uint32_t) k, true);
-		if (timing) {
+		if (timed) {
 			time_node ((uint32_t) k, at);
 		}
 		finish ((uint32_t) k, next, held);
 	}
-	_busy.fetch_add (_clock () - start, std::memory_order_relaxed);
+	if (timed) {
+		_busy.fetch_add (_clock () - start, std::memory_order_relaxed);
+	}
 	/* the nodes it ran counted off once, the cycle's last by whoever
 	 * counts it to nought */
 	if (held.finished > 0 &&
@@ -400,6 +405,8 @@ ProcessPool::split (ProcessSchedule& s, uint32_t threads)
 	s._split[0] = 0;
 	double sum = 0.0;
 	size_t i = 0;
+	/* a quarter of a share at most: the threads' shares stay about even */
+	const size_t reach = std::min (cut_reach, n / threads / 4);
 	for (uint32_t t = 1; t < threads; ++t) {
 		const double want = total * t / threads;
 		while (i < n && sum + 0.5 * std::max (1.f, s._cost[s._roots[i]]) < want) {
@@ -407,9 +414,19 @@ ProcessPool::split (ProcessSchedule& s, uint32_t threads)
 			++i;
 		}
 		/* every thread gets a node at least */
-		i = std::max<size_t> (i, s._split[t - 1] + 1);
-		i = std::min<size_t> (i, n - (threads - t));
-		s._split[t] = (uint32_t) i;
+		const size_t lo = s._split[t - 1] + 1, hi = n - (threads - t);
+		i = std::min<size_t> (std::max<size_t> (i, lo), hi);
+		/* where a share had best begin, when one is near: the nearest
+		 * within a few nodes of the even split */
+		size_t cut = i;
+		for (size_t d = 1; d <= reach && !s._root_cuts[cut]; ++d) {
+			if (i + d <= hi && s._root_cuts[i + d]) {
+				cut = i + d;
+			} else if (i >= lo + d && s._root_cuts[i - d]) {
+				cut = i - d;
+			}
+		}
+		s._split[t] = (uint32_t) (s._root_cuts[cut] ? cut : i);
 	}
 	s._split[threads] = (uint32_t) n;
 	s._split_threads = threads;
@@ -468,16 +485,18 @@ ProcessPool::caller_wait (Ready ready) noexcept
 void
 ProcessPool::run_in_series (ProcessSchedule& s) noexcept
 {
-	const bool timing = timing_nodes ();
-	const int64_t start = _clock ();
-	int64_t at = start;
+	const bool timed = timing ();
+	const int64_t start = timed ? _clock () : 0;
+	int64_t at = timed ? _node_clock () : 0;
 	for (uint32_t k = 0; k < s.size (); ++k) {
 		_fn (_ctx, k, false);
-		if (timing) {
+		if (timed) {
 			time_node (k, at);
 		}
 	}
-	_busy.store (_clock () - start, std::memory_order_relaxed);
+	if (timed) {
+		_busy.store (_clock () - start, std::memory_order_relaxed);
+	}
 }
 
 void
@@ -494,7 +513,7 @@ ProcessPool::run_side_by_side (ProcessSchedule& s, uint32_t threads) noexcept
 		s._pending[k].store (s._inputs[k], std::memory_order_relaxed);
 	}
 	for (uint32_t t = 0; t < threads; ++t) {
-		s._share[t].store ((uint64_t) s._split[t] << 32 | s._split[t + 1], std::memory_order_relaxed);
+		s._share[t].v.store ((uint64_t) s._split[t] << 32 | s._split[t + 1], std::memory_order_relaxed);
 	}
 	_busy.store (0, std::memory_order_relaxed);
 	/* open: what the workers read is all set before */
@@ -505,18 +524,12 @@ ProcessPool::run_side_by_side (ProcessSchedule& s, uint32_t threads) noexcept
 	_wakes.fetch_add (threads - 1, std::memory_order_relaxed);
 
 	/* take part until every node has run; nodes under way elsewhere are
-	 * waited for, briefly by spinning, then asleep */
-	auto anything_to_take = [&s, threads] () {
-		if (s._head.load (std::memory_order_acquire) < s._tail.load (std::memory_order_acquire)) {
-			return true;
-		}
-		for (uint32_t t = 0; t < threads; ++t) {
-			const uint64_t v = s._share[t].load (std::memory_order_acquire);
-			if ((uint32_t) (v >> 32) < (uint32_t) v) {
-				return true;
-			}
-		}
-		return false;
+	 * waited for, briefly by spinning, then asleep. Shares only shrink in
+	 * a cycle, and take_part leaves them empty: what more there can be to
+	 * take are nodes their feeders made ready, which are not polled for
+	 * in the shares' lines, where the threads take their nodes */
+	auto anything_to_take = [&s] () {
+		return s._head.load (std::memory_order_acquire) < s._tail.load (std::memory_order_acquire);
 	};
 	auto done = [&s] () { return s._remaining.load (std::memory_order_acquire) == 0; };
 	for (;;) {
@@ -557,6 +570,7 @@ ProcessPool::run (ProcessSchedule& s, RunNode fn, void* ctx, int64_t period_ns) 
 	_sched = &s;
 	_fn = fn;
 	_ctx = ctx;
+	const bool timed = timing ();
 	const uint32_t threads = workers () > 0 ? threads_needed (period_ns) : 1;
 	_threads.store (threads, std::memory_order_relaxed);
 	if (threads == 1) {
@@ -565,8 +579,10 @@ ProcessPool::run (ProcessSchedule& s, RunNode fn, void* ctx, int64_t period_ns) 
 		run_side_by_side (s, threads);
 	}
 	/* a cycle's work as the threads were busy with it */
-	const double busy = (double) _busy.load (std::memory_order_relaxed);
-	_work = _work == 0.0 ? busy : _work + 0.125 * (busy - _work);
+	if (timed) {
+		const double busy = (double) _busy.load (std::memory_order_relaxed);
+		_work = _work == 0.0 ? busy : _work + 0.5 * (busy - _work);
+	}
 }
 
 } // namespace SORREL

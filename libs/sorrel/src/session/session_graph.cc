@@ -52,13 +52,74 @@ feeds (Route const& from, Route const& to, AutomationControl const** level)
 /* the stages of a graph, by feed */
 typedef std::map<std::pair<Route const*, Route const*>, boost::shared_ptr<FeedStage>> Stages;
 
+/* the sums of the runs of feeds into a route, by route and run */
+typedef std::map<std::pair<Route const*, uint32_t>, boost::shared_ptr<FeedSum>> Sums;
+
+/* Each feed's run of the feeds into its route and its place in it, in
+ * the graph's order, in series as side by side. A run's sum of the graph
+ * before is kept while its shape fits. Gives the nodes a thread's share
+ * had best begin at: those whose feed into their most fed route opens a
+ * run, so that the runs' feeds come in order from one thread. */
+std::vector<bool>
+sum_feeds (ProcessGraph& g, Sums const& old_sums)
+{
+	const uint32_t per = ProcessGraph::feeds_per_sum;
+	std::map<Route const*, uint32_t> index;
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		index[g.nodes[k].route.get ()] = k;
+	}
+	std::vector<uint32_t> fed (g.nodes.size (), 0);
+	for (auto const& n : g.nodes) {
+		for (auto const& f : n.feeds) {
+			if (!f.late) {
+				++fed[index[f.to]];
+			}
+		}
+	}
+	std::vector<uint32_t> count (g.nodes.size (), 0);
+	std::vector<bool> cuts (g.nodes.size (), true);
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		uint32_t widest = 0;
+		for (auto& f : g.nodes[k].feeds) {
+			if (f.late) {
+				continue;
+			}
+			const uint32_t to = index[f.to];
+			const uint32_t place = count[to]++;
+			const uint32_t run = place / per;
+			std::vector<ProcessGraph::Node::Run>& sums = g.nodes[to].sums;
+			if (run >= sums.size ()) {
+				/* the first run lands in the route's input */
+				const uint32_t channels = run == 0 ? 0 : f.to->n_buffers ();
+				auto o = old_sums.find (std::make_pair ((Route const*) f.to, run));
+				boost::shared_ptr<FeedSum> sum;
+				if (o != old_sums.end () && o->second->bufs.size () == channels) {
+					sum = o->second;
+				} else {
+					sum.reset (new FeedSum (channels, Route::max_block));
+				}
+				sums.push_back (ProcessGraph::Node::Run { sum, {} });
+			}
+			f.sum = sums[run].sum.get ();
+			f.place = place % per;
+			f.run = run;
+			if (fed[to] > widest) {
+				widest = fed[to];
+				cuts[k] = f.place == 0;
+			}
+		}
+	}
+	return cuts;
+}
+
 /* The dependencies of the nodes and a stage for every feed, so that
  * routes may run in parallel on blocks of up to `frames`; procs: the
  * nodes' processors. A feed of the graph before keeps its stage while
  * the stage's shape fits: a large session does not allocate and clear
  * them all anew for every route added. */
 void
-schedule (ProcessGraph& g, pframes_t frames, std::vector<ProcessorList> const& procs, Stages const& old_stages)
+schedule (ProcessGraph& g, pframes_t frames, std::vector<ProcessorList> const& procs, Stages const& old_stages,
+	  std::vector<bool> cuts)
 {
 	std::map<Route const*, uint32_t> index;
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
@@ -73,7 +134,9 @@ schedule (ProcessGraph& g, pframes_t frames, std::vector<ProcessorList> const& p
 				continue;
 			}
 			const uint32_t to = index[f.to];
-			const uint32_t channels = std::min (n.route->n_buffers (), f.to->n_buffers ());
+			/* as many as the route takes: a send's panner may give more
+			 * than its own route has */
+			const uint32_t channels = f.to->n_buffers ();
 			auto o = old_stages.find (std::make_pair (n.route.get (), (Route const*) f.to));
 			if (o != old_stages.end () && o->second->bufs.size () == channels &&
 			    (channels == 0 || o->second->bufs[0].size () == frames)) {
@@ -82,8 +145,11 @@ schedule (ProcessGraph& g, pframes_t frames, std::vector<ProcessorList> const& p
 				f.stage.reset (new FeedStage (channels, frames));
 			}
 			after[k].insert (to);
-			/* feeders come in the graph's order, as they mix in series */
-			g.nodes[to].incoming.push_back (f.stage.get ());
+			/* in its place in its run, for a feeder that cannot add it
+			 * there at once */
+			std::vector<FeedStage const*>& run = g.nodes[to].sums[f.run].stages;
+			run.resize (std::max<size_t> (run.size (), f.place + 1), nullptr);
+			run[f.place] = f.stage.get ();
 		}
 	}
 	/* a side chain's source has played its block before the plug-in reads it */
@@ -178,7 +244,7 @@ schedule (ProcessGraph& g, pframes_t frames, std::vector<ProcessorList> const& p
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
 		receivers[k].assign (after[k].begin (), after[k].end ());
 	}
-	g.schedule.reset (new ProcessSchedule (std::move (receivers)));
+	g.schedule.reset (new ProcessSchedule (std::move (receivers), std::move (cuts)));
 	g.stage_frames = frames;
 }
 
@@ -776,6 +842,14 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 
 } // namespace
 
+FeedSum::FeedSum (uint32_t channels, pframes_t frames)
+	: bufs (channels, std::vector<Sample> (frames, 0.f))
+{
+	for (auto& b : bufs) {
+		ptrs.push_back (b.data ());
+	}
+}
+
 FeedStage::FeedStage (uint32_t channels, pframes_t frames)
 	: bufs (channels, std::vector<Sample> (frames, 0.f))
 {
@@ -880,11 +954,15 @@ SessionGraph::rebuild_process_graph (bool tell)
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
 		boost::shared_ptr<RouteList> rl = _session._routes->get_routes ();
 		Stages old_stages;
+		Sums old_sums;
 		for (auto const& n : g->nodes) {
 			for (auto const& f : n.feeds) {
 				if (f.stage) {
 					old_stages[std::make_pair (n.route.get (), (Route const*) f.to)] = f.stage;
 				}
+			}
+			for (uint32_t j = 0; j < n.sums.size (); ++j) {
+				old_sums[std::make_pair (n.route.get (), j)] = n.sums[j].sum;
 			}
 		}
 		for (auto const& r : *rl) {
@@ -899,13 +977,14 @@ SessionGraph::rebuild_process_graph (bool tell)
 		}
 		std::vector<ProcessorList> procs;
 		sorted = build (*rl, listening, *g, key_feeds, procs);
+		std::vector<bool> cuts = sum_feeds (*g, old_sums);
 		if (_process_pool && _process_pool->workers () > 0) {
 			/* stages for the engine's blocks, and for a render's */
 			schedule (
 				*g,
 				std::min<pframes_t> (Route::max_block,
 						     std::max<pframes_t> (1024, _session._engine.samples_per_cycle ())),
-				procs, old_stages);
+				procs, old_stages, std::move (cuts));
 		}
 		for (boost::shared_ptr<VCA> const& v : _session.vca_manager ().vcas ()) {
 			g->vca_controls.push_back (v->gain_control ());
@@ -1092,6 +1171,52 @@ stage_feed (FeedStage& st, Sample const* const* src, uint32_t n, uint32_t to_cha
 	}
 }
 
+/* A feed into a run's sum of its own, at its place: the first writes it
+ * (and clears the channels it has not), the others add, the very sums
+ * the mix forms in a route's input */
+void
+sum_feed (FeedSum& sum, bool first, Sample const* const* src, uint32_t n, uint32_t to_channels, gain_t from, gain_t to,
+	  pframes_t nframes, gain_t const* chan_gain) noexcept
+{
+	const uint32_t all = (uint32_t) sum.ptrs.size ();
+	n = std::min (std::min (n, to_channels), all);
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* s = src[c];
+		Sample* d = sum.ptrs[c];
+		const gain_t k = chan_gain ? chan_gain[c] : 1.f;
+		if (from == to && !chan_gain) {
+			if (first) {
+				for (pframes_t i = 0; i < nframes; ++i) {
+					d[i] = s[i] * to;
+				}
+			} else {
+				for (pframes_t i = 0; i < nframes; ++i) {
+					d[i] += s[i] * to;
+				}
+			}
+		} else if (first) {
+			gain_ramp (from, to, nframes, [=] (pframes_t i, gain_t g) { d[i] = s[i] * g * k; });
+		} else {
+			gain_ramp (from, to, nframes, [=] (pframes_t i, gain_t g) { d[i] += s[i] * g * k; });
+		}
+	}
+	for (uint32_t c = n; first && c < all; ++c) {
+		memset (sum.ptrs[c], 0, sizeof (Sample) * nframes);
+	}
+}
+
+/* a feed at its place in its run of the feeds into its route */
+void
+land_feed (ProcessGraph::Feed const& f, Sample const* const* src, uint32_t n, gain_t from, gain_t to, pframes_t nframes,
+	   gain_t const* chan_gain) noexcept
+{
+	if (f.run == 0) {
+		f.to->mix_into_input (src, n, from, to, nframes, chan_gain);
+	} else {
+		sum_feed (*f.sum, f.place == 0, src, n, f.to->n_buffers (), from, to, nframes, chan_gain);
+	}
+}
+
 } // namespace
 
 void
@@ -1099,10 +1224,26 @@ SessionGraph::run_route (ProcessGraph const&, ProcessGraph::Node const& n, sampl
 			 bool rolling, bool staged)
 {
 	Route& r = *n.route;
-	if (staged) {
-		/* what the feeders left, in their order */
-		for (FeedStage const* in : n.incoming) {
-			r.mix_into_input (in->ptrs.data (), in->n, 1.f, nframes);
+	/* the runs of the feeds into it: each run's feeds the feeders did not
+	 * add in their place, from their stages, then the runs' sums after
+	 * the first (which is the input itself), in their order */
+	for (ProcessGraph::Node::Run const& run : n.sums) {
+		FeedSum& sum = *run.sum;
+		const bool first_run = &run == &n.sums.front ();
+		if (staged) {
+			const uint32_t in = sum.in.load (std::memory_order_acquire);
+			for (uint32_t q = in; q < run.stages.size (); ++q) {
+				FeedStage const& st = *run.stages[q];
+				if (first_run) {
+					r.mix_into_input (st.ptrs.data (), st.n, 1.f, nframes);
+				} else {
+					sum_feed (sum, q == 0, st.ptrs.data (), st.n, st.n, 1.f, 1.f, nframes, nullptr);
+				}
+			}
+			sum.in.store (0, std::memory_order_relaxed);
+		}
+		if (!first_run) {
+			r.mix_into_input (sum.ptrs.data (), (uint32_t) sum.ptrs.size (), 1.f, nframes);
 		}
 	}
 	if (n.hears_ports && AudioEngine::in_process_callback () && !_session._engine.freewheeling ()) {
@@ -1177,10 +1318,15 @@ SessionGraph::run_route (ProcessGraph const&, ProcessGraph::Node const& n, sampl
 				stage_feed (f.late->next (), src, nsrc, f.to->n_buffers (), from, to, nframes,
 					    chan_gain);
 				f.late->set_next_frames (nframes);
-			} else if (staged) {
-				stage_feed (*f.stage, src, nsrc, f.to->n_buffers (), from, to, nframes, chan_gain);
+			} else if (!staged) {
+				land_feed (f, src, nsrc, from, to, nframes, chan_gain);
+			} else if (f.sum->in.load (std::memory_order_acquire) == f.place) {
+				/* the feeds before it in its run are in: it lands in its place */
+				land_feed (f, src, nsrc, from, to, nframes, chan_gain);
+				f.sum->in.store (f.place + 1, std::memory_order_release);
 			} else {
-				f.to->mix_into_input (src, nsrc, from, to, nframes, chan_gain);
+				/* for its route to add in its place */
+				stage_feed (*f.stage, src, nsrc, f.to->n_buffers (), from, to, nframes, chan_gain);
 			}
 		}
 	}

@@ -10,6 +10,7 @@
  * stages, which are its own (and its workers') during a cycle. */
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -25,9 +26,9 @@ class InternalSend;
 class Panner;
 
 /* A feed's signal for one block, as it would be mixed into the route it
- * goes to, kept until that route's turn: routes running side by side
- * then add their feeds in the graph's order, which keeps the sums the
- * serial order's. */
+ * goes to, kept until that route's turn when routes run side by side and
+ * the feeds before it in its run (FeedSum) were not in yet: the route
+ * adds it in its place, which keeps the sums the serial order's. */
 struct FeedStage {
 	FeedStage (uint32_t channels, pframes_t frames);
 	std::vector<std::vector<Sample>> bufs;
@@ -35,6 +36,25 @@ struct FeedStage {
 	/* the channels of this block; written by the feeder, read by the
 	 * receiver after it */
 	uint32_t n = 0;
+};
+
+/* The feeds into a route come in runs of a few (feeds_per_sum), in the
+ * graph's order, each run added up in that order where it lands: the
+ * first run into the route's input, every other into a sum of its own
+ * that the route adds to its input, in their order, at its turn. The
+ * sums come out the same whether the feeders run in series or side by
+ * side: a feeder adds its feed at once when the feeds of the run before
+ * it are in, else it leaves it in its stage, which the route adds in its
+ * place. So a route fed by many never adds them all up itself, nor reads
+ * them from the stages of every thread. */
+struct FeedSum {
+	/* no buffers for a route's first run, which lands in its input */
+	FeedSum (uint32_t channels, pframes_t frames);
+	std::vector<std::vector<Sample>> bufs;
+	std::vector<Sample*> ptrs;
+	/* side by side: the run's feeds in so far this block, counted by the
+	 * feeder that adds the next; set back by the route that reads it */
+	std::atomic<uint32_t> in { 0 };
 };
 
 /* A feed's delay, which lines it up with the other feeds of the route it
@@ -87,6 +107,9 @@ private:
 class ProcessGraph
 {
 public:
+	/* how many feeds into a route one run of its feeds holds */
+	static constexpr uint32_t feeds_per_sum = 16;
+
 	struct Feed {
 		Route* to;
 		/* the send's level, or null for unity */
@@ -99,7 +122,8 @@ public:
 		/* the send's delivery, which meters the feed while a strip
 		 * shows it; null for the master's feed */
 		boost::shared_ptr<InternalSend> send;
-		/* where the feed waits for its route when routes run in parallel */
+		/* where the feed waits for its route when routes run in parallel
+		 * and it cannot be added in its place at once */
 		boost::shared_ptr<FeedStage> stage;
 		/* taken after the route's main outputs' mute (the master's feed
 		 * and what the monitor bus hears of the master) */
@@ -121,6 +145,12 @@ public:
 		boost::shared_ptr<FeedStage> pan_stage = {};
 		/* a loop-closing send allowed to feed back: delivered a block late */
 		boost::shared_ptr<LateFeed> late = {};
+		/* the run of feeds into `to` it belongs to (the receiver's), its
+		 * index (0: the first, which lands in the route's input itself)
+		 * and the feed's place in it */
+		FeedSum* sum = nullptr;
+		uint32_t run = 0;
+		uint32_t place = 0;
 	};
 
 	struct Node {
@@ -131,8 +161,13 @@ public:
 		std::vector<Feed> feeds;
 		/* the gains of the VCA masters the route is assigned to */
 		std::vector<boost::shared_ptr<AutomationControl>> master_gains;
-		/* the feeds into this route, in the graph's order */
-		std::vector<FeedStage const*> incoming;
+		/* the feeds into this route in runs, in the graph's order, and
+		 * their stages (when routes run in parallel) */
+		struct Run {
+			boost::shared_ptr<FeedSum> sum;
+			std::vector<FeedStage const*> stages;
+		};
+		std::vector<Run> sums;
 		/* the loop-closing feeds into this route, a block late */
 		std::vector<LateFeed const*> late_incoming;
 		/* a bus's input ports connected to output ports of routes played

@@ -36,8 +36,10 @@ namespace SORREL {
 class ProcessSchedule
 {
 public:
-	/* receivers[k]: the nodes node k feeds, each once */
-	explicit ProcessSchedule (std::vector<std::vector<uint32_t>> receivers);
+	/* receivers[k]: the nodes node k feeds, each once; cuts[k], where
+	 * given: a thread's share of the nodes no other feeds had best begin
+	 * at node k (where the sums of the feeds into a route break) */
+	explicit ProcessSchedule (std::vector<std::vector<uint32_t>> receivers, std::vector<bool> cuts = {});
 	ProcessSchedule (ProcessSchedule const&) = delete;
 	ProcessSchedule& operator= (ProcessSchedule const&) = delete;
 
@@ -53,8 +55,10 @@ private:
 	friend class ProcessPool;
 	std::vector<std::vector<uint32_t>> _receivers;
 	std::vector<uint32_t> _inputs;
-	/* the nodes no other node feeds, in the graph's order */
+	/* the nodes no other node feeds, in the graph's order, and whether a
+	 * share may well begin at each */
 	std::vector<uint32_t> _roots;
+	std::vector<bool> _root_cuts;
 	/* feeders still to run this cycle, per node */
 	std::unique_ptr<std::atomic<uint32_t>[]> _pending;
 	/* nodes made ready by their feeders: each enters once per cycle */
@@ -66,10 +70,14 @@ private:
 	 * cycles it was timed in (the process thread's and its workers') */
 	std::unique_ptr<float[]> _cost;
 	/* each thread's share of _roots: [first, end) of the split, and the
-	 * part still to take, front and back packed in one word */
+	 * part still to take, front and back packed in one word, a cache line
+	 * each: its thread takes from it node by node */
 	std::vector<uint32_t> _split;
 	uint32_t _split_threads = 0;
-	std::unique_ptr<std::atomic<uint64_t>[]> _share;
+	struct alignas (64) Share {
+		std::atomic<uint64_t> v { 0 };
+	};
+	std::unique_ptr<Share[]> _share;
 };
 
 class ProcessPool
@@ -109,9 +117,14 @@ public:
 	static void set_spread_always (bool);
 	static bool spread_always ();
 	/* The clock costs are measured with (nanoseconds; tests give one of
-	 * their own). Not while a cycle runs. */
+	 * their own, for the nodes' costs and the threads' busy time alike).
+	 * Not while a cycle runs. */
 	typedef int64_t (*Clock) ();
-	void set_clock (Clock c) { _clock = c; }
+	void set_clock (Clock c)
+	{
+		_clock = c;
+		_node_clock = c;
+	}
 
 	/* The share of a period the process thread takes on alone before
 	 * workers join it. */
@@ -169,7 +182,8 @@ private:
 	 * until a worker or a finished node posts _done */
 	template <class Ready>
 	void caller_wait (Ready ready) noexcept;
-	bool timing_nodes () const { return (_cycle & 15) == 0; }
+	/* the cycles whose costs are measured: the first, then one in 16 */
+	bool timing () const { return (_cycle & 15) == 1 || _work == 0.0; }
 
 	std::vector<std::unique_ptr<Worker>> _workers;
 	std::atomic<bool> _quit { false };
@@ -184,7 +198,10 @@ private:
 	ProcessSchedule* _sched = nullptr;
 	RunNode _fn = nullptr;
 	void* _ctx = nullptr;
+	/* the threads' busy time: their CPU time, which a busy machine does
+	 * not inflate; the nodes': a clock cheap enough to read at each node */
 	Clock _clock;
+	Clock _node_clock;
 	uint64_t _cycle = 0;
 	/* the threads' busy time this cycle, in the clock's units */
 	std::atomic<int64_t> _busy { 0 };
