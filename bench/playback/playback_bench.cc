@@ -462,10 +462,49 @@ null_client_main (const char* server)
 	return 0;
 }
 
+/* The engine's JACK server, started and ended here: ended, it is waited
+ * for as long as it takes, where a server killed while it winds down its
+ * many ports keeps its place in JACK's table of servers, and after a few
+ * such runs no server starts on the machine. */
+struct OwnServer {
+	pid_t pid = -1;
+	bool start (std::string const& dir, int period)
+	{
+		const char* name = getenv ("JACK_DEFAULT_SERVER");
+		pid = spawn ({ "jackd", "-n", name, "-d", "dummy", "-r", std::to_string (rate), "-p",
+			       std::to_string (period) },
+			     dir + "/jackd-own.log");
+		jack_set_error_function (quiet);
+		jack_set_info_function (quiet);
+		for (int i = 0; i < 200 && pid > 0; ++i) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+			if (jack_client_t* c = jack_client_open ("playback-bench-probe",
+								 (jack_options_t) (JackNoStartServer | JackServerName),
+								 nullptr, name)) {
+				jack_client_close (c);
+				return true;
+			}
+		}
+		return false;
+	}
+	~OwnServer ()
+	{
+		if (pid > 0) {
+			kill (pid, SIGTERM);
+			waitpid (pid, nullptr, 0);
+		}
+	}
+};
+
 Result
 run (AudioEngine& e, std::string const& backend, std::string const& dir, Options const& o)
 {
 	Result res;
+	OwnServer server;
+	if (backend == "JACK" && !server.start (dir, o.period)) {
+		fprintf (stderr, "the JACK server does not start\n");
+		return res;
+	}
 	boost::shared_ptr<AudioBackend> b = e.set_backend (backend, "playback-bench", "");
 	if (!b) {
 		fprintf (stderr, "no back end %s\n", backend.c_str ());
