@@ -261,7 +261,9 @@ DiskReader::peek (uint32_t chan, uint32_t from, Sample* dst, uint32_t count)
 	const uint32_t r = (rb.get_read_idx () + from) & mask;
 	const uint32_t n1 = std::min (count, rb.bufsize () - r);
 	std::copy (rb.buffer () + r, rb.buffer () + r + n1, dst);
-	std::copy (rb.buffer (), rb.buffer () + (count - n1), dst + n1);
+	if (count > n1) {
+		std::copy (rb.buffer (), rb.buffer () + (count - n1), dst + n1);
+	}
 }
 
 int64_t
@@ -321,10 +323,12 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 		return silence ();
 	}
 	for (uint32_t c = 0; c < n_channels (); ++c) {
-		peek (c, n - 1, &_before[c], 1);
 		if (c < nch) {
+			/* the block's last sample from where it was read to */
 			_rings[c]->read (dst[c], n);
+			_before[c] = dst[c][n - 1];
 		} else {
+			peek (c, n - 1, &_before[c], 1);
 			_rings[c]->increment_read_idx (n);
 		}
 	}
