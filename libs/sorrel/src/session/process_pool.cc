@@ -53,6 +53,10 @@ const uint64_t one_worker = (uint64_t) 1 << 32;
  * node it had best begin at */
 const size_t cut_reach = 8;
 
+/* a thread takes from the back of another's share while that has at
+ * least so many nodes left */
+const uint32_t steal_least = 8;
+
 /* A node fed by this many or more (the master, a bus of many tracks) has
  * its count of feeders to run taken down once per thread and cycle, not
  * once per feeder: every thread hitting the one cache line costs more
@@ -153,6 +157,8 @@ ProcessPool::ProcessPool (uint32_t workers)
 	, _node_clock (&monotonic_ns)
 {
 	sem_init (&_done, 0, 0);
+	_busy.reset (new Slot[workers + 1]);
+	_pace.assign (workers + 1, 0.0);
 	for (uint32_t i = 0; i < workers; ++i) {
 		_workers.emplace_back (new Worker);
 		sem_init (&_workers.back ()->wake, 0, 0);
@@ -211,7 +217,7 @@ ProcessPool::worker (uint32_t index)
 		if (!joined) {
 			continue;
 		}
-		take_part (index + 1);
+		take_part (index + 1, false);
 		const uint64_t was = _gate.fetch_sub (one_worker, std::memory_order_acq_rel);
 		if ((was >> 32) == 1 && !(was & 1) && _caller_waits.exchange (false)) {
 			/* the last one out of a closed cycle */
@@ -251,7 +257,7 @@ ProcessPool::pop_ready () noexcept
 }
 
 int32_t
-ProcessPool::take_share (uint32_t share, bool front) noexcept
+ProcessPool::take_share (uint32_t share, bool front, Batch* batch, uint32_t least) noexcept
 {
 	ProcessSchedule& s = *_sched;
 	std::atomic<uint64_t>& w = s._share[share].v;
@@ -259,30 +265,42 @@ ProcessPool::take_share (uint32_t share, bool front) noexcept
 	for (;;) {
 		const uint32_t f = (uint32_t) (v >> 32);
 		const uint32_t b = (uint32_t) v;
-		if (f >= b) {
+		if (f + least > b) {
 			return -1;
 		}
-		const uint64_t nv = front ? ((uint64_t) (f + 1) << 32 | b) : ((uint64_t) f << 32 | (b - 1));
+		/* the owner takes a few of its nodes at a time while many are
+		 * left, which leaves the others enough to take from the back */
+		const uint32_t n = batch ? std::min (Batch::most, std::max (1u, (b - f) / 4)) : 1;
+		const uint64_t nv = front ? ((uint64_t) (f + n) << 32 | b) : ((uint64_t) f << 32 | (b - 1));
 		if (w.compare_exchange_weak (v, nv, std::memory_order_acq_rel, std::memory_order_acquire)) {
+			if (batch) {
+				batch->at = f + 1;
+				batch->end = f + n;
+			}
 			return (int32_t) s._roots[front ? f : b - 1];
 		}
 	}
 }
 
 int32_t
-ProcessPool::take (uint32_t thread) noexcept
+ProcessPool::take (uint32_t thread, Batch& batch, bool all) noexcept
 {
 	const uint32_t shares = _threads.load (std::memory_order_relaxed);
 	int32_t k;
-	if (thread < shares && (k = take_share (thread, true)) >= 0) {
+	if (batch.at < batch.end) {
+		return (int32_t) _sched->_roots[batch.at++];
+	}
+	if (thread < shares && (k = take_share (thread, true, &batch, 1)) >= 0) {
 		return k;
 	}
 	if ((k = pop_ready ()) >= 0) {
 		return k;
 	}
-	/* the others' last nodes, so each keeps its first ones */
+	/* the others' last nodes, so each keeps its first ones, and those
+	 * only of a share with more than a few left: a node run away from
+	 * the core its state is on costs more than a wait for its thread */
 	for (uint32_t i = 1; i < shares; ++i) {
-		if ((k = take_share ((thread + i) % shares, false)) >= 0) {
+		if ((k = take_share ((thread + i) % shares, false, nullptr, all ? 1 : steal_least)) >= 0) {
 			return k;
 		}
 	}
@@ -349,27 +367,31 @@ ProcessPool::wake_caller () noexcept
 }
 
 void
-ProcessPool::time_node (uint32_t node, int64_t& at) noexcept
+ProcessPool::time_node (uint32_t thread, uint32_t node, int64_t& at) noexcept
 {
 	const int64_t now = _node_clock ();
 	float& c = _sched->_cost[node];
 	const float took = (float) (now - at);
+	if (_sched->_inputs[node] == 0) {
+		_busy[thread].ran.fetch_add (now - at, std::memory_order_relaxed);
+	}
 	c = c == 0.f ? took : c + 0.25f * (took - c);
 	at = now;
 }
 
 void
-ProcessPool::take_part (uint32_t thread) noexcept
+ProcessPool::take_part (uint32_t thread, bool all) noexcept
 {
 	const bool timed = timing ();
 	const int64_t start = timed ? _clock () : 0;
 	int64_t at = timed ? _node_clock () : 0;
 	int32_t next = -1;
 	Held held;
+	Batch batch;
 	for (;;) {
 		int32_t k = next;
 		next = -1;
-		if (k < 0 && (k = take (thread)) < 0) {
+		if (k < 0 && (k = take (thread, batch, all)) < 0) {
 			/* out of work: what it held back may make a node ready */
 			if (release (held, next) && next >= 0) {
 				continue;
@@ -378,12 +400,12 @@ ProcessPool::take_part (uint32_t thread) noexcept
 		}
 		_fn (_ctx, (uint32_t) k, true);
 		if (timed) {
-			time_node ((uint32_t) k, at);
+			time_node (thread, (uint32_t) k, at);
 		}
 		finish ((uint32_t) k, next, held);
 	}
 	if (timed) {
-		_busy.fetch_add (_clock () - start, std::memory_order_relaxed);
+		_busy[thread].v.fetch_add (_clock () - start, std::memory_order_relaxed);
 	}
 	/* the nodes it ran counted off once, the cycle's last by whoever
 	 * counts it to nought */
@@ -407,8 +429,13 @@ ProcessPool::split (ProcessSchedule& s, uint32_t threads)
 	size_t i = 0;
 	/* a quarter of a share at most: the threads' shares stay about even */
 	const size_t reach = std::min (cut_reach, n / threads / 4);
+	/* in the parts each thread ran in the timed cycles before, when they
+	 * were measured with as many threads */
+	const bool paced = _pace_threads == threads;
+	double part = 0.0;
 	for (uint32_t t = 1; t < threads; ++t) {
-		const double want = total * t / threads;
+		part += paced ? _pace[t - 1] : 1.0 / threads;
+		const double want = total * part;
 		while (i < n && sum + 0.5 * std::max (1.f, s._cost[s._roots[i]]) < want) {
 			sum += std::max (1.f, s._cost[s._roots[i]]);
 			++i;
@@ -433,37 +460,74 @@ ProcessPool::split (ProcessSchedule& s, uint32_t threads)
 }
 
 uint32_t
-ProcessPool::threads_needed (int64_t period_ns) noexcept
+ProcessPool::threads_needed () noexcept
 {
 	const uint32_t most =
 		(uint32_t) std::min<size_t> (workers () + 1, std::max<size_t> (1, _sched->_roots.size ()));
 	if (spread_always ()) {
 		return most;
 	}
-	uint32_t t = std::min (_threads.load (std::memory_order_relaxed), most);
+	return std::max (1u, std::min (_want, most));
+}
+
+void
+ProcessPool::measured (uint32_t threads, int64_t period_ns) noexcept
+{
+	double busy = 0.0, ran = 0.0;
+	for (uint32_t t = 0; t < threads; ++t) {
+		busy += (double) _busy[t].v.load (std::memory_order_relaxed);
+		ran += (double) _busy[t].ran.load (std::memory_order_relaxed);
+	}
+	if (threads > 1 && ran > 0.0) {
+		if (_pace_threads != threads) {
+			std::fill (_pace.begin (), _pace.begin () + threads, 1.0 / threads);
+			_pace_threads = threads;
+		}
+		for (uint32_t t = 0; t < threads; ++t) {
+			const double part = (double) _busy[t].ran.load (std::memory_order_relaxed) / ran;
+			_pace[t] += 0.25 * (part - _pace[t]);
+		}
+	}
+	/* a cycle of more than twice the period's share at once, for its
+	 * deadline; else smoothed over a few timed cycles: every change of
+	 * the threads moves routes to other cores */
 	const double budget = alone_share * (double) std::max<int64_t> (1, period_ns);
-	if (_work > budget * t) {
+	_work = _work == 0.0 || busy > 2 * budget * threads ? busy : _work + 0.25 * (busy - _work);
+	const uint32_t most = workers () + 1;
+	uint32_t t = std::min (threads, most);
+	if (t == 1 ? _work > budget : _work > 1.25 * budget * t) {
+		/* the work in series is what the threads share; side by side it
+		 * is a little more */
 		t = (uint32_t) std::min<double> (most, std::ceil (_work / budget));
 	} else if (t > 1 && _work < 0.7 * budget * (t - 1)) {
 		/* down only well below a thread less, or it would come and go */
 		t = (uint32_t) std::max<double> (1, std::ceil (_work / budget));
 	}
-	return std::max (1u, t);
+	_want = std::max (1u, t);
+}
+
+template <class Ready>
+bool
+ProcessPool::caller_spin (Ready ready) noexcept
+{
+	const int64_t until = monotonic_ns () + spin_ns;
+	for (int i = 0;; ++i) {
+		if (ready ()) {
+			return true;
+		}
+		cpu_relax ();
+		if ((i & 63) == 63 && monotonic_ns () > until) {
+			return false;
+		}
+	}
 }
 
 template <class Ready>
 void
 ProcessPool::caller_wait (Ready ready) noexcept
 {
-	const int64_t until = monotonic_ns () + spin_ns;
-	for (int i = 0;; ++i) {
-		if (ready ()) {
-			return;
-		}
-		cpu_relax ();
-		if ((i & 63) == 63 && monotonic_ns () > until) {
-			break;
-		}
+	if (caller_spin (ready)) {
+		return;
 	}
 	/* whoever makes it ready posts once it sees the flag, and clears it */
 	for (;;) {
@@ -491,11 +555,11 @@ ProcessPool::run_in_series (ProcessSchedule& s) noexcept
 	for (uint32_t k = 0; k < s.size (); ++k) {
 		_fn (_ctx, k, false);
 		if (timed) {
-			time_node (k, at);
+			time_node (0, k, at);
 		}
 	}
 	if (timed) {
-		_busy.store (_clock () - start, std::memory_order_relaxed);
+		_busy[0].v.store (_clock () - start, std::memory_order_relaxed);
 	}
 }
 
@@ -515,7 +579,10 @@ ProcessPool::run_side_by_side (ProcessSchedule& s, uint32_t threads) noexcept
 	for (uint32_t t = 0; t < threads; ++t) {
 		s._share[t].v.store ((uint64_t) s._split[t] << 32 | s._split[t + 1], std::memory_order_relaxed);
 	}
-	_busy.store (0, std::memory_order_relaxed);
+	for (uint32_t t = 0; t < threads; ++t) {
+		_busy[t].v.store (0, std::memory_order_relaxed);
+		_busy[t].ran.store (0, std::memory_order_relaxed);
+	}
 	/* open: what the workers read is all set before */
 	_gate.store ((_cycle << 1) | 1, std::memory_order_release);
 	for (uint32_t t = 1; t < threads; ++t) {
@@ -525,19 +592,26 @@ ProcessPool::run_side_by_side (ProcessSchedule& s, uint32_t threads) noexcept
 
 	/* take part until every node has run; nodes under way elsewhere are
 	 * waited for, briefly by spinning, then asleep. Shares only shrink in
-	 * a cycle, and take_part leaves them empty: what more there can be to
-	 * take are nodes their feeders made ready, which are not polled for
-	 * in the shares' lines, where the threads take their nodes */
+	 * a cycle: what more there can be to take once take_part is out are
+	 * nodes their feeders made ready, which are not polled for in the
+	 * shares' lines, where the threads take their nodes, and the last few
+	 * of each share, left to their threads until the wait is over; then
+	 * the process thread takes them too, so that a worker held up holds
+	 * up nothing */
 	auto anything_to_take = [&s] () {
 		return s._head.load (std::memory_order_acquire) < s._tail.load (std::memory_order_acquire);
 	};
 	auto done = [&s] () { return s._remaining.load (std::memory_order_acquire) == 0; };
-	for (;;) {
-		take_part (0);
+	for (bool all = false;;) {
+		take_part (0, all);
 		if (done ()) {
 			break;
 		}
-		caller_wait ([&] () { return done () || anything_to_take (); });
+		if (all) {
+			caller_wait ([&] () { return done () || anything_to_take (); });
+		} else {
+			all = !caller_spin ([&] () { return done () || anything_to_take (); });
+		}
 	}
 
 	/* closed: a worker woken late stays out; the ones in it leave soon */
@@ -571,7 +645,7 @@ ProcessPool::run (ProcessSchedule& s, RunNode fn, void* ctx, int64_t period_ns) 
 	_fn = fn;
 	_ctx = ctx;
 	const bool timed = timing ();
-	const uint32_t threads = workers () > 0 ? threads_needed (period_ns) : 1;
+	const uint32_t threads = workers () > 0 ? threads_needed () : 1;
 	_threads.store (threads, std::memory_order_relaxed);
 	if (threads == 1) {
 		run_in_series (s);
@@ -580,8 +654,7 @@ ProcessPool::run (ProcessSchedule& s, RunNode fn, void* ctx, int64_t period_ns) 
 	}
 	/* a cycle's work as the threads were busy with it */
 	if (timed) {
-		const double busy = (double) _busy.load (std::memory_order_relaxed);
-		_work = _work == 0.0 ? busy : _work + 0.5 * (busy - _work);
+		measured (threads, period_ns);
 	}
 }
 

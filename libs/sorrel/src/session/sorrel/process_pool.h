@@ -7,12 +7,15 @@
  * measures what a cycle's nodes take and runs them on the process thread
  * alone, in the graph's order, until that is more than a share of the
  * period; then it wakes as many workers as the work needs, no more, each
- * with the same nodes as in the cycle before (a balanced split of the
- * nodes no other node feeds; a node fed by others runs on the thread
- * that ran its last feeder). A thread with nothing left takes nodes from
- * the end of another's share, so a worker that is slow to wake holds
- * nothing up; the process thread waits only for nodes under way, and
- * blocks rather than spins when they take long.
+ * with the same nodes as in the cycle before, so that their state stays
+ * on its core (a split of the nodes no other node feeds, balanced by
+ * what each thread got through in the cycles before; a node fed by
+ * others runs on the thread that ran its last feeder). A thread with
+ * nothing left takes nodes from the end of another's share while that
+ * has more than a few left, the process thread the last ones too once it
+ * has waited a little, so a worker that is slow to wake holds nothing
+ * up; the process thread waits only for nodes under way, and blocks
+ * rather than spins when they take long.
  *
  * Per cycle nothing allocates or locks: the schedule's counters, shares
  * and ready slots are made with the graph, workers are woken through a
@@ -136,9 +139,17 @@ private:
 		sem_t wake;
 	};
 	void worker (uint32_t index);
-	/* runs nodes while any is left to take; thread 0 is the caller */
-	void take_part (uint32_t thread) noexcept;
-	int32_t take (uint32_t thread) noexcept;
+	/* runs nodes while any is left to take; thread 0 is the caller; all:
+	 * the last few nodes of the others' shares too */
+	void take_part (uint32_t thread, bool all) noexcept;
+	/* the nodes of its share a thread took at once and has yet to run:
+	 * [at, end) of the split */
+	struct Batch {
+		static constexpr uint32_t most = 8;
+		uint32_t at = 0;
+		uint32_t end = 0;
+	};
+	int32_t take (uint32_t thread, Batch&, bool all) noexcept;
 	/* what one thread's take_part holds back: the nodes it ran, and
 	 * feeders run of wide nodes, counted off together when it runs out */
 	struct Held {
@@ -171,17 +182,24 @@ private:
 	void wake_caller () noexcept;
 	void push (uint32_t node) noexcept;
 	int32_t pop_ready () noexcept;
-	int32_t take_share (uint32_t share, bool front) noexcept;
+	/* a node from the front (into the batch, when given, with the few
+	 * after it) or the back of a share */
+	int32_t take_share (uint32_t share, bool front, Batch*, uint32_t least) noexcept;
 	void run_in_series (ProcessSchedule& s) noexcept;
 	void run_side_by_side (ProcessSchedule& s, uint32_t threads) noexcept;
 	void split (ProcessSchedule& s, uint32_t threads);
 	/* the threads the work of a cycle asks for */
-	uint32_t threads_needed (int64_t period_ns) noexcept;
-	void time_node (uint32_t node, int64_t& at) noexcept;
+	uint32_t threads_needed () noexcept;
+	/* after a timed cycle on that many threads: the threads to come */
+	void measured (uint32_t threads, int64_t period_ns) noexcept;
+	void time_node (uint32_t thread, uint32_t node, int64_t& at) noexcept;
 	/* the caller, until ready () holds: spins a little, then sleeps
 	 * until a worker or a finished node posts _done */
 	template <class Ready>
 	void caller_wait (Ready ready) noexcept;
+	/* the spin alone: true when ready () came to hold */
+	template <class Ready>
+	bool caller_spin (Ready ready) noexcept;
 	/* the cycles whose costs are measured: the first, then one in 16 */
 	bool timing () const { return (_cycle & 15) == 1 || _work == 0.0; }
 
@@ -204,9 +222,23 @@ private:
 	Clock _node_clock;
 	uint64_t _cycle = 0;
 	/* the threads' busy time this cycle, in the clock's units */
-	std::atomic<int64_t> _busy { 0 };
+	struct alignas (64) Slot {
+		std::atomic<int64_t> v { 0 };
+		/* and what the nodes no other feeds took of it, in the nodes'
+		 * clock's units */
+		std::atomic<int64_t> ran { 0 };
+	};
+	std::unique_ptr<Slot[]> _busy;
+	/* each thread's part of the nodes no other feeds, as it ran them in
+	 * the timed cycles of as many threads as _pace_threads: a worker that
+	 * joins late, or runs slower, has a smaller share in the next split,
+	 * so that its last nodes are not taken by the others cycle after
+	 * cycle, away from the core that holds their state */
+	std::vector<double> _pace;
+	uint32_t _pace_threads = 0;
 	/* the work of a cycle, smoothed */
 	double _work = 0.0;
+	uint32_t _want = 1;
 	std::atomic<uint32_t> _threads { 1 };
 	std::atomic<uint64_t> _wakes { 0 };
 	/* the process thread's scheduling, which the workers take on */
