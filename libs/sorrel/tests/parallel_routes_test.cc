@@ -2,6 +2,7 @@
  * every node after its feeders, and a session renders the same bits with
  * workers as in series. */
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +268,58 @@ TEST (ProcessPool, WorkersJoinOnlyAsTheWorkNeedsThem)
 			}
 		}
 	}
+}
+
+/* A worker held up in its first node leaves the rest of its share,
+ * the last few too, to the process thread, which takes them once it has
+ * waited a little: the cycle ends without the worker's other nodes. */
+TEST (ProcessPool, AWorkerHeldUpHoldsNothingUp)
+{
+	struct Held {
+		std::atomic<int> ran[20];
+		std::atomic<bool> started { false };
+		std::atomic<bool> waited_out { false };
+		/* up to a generous limit */
+		static bool wait_for (std::atomic<int> const& a, std::atomic<bool> const& b)
+		{
+			const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+			while (a.load () == 0 && !b.load () && std::chrono::steady_clock::now () < until) {
+				std::this_thread::yield ();
+			}
+			return a.load () != 0 || b.load ();
+		}
+		static void run (void* self, uint32_t k, bool)
+		{
+			Held& h = *static_cast<Held*> (self);
+			static std::atomic<int> never { 0 };
+			if (k == 0) {
+				/* the process thread's first: until the worker is in its own */
+				wait_for (never, h.started);
+			} else if (k == 10) {
+				/* the worker's first: held until the process thread ran
+				 * the share's others */
+				h.started = true;
+				h.waited_out = !wait_for (h.ran[12], h.waited_out);
+			}
+			h.ran[k] = 1;
+		}
+	};
+	/* ten nodes a thread, no node fed by another */
+	std::vector<std::vector<uint32_t>> graph (20);
+	ProcessPool::set_spread_always (true);
+	ProcessPool pool (1);
+	ProcessSchedule s (graph);
+	Held h;
+	for (auto& r : h.ran) {
+		r = 0;
+	}
+	pool.run (s, &Held::run, &h, 1000000);
+	ProcessPool::set_spread_always (false);
+	for (uint32_t k = 0; k < 20; ++k) {
+		EXPECT_EQ (h.ran[k].load (), 1) << "node " << k;
+	}
+	EXPECT_EQ (s.share_of (10), 1) << "node 10 is the worker's";
+	EXPECT_FALSE (h.waited_out.load ()) << "the worker's last nodes waited for it";
 }
 
 /* A thread's share begins where a run of the feeds into a route does,
