@@ -109,6 +109,8 @@ struct Options {
 struct Result {
 	double process_cpu = 0; // the whole process, in cores
 	double process_thread_cpu = 0;
+	/* the process thread's and the pool's workers' */
+	double processing_cpu = 0;
 	double cycles = 0;
 	bool ok = false;
 };
@@ -218,11 +220,11 @@ cpu_snapshot ()
  * program other than the main one: the back end's process thread. */
 void
 print_cpu (std::map<std::string, long> const& before, std::map<std::string, long> const& after, double wall,
-	   double* process = nullptr, double* process_thread = nullptr)
+	   double* process = nullptr, double* process_thread = nullptr, double* processing = nullptr)
 {
 	const double hz = (double) sysconf (_SC_CLK_TCK);
 	std::vector<std::pair<double, std::string>> busy;
-	double own = 0, pt = 0;
+	double own = 0, pt = 0, workers = 0;
 	const std::string main_tid = "/" + std::to_string (getpid ());
 	for (auto const& a : after) {
 		auto b = before.find (a.first);
@@ -236,6 +238,9 @@ print_cpu (std::map<std::string, long> const& before, std::map<std::string, long
 				a.first.compare (a.first.size () - main_tid.size (), main_tid.size (), main_tid) == 0;
 			if (named && !main) {
 				pt = std::max (pt, pct);
+			}
+			if (a.first.compare (0, 13, "SorrelWorker/") == 0) {
+				workers += pct;
 			}
 		}
 		if (pct >= 1.0) {
@@ -254,6 +259,24 @@ print_cpu (std::map<std::string, long> const& before, std::map<std::string, long
 	if (process_thread) {
 		*process_thread = pt / 100.0;
 	}
+	if (processing) {
+		*processing = (pt + workers) / 100.0;
+	}
+}
+
+/* "median (min-max)" of the figures */
+std::string
+spread (std::vector<double> v)
+{
+	if (v.empty ()) {
+		return "none";
+	}
+	std::sort (v.begin (), v.end ());
+	const size_t n = v.size ();
+	const double median = n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+	char b[64];
+	snprintf (b, sizeof b, "%.2fx (%.2f-%.2f)", median, v.front (), v.back ());
+	return b;
 }
 
 /* The strips' own DSP, alone: one track's (or the master's) channel-strip
@@ -605,7 +628,7 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	}
 	printf (", disk underruns %d, transport %.1f s in %.1f s\n", underruns.load (), (double) (to - from) / rate,
 		wall);
-	print_cpu (cpu0, cpu1, wall, &res.process_cpu, &res.process_thread_cpu);
+	print_cpu (cpu0, cpu1, wall, &res.process_cpu, &res.process_thread_cpu, &res.processing_cpu);
 	printf ("    memory: a track adds %.2f MB stopped, %.2f MB %s; peak %ld MB\n",
 		(double) (rss1 - rss0) / 1024.0 / o.tracks, (double) (rss2 - rss0) / 1024.0 / o.tracks,
 		o.stopped ? "with its regions" : "rolled", peak_rss_kb () / 1024);
@@ -900,6 +923,10 @@ main (int argc, char** argv)
 		printf ("    process thread %.1f us a cycle; beyond the strips' DSP: %.2f us a track a cycle\n",
 			per_cycle, (per_cycle - master_dsp) / o.tracks - track_dsp);
 	};
+	/* by back end: the rounds' ratios, with the workers to in series (the
+	 * whole process's, and the process and worker threads'), and to the
+	 * peer's */
+	std::map<std::string, std::vector<double>> pooled, pooled_processing, peer_ratio;
 	for (int round = 0; round < o.rounds; ++round) {
 		for (const char* backend : { "JACK", "None (Dummy)" }) {
 			if (!(std::string (backend) == "JACK" ? o.jack : o.dummy)) {
@@ -917,12 +944,14 @@ main (int argc, char** argv)
 				rv |= !b.ok;
 				engine_cost (b);
 				Config->set_processor_usage (usage);
-				if (a.ok && b.ok && b.process_cpu > 0) {
+				if (a.ok && b.ok && b.process_cpu > 0 && b.processing_cpu > 0) {
 					printf ("%s: process CPU with the workers / in series: %.2fx (%.0f%% / %.0f%% "
-						"of a "
-						"core)\n",
+						"of a core); the process and worker threads' %.2fx (%.0f%% / %.0f%%)\n",
 						backend, a.process_cpu / b.process_cpu, 100 * a.process_cpu,
-						100 * b.process_cpu);
+						100 * b.process_cpu, a.processing_cpu / b.processing_cpu,
+						100 * a.processing_cpu, 100 * b.processing_cpu);
+					pooled[backend].push_back (a.process_cpu / b.process_cpu);
+					pooled_processing[backend].push_back (a.processing_cpu / b.processing_cpu);
 				}
 			}
 			if (o.ecasound && std::string (backend) == "JACK" && a.ok) {
@@ -930,6 +959,7 @@ main (int argc, char** argv)
 				if (run_ecasound (dir, o, &peer) == 0 && peer > 0) {
 					printf ("process CPU / ecasound's: %.2fx (%.0f%% / %.0f%% of a core)\n",
 						a.process_cpu / peer, 100 * a.process_cpu, 100 * peer);
+					peer_ratio[backend].push_back (a.process_cpu / peer);
 				}
 			}
 		}
@@ -938,6 +968,17 @@ main (int argc, char** argv)
 			rv |= run_ecasound (dir, o, &peer);
 		}
 	}
+	for (auto const& p : pooled) {
+		printf ("%s over %zu rounds, with the workers / in series: process CPU %s, the process and worker "
+			"threads' %s\n",
+			p.first.c_str (), p.second.size (), spread (p.second).c_str (),
+			spread (pooled_processing[p.first]).c_str ());
+	}
+	for (auto const& p : peer_ratio) {
+		printf ("%s over %zu rounds, process CPU / ecasound's: %s\n", p.first.c_str (), p.second.size (),
+			spread (p.second).c_str ());
+	}
+	printf ("load average at the end: %s", Glib::file_get_contents ("/proc/loadavg").c_str ());
 	AudioEngine::destroy ();
 	SORREL::cleanup ();
 	const std::string rm = std::string ("rm -rf '") + dir + "'";
