@@ -197,12 +197,17 @@ struct Costs {
 } // namespace
 
 /* The pool wakes only the workers a cycle's work needs: none while the
- * process thread alone takes under a quarter of the period, more as the
+ * process thread alone takes under its share of the period, more as the
  * work grows, and each node no other feeds stays in the same thread's
  * share from cycle to cycle, the shares about equal in cost. */
 TEST (ProcessPool, WorkersJoinOnlyAsTheWorkNeedsThem)
 {
 	const int64_t us = 1000, period = 1333 * us;
+	/* what a track costs when the 32 take that many of the shares of the
+	 * period the process thread takes on alone */
+	auto track_cost = [&] (double shares) {
+		return (int64_t) (shares * ProcessPool::alone_share * (double) period / 32);
+	};
 	/* 32 tracks into a bus, tracks and bus into the master */
 	std::vector<std::vector<uint32_t>> graph (34);
 	for (uint32_t k = 0; k < 32; ++k) {
@@ -215,9 +220,9 @@ TEST (ProcessPool, WorkersJoinOnlyAsTheWorkNeedsThem)
 		uint32_t threads;
 	} const cases[] = {
 		{ "small: the process thread alone", 1 * us, 1 },
-		{ "just under a quarter of the period", 10 * us, 1 },
-		{ "three quarters of a period: three threads", 31 * us, 3 },
-		{ "more than the pool has: all of them", 200 * us, 5 },
+		{ "just under its share of the period", track_cost (0.95), 1 },
+		{ "nearly three shares: three threads", track_cost (2.9), 3 },
+		{ "more than the pool has: all of them", track_cost (20), 5 },
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.what);

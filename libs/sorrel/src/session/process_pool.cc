@@ -93,6 +93,13 @@ ProcessSchedule::ProcessSchedule (std::vector<std::vector<uint32_t>> receivers, 
 			_root_cuts.push_back (k < cuts.size () && cuts[k]);
 		}
 	}
+	for (auto const& r : _receivers) {
+		_first.push_back ((uint32_t) _flat.size ());
+		for (uint32_t to : r) {
+			_flat.push_back (to | (_inputs[to] >= wide_inputs ? wide_flag : 0));
+		}
+	}
+	_first.push_back ((uint32_t) _flat.size ());
 	_split.assign (_roots.size () + 1, 0);
 	_share.reset (new Share[std::max<size_t> (1, _roots.size ())]);
 }
@@ -324,8 +331,9 @@ ProcessPool::finish (uint32_t node, int32_t& next, Held& held) noexcept
 {
 	ProcessSchedule& s = *_sched;
 	bool pushed = false;
-	for (uint32_t to : s._receivers[node]) {
-		if (s._inputs[to] >= wide_inputs && held.hold (to)) {
+	for (uint32_t i = s._first[node], end = s._first[node + 1]; i < end; ++i) {
+		const uint32_t to = s._flat[i] & ~ProcessSchedule::wide_flag;
+		if ((s._flat[i] & ProcessSchedule::wide_flag) && held.hold (to)) {
 			continue;
 		}
 		if (s._pending[to].fetch_sub (1, std::memory_order_acq_rel) == 1) {
@@ -488,11 +496,17 @@ ProcessPool::measured (uint32_t threads, int64_t period_ns) noexcept
 			_pace[t] += 0.25 * (part - _pace[t]);
 		}
 	}
-	/* a cycle of more than twice the period's share at once, for its
-	 * deadline; else smoothed over a few timed cycles: every change of
-	 * the threads moves routes to other cores */
-	const double budget = alone_share * (double) std::max<int64_t> (1, period_ns);
-	_work = _work == 0.0 || busy > 2 * budget * threads ? busy : _work + 0.25 * (busy - _work);
+	/* a cycle near its deadline at once; else smoothed over a few timed
+	 * cycles, and the threads changed only on a few of them: the first
+	 * cycles of a roll take more than the rest, and every change of the
+	 * threads moves routes to other cores */
+	const double period = (double) std::max<int64_t> (1, period_ns);
+	const double budget = alone_share * period;
+	const bool sudden = busy > 0.9 * period * threads;
+	_work = _work == 0.0 || sudden ? busy : _work + 0.25 * (busy - _work);
+	if (!sudden && ++_measures < 4) {
+		return;
+	}
 	const uint32_t most = workers () + 1;
 	uint32_t t = std::min (threads, most);
 	if (t == 1 ? _work > budget : _work > 1.25 * budget * t) {
@@ -502,6 +516,9 @@ ProcessPool::measured (uint32_t threads, int64_t period_ns) noexcept
 	} else if (t > 1 && _work < 0.7 * budget * (t - 1)) {
 		/* down only well below a thread less, or it would come and go */
 		t = (uint32_t) std::max<double> (1, std::ceil (_work / budget));
+	}
+	if (t != _want) {
+		_measures = 0;
 	}
 	_want = std::max (1u, t);
 }

@@ -57,6 +57,12 @@ public:
 private:
 	friend class ProcessPool;
 	std::vector<std::vector<uint32_t>> _receivers;
+	/* the same, all in one array for the cycle: node k's from
+	 * _flat[_first[k]] to _flat[_first[k + 1]], each with wide_flag set
+	 * for a node fed by many */
+	std::vector<uint32_t> _first;
+	std::vector<uint32_t> _flat;
+	static constexpr uint32_t wide_flag = 1u << 31;
 	std::vector<uint32_t> _inputs;
 	/* the nodes no other node feeds, in the graph's order, and whether a
 	 * share may well begin at each */
@@ -131,7 +137,7 @@ public:
 
 	/* The share of a period the process thread takes on alone before
 	 * workers join it. */
-	static constexpr double alone_share = 0.25;
+	static constexpr double alone_share = 0.4;
 
 private:
 	struct Worker {
@@ -200,8 +206,9 @@ private:
 	/* the spin alone: true when ready () came to hold */
 	template <class Ready>
 	bool caller_spin (Ready ready) noexcept;
-	/* the cycles whose costs are measured: the first, then one in 16 */
-	bool timing () const { return (_cycle & 15) == 1 || _work == 0.0; }
+	/* the cycles whose costs are measured: one in 16, and every one until
+	 * a few were since the threads changed */
+	bool timing () const { return (_cycle & 15) == 1 || _measures < 4; }
 
 	std::vector<std::unique_ptr<Worker>> _workers;
 	std::atomic<bool> _quit { false };
@@ -239,6 +246,8 @@ private:
 	/* the work of a cycle, smoothed */
 	double _work = 0.0;
 	uint32_t _want = 1;
+	/* the timed cycles since _want changed */
+	uint32_t _measures = 0;
 	std::atomic<uint32_t> _threads { 1 };
 	std::atomic<uint64_t> _wakes { 0 };
 	/* the process thread's scheduling, which the workers take on */
