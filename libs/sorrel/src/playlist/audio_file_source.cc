@@ -606,6 +606,32 @@ AudioFileSource::read_blocks (Sample* dst, samplepos_t start, samplecnt_t cnt) c
 	return got;
 }
 
+bool
+AudioFileSource::read_ahead (Sample* dst, samplepos_t start, samplecnt_t cnt) const
+{
+	std::unique_lock<std::mutex> lm (_file_lock, std::try_to_lock);
+	if (!lm.owns_lock () || cnt > block_frames || _sf) {
+		return false;
+	}
+	/* a read back to where it was reads the file again (it may have
+	 * been written over since) */
+	if (start < _read_end || start < _block_start || start + cnt > _block_start + _block_len) {
+		const samplecnt_t n = std::min (block_frames, length () - start);
+		_block.resize ((size_t) block_frames);
+		read_file (_block.data (), start, n);
+		if (_sf || _fd < 0) {
+			/* no longer the mapped file it was */
+			_block_len = 0;
+			return false;
+		}
+		_block_start = start;
+		_block_len = n;
+	}
+	_read_end = start + cnt;
+	memcpy (dst, _block.data () + (start - _block_start), sizeof (Sample) * (size_t) cnt);
+	return true;
+}
+
 samplecnt_t
 AudioFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 {
@@ -622,7 +648,11 @@ AudioFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 		memset (dst, 0, sizeof (Sample) * (size_t) n);
 		DiskReader::note_underrun ();
 	} else if (Mapping const* m = DiskReader::in_butler () ? nullptr : _mapped.load (std::memory_order_acquire);
-		   m && start + n <= m->frames) {
+		   m && m->stride == 1 && read_ahead (dst, start, n)) {
+		/* read into the block ahead of the render: one system call a
+		 * block, no page faulted in, unmapped and copied out of the
+		 * mapping for every read */
+	} else if (m && start + n <= m->frames) {
 		/* the data need not start on a sample's alignment (a WAV's
 		 * chunks are only even-sized) */
 		const size_t step = sizeof (Sample) * (size_t) m->stride;

@@ -166,6 +166,9 @@ private:
 	void read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) const;
 	/* the decoded file through the open handle in blocks; _file_lock held */
 	samplecnt_t read_blocks (Sample* dst, samplepos_t start, samplecnt_t cnt) const;
+	/* a render's read of a mapped mono file, from the block the file is
+	 * read into ahead of it; false when another thread holds the file */
+	bool read_ahead (Sample* dst, samplepos_t start, samplecnt_t cnt) const;
 	bool open_handle () const;
 	void close_handle () const;
 
@@ -193,7 +196,8 @@ private:
 	mutable int _fd = -1;
 	mutable SNDFILE* _sf = nullptr;
 	mutable std::vector<Sample> _frames; // a multichannel file's frames
-	/* the last block read, this channel's samples from _block_start */
+	/* the last block read (or read ahead), this channel's samples from
+	 * _block_start */
 	mutable std::vector<Sample> _block;
 	mutable samplepos_t _block_start = 0;
 	mutable samplecnt_t _block_len = 0;
