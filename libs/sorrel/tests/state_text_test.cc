@@ -72,6 +72,26 @@ TEST (StateText, TheOnePassCheckSaysWhatTheTwoStepsSay)
 		  false },
 		{ "a byte XML cannot hold",
 		  [] (XMLNode& r) { r.child ("description")->add_content (std::string ("\xff\xfe")); }, false },
+		{ "a bad byte after escapes and characters of two, three and four bytes in a value",
+		  [] (XMLNode& r) {
+			  r.child ("Routes")->set_property (
+				  "note", std::string ("<&>\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\xc3"));
+		  },
+		  false },
+		{ "a character XML has no place for (U+FFFF)",
+		  [] (XMLNode& r) { r.child ("Routes")->set_property ("note", std::string ("ab\xef\xbf\xbf")); },
+		  false },
+		{ "a bad byte in an element within mixed content",
+		  [] (XMLNode& r) {
+			  r.child ("description")->add_child ("em")->set_property ("v", std::string ("<x\x80"));
+		  },
+		  false },
+		{ "a bad name after a bad byte: the name is told",
+		  [] (XMLNode& r) {
+			  r.child ("description")->add_content (std::string ("\xff"));
+			  r.add_child ("4th");
+		  },
+		  false },
 	};
 	for (Case const& c : cases) {
 		XMLNode root ("Session");

@@ -258,13 +258,21 @@ AutomationList::get_state ()
 		std::shared_lock<std::shared_mutex> lm (lock ());
 		char buf[64];
 		const int digits = std::numeric_limits<double>::max_digits10;
+		/* a whole number (the times mostly, many values too) comes out
+		 * the same in its integer form, far cheaper to make */
+		auto put = [digits] (char* at, char* end, double v) {
+			if (v == std::floor (v) && std::fabs (v) < 1e15 && (v != 0.0 || !std::signbit (v))) {
+				return std::to_chars (at, end, (int64_t) v).ptr;
+			}
+			return std::to_chars (at, end, v, std::chars_format::general, digits).ptr;
+		};
 		for (Tessera::ControlEvent const* e : events ()) {
-			char* end = std::to_chars (buf, buf + sizeof (buf), e->when, std::chars_format::general, digits)
-					    .ptr;
-			*end++ = ' ';
-			end = std::to_chars (end, buf + sizeof (buf), e->value, std::chars_format::general, digits).ptr;
-			*end++ = '\n';
-			str.append (buf, end);
+			char* const end = buf + sizeof (buf);
+			char* at = put (buf, end, e->when);
+			*at++ = ' ';
+			at = put (at, end, e->value);
+			*at++ = '\n';
+			str.append (buf, at);
 		}
 	}
 	node->add_child ("events")->add_content (str);

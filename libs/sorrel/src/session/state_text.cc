@@ -1,5 +1,7 @@
 #include "state_text.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include <kiln/xml++.h>
@@ -8,8 +10,11 @@ namespace SORREL {
 
 namespace {
 
+/* bad: when not null and npos, takes the place in out of the first
+ * byte or character XML cannot hold, as char_error would find it (the
+ * control characters XML cannot hold are left out, not written) */
 void
-escape (std::string& out, std::string const& s, bool attribute)
+escape (std::string& out, std::string const& s, bool attribute, size_t* bad = nullptr)
 {
 	/* plain runs go out whole: almost every value is one */
 	char const* p = s.data ();
@@ -17,11 +22,23 @@ escape (std::string& out, std::string const& s, bool attribute)
 	char const* run = p;
 	for (; p < e; ++p) {
 		const unsigned char c = (unsigned char) *p;
+		if (c >= 0x80) {
+			/* a character of more bytes: what XML cannot hold is
+			 * looked for once per character, where it starts */
+			if (bad && *bad == std::string::npos) {
+				if (xml_invalid_char (p, std::min<size_t> (4, (size_t) (e - p))) == 0) {
+					*bad = out.size () + (size_t) (p - run);
+				} else {
+					p += c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
+				}
+			}
+			continue;
+		}
 		if (c >= 0x20 ? (c != '&' && c != '<' && c != '>' && (c != '"' || !attribute))
 			      : (!attribute && (c == '\n' || c == '\t' || c == '\r'))) {
 			continue;
 		}
-		out.append (run, p);
+		out.append (run, (size_t) (p - run));
 		run = p + 1;
 		switch (c) {
 		case '&':
@@ -46,19 +63,35 @@ escape (std::string& out, std::string const& s, bool attribute)
 			}
 		}
 	}
-	out.append (run, e);
+	out.append (run, (size_t) (e - run));
 }
+
+/* what each ASCII byte may be in a plain name: 1 anywhere, 2 past the
+ * first only */
+struct NameChars {
+	unsigned char kind[256] = {};
+	NameChars ()
+	{
+		for (int c = 0; c < 256; ++c) {
+			if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':') {
+				kind[c] = 1;
+			} else if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+				kind[c] = 2;
+			}
+		}
+	}
+};
+
+const NameChars name_chars;
 
 bool
 plain_name (std::string const& n)
 {
-	if (n.empty ()) {
+	if (n.empty () || name_chars.kind[(unsigned char) n[0]] != 1) {
 		return false;
 	}
-	for (size_t i = 0; i < n.size (); ++i) {
-		const char c = n[i];
-		const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
-		if (!start && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.'))) {
+	for (size_t i = 1; i < n.size (); ++i) {
+		if (!name_chars.kind[(unsigned char) n[i]]) {
 			return false;
 		}
 	}
@@ -80,12 +113,14 @@ check_name (std::string* why, std::string const& n, char const* what)
 	}
 }
 
-/* why: when not null, takes the first bad name met (see name_error) */
+/* why: when not null, takes the first bad name met (see name_error); bad:
+ * when not null, the place of the first character XML cannot hold (see
+ * escape) */
 void
-write_node (std::string& out, XMLNode const& node, int depth, std::string* why)
+write_node (std::string& out, XMLNode const& node, int depth, std::string* why, size_t* bad)
 {
 	if (node.is_content ()) {
-		escape (out, node.content (), false);
+		escape (out, node.content (), false, bad);
 		return;
 	}
 	check_name (why, node.name (), "element");
@@ -97,7 +132,7 @@ write_node (std::string& out, XMLNode const& node, int depth, std::string* why)
 		out += ' ';
 		out += p->name ();
 		out += "=\"";
-		escape (out, p->value (), true);
+		escape (out, p->value (), true, bad);
 		out += '"';
 	}
 	XMLNodeList const& children = node.children ();
@@ -114,12 +149,16 @@ write_node (std::string& out, XMLNode const& node, int depth, std::string* why)
 		out += '>';
 		for (XMLNode const* c : children) {
 			if (c->is_content ()) {
-				write_node (out, *c, 0, why);
+				write_node (out, *c, 0, why, bad);
 			} else {
 				std::string inner;
-				write_node (inner, *c, 0, why);
+				size_t inner_bad = std::string::npos;
+				write_node (inner, *c, 0, why, bad ? &inner_bad : nullptr);
 				if (!inner.empty () && inner[inner.size () - 1] == '\n') {
 					inner.erase (inner.size () - 1);
+				}
+				if (bad && *bad == std::string::npos && inner_bad != std::string::npos) {
+					*bad = out.size () + inner_bad;
 				}
 				out += inner;
 			}
@@ -127,7 +166,7 @@ write_node (std::string& out, XMLNode const& node, int depth, std::string* why)
 	} else {
 		out += ">\n";
 		for (XMLNode const* c : children) {
-			write_node (out, *c, depth + 1, why);
+			write_node (out, *c, depth + 1, why, bad);
 		}
 		out.append ((size_t) depth * 2, ' ');
 	}
@@ -160,23 +199,32 @@ name_error (XMLNode const& node)
 }
 
 std::string
+char_error_at (size_t bad)
+{
+	return "a value holds a byte or character XML cannot (at byte " + std::to_string (bad) + ")";
+}
+
+std::string
 char_error (std::string const& text)
 {
 	/* the escapes are plain ASCII: what is not XML came from a value */
 	const size_t bad = xml_invalid_char (text.data (), text.size ());
-	if (bad < text.size ()) {
-		return "a value holds a byte or character XML cannot (at byte " + std::to_string (bad) + ")";
-	}
-	return std::string ();
+	return bad < text.size () ? char_error_at (bad) : std::string ();
 }
 
+/* the length of the last text made, for the next one's room: a big
+ * session's text is not grown and copied over and over */
+std::atomic<size_t> last_length { 0 };
+
+/* why, bad: see write_node */
 std::string
-text_of (XMLNode const& root, std::string* why)
+text_of (XMLNode const& root, std::string* why, size_t* bad = nullptr)
 {
 	std::string out;
-	out.reserve (1 << 20);
+	out.reserve (std::max<size_t> (1 << 20, last_length.load (std::memory_order_relaxed) / 16 * 17));
 	out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-	write_node (out, root, 0, why);
+	write_node (out, root, 0, why, bad);
+	last_length.store (out.size (), std::memory_order_relaxed);
 	return out;
 }
 
@@ -206,9 +254,12 @@ state_to_checked_text (XMLNode const& root, std::string& why)
 		why = "document has no root element";
 		return text_of (root, nullptr);
 	}
-	std::string text = text_of (root, &why);
-	if (why.empty ()) {
-		why = char_error (text);
+	/* the characters are looked at as the values go out, not in a second
+	 * pass over all the text */
+	size_t bad = std::string::npos;
+	std::string text = text_of (root, &why, &bad);
+	if (why.empty () && bad != std::string::npos) {
+		why = char_error_at (bad);
 	}
 	return text;
 }
