@@ -180,16 +180,20 @@ TEST (AutomationList, EventsAreSavedAsAStreamWritesThem)
 {
 	AutomationList l (Tessera::Parameter (1));
 	l.set_range (-1e300, 1e300);
-	const double values[] = {
-		0.0, -0.0, 1.0, 0.1 + 0.2, 1e-300, -2.5e21, 48000.5, 1.0 / 3.0, 123456789012345678.0
-	};
+	/* whole numbers too, which are written their own way, up to where a
+	 * stream writes them with an exponent */
+	const double values[] = { 0.0,       -0.0,      1.0,
+				  0.1 + 0.2, 1e-300,    -2.5e21,
+				  48000.5,   1.0 / 3.0, 123456789012345678.0,
+				  64.0,      -7.0,      999999999999999.0,
+				  -1e15,     1e16 + 2 };
 	double when = 0;
 	std::ostringstream want;
 	want << std::setprecision (std::numeric_limits<double>::max_digits10);
 	for (double v : values) {
 		l.fast_simple_add (when, v);
 		want << when << ' ' << v << '\n';
-		when = when * 3 + 0.7;
+		when = when < 1e6 ? when * 3 + 0.7 : std::floor (when * 7);
 	}
 	std::unique_ptr<XMLNode> saved (&l.get_state ());
 	XMLNode const* events = saved->child ("events");
