@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -126,6 +127,43 @@ std::string
 errno_text ()
 {
 	return strerror (errno);
+}
+
+/* Whether the file at path holds text and no more, read a piece at a
+ * time: a big session's state is not read into a second copy of itself.
+ * why: what stopped the read, if anything did. */
+bool
+reads_back_as (std::string const& path, std::string const& text, std::string& why)
+{
+	why.clear ();
+	/* never held up by something put in the file's place */
+	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		why = errno_text ();
+		return false;
+	}
+	std::vector<char> buf ((size_t) 1 << 16);
+	size_t at = 0;
+	bool same = true;
+	while (same) {
+		const ssize_t n = ::read (fd, buf.data (), buf.size ());
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n < 0) {
+			why = errno_text ();
+			same = false;
+		} else if (n == 0) {
+			same = at == text.size ();
+			break;
+		} else {
+			same = (size_t) n <= text.size () - at &&
+			       memcmp (buf.data (), text.data () + at, (size_t) n) == 0;
+			at += (size_t) n;
+		}
+	}
+	::close (fd);
+	return same;
 }
 
 void
@@ -921,8 +959,7 @@ Session::write_state_atomically (XMLNode const& root, std::string const& path, b
 		Kiln::error << "Cannot write session file \"" << tmp << "\": " << why << endmsg;
 		return -1;
 	}
-	std::string back;
-	if (!Kiln::read_regular_file (file.temporary_path (), back, why, text.size () + 1) || back != text) {
+	if (!reads_back_as (file.temporary_path (), text, why)) {
 		Kiln::error << "Cannot write session file \"" << tmp << "\": it does not read back as written"
 			    << (why.empty () ? std::string () : " (" + why + ")") << endmsg;
 		return -1;
