@@ -19,10 +19,24 @@ clean_tree () { # dir
 	printf '#include "top/t.h"\n' >"$1/gtk2_sorrel/tests/fixture.h"
 }
 
+# the engine beside it: low/ below high/, each folder's headers in its sorrel/
+clean_engine () { # dir
+	mkdir -p "$1/libs/sorrel/src/low/sorrel" "$1/libs/sorrel/src/high/sorrel" "$1/libs/sorrel/tests"
+	printf '[floors]\n0 low\n1 high\n' >"$1/tools/engine-floors"
+	printf '# engine\n\n## Floors\n\n| floor | folders |\n|---|---|\n| 1 | `high/` |\n| 0 | `low/` |\n' \
+		>"$1/libs/sorrel/README.md"
+	printf '#include <string>\n' >"$1/libs/sorrel/src/low/sorrel/l.h"
+	printf '#include "sorrel/l.h"\n#include "own.h"\n' >"$1/libs/sorrel/src/low/l.cc"
+	printf '#include <string>\n' >"$1/libs/sorrel/src/low/own.h"
+	printf '#include "sorrel/l.h"\n#include "kiln/signals.h"\n' >"$1/libs/sorrel/src/high/sorrel/h.h"
+	printf '#include "sorrel/h.h"\n' >"$1/libs/sorrel/tests/h_test.cc"
+}
+
 # what, expected status, expected text (empty: no output), shell lines that change the tree
 run_case () {
 	local dir="$tmp/$1"
 	clean_tree "$dir"
+	case $1 in engine-*) clean_engine "$dir" ;; esac
 	(cd "$dir" && eval "$4")
 	local out status
 	out=$(timeout 20 python3 "$check" "$dir" 2>&1)
@@ -65,6 +79,22 @@ run_case area-on-two-floors 1 'tools/include-floors:3: base/ is on two floors' \
 	"sed -i 's/^1 top/1 top base/' tools/include-floors"
 run_case fifo-source 1 'is not a regular file' "mkfifo gtk2_sorrel/top/pipe.h"
 run_case no-tree 2 'holds no gtk2_sorrel/' "rm -rf gtk2_sorrel"
+
+run_case engine-clean 0 "" ":"
+run_case engine-upward 1 'libs/sorrel/src/low/u.cc:1: "sorrel/h.h": high/ is on floor 1, above low/ (floor 0)' \
+	"printf '#include \"sorrel/h.h\"\n' >libs/sorrel/src/low/u.cc"
+run_case engine-upward-header 1 'libs/sorrel/src/low/sorrel/u.h:1: "sorrel/h.h": high/ is on floor 1, above low/' \
+	"printf '#include \"sorrel/h.h\"\n' >libs/sorrel/src/low/sorrel/u.h"
+run_case engine-relative-upward 1 '"../high/x.h": high/ is on floor 1, above low/' \
+	"printf '#include \"../high/x.h\"\n' >libs/sorrel/src/low/u.cc"
+run_case engine-cycle 1 'these engine folders include each other round a cycle: high -> side -> high' \
+	"sed -i 's/^1 high/1 high side/' tools/engine-floors; sed -i 's/| 1 | \`high\/\` |/| 1 | \`high\/\`, \`side\/\` |/' libs/sorrel/README.md
+	 mkdir -p libs/sorrel/src/side/sorrel; printf '#include \"sorrel/h.h\"\n' >libs/sorrel/src/side/sorrel/s.h; printf '#include \"sorrel/s.h\"\n' >libs/sorrel/src/high/h.cc"
+run_case engine-header-twice 1 '"sorrel/l.h" is in both high/ and low/' "printf '\n' >libs/sorrel/src/high/sorrel/l.h"
+run_case engine-folder-off-the-table 1 'libs/sorrel/src/extra/ is on no floor of tools/engine-floors' "mkdir libs/sorrel/src/extra"
+run_case engine-readme-differs 1 'libs/sorrel/README.md: the table under "Floors" differs from tools/engine-floors' \
+	"sed -i 's/| 0 | \`low\/\` |/| 1 | \`low\/\` |/' libs/sorrel/README.md"
+run_case engine-no-table 1 'is not a regular file' "rm tools/engine-floors"
 
 for args in "a b" "-x"; do
 	python3 "$check" $args >/dev/null 2>&1

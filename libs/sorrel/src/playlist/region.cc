@@ -45,6 +45,8 @@ Kiln::PropertyDescriptor<bool> opaque (g_quark_from_static_string ("opaque"));
 Kiln::PropertyDescriptor<bool> locked (g_quark_from_static_string ("locked"));
 Kiln::PropertyDescriptor<bool> video_locked (g_quark_from_static_string ("video-locked"));
 Kiln::PropertyDescriptor<bool> position_locked (g_quark_from_static_string ("position-locked"));
+/* a region's and a strip's: defined on the lower floor */
+Kiln::PropertyDescriptor<bool> hidden (g_quark_from_static_string ("hidden"));
 Kiln::PropertyDescriptor<int> position_lock_style (g_quark_from_static_string ("position-lock-style"));
 Kiln::PropertyDescriptor<gain_t> scale_amplitude (g_quark_from_static_string ("scale-amplitude"));
 Kiln::PropertyDescriptor<bool> valid_transients (g_quark_from_static_string ("valid-transients"));

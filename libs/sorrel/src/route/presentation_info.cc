@@ -9,7 +9,6 @@ namespace SORREL {
 
 namespace Properties {
 Kiln::PropertyDescriptor<bool> selected (g_quark_from_static_string ("selected"));
-Kiln::PropertyDescriptor<bool> hidden (g_quark_from_static_string ("hidden"));
 Kiln::PropertyDescriptor<uint32_t> order (g_quark_from_static_string ("order"));
 Kiln::PropertyDescriptor<uint32_t> color (g_quark_from_static_string ("color"));
 } // namespace Properties

@@ -23,7 +23,7 @@ namespace SORREL {
 
 namespace Properties {
 extern Kiln::PropertyDescriptor<bool> selected;
-extern Kiln::PropertyDescriptor<bool> hidden;
+extern Kiln::PropertyDescriptor<bool> hidden; /* defined with the region's */
 extern Kiln::PropertyDescriptor<uint32_t> order;
 extern Kiln::PropertyDescriptor<uint32_t> color;
 } // namespace Properties
