@@ -17,6 +17,7 @@
 #include <kiln/signals.h>
 
 #include "sorrel/parameter_descriptor.h"
+#include "sorrel/plugin_preset_record.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -55,23 +56,7 @@ public:
 		uint32_t group_channel = 0;
 	};
 
-	struct PresetRecord {
-		PresetRecord () {}
-		PresetRecord (std::string const& u, std::string const& l, std::string const& d = "", bool w = true)
-			: uri (u)
-			, label (l)
-			, description (d)
-			, user (w)
-			, valid (true)
-		{
-		}
-		std::string uri;
-		std::string label;
-		std::string description;
-		bool user = true;
-		/* false: no preset (a record made empty) */
-		bool valid = false;
-	};
+	typedef PluginPresetRecord PresetRecord;
 
 	virtual ~Plugin () {}
 

@@ -42,7 +42,6 @@
 #include "sorrel/mute_control.h"
 #include "sorrel/mute_master.h"
 #include "sorrel/phase_control.h"
-#include "sorrel/plugin.h"
 #include "sorrel/route_context.h"
 #include "sorrel/slavable.h"
 #include "sorrel/solo_control.h"
@@ -61,7 +60,9 @@ class Pannable;
 class Panner;
 class PannerShell;
 class PeakMeter;
+class Plugin;
 class PluginInsert;
+struct PluginPresetRecord;
 class ReadOnlyControl;
 struct PluginInfo;
 class RouteGroup;
@@ -163,7 +164,7 @@ public:
 	/* Puts the plug-in before the strip, set from the preset when one is
 	 * given; 0 on success, -1 (the error stream says why) when it cannot
 	 * be made. */
-	int add_instrument (PluginInfo const&, Plugin::PresetRecord const* preset = nullptr);
+	int add_instrument (PluginInfo const&, PluginPresetRecord const* preset = nullptr);
 	/* What the user may settle for a new plug-in (bits). */
 	enum PluginSetupOptions { None = 0x0, CanReplace = 0x1, MultiOut = 0x2 };
 	/* Raised in the adding thread (the GUI's) before a plug-in the user

@@ -19,7 +19,6 @@
 #include <kiln/controllable.h>
 #include <kiln/signals.h>
 
-#include "sorrel/plugin.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/rcu.h"
 #include "sorrel/types.h"
@@ -36,6 +35,7 @@ class AudioTrack;
 class ChanCount;
 class MidiTrack;
 struct PluginInfo;
+struct PluginPresetRecord;
 class Route;
 class RouteGroup;
 class Session;
@@ -98,12 +98,12 @@ public:
 	 * when null) set from the preset, in the group, placed from order. */
 	std::list<boost::shared_ptr<MidiTrack>>
 	new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io,
-			std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset, RouteGroup* route_group,
+			std::shared_ptr<PluginInfo> instrument, PluginPresetRecord* preset, RouteGroup* route_group,
 			uint32_t how_many, std::string const& name_template,
 			PresentationInfo::order_t order = PresentationInfo::max_order, TrackMode mode = Normal);
 	/* how_many MIDI busses (flags: the MIDI-bus flag and any others) */
 	RouteList new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string const& name_template,
-				  bool strict_io, std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset,
+				  bool strict_io, std::shared_ptr<PluginInfo> instrument, PluginPresetRecord* preset,
 				  PresentationInfo::Flag flags = PresentationInfo::MidiBus,
 				  PresentationInfo::order_t order = PresentationInfo::max_order);
 	void remove_route (boost::shared_ptr<Route>);
