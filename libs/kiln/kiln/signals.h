@@ -16,7 +16,10 @@
    The map and its mutex live in a block that each emission shares, so a
    slot may destroy the signal it was called from (an owner deleting
    itself): the emission then ends after that slot. Emitting must not
-   begin on a signal that is being destroyed.
+   begin on a signal that is being destroyed. The block is made by the
+   first connection: most signals of a big session (its regions', their
+   lists') are never connected to, and cost neither a block nor its
+   freeing.
 
    Any thread may connect, emit and disconnect. Emission allocates (the map
    copy) unless nothing is connected; do not emit from the audio thread.
@@ -50,10 +53,7 @@ public:
 	typedef boost::function<R (A...)> slot_function_type;
 	typedef typename C::result_type result_type;
 
-	SignalN ()
-		: _core (boost::make_shared<Core> ())
-	{
-	}
+	SignalN () {}
 	~SignalN ();
 
 	/* Enters f as it is; the building block of the connects. */
@@ -92,14 +92,22 @@ public:
 
 	bool empty () const
 	{
-		std::lock_guard<std::mutex> lm (_core->mutex);
-		return _core->slots.empty ();
+		boost::shared_ptr<Core> const c (core ());
+		if (!c) {
+			return true;
+		}
+		std::lock_guard<std::mutex> lm (c->mutex);
+		return c->slots.empty ();
 	}
 
 	size_t size () const
 	{
-		std::lock_guard<std::mutex> lm (_core->mutex);
-		return _core->slots.size ();
+		boost::shared_ptr<Core> const c (core ());
+		if (!c) {
+			return 0;
+		}
+		std::lock_guard<std::mutex> lm (c->mutex);
+		return c->slots.size ();
 	}
 
 	void disconnect (boost::shared_ptr<Connection> c) override;
@@ -133,7 +141,23 @@ private:
 		return !core.dead && core.slots.find (c) != core.slots.end ();
 	}
 
-	boost::shared_ptr<Core> const _core;
+	/* the block, or null before the first connection */
+	boost::shared_ptr<Core> core () const { return boost::atomic_load (&_core); }
+	/* the block, made if there is none yet: by one thread of any that
+	 * connect at once */
+	boost::shared_ptr<Core> made_core ()
+	{
+		boost::shared_ptr<Core> c (core ());
+		if (!c) {
+			boost::shared_ptr<Core> fresh (boost::make_shared<Core> ());
+			if (boost::atomic_compare_exchange (&_core, &c, fresh)) {
+				c = fresh;
+			}
+		}
+		return c;
+	}
+
+	boost::shared_ptr<Core> _core;
 };
 
 template <typename R, typename C, typename... A>
@@ -141,9 +165,10 @@ UnscopedConnection
 SignalN<R, C, A...>::_connect (EventLoop::InvalidationRecord* ir, slot_function_type f)
 {
 	UnscopedConnection c (new Connection (this, ir));
+	boost::shared_ptr<Core> const core (made_core ());
 	/* the function moves in: only the node is made under the lock */
-	std::lock_guard<std::mutex> lm (_core->mutex);
-	_core->slots.emplace (c, std::move (f));
+	std::lock_guard<std::mutex> lm (core->mutex);
+	core->slots.emplace (c, std::move (f));
 	return c;
 }
 
@@ -152,9 +177,9 @@ typename SignalN<R, C, A...>::result_type
 SignalN<R, C, A...>::operator() (A... a)
 {
 	/* after the first slot runs, `this` may be gone: only core is used */
-	boost::shared_ptr<Core> core (_core);
+	boost::shared_ptr<Core> core (this->core ());
 	Slots s;
-	{
+	if (core) {
 		std::lock_guard<std::mutex> lm (core->mutex);
 		s = core->slots;
 	}
@@ -181,9 +206,9 @@ template <typename R, typename C, typename... A>
 void
 SignalN<R, C, A...>::disconnect (boost::shared_ptr<Connection> c)
 {
-	{
-		std::lock_guard<std::mutex> lm (_core->mutex);
-		_core->slots.erase (c);
+	if (boost::shared_ptr<Core> const core = this->core ()) {
+		std::lock_guard<std::mutex> lm (core->mutex);
+		core->slots.erase (c);
 	}
 	if (c->invalidation_record ()) {
 		c->invalidation_record ()->unref ();
@@ -197,10 +222,15 @@ SignalN<R, C, A...>::~SignalN ()
 	   record reference twice. A busy connection is being disconnected by
 	   another thread, which needs our mutex to finish: let it. */
 	Slots gone;
+	boost::shared_ptr<Core> const core (this->core ());
+	if (!core) {
+		/* never connected to */
+		return;
+	}
 	for (;;) {
-		std::unique_lock<std::mutex> lm (_core->mutex);
-		_core->dead = true;
-		Slots& slots (_core->slots);
+		std::unique_lock<std::mutex> lm (core->mutex);
+		core->dead = true;
+		Slots& slots (core->slots);
 		typename Slots::iterator i = slots.begin ();
 		while (i != slots.end ()) {
 			if (!i->first->detach_from_signal ()) {

@@ -31,6 +31,23 @@ TEST (Signals, EmptySignalEmitsNothing)
 	Signal1<bool, int> sb;
 	boost::optional<bool> r = sb (3);
 	EXPECT_FALSE (r);
+	EXPECT_EQ (sb.size (), 0u);
+}
+
+TEST (Signals, ConnectionOutlivingItsSignalAndOneMadeAfterEmissions)
+{
+	Receiver rx;
+	ScopedConnection late;
+	{
+		Signal1<void, int> s;
+		s (1);
+		s.connect_same_thread (late, boost::bind (&Receiver::note, &rx, boost::placeholders::_1));
+		EXPECT_EQ (s.size (), 1u);
+		s (2);
+	}
+	/* the signal is gone: the handle ends without reaching it */
+	late.disconnect ();
+	EXPECT_EQ (rx.calls, std::vector<int> ({ 2 }));
 }
 
 TEST (Signals, ResultIsThatOfTheSlotCalledLast)

@@ -168,3 +168,44 @@ TEST (TeardownRace, SignalDestroyedWhileAnotherThreadIsInsideOneOfItsSlots)
 	emitter.join ();
 	EXPECT_EQ (calls.load (), 1);
 }
+
+TEST (TeardownRace, FirstConnectionsFromManyThreadsAtOnceAllLand)
+{
+	/* a fresh signal makes its slot table on the first connection: every
+	   one of several threads connecting first at once must land in the
+	   same table, and emissions racing them see none or some, never a
+	   torn one */
+	const int threads = 8;
+	for (int round = 0; round < 50; ++round) {
+		Signal0<void> sig;
+		std::atomic<int> hits (0);
+		std::atomic<bool> go (false);
+		std::vector<ScopedConnection> held (threads);
+		std::vector<std::thread> ts;
+		for (int t = 0; t < threads; ++t) {
+			ts.emplace_back ([&, t] () {
+				while (!go) {
+					std::this_thread::yield ();
+				}
+				sig.connect_same_thread (held[t], [&hits] () { ++hits; });
+			});
+		}
+		std::thread emitter ([&] () {
+			while (!go) {
+				std::this_thread::yield ();
+			}
+			for (int i = 0; i < 20; ++i) {
+				sig ();
+			}
+		});
+		go = true;
+		for (auto& t : ts) {
+			t.join ();
+		}
+		emitter.join ();
+		ASSERT_EQ (sig.size (), (size_t) threads);
+		hits = 0;
+		sig ();
+		EXPECT_EQ (hits.load (), threads);
+	}
+}
