@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/engine/dummy_backend.h"
+#include "../../src/engine/dummy_backend.h"
 
 #include "session_fixture.h"
 

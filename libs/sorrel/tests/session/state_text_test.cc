@@ -4,7 +4,7 @@
 
 #include <kiln/xml++.h>
 
-#include "../src/session/state_text.h"
+#include "../../src/session/state_text.h"
 
 TEST (StateText, ReadsBackAsTheSameTree)
 {

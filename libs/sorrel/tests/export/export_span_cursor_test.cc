@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/export/export_span_cursor.h"
+#include "../../src/export/export_span_cursor.h"
 
 using namespace SORREL;
 
