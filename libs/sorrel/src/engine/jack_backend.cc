@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,9 @@ now_ns ()
 }
 
 thread_local bool in_jack_shutdown = false;
+/* callbacks of ours this thread runs: the server's threads must not wait
+ * for notices they themselves deliver */
+thread_local int in_jack_callback = 0;
 
 std::string
 server_name ()
@@ -283,10 +287,12 @@ JackBackend::Linked::Linked (void* arg)
 	/* counted before the cut is read: a cut made after this sees the count */
 	_link->busy.fetch_add (1);
 	_backend = _link->cut.load () ? nullptr : _link->backend;
+	++in_jack_callback;
 }
 
 JackBackend::Linked::~Linked ()
 {
+	--in_jack_callback;
 	_link->busy.fetch_sub (1);
 }
 
@@ -746,6 +752,10 @@ JackBackend::start (bool)
 	}
 	_unanswered = false;
 	_link = new Link { this };
+	{
+		std::lock_guard<std::mutex> lm (_graph_lock);
+		_graph_change_pending = false;
+	}
 	_jack_block = jack_get_buffer_size (_jack);
 	_jack_rate = (float) jack_get_sample_rate (_jack);
 	_sample_time = 0;
@@ -757,6 +767,7 @@ JackBackend::start (bool)
 	jack_set_buffer_size_callback (_jack, buffer_size_thunk, _link);
 	jack_set_freewheel_callback (_jack, freewheel_thunk, _link);
 	jack_set_latency_callback (_jack, latency_thunk, _link);
+	jack_set_graph_order_callback (_jack, graph_order_thunk, _link);
 	_running = true;
 	if (ask_server (jack_activate)) {
 		_running = false;
@@ -921,6 +932,51 @@ JackBackend::latency_thunk (jack_latency_callback_mode_t mode, void* arg)
 	}
 }
 
+int
+JackBackend::graph_order_thunk (void* arg)
+{
+	if (Linked b { arg }) {
+		std::lock_guard<std::mutex> lm (b->_graph_lock);
+		++b->_graph_notices;
+		b->_graph_settled.notify_all ();
+	}
+	return 0;
+}
+
+uint64_t
+JackBackend::graph_notices ()
+{
+	std::lock_guard<std::mutex> lm (_graph_lock);
+	return _graph_notices;
+}
+
+void
+JackBackend::graph_changed (uint64_t notices_before)
+{
+	if (!_running.load ()) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (_graph_lock);
+	_graph_change_pending = true;
+	_graph_changed_after = notices_before;
+}
+
+void
+JackBackend::wait_for_graph_notices ()
+{
+	/* a server's own thread would wait for itself; a server that stopped
+	 * sends nothing, hence the bound */
+	if (in_jack_callback > 0 || !_running.load () || _unanswered.load ()) {
+		return;
+	}
+	std::unique_lock<std::mutex> lm (_graph_lock);
+	if (_graph_change_pending) {
+		_graph_settled.wait_for (lm, std::chrono::milliseconds (100),
+					 [this] { return _graph_notices > _graph_changed_after; });
+		_graph_change_pending = false;
+	}
+}
+
 /* ports */
 
 std::string
@@ -938,12 +994,14 @@ JackBackend::register_port (std::string const& shortname, DataType t, PortFlags 
 	const char* type = t.symbol () == DataType::MIDI ? JACK_DEFAULT_MIDI_TYPE : JACK_DEFAULT_AUDIO_TYPE;
 	unsigned long const flags = (unsigned long) (f & (IsInput | IsOutput | IsTerminal));
 	auto made = std::make_shared<jack_port_t*> (nullptr);
+	const uint64_t seen = graph_notices ();
 	ask_server ([made, shortname, type, flags] (jack_client_t* c) {
 		*made = jack_port_register (c, shortname.c_str (), type, flags, 0);
 		return 0;
 	});
 	jack_port_t* p = *made;
 	if (p) {
+		graph_changed (seen);
 		std::lock_guard<std::mutex> lm (_ports_lock);
 		_own_ports.insert (p);
 	}
@@ -960,7 +1018,11 @@ JackBackend::unregister_port (PortHandle h)
 			_own_capture_latency.erase (static_cast<jack_port_t*> (h));
 		}
 		jack_port_t* const p = static_cast<jack_port_t*> (h);
-		ask_server ([p] (jack_client_t* c) { return jack_port_unregister (c, p); });
+		wait_for_graph_notices ();
+		const uint64_t seen = graph_notices ();
+		if (ask_server ([p] (jack_client_t* c) { return jack_port_unregister (c, p); }) == 0) {
+			graph_changed (seen);
+		}
 	}
 }
 
@@ -1064,8 +1126,12 @@ JackBackend::connect (std::string const& a, std::string const& b)
 	const bool a_out = pa && (jack_port_flags (pa) & JackPortIsOutput);
 	std::string const src = a_out ? a : b;
 	std::string const dst = a_out ? b : a;
+	const uint64_t seen = graph_notices ();
 	const int rv =
 		ask_server ([src, dst] (jack_client_t* c) { return jack_connect (c, src.c_str (), dst.c_str ()); });
+	if (rv == 0) {
+		graph_changed (seen);
+	}
 	return rv == 0 || rv == EEXIST ? 0 : -1;
 }
 
@@ -1079,17 +1145,31 @@ JackBackend::disconnect (std::string const& a, std::string const& b)
 	const bool a_out = pa && (jack_port_flags (pa) & JackPortIsOutput);
 	std::string const src = a_out ? a : b;
 	std::string const dst = a_out ? b : a;
-	return ask_server ([src, dst] (jack_client_t* c) { return jack_disconnect (c, src.c_str (), dst.c_str ()); }) ==
-			       0
-		       ? 0
-		       : -1;
+	const uint64_t seen = graph_notices ();
+	if (ask_server ([src, dst] (jack_client_t* c) { return jack_disconnect (c, src.c_str (), dst.c_str ()); })) {
+		return -1;
+	}
+	graph_changed (seen);
+	return 0;
 }
 
 int
 JackBackend::disconnect_all (PortHandle h)
 {
 	jack_port_t* const p = static_cast<jack_port_t*> (h);
-	return h ? ask_server ([p] (jack_client_t* c) { return jack_port_disconnect (c, p); }) : -1;
+	if (!h) {
+		return -1;
+	}
+	/* a port without connections leaves the graph as it is */
+	const bool had = jack_port_connected (p) > 0;
+	const uint64_t seen = graph_notices ();
+	if (ask_server ([p] (jack_client_t* c) { return jack_port_disconnect (c, p); })) {
+		return -1;
+	}
+	if (had) {
+		graph_changed (seen);
+	}
+	return 0;
 }
 
 bool

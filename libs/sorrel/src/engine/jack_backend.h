@@ -10,6 +10,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -113,6 +115,18 @@ private:
 	static int buffer_size_thunk (jack_nframes_t, void*);
 	static void freewheel_thunk (int, void*);
 	static void latency_thunk (jack_latency_callback_mode_t, void*);
+	static int graph_order_thunk (void*);
+
+	/* The client library walks our port list on its notification thread
+	 * before it calls our latency callback, unlocked against a removal
+	 * in another thread. The server sends those notices at the cycle after
+	 * each change of the graph, and the graph order notice after them:
+	 * a removal waits until the notices of our own last change are over.
+	 * graph_changed () takes the count of graph order notices from before
+	 * the change was asked for. */
+	uint64_t graph_notices ();
+	void graph_changed (uint64_t notices_before);
+	void wait_for_graph_notices ();
 
 	/* what the server's threads call back with; a client left to a server
 	 * that stopped answering keeps its link, cut off from us */
@@ -155,6 +169,12 @@ private:
 	std::set<jack_port_t*> _own_ports;
 	/* what the engine's path adds up to each of our outputs */
 	std::map<jack_port_t*, jack_latency_range_t> _own_capture_latency;
+	std::mutex _graph_lock;
+	std::condition_variable _graph_settled;
+	uint64_t _graph_notices = 0;
+	bool _graph_change_pending = false;
+	/* the count before our last change */
+	uint64_t _graph_changed_after = 0;
 	jack_client_t* _jack = nullptr;
 	Link* _link = nullptr;
 	/* the server let a request of the current client wait too long */

@@ -717,3 +717,43 @@ TEST_F (JackTest, MeasuredRoundTripOfALoopBack)
 	EXPECT_LT (d->monotonic_cnt () - d->last_signal_tme (), d->signal_timeout ());
 	engine->stop_latency_detection ();
 }
+
+/* The client library walks our own port list on its notification thread
+ * at each latency notice, before it calls us, and a port's removal takes
+ * the port out of that list at once: a removal during the walk would free
+ * the node the walk is on. The server sends such notices at the cycle
+ * after each change of the graph, so a removal in a row after another
+ * meets the notices of the one before, as a session's close does. None
+ * of the removed ports is left for other programs. */
+TEST_F (JackTest, ConnectedPortsRemovedInARow)
+{
+	PortEngine* pe = engine->port_engine ();
+	Listener other ("other");
+	ASSERT_TRUE (other.client);
+	/* a list as long as a large session's makes each walk longer */
+	std::vector<PortEngine::PortHandle> kept;
+	for (int i = 0; i < 100; ++i) {
+		kept.push_back (pe->register_port ("kept " + std::to_string (i), DataType::AUDIO, IsOutput));
+		ASSERT_TRUE (kept.back ());
+	}
+	for (int r = 0; r < 6; ++r) {
+		std::vector<PortEngine::PortHandle> made;
+		for (int i = 0; i < 16; ++i) {
+			const std::string name = "removed " + std::to_string (i);
+			const bool out = i % 2;
+			made.push_back (pe->register_port (name, DataType::AUDIO, out ? IsOutput : IsInput));
+			ASSERT_TRUE (made.back ());
+			ASSERT_EQ (0, out ? pe->connect ("Unit-Test:" + name, "other:in")
+					  : pe->connect ("other:out", "Unit-Test:" + name));
+		}
+		for (PortEngine::PortHandle h : made) {
+			pe->unregister_port (h);
+		}
+	}
+	for (PortEngine::PortHandle h : kept) {
+		pe->unregister_port (h);
+	}
+	const char** left = jack_get_ports (other.client, "^Unit-Test:(removed|kept) ", nullptr, 0);
+	EXPECT_EQ (nullptr, left) << left[0];
+	jack_free (left);
+}
