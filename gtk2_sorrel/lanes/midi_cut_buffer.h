@@ -1,7 +1,8 @@
 /* MidiCutBuffer: copies of notes of one MIDI region view, kept for a
  * paste, in start-time order (start times in the region's source, in
- * beats). It is a sequence of its own, so the notes are held and read
- * under the sequence's locks like any other. The editor's cut buffer owns
+ * beats). It is a sequence of its own, the note store the MIDI model is
+ * too, so the notes are held and read under the sequence's locks like the
+ * model's. The editor's cut buffer owns
  * the buffers it lists and deletes them through the virtual destructor.
  *
  * GUI thread only. */

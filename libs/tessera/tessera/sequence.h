@@ -6,7 +6,11 @@
    handle that holds the lock until its last copy goes. A writer holds the
    sequence lock and then the control set's mutex, and lets them go in the
    same order. The *_unlocked editors expect the caller to hold the write
-   lock. Locking blocks; editing allocates. */
+   lock. Locking blocks; editing allocates.
+
+   A note's time, channel and number are the keys of the sets it sits in:
+   while it is in the sequence they change through the sequence
+   (remove, change, add; renumber_note_unlocked), never behind its back. */
 
 #ifndef TESSERA_SEQUENCE_H
 #define TESSERA_SEQUENCE_H
@@ -107,7 +111,15 @@ public:
 	void control_list_marked_dirty () override { _edited = true; }
 
 	void add_note_unlocked (NotePtr const& note);
+	/* by identity: notes at one time are equal to the set */
 	bool remove_note_unlocked (NotePtr const& note);
+	/* another channel or number for a note of ours; it keeps its place
+	   among the notes of its time */
+	void renumber_note_unlocked (NotePtr const& note, uint8_t channel, uint8_t number);
+	/* the notes (or patch changes) of n in place of ours, which go into
+	   n: a load, not an edit, so the sequence is not marked edited */
+	void swap_notes_unlocked (Notes& n);
+	void swap_patch_changes_unlocked (PatchChanges& p) { _patch_changes.swap (p); }
 	void add_sysex_unlocked (SysExPtr const& ev)
 	{
 		_sysexes.insert (ev);
@@ -118,6 +130,7 @@ public:
 		_patch_changes.insert (p);
 		_edited = true;
 	}
+	bool remove_patch_change_unlocked (PatchChangePtr const& p);
 
 	/* everything goes; takes the write lock */
 	void clear ();
@@ -219,25 +232,80 @@ Sequence<Time>::add_note_unlocked (NotePtr const& note)
 	_edited = true;
 }
 
+namespace detail {
+
+/* takes out the entry that is p itself: among its equals first, then
+   anywhere, for a set some of whose keys were changed in place */
+template <typename Set>
+bool
+erase_same (Set& s, typename Set::value_type const& p)
+{
+	for (auto i = s.lower_bound (p); i != s.end () && !s.value_comp () (p, *i); ++i) {
+		if (*i == p) {
+			s.erase (i);
+			return true;
+		}
+	}
+	for (auto i = s.begin (); i != s.end (); ++i) {
+		if (*i == p) {
+			s.erase (i);
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace detail
+
 template <typename Time>
 bool
 Sequence<Time>::remove_note_unlocked (NotePtr const& note)
 {
-	bool found = false;
-	for (typename Notes::iterator i = _notes.begin (); i != _notes.end (); ++i) {
-		if (*i == note) {
-			_notes.erase (i);
-			found = true;
-			break;
+	const bool found = detail::erase_same (_notes, note);
+	if (!detail::erase_same (_pitches[note->channel () & 0xf], note)) {
+		for (Pitches& p : _pitches) {
+			if (detail::erase_same (p, note)) {
+				break;
+			}
 		}
 	}
-	Pitches& p (_pitches[note->channel ()]);
-	for (typename Pitches::iterator i = p.begin (); i != p.end (); ++i) {
-		if (*i == note) {
-			p.erase (i);
-			break;
-		}
+	if (found) {
+		_edited = true;
 	}
+	return found;
+}
+
+template <typename Time>
+void
+Sequence<Time>::renumber_note_unlocked (NotePtr const& note, uint8_t channel, uint8_t number)
+{
+	const bool ours = detail::erase_same (_pitches[note->channel () & 0xf], note);
+	note->set_channel (channel);
+	note->set_note (number);
+	if (ours) {
+		_pitches[note->channel () & 0xf].insert (note);
+	}
+	_edited = true;
+}
+
+template <typename Time>
+void
+Sequence<Time>::swap_notes_unlocked (Notes& n)
+{
+	_notes.swap (n);
+	for (Pitches& p : _pitches) {
+		p.clear ();
+	}
+	for (NotePtr const& note : _notes) {
+		_pitches[note->channel () & 0xf].insert (note);
+	}
+}
+
+template <typename Time>
+bool
+Sequence<Time>::remove_patch_change_unlocked (PatchChangePtr const& p)
+{
+	const bool found = detail::erase_same (_patch_changes, p);
 	if (found) {
 		_edited = true;
 	}

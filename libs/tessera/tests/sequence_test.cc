@@ -2,6 +2,7 @@
 
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,57 @@ TEST (Sequence, NotesByNumberOrVelocityOnTheMasksChannels)
 		s.get_notes (out, c.op, c.val, c.mask);
 		EXPECT_EQ (out.size (), c.found) << "operator " << c.op << " value " << (int) c.val;
 	}
+}
+
+TEST (Sequence, NotesChangeTheirKeysThroughTheSequence)
+{
+	typedef Sequence<Beats> S;
+	auto note = [] (int chan, int num) {
+		return S::NotePtr (new Note<Beats> (chan, Beats (1, 0), Beats (1, 0), num));
+	};
+	auto order = [] (S::Notes const& n) {
+		std::vector<int> nums;
+		for (S::NotePtr const& p : n) {
+			nums.push_back (p->note ());
+		}
+		return nums;
+	};
+	CutBuffer s;
+	S::NotePtr a = note (0, 60), b = note (0, 62), c = note (0, 64);
+	S::PatchChangePtr p1 (new PatchChange<Beats> (Beats (), 0, 1)), p2 (new PatchChange<Beats> (Beats (), 0, 2));
+	S::WriteLock w = s.write_lock ();
+	for (S::NotePtr const& n : { a, b, c }) {
+		s.add_note_unlocked (n);
+	}
+	s.add_patch_change_unlocked (p1);
+	s.add_patch_change_unlocked (p2);
+
+	/* equal times: a renumbered note keeps its place, the by-number sets follow */
+	s.renumber_note_unlocked (b, 3, 70);
+	EXPECT_EQ (order (s.notes ()), (std::vector<int> { 60, 70, 64 }));
+	EXPECT_EQ (s.pitches (0).size (), 2u);
+	ASSERT_EQ (s.pitches (3).size (), 1u);
+	EXPECT_EQ (*s.pitches (3).begin (), b);
+
+	/* by identity among equals, from both sets */
+	EXPECT_TRUE (s.remove_note_unlocked (b));
+	EXPECT_FALSE (s.remove_note_unlocked (b));
+	EXPECT_EQ (order (s.notes ()), (std::vector<int> { 60, 64 }));
+	EXPECT_TRUE (s.pitches (3).empty ());
+	EXPECT_TRUE (s.remove_patch_change_unlocked (p2));
+	EXPECT_FALSE (s.remove_patch_change_unlocked (p2));
+	ASSERT_EQ (s.patch_changes ().size (), 1u);
+	EXPECT_EQ (*s.patch_changes ().begin (), p1);
+
+	/* a swap is a load: the by-number sets are made again, nothing marked */
+	s.set_edited (false);
+	S::Notes fresh { note (5, 40) };
+	s.swap_notes_unlocked (fresh);
+	EXPECT_EQ (order (s.notes ()), (std::vector<int> { 40 }));
+	EXPECT_TRUE (s.pitches (0).empty ());
+	EXPECT_EQ (s.pitches (5).size (), 1u);
+	EXPECT_EQ (order (fresh), (std::vector<int> { 60, 64 }));
+	EXPECT_FALSE (s.edited ());
 }
 
 TEST (ControlSet, ControlsAndListHooks)

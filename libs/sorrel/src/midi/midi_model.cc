@@ -82,9 +82,9 @@ MidiModel::rebuild_notes ()
 		}
 	}
 	{
-		Glib::Threads::RWLock::WriterLock lm (_notes_lock);
-		_notes.swap (fresh);
-		_patch_changes.swap (patches);
+		WriteLock lm (write_lock ());
+		swap_notes_unlocked (fresh);
+		swap_patch_changes_unlocked (patches);
 		_other_events.swap (others);
 		_next_note_id = next_id;
 		note_range ();
@@ -97,50 +97,9 @@ MidiModel::note_range ()
 {
 	_lowest = 127;
 	_highest = 0;
-	for (NotePtr const& n : _notes) {
+	for (NotePtr const& n : notes ()) {
 		_lowest = std::min (_lowest, n->note ());
 		_highest = std::max (_highest, n->note ());
-	}
-}
-
-void
-MidiModel::insert_note (NotePtr const& n)
-{
-	_notes.insert (n);
-}
-
-void
-MidiModel::erase_note (NotePtr const& n)
-{
-	/* by identity: notes at one time are equal to the set */
-	for (auto it = _notes.lower_bound (n); it != _notes.end () && !(n->time () < (*it)->time ()); ++it) {
-		if (*it == n) {
-			_notes.erase (it);
-			return;
-		}
-	}
-	for (auto it = _notes.begin (); it != _notes.end (); ++it) {
-		if (*it == n) { // its time changed behind the set's back
-			_notes.erase (it);
-			return;
-		}
-	}
-}
-
-void
-MidiModel::insert_patch_change (PatchChangePtr const& p)
-{
-	_patch_changes.insert (p);
-}
-
-void
-MidiModel::erase_patch_change (PatchChangePtr const& p)
-{
-	for (auto it = _patch_changes.begin (); it != _patch_changes.end (); ++it) {
-		if (*it == p) {
-			_patch_changes.erase (it);
-			return;
-		}
 	}
 }
 
@@ -164,11 +123,11 @@ MidiModel::edited_contents ()
 		all.push_back (Timed { t, rank, all.size (), Event (1, t, (uint32_t) b.size (), b.data ()) });
 	};
 	{
-		Glib::Threads::RWLock::WriterLock lm (_notes_lock);
+		WriteLock lm (write_lock ());
 		for (Event const& e : _other_events) {
 			all.push_back (Timed { e.time (), OthersBetween, all.size (), e });
 		}
-		for (PatchChangePtr const& p : _patch_changes) {
+		for (PatchChangePtr const& p : patch_changes ()) {
 			const uint8_t ch = p->channel ();
 			if (p->bank () >= 0) {
 				put (p->time (), OthersBetween, { uint8_t (0xb0 | ch), 0, p->bank_msb () });
@@ -176,7 +135,7 @@ MidiModel::edited_contents ()
 			}
 			put (p->time (), OthersBetween, { uint8_t (0xc0 | ch), p->program () });
 		}
-		for (NotePtr const& n : _notes) {
+		for (NotePtr const& n : notes ()) {
 			const uint8_t ch = n->channel ();
 			put (n->time (), OnsLast,
 			     { uint8_t (0x90 | ch), n->note (), std::max<uint8_t> (n->velocity (), 1) });
@@ -198,7 +157,7 @@ MidiModel::edited_contents ()
 	for (Timed const& t : all) {
 		_events.push_back (t.ev);
 	}
-	_edited = true;
+	set_edited (true);
 	ContentsChanged (); /* EMIT SIGNAL */
 	Edited ();          /* EMIT SIGNAL */
 }
@@ -385,7 +344,7 @@ MidiModel::ControlPoints
 MidiModel::control_points (Tessera::Parameter const& p) const
 {
 	ControlPoints pts;
-	Glib::Threads::RWLock::ReaderLock lm (_notes_lock);
+	ReadLock lm (read_lock ());
 	for (Event const& e : _other_events) {
 		uint16_t v;
 		if (control_value (e, p, v)) {
@@ -401,7 +360,7 @@ std::set<Tessera::Parameter>
 MidiModel::contained_automation () const
 {
 	std::set<Tessera::Parameter> got;
-	Glib::Threads::RWLock::ReaderLock lm (_notes_lock);
+	ReadLock lm (read_lock ());
 	for (Event const& e : _other_events) {
 		uint8_t const* b = e.buffer ();
 		if (e.size () < 2) {
@@ -492,7 +451,7 @@ void
 MidiModel::ControlDiffCommand::operator() ()
 {
 	{
-		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		WriteLock lm (_model.write_lock ());
 		for (Op& o : _ops) {
 			if (o.add) {
 				insert_control (_model._other_events, control_event (_param, o.point));
@@ -508,7 +467,7 @@ void
 MidiModel::ControlDiffCommand::undo ()
 {
 	{
-		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		WriteLock lm (_model.write_lock ());
 		for (auto o = _ops.rbegin (); o != _ops.rend (); ++o) {
 			if (o->add) {
 				erase_control (_model._other_events, _param, o->point);

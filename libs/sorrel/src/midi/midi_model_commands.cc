@@ -68,18 +68,18 @@ MidiModel::NoteDiffCommand::set (Change const& c, bool forward)
 	const uint8_t v = forward ? c.new_value : c.old_value;
 	switch (c.property) {
 	case NoteNumber:
-		c.note->set_note (v);
+		_model.renumber_note_unlocked (c.note, c.note->channel (), v);
 		break;
 	case Velocity:
 		c.note->set_velocity (v);
 		break;
 	case Channel:
-		c.note->set_channel (v);
+		_model.renumber_note_unlocked (c.note, v, c.note->note ());
 		break;
 	case StartTime:
-		_model.erase_note (c.note);
+		_model.remove_note_unlocked (c.note);
 		c.note->set_time (forward ? c.new_time : c.old_time);
-		_model.insert_note (c.note);
+		_model.add_note_unlocked (c.note);
 		break;
 	case Length:
 		c.note->set_length (forward ? c.new_time : c.old_time);
@@ -143,7 +143,7 @@ MidiModel::NoteDiffCommand::set_values (Values const* from, Values const* to)
 {
 	NotePtr found;
 	if (from) {
-		for (NotePtr const& n : _model._notes) {
+		for (NotePtr const& n : _model.notes ()) {
 			if (values_of (*n) == *from) {
 				found = n;
 				break;
@@ -152,7 +152,7 @@ MidiModel::NoteDiffCommand::set_values (Values const* from, Values const* to)
 		if (!found) {
 			return; // edited away since: nothing of this step to take back
 		}
-		_model.erase_note (found);
+		_model.remove_note_unlocked (found);
 	}
 	if (!to) {
 		return;
@@ -167,14 +167,14 @@ MidiModel::NoteDiffCommand::set_values (Values const* from, Values const* to)
 	found->set_off_velocity (to->off_velocity);
 	found->set_time (to->time);
 	found->set_length (to->length);
-	_model.insert_note (found);
+	_model.add_note_unlocked (found);
 }
 
 void
 MidiModel::NoteDiffCommand::operator() ()
 {
 	{
-		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		WriteLock lm (_model.write_lock ());
 		if (_loaded) {
 			for (Values const& v : _added_values) {
 				set_values (nullptr, &v);
@@ -188,7 +188,7 @@ MidiModel::NoteDiffCommand::operator() ()
 		} else {
 			bool const record = !_recorded;
 			for (NotePtr const& n : _added) {
-				_model.insert_note (n);
+				_model.add_note_unlocked (n);
 				if (record) {
 					_added_values.push_back (values_of (*n));
 				}
@@ -197,7 +197,7 @@ MidiModel::NoteDiffCommand::operator() ()
 				if (record) {
 					_removed_values.push_back (values_of (*n));
 				}
-				_model.erase_note (n);
+				_model.remove_note_unlocked (n);
 			}
 			for (Change const& c : _changes) {
 				Values const before = values_of (*c.note);
@@ -277,7 +277,7 @@ void
 MidiModel::NoteDiffCommand::undo ()
 {
 	{
-		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		WriteLock lm (_model.write_lock ());
 		if (_loaded) {
 			for (auto c = _changed_values.rbegin (); c != _changed_values.rend (); ++c) {
 				set_values (&c->second, &c->first);
@@ -293,10 +293,10 @@ MidiModel::NoteDiffCommand::undo ()
 				set (*c, false);
 			}
 			for (NotePtr const& n : _removed) {
-				_model.insert_note (n);
+				_model.add_note_unlocked (n);
 			}
 			for (NotePtr const& n : _added) {
-				_model.erase_note (n);
+				_model.remove_note_unlocked (n);
 			}
 		}
 	}
@@ -374,17 +374,17 @@ void
 MidiModel::PatchChangeDiffCommand::operator() ()
 {
 	{
-		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		WriteLock lm (_model.write_lock ());
 		for (PatchChangePtr const& p : _added) {
-			_model.insert_patch_change (p);
+			_model.add_patch_change_unlocked (p);
 		}
 		for (PatchChangePtr const& p : _removed) {
-			_model.erase_patch_change (p);
+			_model.remove_patch_change_unlocked (p);
 		}
 		for (Change const& c : _changes) {
-			_model.erase_patch_change (c.patch);
+			_model.remove_patch_change_unlocked (c.patch);
 			copy_patch (*c.patch, c.after);
-			_model.insert_patch_change (c.patch);
+			_model.add_patch_change_unlocked (c.patch);
 		}
 	}
 	_model.edited_contents ();
@@ -394,17 +394,17 @@ void
 MidiModel::PatchChangeDiffCommand::undo ()
 {
 	{
-		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		WriteLock lm (_model.write_lock ());
 		for (auto c = _changes.rbegin (); c != _changes.rend (); ++c) {
-			_model.erase_patch_change (c->patch);
+			_model.remove_patch_change_unlocked (c->patch);
 			copy_patch (*c->patch, c->before);
-			_model.insert_patch_change (c->patch);
+			_model.add_patch_change_unlocked (c->patch);
 		}
 		for (PatchChangePtr const& p : _removed) {
-			_model.insert_patch_change (p);
+			_model.add_patch_change_unlocked (p);
 		}
 		for (PatchChangePtr const& p : _added) {
-			_model.erase_patch_change (p);
+			_model.remove_patch_change_unlocked (p);
 		}
 	}
 	_model.edited_contents ();

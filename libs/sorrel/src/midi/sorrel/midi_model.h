@@ -28,6 +28,7 @@
 #include <tessera/note.h>
 #include <tessera/parameter.h>
 #include <tessera/patch_change.h>
+#include <tessera/sequence.h>
 
 #include "sorrel/automation_list.h"
 
@@ -46,6 +47,11 @@ class SessionContext;
  * Program changes (with the bank selects just before them at their time
  * and channel) are read as patch changes the same way.
  *
+ * The notes and patch changes are held in the event library's sequence,
+ * the store every note set of the engine and the GUI uses (the editor's
+ * cut buffer is one too). Its controls stay empty: a controller's values
+ * are events here (control_points).
+ *
  * Readers of the notes hold read_lock (); rebuild_notes takes the write
  * lock while it swaps the new notes in and then emits ContentsChanged
  * (in the rebuilding thread, without the lock).
@@ -55,27 +61,12 @@ class SessionContext;
  * editor holds stay valid through undo and redo; the event list is then
  * written again from the notes, the patch changes and the other events.
  * An edited model is written to its file when the session is saved. */
-class MidiModel
+class MidiModel : public Tessera::Sequence<Horolog::Beats>
 {
 public:
 	typedef Tessera::Event<Horolog::Beats> Event;
 	typedef std::vector<Event> Events;
-	typedef Tessera::Note<Horolog::Beats> NoteType;
-	typedef boost::shared_ptr<NoteType> NotePtr;
-	struct EarlierNoteComparator {
-		bool operator() (NotePtr const& a, NotePtr const& b) const { return a->time () < b->time (); }
-	};
-	typedef std::multiset<NotePtr, EarlierNoteComparator> Notes;
-	typedef boost::shared_ptr<Glib::Threads::RWLock::ReaderLock> ReadLock;
 	typedef Tessera::PatchChange<Horolog::Beats> PatchChangeType;
-	typedef boost::shared_ptr<PatchChangeType> PatchChangePtr;
-	struct EarlierPatchChangeComparator {
-		bool operator() (PatchChangePtr const& a, PatchChangePtr const& b) const
-		{
-			return a->time () < b->time ();
-		}
-	};
-	typedef std::multiset<PatchChangePtr, EarlierPatchChangeComparator> PatchChanges;
 
 	/* Additions, removals and property changes of notes: one undo step. */
 	class NoteDiffCommand : public ::Command
@@ -256,6 +247,12 @@ public:
 	MidiModel (MidiModel const&) = delete;
 	MidiModel& operator= (MidiModel const&) = delete;
 
+	/* none: see control_points */
+	boost::shared_ptr<Tessera::Control> control_factory (Tessera::Parameter const&) override
+	{
+		return boost::shared_ptr<Tessera::Control> ();
+	}
+
 	Events const& events () const { return _events; }
 	Events& events () { return _events; }
 
@@ -263,15 +260,11 @@ public:
 	uint8_t note_mode () const { return _note_mode; }
 	void set_note_mode (uint8_t m) { _note_mode = m; }
 
-	ReadLock read_lock () const { return ReadLock (new Glib::Threads::RWLock::ReaderLock (_notes_lock)); }
-	/* in start-time order; read under read_lock () */
-	Notes const& notes () const { return _notes; }
+	/* notes () in start-time order and patch_changes () in time order,
+	 * read under read_lock () */
 	/* the lowest and highest note number of the notes (127 and 0 without notes) */
 	uint8_t lowest_note () const { return _lowest; }
 	uint8_t highest_note () const { return _highest; }
-
-	/* in time order; read under read_lock () */
-	PatchChanges const& patch_changes () const { return _patch_changes; }
 
 	/* the points of a parameter in time order; takes the read lock */
 	ControlPoints control_points (Tessera::Parameter const&) const;
@@ -295,9 +288,8 @@ public:
 	void apply_command (SessionContext&, ::Command*);
 	void apply_command_as_subcommand (SessionContext&, ::Command*);
 
-	/* changed by a command since the file was last read or written */
-	bool edited () const { return _edited; }
-	void set_edited (bool yn) { _edited = yn; }
+	/* edited (): changed by a command since the file was last read or
+	 * written (set_edited) */
 
 	/* the source that holds the model, whose id its saved steps name */
 	Kiln::Stateful const* source () const { return _source; }
@@ -308,11 +300,6 @@ private:
 	friend class PatchChangeDiffCommand;
 	friend class ControlDiffCommand;
 
-	/* under the write lock: the notes and patch changes kept in order */
-	void insert_note (NotePtr const&);
-	void erase_note (NotePtr const&);
-	void insert_patch_change (PatchChangePtr const&);
-	void erase_patch_change (PatchChangePtr const&);
 	/* after an edit: the events written from the notes and the rest */
 	void edited_contents ();
 	void note_range ();
@@ -323,12 +310,8 @@ private:
 	Events _events;
 	/* what is neither a note nor a patch change, as read */
 	Events _other_events;
-	PatchChanges _patch_changes;
 	Tessera::event_id_t _next_note_id = 0;
-	bool _edited = false;
 	uint8_t _note_mode = 0;
-	mutable Glib::Threads::RWLock _notes_lock;
-	Notes _notes;
 	uint8_t _lowest = 127;
 	uint8_t _highest = 0;
 	Kiln::Stateful const* _source = nullptr;
