@@ -172,6 +172,9 @@ ProcessPool::ProcessPool (uint32_t workers)
 	}
 	for (uint32_t i = 0; i < workers; ++i) {
 		_workers[i]->thread = std::thread ([this, i] () { worker (i); });
+		/* named before the pool is handed out, not once the thread first
+		 * runs, which a busy machine may put off */
+		pthread_setname_np (_workers[i]->thread.native_handle (), "SorrelWorker");
 	}
 }
 
@@ -191,7 +194,6 @@ ProcessPool::~ProcessPool ()
 void
 ProcessPool::worker (uint32_t index)
 {
-	pthread_setname_np (pthread_self (), "SorrelWorker");
 	uint32_t sched = 0;
 	sem_t* wake = &_workers[index]->wake;
 	for (;;) {

@@ -531,6 +531,11 @@ TEST_F (ParallelRoutes, StoppedWorkersSleepUnlessATrackHearsItsInput)
 {
 	Usage usage;
 	Config->set_processor_usage (4);
+	/* a run pinned to fewer cores makes fewer workers */
+	const uint32_t workers = ProcessPool::threads_for (4, ProcessPool::usable_cores ()) - 1;
+	if (workers == 0) {
+		GTEST_SKIP () << "one core: the process thread has no workers";
+	}
 	auto s = make_session ("stopped-workers");
 	std::vector<boost::shared_ptr<AudioTrack>> t;
 	for (int i = 0; i < 4; ++i) {
@@ -544,7 +549,7 @@ TEST_F (ParallelRoutes, StoppedWorkersSleepUnlessATrackHearsItsInput)
 	t[2]->monitoring_control ()->set_value (MonitorInput);
 	ASSERT_TRUE (cycles (3));
 	const auto heard0 = worker_switches ();
-	ASSERT_EQ (heard0.size (), 3u) << "the pool's workers";
+	ASSERT_EQ (heard0.size (), workers) << "the pool's workers";
 	ASSERT_TRUE (eventually ([&] {
 		const auto now = worker_switches ();
 		for (auto const& w : heard0) {
