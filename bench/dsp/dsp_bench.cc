@@ -75,8 +75,9 @@ const std::vector<Kind> kKinds = {
 	  "whole processors on the same stereo program, ours with their detector kernel named" },
 	{ "limiter", "master limiter", "" },
 	{ "phaser", "phasers", "stage",
-	  "per stage: ours a second-order section, swh's lfoPhaser a first-order all-pass; mono subjects run as a "
-	  "pair of instances, one per channel" },
+	  "per stage: ours a second-order section against fomp's phaser of as many sections; swh's lfoPhaser "
+	  "(first-order all-pass stages) is listed for scale; mono subjects run as a pair of instances, one per "
+	  "channel" },
 	{ "reverb", "reverbs", "" },
 };
 
@@ -271,8 +272,15 @@ listed ()
 		{ "phaser/peer/fomp_cs_phaser1_lfo_5", true, fomp, "", { { "sections", 5 } }, 5, "5" },
 		{ "phaser/peer/fomp_cs_phaser1_lfo_11", true, fomp, "", { { "sections", 11 } }, 11, "11" },
 		{ "phaser/peer/fomp_cs_phaser1_lfo_16", true, fomp, "", { { "sections", 16 } }, 16, "16" },
-		// Six all-pass stages, fixed in its design.
-		{ "phaser/peer/swh_lfoPhaser", true, "http://plugin.org.uk/swh-plugins/lfoPhaser", "", {}, 6 },
+		// Six first-order all-pass stages in single precision, fixed in its
+		// design: no like for ours, listed for scale.
+		{ "phaser/peer/swh_lfoPhaser",
+		  true,
+		  "http://plugin.org.uk/swh-plugins/lfoPhaser",
+		  "",
+		  {},
+		  6,
+		  kScaleOnly },
 		// Its stage count is not published: a whole-plug-in figure is no
 		// peer for ours of 5, 11 or 16 stages.
 		{ "phaser/peer/invada_phaser_stereo",
