@@ -10,6 +10,8 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include "jack_test_server.h"
+
 namespace {
 
 struct JackSender {
@@ -38,7 +40,7 @@ struct JackSender {
 
 	bool open (std::string const& name)
 	{
-		client = jack_client_open (name.c_str (), JackNoStartServer, nullptr);
+		client = SorrelTest::open_test_client (name);
 		if (!client) {
 			return false;
 		}

@@ -8,6 +8,8 @@
 
 #include <jack/jack.h>
 
+#include "jack_test_server.h"
+
 #include "routing/port_matrix_body.h"
 #include "tests/jack_app_fixture.h"
 
@@ -51,9 +53,8 @@ protected:
 		}
 		if (!c) {
 			jack_status_t st;
-			c = jack_client_open (client.c_str (), (jack_options_t) (JackNoStartServer | JackUseExactName),
-					      &st);
-			ASSERT_TRUE (c) << client;
+			c = SorrelTest::open_test_client (client, JackUseExactName, &st);
+			ASSERT_TRUE (c) << client << ": status " << std::hex << (int) st;
 			/* JACK connects only the ports of active clients */
 			ASSERT_EQ (0, jack_activate (c));
 			clients.push_back (c);

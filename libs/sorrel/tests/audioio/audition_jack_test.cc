@@ -9,6 +9,8 @@
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+
+#include "jack_test_server.h"
 #include <sndfile.h>
 
 #include "sorrel/auditioner.h"
@@ -35,7 +37,7 @@ public:
 	Ears ()
 	{
 		jack_status_t st;
-		client = jack_client_open ("ears", JackNoStartServer, &st);
+		client = SorrelTest::open_test_client ("ears", JackNullOption, &st);
 		if (!client) {
 			return;
 		}

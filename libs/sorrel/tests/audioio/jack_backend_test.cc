@@ -66,7 +66,7 @@ public:
 	explicit Listener (const char* name = "listener")
 	{
 		jack_status_t st;
-		client = jack_client_open (name, JackNoStartServer, &st);
+		client = SorrelTest::open_test_client (name, JackNullOption, &st);
 		if (!client) {
 			return;
 		}

@@ -51,7 +51,7 @@ public:
 		: _next (std::move (next))
 	{
 		jack_status_t st;
-		client = jack_client_open (name, JackNoStartServer, &st);
+		client = SorrelTest::open_test_client (name, JackNullOption, &st);
 		if (!client) {
 			return;
 		}
@@ -94,7 +94,7 @@ public:
 		: _got (capacity, 0.f)
 	{
 		jack_status_t st;
-		client = jack_client_open (name, JackNoStartServer, &st);
+		client = SorrelTest::open_test_client (name, JackNullOption, &st);
 		if (!client) {
 			return;
 		}

@@ -8,6 +8,8 @@
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+
+#include "jack_test_server.h"
 #include <jack/midiport.h>
 #include <sndfile.h>
 
@@ -45,7 +47,7 @@ public:
 	Synth ()
 	{
 		jack_status_t st;
-		client = jack_client_open ("synth", JackNoStartServer, &st);
+		client = SorrelTest::open_test_client ("synth", JackNullOption, &st);
 		if (!client) {
 			return;
 		}

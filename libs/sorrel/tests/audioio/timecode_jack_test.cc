@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+
+#include "jack_test_server.h"
 #include <jack/midiport.h>
 #include <ltc.h>
 
@@ -62,7 +64,7 @@ public:
 		: _session (s)
 	{
 		jack_status_t st;
-		client = jack_client_open (name, JackNoStartServer, &st);
+		client = SorrelTest::open_test_client (name, JackNullOption, &st);
 		if (!client) {
 			return;
 		}
@@ -142,7 +144,7 @@ public:
 		: _session (s)
 	{
 		jack_status_t st;
-		client = jack_client_open (name, JackNoStartServer, &st);
+		client = SorrelTest::open_test_client (name, JackNullOption, &st);
 		if (!client) {
 			return;
 		}
@@ -208,7 +210,7 @@ public:
 	explicit MidiWriter (char const* name)
 	{
 		jack_status_t st;
-		client = jack_client_open (name, JackNoStartServer, &st);
+		client = SorrelTest::open_test_client (name, JackNullOption, &st);
 		if (!client) {
 			return;
 		}

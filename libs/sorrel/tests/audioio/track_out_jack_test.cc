@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+
+#include "jack_test_server.h"
 #include <sndfile.h>
 
 #include "sorrel/audio_file_source.h"
@@ -35,7 +37,7 @@ public:
 	Recorder ()
 	{
 		jack_status_t st;
-		client = jack_client_open ("rec", JackNoStartServer, &st);
+		client = SorrelTest::open_test_client ("rec", JackNullOption, &st);
 		if (!client) {
 			return;
 		}

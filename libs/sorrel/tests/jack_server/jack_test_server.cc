@@ -31,6 +31,8 @@ const int pool_size = 4;
 const double reserve_wait = 240.0;
 const double start_wait = 120.0;
 const double answer_wait = 60.0;
+/* a client of a server that went away is not waited for as long */
+const double client_wait = 10.0;
 
 double
 now ()
@@ -96,6 +98,24 @@ const char* const watchdog_script =
 	"done\n";
 
 } // namespace
+
+jack_client_t*
+open_test_client (std::string const& name, jack_options_t options, jack_status_t* status)
+{
+	jack_status_t st = (jack_status_t) 0;
+	const double until = now () + client_wait;
+	for (;;) {
+		jack_client_t* c =
+			jack_client_open (name.c_str (), (jack_options_t) (options | JackNoStartServer), &st);
+		if (c || !(st & (JackServerError | JackServerFailed)) || now () > until) {
+			if (status) {
+				*status = st;
+			}
+			return c;
+		}
+		pause_ms (20);
+	}
+}
 
 JackTestServer::JackTestServer (std::vector<std::string> const& driver_args,
 				std::vector<std::string> const& server_args)

@@ -22,7 +22,16 @@
 #include <string>
 #include <vector>
 
+#include <jack/jack.h>
+
 namespace SorrelTest {
+
+/* A client of the test's server (JACK_DEFAULT_SERVER). A busy machine's
+ * server can fail a client's first word while it answers the next: such
+ * an open is tried again for a while. Null with *status as the server
+ * left it when it never came. */
+jack_client_t* open_test_client (std::string const& name, jack_options_t options = JackNullOption,
+				 jack_status_t* status = nullptr);
 
 class JackTestServer
 {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <jack/jack.h>
+
+#include "jack_test_server.h"
 #include <jack/midiport.h>
 
 #include <kiln/ringbuffer.h>
@@ -23,7 +25,7 @@ public:
 	explicit JackMidiDevice (char const* name)
 		: _queue (256)
 	{
-		client = jack_client_open (name, JackNoStartServer, nullptr);
+		client = SorrelTest::open_test_client (name);
 		if (!client) {
 			return;
 		}
