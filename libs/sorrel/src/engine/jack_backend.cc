@@ -755,6 +755,7 @@ JackBackend::start (bool)
 	{
 		std::lock_guard<std::mutex> lm (_graph_lock);
 		_graph_change_pending = false;
+		_graph_notices_late = false;
 	}
 	_jack_block = jack_get_buffer_size (_jack);
 	_jack_rate = (float) jack_get_sample_rate (_jack);
@@ -769,6 +770,7 @@ JackBackend::start (bool)
 	jack_set_latency_callback (_jack, latency_thunk, _link);
 	jack_set_graph_order_callback (_jack, graph_order_thunk, _link);
 	_running = true;
+	const uint64_t seen = graph_notices ();
 	if (ask_server (jack_activate)) {
 		_running = false;
 		const bool unanswered = _unanswered.load ();
@@ -779,6 +781,8 @@ JackBackend::start (bool)
 		}
 		return -1;
 	}
+	/* our ports join the graph */
+	graph_changed (seen);
 	return 0;
 }
 
@@ -833,6 +837,7 @@ JackBackend::process_thunk (jack_nframes_t n, void* arg)
 	 * own code */
 	int cancel_state;
 	pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &cancel_state);
+	b->_cycles_begun.fetch_add (1, std::memory_order_relaxed);
 	const int64_t before = now_ns ();
 	apply_denormal_model ();
 	const int rv = b->_client.process_callback (n);
@@ -959,8 +964,21 @@ JackBackend::graph_changed (uint64_t notices_before)
 	std::lock_guard<std::mutex> lm (_graph_lock);
 	_graph_change_pending = true;
 	_graph_changed_after = notices_before;
+	_graph_changed_cycle = _cycles_begun.load ();
 }
 
+/* The library walks our port list at each latency notice before our
+ * callback is called, and a port's removal takes its node out of that list
+ * in the calling thread: a removal in the middle of a walk leaves the walk
+ * on freed memory. Every change of the graph brings a group of notices at
+ * the server's next cycle, ending with a graph order notice, and the
+ * server sends notices and answers requests in one thread. So a removal
+ * waits until the group of our last change has come: a notice counted
+ * after the change, and a cycle begun after it (the server sends the group
+ * as it begins the cycle), so that the group of an earlier change still
+ * under way is not taken for it. The removal's own request then first
+ * asks the server a question, answered only once a notice it is sending
+ * (for another program's change) has been answered by us. */
 void
 JackBackend::wait_for_graph_notices ()
 {
@@ -970,11 +988,22 @@ JackBackend::wait_for_graph_notices ()
 		return;
 	}
 	std::unique_lock<std::mutex> lm (_graph_lock);
-	if (_graph_change_pending) {
-		_graph_settled.wait_for (lm, std::chrono::milliseconds (100),
-					 [this] { return _graph_notices > _graph_changed_after; });
-		_graph_change_pending = false;
+	if (!_graph_change_pending) {
+		return;
 	}
+	auto settled = [&] {
+		return _graph_notices > _graph_changed_after && _cycles_begun.load () > _graph_changed_cycle;
+	};
+	const auto until =
+		std::chrono::steady_clock::now () + std::chrono::milliseconds (_graph_notices_late ? 100 : 1000);
+	bool met = settled ();
+	/* the notice wakes us, the clock of the process thread does not */
+	while (!met && std::chrono::steady_clock::now () < until) {
+		_graph_settled.wait_for (lm, std::chrono::milliseconds (1));
+		met = settled ();
+	}
+	_graph_notices_late = !met;
+	_graph_change_pending = false;
 }
 
 /* ports */
@@ -1020,7 +1049,13 @@ JackBackend::unregister_port (PortHandle h)
 		jack_port_t* const p = static_cast<jack_port_t*> (h);
 		wait_for_graph_notices ();
 		const uint64_t seen = graph_notices ();
-		if (ask_server ([p] (jack_client_t* c) { return jack_port_unregister (c, p); }) == 0) {
+		if (ask_server ([p] (jack_client_t* c) {
+			    /* answered once a notice under way has been */
+			    if (char* u = jack_get_uuid_for_client_name (c, jack_get_client_name (c))) {
+				    jack_free (u);
+			    }
+			    return jack_port_unregister (c, p);
+		    }) == 0) {
 			graph_changed (seen);
 		}
 	}

@@ -175,6 +175,11 @@ private:
 	bool _graph_change_pending = false;
 	/* the count before our last change */
 	uint64_t _graph_changed_after = 0;
+	/* cycles begun when the last change was answered */
+	uint64_t _graph_changed_cycle = 0;
+	/* a wait ran out: the server sends late or not at all, the next
+	 * waits are short until one is met */
+	bool _graph_notices_late = false;
 	jack_client_t* _jack = nullptr;
 	Link* _link = nullptr;
 	/* the server let a request of the current client wait too long */
@@ -199,6 +204,8 @@ private:
 	 * a client left to a server that stopped answering is let go under it */
 	std::atomic<float> _jack_rate { 48000.f };
 	std::atomic<samplepos_t> _sample_time { 0 };
+	/* the server's cycles our process callback began */
+	std::atomic<uint64_t> _cycles_begun { 0 };
 	std::atomic<float> _dsp_load { 0.f };
 };
 
